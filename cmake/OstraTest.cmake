@@ -1,0 +1,14 @@
+# ostra_add_test(NAME SOURCES file... LIBS lib... [TIMEOUT seconds])
+# Every test runs on the offscreen platform so that it needs no display.
+function(ostra_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OSTRA_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+endfunction()

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStringList>
+#include <QVector>
+
+// One image pixel. Kept to four doubles and an (always empty, shared) list so
+// that a 2048 x 2048 image stays near 32 bytes per pixel.
+struct Pixel2D
+{
+    double x = 0.0;
+    double y = 0.0;
+    double i = 0.0;   // transmitted intensity; the absorbance itself for processed data
+    double i0 = 0.0;  // incident intensity; 1.0 for single-value files, 0.0 for processed data
+    QVector<double> extra;
+};
+
+class A2DData
+{
+public:
+    QStringList headerLines;  // comment lines as they stood in the file
+    QVector<Pixel2D> pixels;  // file order
+    int width = 0;
+    int height = 0;
+
+    void sizeFromCoordinates();
+};

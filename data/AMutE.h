@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+struct MutPoint
+{
+    double angle = 0.0;   // monochromator angle, degrees
+    double energy = 0.0;  // eV as read, not shifted
+    double mu = 0.0;      // absorbance mu t
+};
+
+enum MutMode { Raw = 0, SubPre = 1, SubPost = 2, ByEdgeJump = 3, ByTwoLines = 4 };
+
+// One mu(E) spectrum. Every energy handed to or returned by an operation is on
+// the corrected scale E' = E - dE; only the stored point energies and
+// energyMin/energyMax are raw file energies.
+class AMutE
+{
+public:
+    AMutE() = default;
+    virtual ~AMutE() = default;
+
+    bool valid = false;
+    bool shown = true;
+    QString path;
+    QString fileName;
+    double angleMin = 0.0, angleMax = 0.0;
+    double energyMin = 0.0, energyMax = 0.0;
+    double muMin = 0.0, muMax = 0.0;
+    QVector<MutPoint> points;
+    double preEdgeEnd = 8000.0;
+    double edge = 8350.0;
+    double postEdgeStart = 8500.0;
+    double dE = 0.0;
+    double preCoef[3] = {0.0, 0.0, 0.0};
+    double postCoef[3] = {0.0, 0.0, 0.0};
+
+    bool readFile(const QString& path);
+    bool is9809File(const QString& path) const;
+    bool read9809File(const QString& path);
+    bool readColumnFile(const QString& path);
+    // The same readers on bytes already in memory (what the file readers call).
+    static bool is9809Data(const QByteArray& data);
+    bool read9809Data(const QByteArray& data);
+    bool readColumnData(const QByteArray& data);
+
+    void fitLines();
+    double findEdge() const;
+    double preLine(double e) const;
+    double postLine(double e) const;
+    double edgeJump() const { return postLine(edge) - preLine(edge); }
+    int segmentIndex(double e) const;
+    double valueAtIndex(int mode, int i) const;
+    double valueAt(int mode, double e) const;
+    void valueRange(int mode, double eFrom, double eTo, double& min, double& max) const;
+
+    // mu interpolated at e (the point before the first taken as energy 0, mu
+    // 0) minus the post-edge line when subPost, else minus the pre-edge line.
+    // False when there are no points or e lies above the last point.
+    bool bgSubtractedAt(double e, bool subPost, double& out) const;
+};

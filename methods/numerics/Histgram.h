@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+// Fixed-bin counts. Plain value, so the map loops can fill one per thread and
+// merge them.
+class HistBins
+{
+public:
+    double from = 0.0;   // lower edge of bin 0 after resetTo
+    double to = 0.0;     // upper edge of the last bin after resetTo
+    double width = 0.0;  // bin width
+    int boxes = 0;       // number of bins; 0 until the first reset
+    int maxCount = 0;
+    QVector<int> counts;
+    int under = 0;       // below bin 0
+    int over = 0;        // at or above the end of the last bin
+
+    // centreFrom and centreTo are the centres of the first and last bin.
+    void resetTo(double centreFrom, double centreTo, double boxesNumber);
+    void add(double v);
+    // Adds the counts of a histogram reset with the same bounds.
+    void merge(const HistBins& other);
+};
+
+// Where a histogram reads its range and number of bins: the panel binds its
+// line edits and "Auto" button through this, so the arithmetic stays testable
+// without widgets.
+class HistgramFields
+{
+public:
+    virtual ~HistgramFields() = default;
+    virtual QString fromText() const = 0;
+    virtual QString toText() const = 0;
+    virtual QString boxesText() const = 0;
+    virtual bool isAuto() const = 0;
+};
+
+class Histgram : public QObject, public HistBins
+{
+    Q_OBJECT
+public:
+    explicit Histgram(HistgramFields* fields = nullptr, QObject* parent = nullptr);
+
+    void setFields(HistgramFields* fields);
+    HistgramFields* fields() const { return boundFields; }
+
+    // Re-reads the bound fields and empties the counts.
+    void reset();
+
+    // Writes the histogram file that belongs to the map file mapPath.
+    bool writeFile(const QString& mapPath, const QString& tag) const;
+    static QString fileNameFor(const QString& mapPath, const QString& tag);
+
+private:
+    HistgramFields* boundFields = nullptr;
+};
