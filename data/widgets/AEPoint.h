@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFrame>
+#include <QList>
+
+#include "A2DData.h"
+#include "ui_AEPoint.h"
+
+class FourPs;
+class QLineEdit;
+
+// One energy-point row: the image at one energy, the energy itself and the
+// reference and target mu at that energy, which the panel writes in.
+class AEPoint : public QFrame, public A2DData, private Ui_AEPoint
+{
+    Q_OBJECT
+    // The panel moves the row's widgets into its table and reads them by their
+    // form names.
+    friend class FourPs;
+
+public:
+    explicit AEPoint(QWidget* parent = nullptr);
+
+    bool loaded = false;
+    QList<QLineEdit*> mutEdits;  // Mut1..Mut4, in reference order
+
+signals:
+    void newDir(QString dir);
+    void newEnergy(double e);
+    void newData();
+    void changedCB();
+
+public slots:
+    void loadData(QString path);
+    void load2dProcData(QString path);
+    void inNewEnergy();
+};

@@ -1,0 +1,149 @@
+#include "AFileSelect.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+// The directory as the dialog should see it. A name to be written need not
+// exist yet, so the directory is made canonical rather than the file; a
+// directory that does not exist either keeps its absolute form.
+QString canonicalDirOf(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.absoluteDir().canonicalPath();
+    return canonical.isEmpty() ? info.absolutePath() : canonical;
+}
+
+} // namespace
+
+AFileSelect::AFileSelect(QWidget* parent, int mode)
+    : QFrame(parent)
+    , mode(mode)
+{
+    setupUi(this);
+    dEBase->hide();
+    setAcceptDrops(true);
+
+    // A dialog with a parent is a window of its own; the Qt dialog rather than
+    // the platform's keeps currentChanged and the modeless show() alike everywhere.
+    dialog = new QFileDialog(this);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setNameFilters({QStringLiteral("Data Files (*.dat)"), QStringLiteral("All (* *.*)")});
+    setMode(mode);
+
+    connect(SelectB, &QPushButton::clicked, dialog, &QFileDialog::show);
+    connect(ClearB, &QPushButton::clicked, this, &AFileSelect::clearFileName);
+    connect(dialog, &QFileDialog::fileSelected, this, &AFileSelect::newFile);
+    connect(dialog, &QFileDialog::currentChanged, this, &AFileSelect::selectingFile);
+    connect(dialog, &QFileDialog::filesSelected, this, &AFileSelect::newFiles);
+    connect(dE, &QLineEdit::editingFinished, this, &AFileSelect::newDE);
+}
+
+void AFileSelect::setMode(int m)
+{
+    mode = m;
+    if (m == 0) {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        FileName->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 220);"));
+        FileName->setReadOnly(true);
+    } else if (m == 1) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        FileName->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+        FileName->setReadOnly(false);
+    }
+}
+
+QString AFileSelect::fileNameText() const
+{
+    return FileName->text();
+}
+
+QString AFileSelect::dEText() const
+{
+    return dE->text();
+}
+
+void AFileSelect::newFiles(QStringList paths)
+{
+    QString shown;
+    for (const QString& path : paths) {
+        shown += QFileInfo(path).fileName() + QLatin1Char(' ');
+        dir = canonicalDirOf(path);
+    }
+    FileName->setText(shown);
+    emit newDir(dir);
+    emit newFilePaths(paths);
+    emit selectedFile();
+}
+
+void AFileSelect::clearFileName()
+{
+    FileName->clear();
+    emit newFilePath(QString());
+    emit selectedFile();
+}
+
+void AFileSelect::selectingFile(QString path)
+{
+    if (!dialog->isVisible())
+        return;
+    const QFileInfo info(path);
+    if (info.exists() && info.isFile() && info.isReadable())
+        newFile(path);
+}
+
+void AFileSelect::newFile(QString path)
+{
+    QString shown = path;
+    if (mode == 1 && !suffix.isEmpty() && QFileInfo(path).suffix() != suffix)
+        shown += QLatin1Char('.') + suffix;
+    FileName->setText(shown);
+    dir = canonicalDirOf(path);
+    fileName = QFileInfo(path).fileName();
+    emit newDir(dir);
+    emit newFilePath(shown);
+    emit selectedFile();
+}
+
+void AFileSelect::setDir(QString newDir)
+{
+    if (newDir == dir)
+        return;
+    dir = newDir;
+    dialog->setDirectory(newDir);
+}
+
+void AFileSelect::showDE(bool f)
+{
+    dEBase->setVisible(f);
+}
+
+void AFileSelect::dragEnterEvent(QDragEnterEvent* e)
+{
+    e->acceptProposedAction();
+}
+
+void AFileSelect::dropEvent(QDropEvent* e)
+{
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (urls.isEmpty())
+        return;
+    const QString url = urls.first().toString();
+    const QString scheme = QStringLiteral("file://");
+    if (!url.startsWith(scheme))
+        return;
+    QString path = url.mid(scheme.size()).simplified();
+    // file://host/share/x.dat names a network share.
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QStringLiteral("//"));
+    e->acceptProposedAction();
+    newFile(path);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <QStringList>
+
+#include "ui_AFileSelect.h"
+
+class QDragEnterEvent;
+class QDropEvent;
+class QFileDialog;
+
+// One-line file chooser: shows the last choice, owns a modeless dialog,
+// accepts dropped file URLs and announces every choice. It reads nothing.
+class AFileSelect : public QFrame, private Ui_AFileSelect
+{
+    Q_OBJECT
+public:
+    explicit AFileSelect(QWidget* parent = nullptr, int mode = 0);
+
+    int mode = 0;         // 0: open existing files, 1: name a file to write
+    bool multi = false;   // open mode picks several files; apply setMode(0) again after setting
+    QString dir;          // canonical directory of the last chosen file
+    QString fileName;     // name without directory of the last file given to newFile
+    QFileDialog* dialog = nullptr;
+    QString suffix = QStringLiteral("dat");  // appended in save mode
+
+    void setMode(int m);
+    // What the file name field shows (the writer takes its path from here).
+    QString fileNameText() const;
+
+signals:
+    void newDir(QString dir);
+    void newFilePath(QString path);
+    void newFilePaths(QStringList paths);
+    void selectedFile();
+    void newDE();
+
+public slots:
+    void newFiles(QStringList paths);
+    void clearFileName();
+    void selectingFile(QString path);
+    void newFile(QString path);
+    void setDir(QString newDir);
+    void showDE(bool f);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+    // The energy shift field, for the spectrum selector built on this one.
+    QString dEText() const;
+};

@@ -1,0 +1,171 @@
+#include "AXafsFileSelect.h"
+
+#include <QDebug>
+#include <QFont>
+#include <QLineF>
+#include <QRectF>
+#include <QStylePainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ChCoord.h"
+#include "DispABase.h"
+#include "DispArea.h"
+#include "DrawText.h"
+
+namespace {
+
+// Liang-Barsky clip of a segment to a rectangle; false when nothing is left.
+bool clipTo(const QRectF& r, QLineF& line)
+{
+    const double x0 = line.x1(), y0 = line.y1();
+    const double dx = line.x2() - x0, dy = line.y2() - y0;
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - r.left(), r.right() - x0, y0 - r.top(), r.bottom() - y0};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0.0) {
+            if (q[k] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    line = QLineF(x0 + t0 * dx, y0 + t0 * dy, x0 + t1 * dx, y0 + t1 * dy);
+    return true;
+}
+
+// Draws the segment between two real points in whole pixels. A degenerate
+// range or an undefined background line gives non-finite screen positions;
+// such a segment is left out. Far-off ends are clipped here rather than handed
+// to the painter, which does not cope with coordinates beyond its fixed-point range.
+void drawSegment(QPainter* p, const ChCoord& c, double rx0, double ry0, double rx1, double ry1)
+{
+    QLineF line(std::trunc(c.toScreenX(rx0)), std::trunc(c.toScreenY(ry0)),
+                std::trunc(c.toScreenX(rx1)), std::trunc(c.toScreenY(ry1)));
+    if (!std::isfinite(line.x1()) || !std::isfinite(line.y1()) || !std::isfinite(line.x2())
+        || !std::isfinite(line.y2()))
+        return;
+    const QRectF area = QRectF(QPointF(c.areaX0, c.areaY1), QPointF(c.areaX1, c.areaY0)).normalized()
+                            .adjusted(-1.0, -1.0, 1.0, 1.0);
+    if (clipTo(area, line))
+        p->drawLine(line);
+}
+
+} // namespace
+
+AXafsFileSelect::AXafsFileSelect(QWidget* parent)
+    : AFileSelect(parent, 0)
+{
+    connect(this, &AFileSelect::newFilePath, this, &AXafsFileSelect::newFile);
+}
+
+void AXafsFileSelect::setDisplay(DispABase* d)
+{
+    if (display)
+        disconnect(display, &DispABase::draw, this, &AXafsFileSelect::draw);
+    display = d;
+    if (d) {
+        connect(d, &DispABase::draw, this, &AXafsFileSelect::draw);
+        connect(d, &DispABase::mPressed, this, &AXafsFileSelect::mPressed);
+        connect(d, &DispABase::mReleased, this, &AXafsFileSelect::mReleased);
+        connect(d, &DispABase::mDragging, this, &AXafsFileSelect::mDragging);
+    }
+    showDE(true);
+    // Unique, so that attaching a second frame does not apply each dE twice.
+    connect(this, &AFileSelect::newDE, this, &AXafsFileSelect::setNewDE, Qt::UniqueConnection);
+}
+
+bool AXafsFileSelect::bgSubtractedAt(double e, double& out) const
+{
+    return AMutE::bgSubtractedAt(e, subPost, out);
+}
+
+void AXafsFileSelect::newFile(QString path)
+{
+    if (display)
+        display->area()->scaleSet = false;
+    readFile(path);
+    if (valid)
+        emit foundNewEdge(findEdge());
+    if (display)
+        display->area()->update();
+}
+
+void AXafsFileSelect::setNewDE()
+{
+    dE = dEText().toDouble();
+    qDebug() << "set new de";
+    if (valid) {
+        qDebug() << "bb";
+        emit updated();
+    }
+}
+
+void AXafsFileSelect::draw(QStylePainter* p)
+{
+    if (!display)
+        return;
+    DispArea* area = display->area();
+    ChCoord& c = area->coord;
+
+    c.fitFrame();
+    display->setXYTitle(tr("Eng.[eV]"), tr("mut"));
+    p->fillRect(QRect(QPoint(0, 0), QPoint(int(std::abs(c.areaX1 - c.areaX0)) - 1,
+                                           int(std::abs(c.areaY1 - c.areaY0)) - 1)),
+                Qt::white);
+    if (points.isEmpty()) {
+        c.drawTitles = false;
+        return;
+    }
+
+    const double eMargin = (energyMax - energyMin) * 0.05;
+    const double muMargin = (muMax - muMin) * 0.05;
+    const double muLow = muMin - muMargin;
+    const double muHigh = muMax + muMargin;
+    display->setScale(energyMin - eMargin, muLow, energyMax + eMargin, muHigh);
+
+    p->setPen(QColor(255, 200, 200));
+    drawSegment(p, c, preEdgeEnd, muLow, preEdgeEnd, muHigh);
+    drawSegment(p, c, postEdgeStart, muLow, postEdgeStart, muHigh);
+    p->setPen(QColor(255, 0, 0));
+    drawSegment(p, c, edge, muLow, edge, muHigh);
+
+    p->setPen(Qt::black);
+    for (int i = 1; i < points.size(); ++i)
+        drawSegment(p, c, points[i - 1].energy - dE, points[i - 1].mu, points[i].energy - dE, points[i].mu);
+    p->setPen(QColor(0, 200, 0));
+    for (int i = 1; i < points.size(); ++i) {
+        const double e0 = points[i - 1].energy - dE, e1 = points[i].energy - dE;
+        drawSegment(p, c, e0, preLine(e0), e1, preLine(e1));
+    }
+    p->setPen(QColor(0, 0, 200));
+    for (int i = 1; i < points.size(); ++i) {
+        const double e0 = points[i - 1].energy - dE, e1 = points[i].energy - dE;
+        drawSegment(p, c, e0, postLine(e0), e1, postLine(e1));
+    }
+
+    area->drawFrame(p, true);
+
+    // The lower part of the first text line under the top edge of the plot
+    // frame, against its right edge.
+    const int m = int((c.areaX1 - c.areaX0) * c.leftMargin);
+    const int t = std::abs(int((c.frameY1 - c.frameY0) / c.textLines));
+    const QRectF box(int(c.frameX1) - 3 * m, int(c.frameY1) + int(t * (1.0 - c.textBoxRatio)), 3 * m,
+                     int(t * c.textBoxRatio));
+    p->setPen(Qt::black);
+    DrawText text;
+    text.drawIn(p, box, QFont(), Qt::AlignLeft | Qt::AlignVCenter, 1,
+                tr("Edge Jump : %1").arg(QString::number(edgeJump(), 'g', 6)), 0);
+}
+
+void AXafsFileSelect::mPressed(MouseC*) {}
+void AXafsFileSelect::mDragging(MouseC*) {}
+void AXafsFileSelect::mReleased(MouseC*) {}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "AFileSelect.h"
+#include "AMutE.h"
+
+class DispABase;
+class MouseC;
+class QStylePainter;
+
+// A file selector that is also the spectrum it selects: it reads the chosen
+// file, reports the edge found in it, takes the energy shift from its dE box
+// and draws a preview into the graph frame it is given.
+class AXafsFileSelect : public AFileSelect, public AMutE
+{
+    Q_OBJECT
+public:
+    explicit AXafsFileSelect(QWidget* parent = nullptr);
+
+    DispABase* display = nullptr;  // not owned
+    bool subPost = false;          // bgSubtractedAt subtracts the post-edge line
+
+    // Both bases name the last file; the spectrum's name is the one users read.
+    using AMutE::fileName;
+
+    void setDisplay(DispABase* d);
+    bool bgSubtractedAt(double e, double& out) const;
+
+signals:
+    void foundNewEdge(double e);
+    void updated();
+
+public slots:
+    void newFile(QString path);
+    void setNewDE();
+    void draw(QStylePainter* p);
+    void mPressed(MouseC* m);
+    void mDragging(MouseC* m);
+    void mReleased(MouseC* m);
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "CalcOptions.h"
+#include "EnergyRow.h"
+#include "RefRow.h"
+
+#include <QVector>
+
+class AMutE;
+
+// Everything a calculation reads from the panel, taken at the moment it runs.
+struct CalcInput
+{
+    QVector<EnergyRow> rows;         // the energy-point rows, table order
+    QVector<RefRow> refs;            // the reference rows, row order; at most four are read
+    const AMutE* target = nullptr;   // TargetFile's spectrum; null reads as not valid
+    CalcOptions options;
+};

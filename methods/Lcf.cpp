@@ -1,0 +1,146 @@
+#include "Lcf.h"
+
+#include "CalcInput.h"
+#include "MatrixOps.h"
+#include "RefChoice.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+LcfResult refused(const QString& message)
+{
+    LcfResult r;
+    r.log.append(message);
+    return r;
+}
+
+QString fixed3(double v)
+{
+    return QString::asprintf("% 6.3f", v);
+}
+
+} // namespace
+
+namespace Methods {
+
+LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int colour)
+{
+    double eMin = 1e300, eMax = -1e300;
+    int counted = 0;
+    for (const EnergyRow& row : in.rows) {
+        if (!row.lcf)
+            continue;
+        if (row.energy < eMin)
+            eMin = row.energy;
+        if (row.energy > eMax)
+            eMax = row.energy;
+        ++counted;
+    }
+    if (counted < 2 || eMax < eMin)
+        return refused(QCoreApplication::translate(
+            "FourPs", "Energy Range is not selected, which should by selected by CB of TR."));
+
+    const RefChoice refs = RefChoice::of(in.refs);
+    const int m = refs.fitted.size();
+    if (m < 2)
+        return refused(QCoreApplication::translate(
+                           "FourPs", "Number of Valid Reference files is %1, which is less than 2")
+                           .arg(m));
+
+    const int n = m + 1;
+    MatrixOps mo;
+    double** A = mo.newMatrix(n);
+    double** L = mo.newMatrix(n);
+    double** U = mo.newMatrix(n);
+    double* b = mo.newVector(n);
+    double* y = mo.newVector(n);
+    double* x = mo.newVector(n);
+    int* perm = mo.newIndexVector(n);
+    mo.zeroMatrix(n, A);
+    mo.zeroVector(n, b);
+
+    // Kept points: angle, E' and the reference values, n entries per point
+    // with the constant last, for the fitted curve afterwards.
+    QVector<double> kept;
+    QVector<double> phi(n);
+    if (in.target) {
+        const AMutE& target = *in.target;
+        for (const MutPoint& p : target.points) {
+            const double e = p.energy - target.dE;
+            if (!(eMin <= e && e <= eMax))
+                continue;
+            for (int k = 0; k < m; ++k)
+                phi[k] = in.refs[refs.fitted[k]].spectrum->valueAt(ByTwoLines, e);
+            phi[m] = 1.0;
+            const double pre = target.preLine(e);
+            const double value = (p.mu - pre) / (target.postLine(e) - pre);
+            for (int r = 0; r < n; ++r) {
+                for (int c = 0; c < n; ++c)
+                    A[r][c] += phi[r] * phi[c];
+                b[r] += value * phi[r];
+            }
+            kept.append(p.angle);
+            kept.append(e);
+            kept.append(phi);
+        }
+    }
+    mo.luDecompose(n, A, L, U, perm);
+    mo.forwardSubstitute(n, L, b, y, perm);
+    mo.backSubstitute(n, U, y, x, perm);
+
+    LcfResult r;
+    r.ok = true;
+    r.refRows = refs.fitted;
+    for (int k = 0; k < m; ++k)
+        r.weights.append(x[perm[k]]);
+    r.base = x[perm[m]];
+    mo.deleteMatrix(n, A);
+    mo.deleteMatrix(n, L);
+    mo.deleteMatrix(n, U);
+    mo.deleteVector(n, b);
+    mo.deleteVector(n, y);
+    mo.deleteVector(n, x);
+    mo.deleteIndexVector(n, perm);
+
+    double sum = 0.0;
+    for (double c : qAsConst(r.weights))
+        sum += c;
+    for (int k = 0; k < m; ++k) {
+        r.fractions.append(r.weights[k] / sum);
+        r.valence += r.weights[k] * in.refs[refs.fitted[k]].valence;
+    }
+
+    QString s;
+    for (int k = 0; k < m; ++k) {
+        if (k > 0)
+            s += QStringLiteral(" : ");
+        s += fixed3(r.fractions[k]);
+    }
+    s += QCoreApplication::translate("FourPs", ", Valence = %1, Base = %2")
+             .arg(fixed3(r.valence), fixed3(r.base));
+    r.text = QCoreApplication::translate("FourPs", "Result of LCF :: ") + s;
+    r.log.append(r.text);
+
+    r.point.fourPsA = targetA;
+    r.point.fourPsValence = targetValence;
+    r.point.lcfA = r.fractions[0];
+    r.point.lcfValence = r.valence;
+    r.point.colour = colour;
+
+    const int stride = 2 + n;
+    r.curve.reserve(kept.size() / stride);
+    for (int i = 0; i + stride <= kept.size(); i += stride) {
+        MutPoint p;
+        p.angle = kept[i];
+        p.energy = kept[i + 1];
+        double fitted = r.base;
+        for (int k = 0; k < m; ++k)
+            fitted += r.weights[k] * kept[i + 2 + k];
+        p.mu = fitted;
+        r.curve.append(p);
+    }
+    return r;
+}
+
+} // namespace Methods

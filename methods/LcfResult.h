@@ -1,0 +1,24 @@
+#pragma once
+
+#include "AMutE.h"
+#include "LcfVs4psPoint.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What lcf leaves for the panel: the result text for LCFRes and the log, the
+// point for the "LCF vs MPS" graph and the points of the new lcfFitCurve.
+struct LcfResult
+{
+    bool ok = false;     // false: refused, log holds the reason; change nothing else
+    QStringList log;     // lines for the message log, in order
+    QString text;        // the new contents of LCFRes
+    QVector<int> refRows;         // the fitted reference rows, row order
+    QVector<double> weights;      // c_1..c_m
+    QVector<double> fractions;    // c_k / (c_1 + ... + c_m)
+    double base = 0.0;
+    double valence = 0.0;         // from the raw weights
+    LcfVs4psPoint point;          // to append to lcfVs4psPoints
+    QVector<MutPoint> curve;      // angle, E - dE and the fitted value of every kept point
+};

@@ -1,0 +1,463 @@
+#include "MapCalc.h"
+
+#include "CalcInput.h"
+#include "FourPoints.h"
+#include "FourPointsTable.h"
+#include "MapHistogramRanges.h"
+#include "Neq.h"
+#include "PixelView.h"
+#include "RefChoice.h"
+#include "RowRoles.h"
+#include "SmallLu.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A map may be larger than its geometry image's own records (the rest reads
+// as -1.0 at position 0, 0) only up to the size the program is built for, so
+// that an image file that lies about its size cannot make us allocate
+// without bound.
+constexpr qint64 kTrustedMapPixels = 2048 * 2048;
+
+struct Hists
+{
+    HistBins valence;
+    HistBins thickness;
+    QVector<HistBins> ratio;
+    QVector<HistBins> dMut;
+};
+
+HistBins resetBins(const HistRange& r)
+{
+    HistBins h;
+    h.resetTo(r.from, r.to, r.boxes);
+    return h;
+}
+
+int threadCount(int requested, int rows)
+{
+    int n = requested > 0 ? requested : int(std::thread::hardware_concurrency());
+    return qMax(1, qMin(n, rows));
+}
+
+// The pixel loop shared by every map form. pixel(x, y, record, hists) fills
+// one record and counts it; x and y of the record come from the geometry
+// image. Each thread takes a contiguous band of rows and counts into
+// histograms of its own, merged afterwards, so the counts do not depend on
+// how the rows were shared.
+template <class PixelFn>
+void forEveryPixel(const A2DData* geometry, int threads, MapResult& result, Hists& hists,
+                   PixelFn pixel)
+{
+    const int W = result.width;
+    const int H = result.height;
+    if (W <= 0 || H <= 0)
+        return;
+    ResultPixel* out = result.pixels.data();
+    const PixelView geo(geometry);
+    const int T = threadCount(threads, H);
+    std::vector<Hists> local(T, hists);
+
+    auto band = [&](int t) {
+        const int yFrom = int(qint64(H) * t / T);
+        const int yTo = int(qint64(H) * (t + 1) / T);
+        Hists& h = local[t];
+        for (int y = yFrom; y < yTo; ++y) {
+            const qint64 rowStart = qint64(y) * W;
+            for (int x = 0; x < W; ++x) {
+                const qint64 index = rowStart + x;
+                ResultPixel& r = out[index];
+                if (index < geo.count) {
+                    r.x = geo.records[index].x;
+                    r.y = geo.records[index].y;
+                } else {
+                    r.x = 0.0;
+                    r.y = 0.0;
+                }
+                pixel(x, y, r, h);
+            }
+        }
+    };
+
+    std::vector<std::thread> workers;
+    workers.reserve(T - 1);
+    for (int t = 1; t < T; ++t)
+        workers.emplace_back(band, t);
+    band(0);
+    for (std::thread& w : workers)
+        w.join();
+
+    for (const Hists& h : local) {
+        hists.valence.merge(h.valence);
+        hists.thickness.merge(h.thickness);
+        for (int k = 0; k < hists.ratio.size(); ++k) {
+            hists.ratio[k].merge(h.ratio[k]);
+            hists.dMut[k].merge(h.dMut[k]);
+        }
+    }
+}
+
+inline void setFourPoints(ResultPixel& r, double a, double t)
+{
+    r.a = a;
+    r.t = t;
+    if (!r.values.isEmpty())
+        r.values = QVector<double>();
+}
+
+// Everything a map form needs before its pixel loop.
+struct MapSetup
+{
+    const CalcInput& in;
+    const MapHistogramRanges& ranges;
+    RefChoice refs;
+    int threads = 0;
+};
+
+class MapForms
+{
+public:
+    MapForms(const MapSetup& s, MapResult& result) : s(s), result(result) {}
+
+    MapRun threePoints();
+    MapRun exact();
+    MapRun leastSquare();
+    MapRun nonEquiv(bool vic);
+
+private:
+    const A2DData* imageOf(int row) const { return row >= 0 ? s.in.rows[row].image : nullptr; }
+    bool refusedForSize(const A2DData* geometry, MapRun& run) const;
+    void startFourPoints(const A2DData* geometry, Hists& hists);
+    void finish(Hists& hists);
+    double valence1() const { return s.in.refs[s.refs.first].valence; }
+    double valence2() const { return s.in.refs[s.refs.second].valence; }
+
+    const MapSetup& s;
+    MapResult& result;
+};
+
+MapRun refusedRun(const QString& message)
+{
+    MapRun run;
+    run.log.append(message);
+    return run;
+}
+
+bool MapForms::refusedForSize(const A2DData* geometry, MapRun& run) const
+{
+    if (!geometry || geometry->width <= 0 || geometry->height <= 0)
+        return false;
+    const qint64 records = qint64(geometry->width) * geometry->height;
+    if (records <= qMax<qint64>(geometry->pixels.size(), kTrustedMapPixels))
+        return false;
+    run = refusedRun(QCoreApplication::translate("FourPs",
+                                                 "Image size %1 x %2 does not match its %3 pixels.")
+                         .arg(geometry->width).arg(geometry->height).arg(geometry->pixels.size()));
+    return true;
+}
+
+// The part of the frame that comes before the pixel loop; the geometry image
+// has passed refusedForSize.
+void prepare(MapResult& result, const A2DData* geometry)
+{
+    result.header = geometry ? geometry->headerLines : QStringList();
+    result.width = geometry ? geometry->width : 0;
+    result.height = geometry ? geometry->height : 0;
+    const qint64 records = result.width > 0 && result.height > 0
+        ? qint64(result.width) * result.height : 0;
+    result.pixels.resize(int(records));
+}
+
+void MapForms::startFourPoints(const A2DData* geometry, Hists& hists)
+{
+    hists.valence = resetBins(s.ranges.valence);
+    hists.thickness = resetBins(s.ranges.thickness);
+    prepare(result, geometry);
+}
+
+void MapForms::finish(Hists& hists)
+{
+    result.valence = hists.valence;
+    result.thickness = hists.thickness;
+    if (!hists.ratio.isEmpty()) {
+        result.ratio = hists.ratio;
+        result.dMut = hists.dMut;
+    }
+}
+
+MapRun MapForms::threePoints()
+{
+    const FourPointsTable p = Methods::collectFourPointsTable(s.in, s.refs, 2);
+    if (p.isosbestic.size() < 2)
+        return refusedRun(Methods::lackingIsosbesticMessage(p.isosbestic.size(), 2));
+    const A2DData* geometry = imageOf(p.vPoint);
+    MapRun run;
+    if (refusedForSize(geometry, run))
+        return run;
+
+    Hists hists;
+    startFourPoints(geometry, hists);
+    const PixelView i1(imageOf(p.isosbestic[0]));
+    const PixelView i2(imageOf(p.isosbestic[1]));
+    const PixelView iV(imageOf(p.vPoint));
+    const double V1 = valence1(), V2 = valence2();
+    forEveryPixel(geometry, s.threads, result, hists,
+                  [&](qint64 x, qint64 y, ResultPixel& r, Hists& h) {
+        const double m1 = i1.mut(x, y);
+        const double m2 = i2.mut(x, y);
+        const double mV = iV.mut(x, y);
+        const double a = Methods::threePointsA(m1, m2, mV, p.R1[0], p.R1[1], p.R1V,
+                                               p.R2[0], p.R2[1], p.R2V);
+        const double t = Methods::threePointsT(m1, m2, p.R1[0], p.R1[1], p.R2[0]);
+        setFourPoints(r, a, t);
+        h.valence.add(a * V1 + (1 - a) * V2);
+        h.thickness.add(t);
+    });
+    result.nonEquiv = false;
+    finish(hists);
+    run.ok = true;
+    return run;
+}
+
+MapRun MapForms::exact()
+{
+    const FourPointsTable p = Methods::collectFourPointsTable(s.in, s.refs, 3);
+    if (p.isosbestic.size() < 3)
+        return refusedRun(Methods::lackingIsosbesticMessage(p.isosbestic.size(), 3));
+    const A2DData* geometry = imageOf(p.vPoint);
+    MapRun run;
+    if (refusedForSize(geometry, run))
+        return run;
+
+    Hists hists;
+    startFourPoints(geometry, hists);
+    const PixelView i1(imageOf(p.isosbestic[0]));
+    const PixelView i2(imageOf(p.isosbestic[1]));
+    const PixelView i3(imageOf(p.isosbestic[2]));
+    const PixelView iV(imageOf(p.vPoint));
+    const double V1 = valence1(), V2 = valence2();
+    forEveryPixel(geometry, s.threads, result, hists,
+                  [&](qint64 x, qint64 y, ResultPixel& r, Hists& h) {
+        double t = 0.0;
+        const double a = Methods::solveFourPointsExact(
+            i1.mut(x, y), i2.mut(x, y), i3.mut(x, y), iV.mut(x, y),
+            p.R1[0], p.R1[1], p.R1[2], p.R1V, p.R2[0], p.R2[1], p.R2[2], p.R2V,
+            p.E[0], p.E[1], p.E[2], p.EV, p.rho, t);
+        setFourPoints(r, a, t);
+        h.valence.add(a * V1 + (1 - a) * V2);
+        h.thickness.add(t);
+    });
+    result.nonEquiv = false;
+    finish(hists);
+    run.ok = true;
+    return run;
+}
+
+MapRun MapForms::leastSquare()
+{
+    const FourPointsTable p = Methods::collectFourPointsTable(s.in, s.refs, -1);
+    const A2DData* geometry = imageOf(p.vPoint);
+    MapRun run;
+    if (refusedForSize(geometry, run))
+        return run;
+
+    Hists hists;
+    startFourPoints(geometry, hists);
+    const int points = p.isosbestic.size();
+    QVector<PixelView> views;
+    QVector<double> S;
+    // The sums that do not involve the pixel, accumulated in the order of
+    // solveFourPointsLeastSquare so that they carry the same bits.
+    double n = 0.0, sE = 0.0, sE2 = 0.0, sS = 0.0, sES = 0.0;
+    for (int j = 0; j < points; ++j) {
+        views.append(PixelView(imageOf(p.isosbestic[j])));
+        S.append(p.R1[j] + p.R2[j]);
+        n += 1.0;
+        sE += p.E[j];
+        sE2 += p.E[j] * p.E[j];
+        sS += S[j];
+        sES += p.E[j] * S[j];
+    }
+    const PixelView iV(imageOf(p.vPoint));
+    const double V1 = valence1(), V2 = valence2();
+    forEveryPixel(geometry, s.threads, result, hists,
+                  [&](qint64 x, qint64 y, ResultPixel& r, Hists& h) {
+        double sT = 0.0, sT2 = 0.0, sET = 0.0, sTS = 0.0;
+        for (int j = 0; j < points; ++j) {
+            const double T = views[j].mut(x, y);
+            sT += T;
+            sT2 += T * T;
+            sET += p.E[j] * T;
+            sTS += T * S[j];
+        }
+        double A[SmallLu::kMax][SmallLu::kMax];
+        A[0][0] = n;   A[0][1] = sE;  A[0][2] = sT;
+        A[1][0] = sE;  A[1][1] = sE2; A[1][2] = sET;
+        A[2][0] = sT;  A[2][1] = sET; A[2][2] = sT2;
+        const double b[3] = {sS, sES, sTS};
+        SmallLu lu;
+        lu.decompose(3, A);
+        double beta[3];
+        lu.solve(b, beta);
+        const double beta0 = beta[lu.perm[0]];
+        const double beta1 = beta[lu.perm[1]];
+        const double beta2 = beta[lu.perm[2]];
+        const double t = 1 / (beta2 * 0.5);
+        const double a = Methods::fourPointsAFromBackground(-beta0 / beta2, -beta1 / beta2, beta2,
+                                                            iV.mut(x, y), p.R1V, p.R2V, p.EV, p.rho);
+        setFourPoints(r, a, t);
+        h.valence.add(a * V1 + (1 - a) * V2);
+        h.thickness.add(t);
+    });
+    result.nonEquiv = false;
+    finish(hists);
+    run.ok = true;
+    return run;
+}
+
+MapRun MapForms::nonEquiv(bool vic)
+{
+    const NeqData d = Methods::collectNeqData(s.in);
+    const A2DData* geometry = imageOf(d.firstUsedRow);
+    MapRun run;
+    if (refusedForSize(geometry, run))
+        return run;
+
+    Hists hists;
+    hists.valence = resetBins(s.ranges.valence);
+    hists.thickness = resetBins(s.ranges.thickness);
+    const int N = d.refRows;
+    hists.ratio = QVector<HistBins>(N, resetBins(s.ranges.valence));
+    hists.dMut = QVector<HistBins>(N, resetBins(s.ranges.thickness));
+    prepare(result, geometry);
+
+    // The normal matrix depends on the references and energies only: build
+    // and decompose it once, as fitNeq would for every pixel, and leave each
+    // pixel only its right-hand side and the two substitutions.
+    const int m = d.R.size();
+    const int nc = Methods::neqCoefficients(m, vic);
+    const int rows = d.E.size();
+    QVector<double> phi(rows * nc);
+    double M[SmallLu::kMax][SmallLu::kMax] = {};
+    for (int j = 0; j < rows; ++j) {
+        double* ph = phi.data() + j * nc;
+        Methods::neqBasis(vic, d.R, d.E, j, ph);
+        for (int r = 0; r < nc; ++r)
+            for (int c = 0; c < nc; ++c)
+                M[r][c] += ph[r] * ph[c];
+    }
+    SmallLu lu;
+    lu.decompose(nc, M);
+    QVector<PixelView> views;
+    for (int row : d.usedRows)
+        views.append(PixelView(imageOf(row)));
+    const int len = 2 * N + 5;
+    const double* w = d.w.constData();
+    const double* valences = d.valences.constData();
+    const double sumJ = d.sumJ;
+
+    forEveryPixel(geometry, s.threads, result, hists,
+                  [&](qint64 x, qint64 y, ResultPixel& r, Hists& h) {
+        double b[SmallLu::kMax] = {};
+        for (int j = 0; j < rows; ++j) {
+            const double Y = views[j].mut(x, y);
+            const double* ph = phi.constData() + j * nc;
+            for (int c = 0; c < nc; ++c)
+                b[c] += Y * ph[c];
+        }
+        double c[SmallLu::kMax];
+        lu.solve(b, c);
+        double v[2 * RefChoice::kMaxRows + 5] = {};
+        for (int k = 0; k < m; ++k)
+            v[k] = w[k] * c[lu.perm[k]];
+        v[2 * N] = c[lu.perm[m]];
+        v[2 * N + 1] = c[lu.perm[m + 1]];
+        v[2 * N + 2] = vic ? c[lu.perm[m + 2]] : 0.0;
+        double A = 0.0;
+        for (int k = 0; k < N; ++k)
+            A += v[k];
+        for (int k = 0; k < N; ++k)
+            v[k] = v[k] / A;
+        const double t = sumJ * A;
+        double valence = 0.0;
+        for (int k = 0; k < m; ++k) {
+            v[N + k] = v[k] * t;
+            valence += v[k] * valences[k];
+        }
+        v[2 * N + 3] = valence;
+        v[2 * N + 4] = t;
+
+        r.a = v[0];
+        r.t = t;
+        if (r.values.size() == len && r.values.isDetached())
+            std::copy(v, v + len, r.values.data());
+        else
+            r.values = QVector<double>(v, v + len);
+        h.valence.add(valence);
+        h.thickness.add(t);
+        for (int k = 0; k < m; ++k) {
+            h.ratio[k].add(v[k]);
+            h.dMut[k].add(v[N + k]);
+        }
+    });
+    result.nonEquiv = true;
+    finish(hists);
+    run.ok = true;
+    return run;
+}
+
+QString notNumberMessage(int n, int needed)
+{
+    return QCoreApplication::translate("FourPs", "Number of selected data sets %1 is not %2.")
+        .arg(n).arg(needed);
+}
+
+} // namespace
+
+namespace Methods {
+
+MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult& result,
+               int threads)
+{
+    const CalcOptions& o = in.options;
+    const RowRoles roles = RowRoles::ofLoaded(in.rows);
+    if (!o.nonEquiv && roles.vPoint < 0)
+        return refusedRun(QCoreApplication::translate("FourPs", "V Point is not selected"));
+    const RefChoice refs = RefChoice::of(in.refs);
+    if (refs.fitted.size() < 2)
+        return refusedRun(QCoreApplication::translate(
+                              "FourPs", "Number of valied Ref Files is %1, which is less than 2.")
+                              .arg(refs.fitted.size()));
+    for (int r = 0; r < refs.rows; ++r) {
+        if (in.refs[r].use && !in.refs[r].holdsSpectrum())
+            return refusedRun(QCoreApplication::translate("FourPs", "Ref File %1 is not valid.")
+                                  .arg(r));
+    }
+
+    const MapSetup setup{in, ranges, refs, threads};
+    MapForms forms(setup, result);
+    const int n = roles.used;
+    if (!o.nonEquiv) {
+        if (n == 3)
+            return forms.threePoints();
+        if (n == 4)
+            return o.exactForm ? forms.exact() : forms.leastSquare();
+        if (n > 4 && o.leastSquareForm)
+            return forms.leastSquare();
+        return refusedRun(notNumberMessage(n, 4));
+    }
+    const bool vic = !o.bgLinear;
+    const int need = refs.fitted.size() + 2 + (vic ? 1 : 0);
+    if (n >= need)
+        return forms.nonEquiv(vic);
+    return refusedRun(QCoreApplication::translate("FourPs",
+                                                  "Number of selected data sets %1 is less than %2.")
+                          .arg(n).arg(need));
+}
+
+} // namespace Methods

@@ -1,0 +1,106 @@
+#include "Neq.h"
+
+#include "AMutE.h"
+#include "CalcInput.h"
+#include "MatrixOps.h"
+#include "RefChoice.h"
+
+namespace Methods {
+
+NeqData collectNeqData(const CalcInput& in)
+{
+    NeqData d;
+    const RefChoice refs = RefChoice::of(in.refs);
+    d.refRows = refs.rows;
+    for (int r = 0; r < in.rows.size(); ++r) {
+        if (!in.rows[r].use)
+            continue;
+        d.usedRows.append(r);
+        d.E.append(in.rows[r].energy);
+    }
+    d.firstUsedRow = d.usedRows.isEmpty() ? -1 : d.usedRows.first();
+
+    const int mode = in.options.subPostForRef ? SubPost : SubPre;
+    d.fittedRefs = refs.fitted;
+    for (int ref : refs.fitted) {
+        const AMutE& s = *in.refs[ref].spectrum;
+        QVector<double> values;
+        values.reserve(d.E.size());
+        for (double e : qAsConst(d.E))
+            values.append(s.valueAt(mode, e));
+        d.R.append(values);
+        d.J.append(s.edgeJump());
+        d.valences.append(in.refs[ref].valence);
+    }
+    for (double j : qAsConst(d.J))
+        d.sumJ += j;
+    for (double j : qAsConst(d.J))
+        d.w.append(j / d.sumJ);
+    return d;
+}
+
+QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector<double>>& R,
+                       const QVector<double>& E, const QVector<double>& w, int N, double& A)
+{
+    const int m = R.size();
+    const int n = neqCoefficients(m, vic);
+    MatrixOps mo;
+    double** M = mo.newMatrix(n);
+    double** L = mo.newMatrix(n);
+    double** U = mo.newMatrix(n);
+    double* b = mo.newVector(n);
+    double* y = mo.newVector(n);
+    double* x = mo.newVector(n);
+    int* perm = mo.newIndexVector(n);
+    mo.zeroMatrix(n, M);
+    mo.zeroVector(n, b);
+    QVector<double> phi(n);
+    for (int j = 0; j < Y.size() && j < E.size(); ++j) {
+        neqBasis(vic, R, E, j, phi.data());
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c)
+                M[r][c] += phi[r] * phi[c];
+            b[r] += Y[j] * phi[r];
+        }
+    }
+    mo.luDecompose(n, M, L, U, perm);
+    mo.forwardSubstitute(n, L, b, y, perm);
+    mo.backSubstitute(n, U, y, x, perm);
+
+    QVector<double> values(2 * N + 5, 0.0);
+    for (int k = 0; k < m; ++k)
+        values[k] = w[k] * x[perm[k]];
+    values[2 * N] = x[perm[m]];
+    values[2 * N + 1] = x[perm[m + 1]];
+    values[2 * N + 2] = vic ? x[perm[m + 2]] : 0.0;
+
+    mo.deleteMatrix(n, M);
+    mo.deleteMatrix(n, L);
+    mo.deleteMatrix(n, U);
+    mo.deleteVector(n, b);
+    mo.deleteVector(n, y);
+    mo.deleteVector(n, x);
+    mo.deleteIndexVector(n, perm);
+
+    A = 0.0;
+    for (int k = 0; k < N; ++k)
+        A += values[k];
+    for (int k = 0; k < N; ++k)
+        values[k] = values[k] / A;
+    return values;
+}
+
+void completeNeq(double* values, double A, double sumJ, const QVector<double>& valences, int N)
+{
+    const int m = valences.size();
+    const double t = sumJ * A;
+    double valence = 0.0;
+    for (int k = 0; k < m; ++k) {
+        values[N + k] = values[k] * t;
+        valence += values[k] * valences[k];
+    }
+    values[2 * N + 3] = valence;
+    values[2 * N + 4] = t;
+}
+
+} // namespace Methods

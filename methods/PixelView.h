@@ -1,0 +1,38 @@
+#pragma once
+
+#include "A2DData.h"
+
+#include <cmath>
+
+// Read access to one image for the pixel loops: the record pointer, count
+// and width taken once, and the absorbance rule of pixelMut. Indices are 64
+// bits wide because a file may claim any width.
+class PixelView
+{
+public:
+    explicit PixelView(const A2DData* image = nullptr)
+    {
+        if (image) {
+            records = image->pixels.constData();
+            count = image->pixels.size();
+            width = image->width;
+        }
+    }
+
+    double mut(qint64 x, qint64 y) const
+    {
+        const qint64 index = y * width + x;
+        if (index < 0 || index >= count)
+            return -1.0;
+        const Pixel2D& p = records[index];
+        if (p.i0 == 0)
+            return p.i;
+        if (p.i == 0)
+            return 1.0;
+        return std::log(p.i0 / p.i);
+    }
+
+    const Pixel2D* records = nullptr;
+    qint64 count = 0;
+    qint64 width = 0;
+};

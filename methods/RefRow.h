@@ -1,0 +1,15 @@
+#pragma once
+
+#include "AMutE.h"
+
+// One reference row ("Ref 1" .. "Ref 4") as the calculations see it.
+struct RefRow
+{
+    bool use = false;                 // UseCB
+    const AMutE* spectrum = nullptr;  // the row's spectrum; null reads as not valid
+    double valence = 0.0;             // the Valence field, toDouble
+
+    bool holdsSpectrum() const { return spectrum && spectrum->valid; }
+    // Used and holding a valid spectrum: the references that are fitted.
+    bool isFitted() const { return use && holdsSpectrum(); }
+};

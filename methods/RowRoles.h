@@ -1,0 +1,23 @@
+#pragma once
+
+#include "EnergyRow.h"
+
+#include <QVector>
+
+// The roles of the energy-point rows after one pass in table order: a used
+// row with its V-point box on becomes the V point, a later one replacing an
+// earlier one (which then takes no part at all); every other used row is
+// isosbestic.
+struct RowRoles
+{
+    int used = 0;             // number of rows counted
+    int vPoint = -1;          // table index of the V point, -1 when there is none
+    QVector<int> isosbestic;  // table indices, table order
+
+    // Rows counted by their Use box alone: the target calculation and the
+    // pixel loops of the four-points maps.
+    static RowRoles of(const QVector<EnergyRow>& rows);
+    // Rows counted only when their image is loaded too: the checks of the
+    // map calculation.
+    static RowRoles ofLoaded(const QVector<EnergyRow>& rows);
+};

@@ -1,0 +1,172 @@
+#include "TargetCalc.h"
+
+#include "AMutE.h"
+#include "CalcInput.h"
+#include "FourPoints.h"
+#include "FourPointsTable.h"
+#include "Neq.h"
+#include "RefChoice.h"
+#include "RowRoles.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+TargetResult refused(const QString& message)
+{
+    TargetResult r;
+    r.log.append(message);
+    return r;
+}
+
+TargetResult finished(const CalcInput& in, const RefChoice& refs, double a, double t)
+{
+    TargetResult r;
+    r.ok = true;
+    r.a = a;
+    r.t = t;
+    const double V1 = in.refs[refs.first].valence;
+    const double V2 = in.refs[refs.second].valence;
+    r.valence = a * V1 + (1 - a) * V2;
+    return r;
+}
+
+TargetResult threePoints(const CalcInput& in, const RefChoice& refs)
+{
+    const FourPointsTable p = Methods::collectFourPointsTable(in, refs, 2);
+    if (p.isosbestic.size() < 2)
+        return refused(Methods::lackingIsosbesticMessage(p.isosbestic.size(), 2));
+    const EnergyRow& r1 = in.rows[p.isosbestic[0]];
+    const EnergyRow& r2 = in.rows[p.isosbestic[1]];
+    const double a = Methods::threePointsA(r1.mutT, r2.mutT, in.rows[p.vPoint].mutT,
+                                           p.R1[0], p.R1[1], p.R1V, p.R2[0], p.R2[1], p.R2V);
+    TargetResult r = finished(in, refs, a, 0.0);
+    r.text = QCoreApplication::translate("FourPs", "3ps: a = %1, Valence = %2")
+                 .arg(r.a).arg(r.valence);
+    r.log.append(r.text);
+    return r;
+}
+
+TargetResult exact(const CalcInput& in, const RefChoice& refs)
+{
+    const FourPointsTable p = Methods::collectFourPointsTable(in, refs, 3);
+    if (p.isosbestic.size() < 3)
+        return refused(Methods::lackingIsosbesticMessage(p.isosbestic.size(), 3));
+    double t = 0.0;
+    const double a = Methods::solveFourPointsExact(
+        in.rows[p.isosbestic[0]].mutT, in.rows[p.isosbestic[1]].mutT,
+        in.rows[p.isosbestic[2]].mutT, in.rows[p.vPoint].mutT,
+        p.R1[0], p.R1[1], p.R1[2], p.R1V, p.R2[0], p.R2[1], p.R2[2], p.R2V,
+        p.E[0], p.E[1], p.E[2], p.EV, p.rho, t);
+    TargetResult r = finished(in, refs, a, t);
+    r.text = QCoreApplication::translate("FourPs", "a = %1, Valence = %2, t/ts = %3")
+                 .arg(r.a).arg(r.valence).arg(r.t);
+    return r;
+}
+
+TargetResult leastSquare(const CalcInput& in, const RefChoice& refs)
+{
+    const FourPointsTable p = Methods::collectFourPointsTable(in, refs, -1);
+    QVector<double> T;
+    for (int row : p.isosbestic)
+        T.append(in.rows[row].mutT);
+    double t = 0.0;
+    const double a = Methods::solveFourPointsLeastSquare(in.rows[p.vPoint].mutT, p.R1V, p.R2V,
+                                                         p.EV, T, p.R1, p.R2, p.E, p.rho, t);
+    TargetResult r = finished(in, refs, a, t);
+    r.text = QCoreApplication::translate("FourPs", "4ps2: a = %1, Valence = %2, t/ts = %3")
+                 .arg(r.a).arg(r.valence).arg(r.t);
+    r.log.append(r.text);
+    return r;
+}
+
+QString fixed3(double v)
+{
+    return QString::asprintf("% 6.3f", v);
+}
+
+TargetResult nonEquiv(const CalcInput& in, bool vic)
+{
+    const NeqData d = Methods::collectNeqData(in);
+    const int mode = in.options.subPostForTarget ? SubPost : SubPre;
+    QVector<double> Y;
+    for (double e : d.E)
+        Y.append(in.target->valueAt(mode, e));
+    double A = 0.0;
+    QVector<double> v = Methods::fitNeq(vic, Y, d.R, d.E, d.w, d.refRows, A);
+    Methods::completeNeq(v.data(), A, d.sumJ, d.valences, d.refRows);
+
+    const int N = d.refRows;
+    const int m = d.fittedRefs.size();
+    TargetResult r;
+    r.ok = true;
+    r.nonEquiv = true;
+    r.t = v[2 * N + 4];
+    r.valence = v[2 * N + 3];
+    r.a = m > 0 ? v[0] : 0.0;
+    r.dMutText = QString::number(r.t, 'g', 6);
+    QString s;
+    for (int k = 0; k < m; ++k) {
+        if (k > 0)
+            s += QStringLiteral(" : ");
+        s += fixed3(v[k]);
+        TargetResult::RefDisplay shown;
+        shown.row = d.fittedRefs[k];
+        shown.ratio = v[k];
+        shown.amount = v[N + k];
+        shown.ratioText = QString::number(shown.ratio, 'g', 6);
+        shown.amountText = QString::number(shown.amount, 'g', 6);
+        r.refDisplays.append(shown);
+    }
+    s += QCoreApplication::translate("FourPs", ", Valence = %1, t = %2")
+             .arg(fixed3(r.valence), fixed3(r.t));
+    r.text = QCoreApplication::translate("FourPs", "Result of NEQ :: ") + s;
+    r.log.append(r.text);
+    r.neqValues = v;
+    return r;
+}
+
+QString notNumberMessage(int n, int needed)
+{
+    return QCoreApplication::translate("FourPs", "Number of selected data sets %1 is not %2.")
+        .arg(n).arg(needed);
+}
+
+} // namespace
+
+namespace Methods {
+
+TargetResult calcTarget(const CalcInput& in)
+{
+    const RowRoles roles = RowRoles::of(in.rows);
+    if (roles.vPoint < 0)
+        return refused(QCoreApplication::translate("FourPs", "V Point is not selected."));
+    const RefChoice refs = RefChoice::of(in.refs);
+    if (refs.fitted.size() < 2)
+        return refused(QCoreApplication::translate(
+                           "FourPs", "Number of valied Ref Files is %1, which is less than 2.")
+                           .arg(refs.fitted.size()));
+    if (!in.refs[refs.first].holdsSpectrum())
+        return refused(QCoreApplication::translate("FourPs", "The 1st Ref File is not valid."));
+    if (!in.refs[refs.second].holdsSpectrum())
+        return refused(QCoreApplication::translate("FourPs", "The 2nd Ref File is not valid."));
+    if (!in.target || !in.target->valid)
+        return refused(QCoreApplication::translate("FourPs", "Target File1 is not valid."));
+
+    const int n = roles.used;
+    const CalcOptions& o = in.options;
+    if (!o.nonEquiv) {
+        if (n == 3)
+            return threePoints(in, refs);
+        if (n == 4)
+            return o.exactForm ? exact(in, refs) : leastSquare(in, refs);
+        if (n > 4 && o.leastSquareForm)
+            return leastSquare(in, refs);
+        return refused(notNumberMessage(n, 4));
+    }
+    if (o.bgLinear)
+        return n > 3 ? nonEquiv(in, false) : refused(notNumberMessage(n, 4));
+    return n > 4 ? nonEquiv(in, true) : refused(notNumberMessage(n, 5));
+}
+
+} // namespace Methods

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What calcTarget leaves for the panel to write back.
+struct TargetResult
+{
+    // One fitted reference row's result fields after a non-isosbestic run.
+    struct RefDisplay
+    {
+        int row = -1;         // reference row index, 0 for "Ref 1"
+        double ratio = 0.0;
+        double amount = 0.0;  // dMut
+        QString ratioText;    // for RatioDisp
+        QString amountText;   // for AmountDisp
+    };
+
+    bool ok = false;     // false: refused, log holds the reason; write nothing else back
+    QStringList log;     // lines for the message log, in order
+    QString text;        // the new contents of CalcRes
+    double a = 0.0;      // targetA
+    double valence = 0.0;  // targetValence
+    double t = 0.0;      // t/ts, or the total edge jump of a non-isosbestic run
+
+    bool nonEquiv = false;      // the fields below are set
+    QString dMutText;           // for TargetDMut
+    QVector<RefDisplay> refDisplays;  // one per fitted reference; other rows keep their texts
+    QVector<double> neqValues;        // the full value vector
+};

@@ -1,0 +1,56 @@
+#include "FourPs.h"
+
+#include <QButtonGroup>
+
+FourPs::FourPs(QWidget* parent)
+    : QFrame(parent)
+{
+    setupUi(this);
+    setUpFileSelectors();
+    setUpButtonGroups();
+    setUpConditions();
+}
+
+void FourPs::setUpFileSelectors()
+{
+    // A selector only takes `multi` into its dialog when its mode is applied.
+    DispFSelect->multi = true;
+    DispFSelect->setMode(0);
+    SaveFSelect->setMode(1);
+}
+
+void FourPs::setUpButtonGroups()
+{
+    mapKindGroup = new QButtonGroup(this);
+    mapKindGroup->setObjectName(QStringLiteral("mapKindGroup"));
+    mapKindGroup->setExclusive(true);
+    const QList<QAbstractButton*> mapKindButtons = {
+        MapRatio1, MapRatio2, MapRatio3, MapRatio4,
+        MapDMut1, MapDMut2, MapDMut3, MapDMut4,
+        MapMut0, MapC1, MapC2, MapValence, MapAmount,
+    };
+    for (int kind = 0; kind < mapKindButtons.size(); ++kind)
+        mapKindGroup->addButton(mapKindButtons[kind], kind);
+
+    normGroup = new QButtonGroup(this);
+    normGroup->setObjectName(QStringLiteral("normGroup"));
+    normGroup->setExclusive(true);
+    normGroup->addButton(NNone, 0);
+    normGroup->addButton(NBySubPre, 1);
+    normGroup->addButton(NByEJ, 3);
+    normGroup->addButton(NBy2Vics, 4);
+}
+
+void FourPs::setUpConditions()
+{
+    dispCalcConditions(DispCondsB->isChecked());
+    connect(DispCondsB, &QCheckBox::toggled, this, &FourPs::dispCalcConditions);
+    // The four-points options are shown for reference but are not the user's
+    // to change.
+    CConds3->setEnabled(false);
+}
+
+void FourPs::dispCalcConditions(bool f)
+{
+    CConds->setVisible(f);
+}

@@ -1,0 +1,137 @@
+#include "DemoDataset.h"
+
+#include "DemoExposure.h"
+#include "DemoImageFiles.h"
+#include "DemoOptions.h"
+#include "DemoRandom.h"
+#include "DemoReference.h"
+#include "DemoScene.h"
+#include "DemoSession.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+struct LayoutFiles
+{
+    int layout;
+    const char* prefix;
+    const char* suffix;
+    const char* session;  // when every layout is written
+    const char* what;
+};
+
+const LayoutFiles layoutFiles[] = {
+    {DemoOptions::Plain, "img_", ".dat", "demo.ostra", "plain image"},
+    {DemoOptions::Pair, "pair_", ".dat", "demo_pair.ostra", "intensity-pair image"},
+    {DemoOptions::Processed, "proc_", ".2dd", "demo_2dd.ostra", "2dData absorbance"},
+};
+
+QString fileName(const LayoutFiles& files, double energy)
+{
+    return QLatin1String(files.prefix) + DemoImageFiles::energyText(energy) + QLatin1String(files.suffix);
+}
+
+}  // namespace
+
+QVector<double> DemoDataset::energyPoints(int count)
+{
+    const QVector<double> all{8313, 8381, 8390, 8404.5, 8460, 8475, 8346, 8352};
+    return all.mid(0, count);
+}
+
+bool DemoDataset::write(const DemoOptions& options, const Report& report, QString& error)
+{
+    const QDir dir(options.outDir);
+    if (!QDir().mkpath(options.outDir) || !QFileInfo(options.outDir).isDir()) {
+        error = QStringLiteral("cannot create the folder %1").arg(options.outDir);
+        return false;
+    }
+    auto done = [&](const QString& name, const QString& what) {
+        if (report)
+            report(name, QFileInfo(dir.filePath(name)).size(), what);
+    };
+
+    QVector<DemoSpectrum> refs;
+    for (int valence : {2, 3, 4}) {
+        const DemoReference model(valence);
+        const DemoSpectrum spectrum = model.sampled();
+        const QString name = QStringLiteral("ref_v%1.dat").arg(valence);
+        const QStringList comments{
+            QStringLiteral("ostra demo reference: synthetic Ni K edge, valence %1").arg(valence),
+            QStringLiteral("edge step centred at %1 eV; edge jump 1 with the edge at %2 eV and "
+                           "the background fitted below %3 eV and above %4 eV")
+                .arg(model.edgeEnergy())
+                .arg(DemoReference::sessionEdge)
+                .arg(DemoReference::sessionEdge + DemoReference::sessionPreEdgeDE)
+                .arg(DemoReference::sessionEdge + DemoReference::sessionPostEdgeDE),
+            QStringLiteral("energy [eV], mu")};
+        if (!spectrum.write(dir.filePath(name), comments, error))
+            return false;
+        done(name, QStringLiteral("reference spectrum, valence %1, %2 points")
+                       .arg(valence).arg(spectrum.energy.size()));
+        refs.append(spectrum);
+    }
+
+    const DemoSpectrum target = DemoSpectrum::mixture(refs[0], targetFraction, refs[1]);
+    const QStringList targetComments{
+        QStringLiteral("ostra demo target: a mixture of the references"),
+        QStringLiteral("fraction of ref_v2.dat %1, of ref_v3.dat %2: valence %3")
+            .arg(targetFraction).arg(1.0 - targetFraction).arg(3.0 - targetFraction),
+        QStringLiteral("energy [eV], mu")};
+    if (!target.write(dir.filePath("target.dat"), targetComments, error))
+        return false;
+    done("target.dat", QStringLiteral("target spectrum, %1 x ref_v2.dat + %2 x ref_v3.dat")
+                           .arg(targetFraction).arg(1.0 - targetFraction));
+
+    const DemoScene scene(options.size, options.size, options.threads);
+    if (!DemoImageFiles::writeMap(dir.filePath("truth_fraction.2dd"), scene.fraction, scene.width,
+                                  scene.height, "ostra demo true fraction of ref_v2.dat", error))
+        return false;
+    done("truth_fraction.2dd", "true fraction of ref_v2.dat (rest ref_v3.dat)");
+    if (!DemoImageFiles::writeMap(dir.filePath("truth_thickness.2dd"), scene.thickness, scene.width,
+                                  scene.height, "ostra demo true thickness", error))
+        return false;
+    done("truth_thickness.2dd", "true thickness (the edge jump of the pixel)");
+
+    const QVector<double> energies = energyPoints(options.energies);
+    const DemoRandom random(options.seed);
+    for (int k = 0; k < energies.size(); ++k) {
+        const double e = energies[k];
+        const DemoExposure exposure(scene, refs[0].muAt(e), refs[1].muAt(e), k, random, options.threads);
+        for (const LayoutFiles& files : layoutFiles) {
+            if (!(options.layouts & files.layout))
+                continue;
+            const QString name = fileName(files, e);
+            const QString path = dir.filePath(name);
+            bool ok = false;
+            if (files.layout == DemoOptions::Plain)
+                ok = DemoImageFiles::writePlain(path, exposure, e, options.threads, error);
+            else if (files.layout == DemoOptions::Pair)
+                ok = DemoImageFiles::writePair(path, exposure, e, options.threads, error);
+            else
+                ok = DemoImageFiles::writeProcessed(path, exposure, e, error);
+            if (!ok)
+                return false;
+            done(name, QStringLiteral("%1 at %2 eV").arg(QLatin1String(files.what),
+                                                          DemoImageFiles::energyText(e)));
+        }
+    }
+
+    const bool single = options.layouts == DemoOptions::Plain || options.layouts == DemoOptions::Pair
+                        || options.layouts == DemoOptions::Processed;
+    for (const LayoutFiles& files : layoutFiles) {
+        if (!(options.layouts & files.layout))
+            continue;
+        QStringList images;
+        for (double e : energies)
+            images.append(fileName(files, e));
+        const QString name = single ? QStringLiteral("demo.ostra") : QLatin1String(files.session);
+        if (!DemoSession::write(dir.filePath(name), energies, images, error))
+            return false;
+        done(name, QStringLiteral("session with the %1s").arg(QLatin1String(files.what)));
+    }
+    return true;
+}

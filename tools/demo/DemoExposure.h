@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QVector>
+
+#include <cmath>
+#include <cstdint>
+
+class DemoRandom;
+class DemoScene;
+
+// The counts of one image: incident (i0) and transmitted (i) photons per
+// pixel, index = column + width * row.
+//
+// mu t = t * (f * muFirst + (1 - f) * muSecond) from the scene's maps; the
+// incident flux is about 1e5 counts with a beam profile, a slow decay over
+// the image series, a per-image wobble and a little jitter from row to row.
+// Both counts are drawn around their means with Poisson statistics.
+class DemoExposure
+{
+public:
+    DemoExposure(const DemoScene& scene, double muFirst, double muSecond, int imageIndex,
+                 const DemoRandom& random, int threads);
+
+    int width;
+    int height;
+    QVector<std::uint32_t> i;
+    QVector<std::uint32_t> i0;
+
+    // ln(i0 / i), as the program computes it from the counts.
+    double absorbance(int p) const { return std::log(double(i0[p]) / double(i[p])); }
+};

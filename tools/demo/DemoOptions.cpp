@@ -1,0 +1,98 @@
+#include "DemoOptions.h"
+
+namespace {
+
+bool readInt(const QString& text, int from, int to, int& out)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < from || v > to)
+        return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+QString DemoOptions::usage()
+{
+    return QStringLiteral(
+        "usage: ostra-demo [--size N] [--layout plain|pair|2ddata|all] [--seed S] [--energies N]\n"
+        "                  [--threads T] OUTDIR\n"
+        "Writes a synthetic XAFS imaging dataset (reference and target spectra, images at the\n"
+        "energy points, the true maps and a session file) into OUTDIR.\n"
+        "  --size N      image width and height in pixels, %1 to %2 (default 256)\n"
+        "  --layout L    image files: plain text, intensity pairs, 2dData absorbance, or all\n"
+        "                three (default plain)\n"
+        "  --seed S      noise seed, a non-negative integer (default 1)\n"
+        "  --energies N  energy points, 4 to 8 (default 8)\n"
+        "  --threads T   worker threads (default: one per core); the output does not depend on it\n")
+        .arg(minSize).arg(maxSize);
+}
+
+DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions& options,
+                                       QString& error)
+{
+    DemoOptions o;
+    QStringList positional;
+    for (int k = 0; k < arguments.size(); ++k) {
+        QString name = arguments[k];
+        if (name == QLatin1String("-h") || name == QLatin1String("--help"))
+            return Help;
+        if (!name.startsWith(QLatin1Char('-')) || name == QLatin1String("-")) {
+            positional.append(name);
+            continue;
+        }
+        if (!name.startsWith(QLatin1String("--"))) {
+            error = QStringLiteral("unknown option %1").arg(name);
+            return Bad;
+        }
+        QString value;
+        const int eq = name.indexOf(QLatin1Char('='));
+        if (eq >= 0) {
+            value = name.mid(eq + 1);
+            name.truncate(eq);
+        } else if (k + 1 < arguments.size()) {
+            value = arguments[++k];
+        } else {
+            error = QStringLiteral("%1 needs a value").arg(name);
+            return Bad;
+        }
+        bool ok = true;
+        if (name == QLatin1String("--size")) {
+            ok = readInt(value, minSize, maxSize, o.size);
+        } else if (name == QLatin1String("--energies")) {
+            ok = readInt(value, 4, 8, o.energies);
+        } else if (name == QLatin1String("--threads")) {
+            ok = readInt(value, 1, 1024, o.threads);
+        } else if (name == QLatin1String("--seed")) {
+            o.seed = value.toULongLong(&ok);
+        } else if (name == QLatin1String("--layout")) {
+            if (value == QLatin1String("plain"))
+                o.layouts = Plain;
+            else if (value == QLatin1String("pair"))
+                o.layouts = Pair;
+            else if (value == QLatin1String("2ddata"))
+                o.layouts = Processed;
+            else if (value == QLatin1String("all"))
+                o.layouts = Plain | Pair | Processed;
+            else
+                ok = false;
+        } else {
+            error = QStringLiteral("unknown option %1").arg(name);
+            return Bad;
+        }
+        if (!ok) {
+            error = QStringLiteral("bad value for %1: %2").arg(name, value);
+            return Bad;
+        }
+    }
+    if (positional.size() != 1) {
+        error = positional.isEmpty() ? QStringLiteral("no OUTDIR given")
+                                     : QStringLiteral("more than one OUTDIR given");
+        return Bad;
+    }
+    o.outDir = positional.first();
+    options = o;
+    return Run;
+}
