@@ -13,10 +13,16 @@ struct Pixel2D
     double i0 = 0.0;  // incident intensity; 1.0 for single-value files, 0.0 for processed data
     QVector<double> extra;
 };
+// The list is a d-pointer, so pixels move by memcpy when the vector grows.
+Q_DECLARE_TYPEINFO(Pixel2D, Q_MOVABLE_TYPE);
 
 class A2DData
 {
 public:
+    // The most pixels a QVector<Pixel2D> can hold (its block must fit an
+    // int); readers stop short of it instead of failing to allocate.
+    static constexpr int MaxPixels = int((0x7fffffff - 4096) / sizeof(Pixel2D));
+
     QStringList headerLines;  // comment lines as they stood in the file
     QVector<Pixel2D> pixels;  // file order
     int width = 0;

@@ -60,4 +60,16 @@ public:
     // 0) minus the post-edge line when subPost, else minus the pre-edge line.
     // False when there are no points or e lies above the last point.
     bool bgSubtractedAt(double e, bool subPost, double& out) const;
+
+    // For the readers: appends a point and widens the six extents with it.
+    void appendPoint(double angle, double energy, double mu);
+
+private:
+    static bool is9809Bytes(const char* data, qint64 size);
+    bool read9809Bytes(const char* data, qint64 size);
+    bool readColumnBytes(const char* data, qint64 size);
+    // Empties the points and sets the extents for widening.
+    void clearForRead();
+    // Valid and fitted when the read gave a point.
+    bool finishRead();
 };

@@ -24,7 +24,25 @@ public:
         const qint64 index = y * width + x;
         if (index < 0 || index >= count)
             return -1.0;
-        const Pixel2D& p = records[index];
+        return absorbance(records[index]);
+    }
+
+    // mut(x, y) for x = x0 .. x0 + n - 1, into out.
+    void mutRow(qint64 x0, qint64 y, int n, double* out) const
+    {
+        const qint64 first = y * width + x0;
+        if (first >= 0 && first + n <= count) {
+            const Pixel2D* p = records + first;
+            for (int k = 0; k < n; ++k)
+                out[k] = absorbance(p[k]);
+        } else {
+            for (int k = 0; k < n; ++k)
+                out[k] = mut(x0 + k, y);
+        }
+    }
+
+    static double absorbance(const Pixel2D& p)
+    {
         if (p.i0 == 0)
             return p.i;
         if (p.i == 0)

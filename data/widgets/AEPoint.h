@@ -21,6 +21,11 @@ class AEPoint : public QFrame, public A2DData, private Ui_AEPoint
 public:
     explicit AEPoint(QWidget* parent = nullptr);
 
+    // The image's size, not the widget's (QWidget::width() stays reachable
+    // through its class name).
+    using A2DData::width;
+    using A2DData::height;
+
     bool loaded = false;
     QList<QLineEdit*> mutEdits;  // Mut1..Mut4, in reference order
 

@@ -118,8 +118,8 @@ void AXafsFileSelect::draw(QStylePainter* p)
 
     c.fitFrame();
     display->setXYTitle(tr("Eng.[eV]"), tr("mut"));
-    p->fillRect(QRect(QPoint(0, 0), QPoint(int(std::abs(c.areaX1 - c.areaX0)) - 1,
-                                           int(std::abs(c.areaY1 - c.areaY0)) - 1)),
+    p->fillRect(QRect(QPoint(0, 0), QPoint(ChCoord::toPixel(std::abs(c.areaX1 - c.areaX0)) - 1,
+                                           ChCoord::toPixel(std::abs(c.areaY1 - c.areaY0)) - 1)),
                 Qt::white);
     if (points.isEmpty()) {
         c.drawTitles = false;
@@ -156,10 +156,11 @@ void AXafsFileSelect::draw(QStylePainter* p)
 
     // The lower part of the first text line under the top edge of the plot
     // frame, against its right edge.
-    const int m = int((c.areaX1 - c.areaX0) * c.leftMargin);
-    const int t = std::abs(int((c.frameY1 - c.frameY0) / c.textLines));
-    const QRectF box(int(c.frameX1) - 3 * m, int(c.frameY1) + int(t * (1.0 - c.textBoxRatio)), 3 * m,
-                     int(t * c.textBoxRatio));
+    const int m = ChCoord::toPixel((c.areaX1 - c.areaX0) * c.leftMargin);
+    const int t = c.lineHeight();
+    const QRectF box(ChCoord::toPixel(c.frameX1) - 3 * m,
+                     ChCoord::toPixel(c.frameY1) + ChCoord::toPixel(t * (1.0 - c.textBoxRatio)), 3 * m,
+                     ChCoord::toPixel(t * c.textBoxRatio));
     p->setPen(Qt::black);
     DrawText text;
     text.drawIn(p, box, QFont(), Qt::AlignLeft | Qt::AlignVCenter, 1,

@@ -19,8 +19,10 @@ public:
     DispABase* display = nullptr;  // not owned
     bool subPost = false;          // bgSubtractedAt subtracts the post-edge line
 
-    // Both bases name the last file; the spectrum's name is the one users read.
+    // Names both bases carry: the selector's file name and its dE box give way
+    // to the spectrum's name and energy shift.
     using AMutE::fileName;
+    using AMutE::dE;
 
     void setDisplay(DispABase* d);
     bool bgSubtractedAt(double e, double& out) const;

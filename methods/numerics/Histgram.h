@@ -18,8 +18,16 @@ public:
     int under = 0;       // below bin 0
     int over = 0;        // at or above the end of the last bin
 
+    // The number of bins is user text: fewer than 2 would make the width
+    // infinite or negative, and a huge number would allocate without bound.
+    static constexpr int MinBoxes = 2;
+    static constexpr int MaxBoxes = 100000;
+
     // centreFrom and centreTo are the centres of the first and last bin.
+    // boxesNumber is truncated and clamped to MinBoxes..MaxBoxes (NaN gives
+    // MinBoxes).
     void resetTo(double centreFrom, double centreTo, double boxesNumber);
+    // A NaN value is counted nowhere: it is neither below nor above the range.
     void add(double v);
     // Adds the counts of a histogram reset with the same bounds.
     void merge(const HistBins& other);

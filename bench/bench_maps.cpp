@@ -1,0 +1,209 @@
+// Times the map forms on a 2048 x 2048 image at eight energies and the
+// linear combination fit on a 2,000-point target, and prints ns per pixel
+// (per target point for the fit). Run a Release build.
+
+#include "A2DData.h"
+#include "AMutE.h"
+#include "CalcInput.h"
+#include "Lcf.h"
+#include "MapCalc.h"
+#include "MapHistogramRanges.h"
+
+#include <QtGlobal>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 2048;
+constexpr int kRows = 8;
+const double kEnergies[kRows] = {8313, 8381, 8390, 8404.5, 8460, 8475, 8490, 8520};
+
+// An edge at 8345 eV with a white line at peakAt, pointCount points over
+// 8200 to 8600 eV, lines fitted.
+AMutE spectrum(double jump, double peakAt, int pointCount)
+{
+    AMutE s;
+    for (int k = 0; k < pointCount; ++k) {
+        const double e = 8200.0 + 400.0 * k / (pointCount - 1);
+        MutPoint p;
+        p.angle = 12.0 + k * 1e-3;
+        p.energy = e;
+        p.mu = 0.2 + jump * (0.5 + std::atan((e - 8345.0) / 4.0) / M_PI)
+            + 0.5 * jump * std::exp(-std::pow((e - peakAt) / 8.0, 2));
+        s.points.append(p);
+    }
+    s.valid = true;
+    s.edge = 8345.0;
+    s.preEdgeEnd = 8300.0;
+    s.postEdgeStart = 8450.0;
+    s.fitLines();
+    return s;
+}
+
+// Transmitted and incident intensities of a sample that mixes the two
+// references in proportions varying over the image, filled in parallel.
+void fillImages(std::vector<A2DData>& images, const AMutE& r1, const AMutE& r2)
+{
+    double R1[kRows], R2[kRows];
+    for (int j = 0; j < kRows; ++j) {
+        R1[j] = r1.valueAt(SubPre, kEnergies[j]);
+        R2[j] = r2.valueAt(SubPre, kEnergies[j]);
+    }
+    for (A2DData& image : images) {
+        image.width = kSide;
+        image.height = kSide;
+        image.headerLines = QStringList{QStringLiteral("# bench")};
+        image.pixels.resize(kSide * kSide);
+    }
+    const int threads = qMax(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int y = kSide * t / threads; y < kSide * (t + 1) / threads; ++y) {
+                for (int x = 0; x < kSide; ++x) {
+                    const double c1 = 0.3 + 0.5 * x / kSide;
+                    const double c2 = 0.8 - 0.4 * y / kSide;
+                    for (int j = 0; j < kRows; ++j) {
+                        const double mu = c1 * R1[j] + c2 * R2[j] + 0.3 + 1e-5 * kEnergies[j];
+                        Pixel2D& p = images[j].pixels[y * kSide + x];
+                        p.x = x;
+                        p.y = y;
+                        p.i0 = 1000.0 + (x * 7 + y * 13) % 97;
+                        p.i = p.i0 * std::exp(-mu);
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& w : workers)
+        w.join();
+}
+
+double seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+struct Form
+{
+    const char* name;
+    const char* use;
+    int vPoint;
+    bool nonEquiv;
+    bool exact;
+    bool linear;
+};
+
+} // namespace
+
+// Optional arguments: the names of the forms to time ("3ps", "exact",
+// "least square", "NEQ linear", "NEQ Vic.", "LCF"); all when none is given.
+int main(int argc, char** argv)
+{
+    auto wanted = [&](const char* name) {
+        if (argc < 2)
+            return true;
+        for (int k = 1; k < argc; ++k)
+            if (std::strcmp(argv[k], name) == 0)
+                return true;
+        return false;
+    };
+    const AMutE ref1 = spectrum(1.0, 8352.0, 400);
+    const AMutE ref2 = spectrum(1.2, 8362.0, 400);
+    std::vector<A2DData> images(kRows);
+    std::printf("generating %d x %d pixels at %d energies ...\n", kSide, kSide, kRows);
+    fillImages(images, ref1, ref2);
+
+    CalcInput in;
+    for (int j = 0; j < kRows; ++j) {
+        EnergyRow row;
+        row.energy = kEnergies[j];
+        row.mut[0] = ref1.valueAt(SubPre, row.energy);
+        row.mut[1] = ref2.valueAt(SubPre, row.energy);
+        row.image = &images[j];
+        row.loaded = true;
+        in.rows.append(row);
+    }
+    in.refs = {{true, &ref1, 2.0}, {true, &ref2, 3.0}, {false, nullptr, 2.0}, {false, nullptr, 3.0}};
+    const MapHistogramRanges ranges{{1.5, 3.5, 201}, {-0.5, 2.7, 201}};
+
+    const Form forms[] = {
+        {"3ps", "11100000", 2, false, false, true},
+        {"exact", "11110000", 2, false, true, true},
+        {"least square", "11111111", 2, false, false, true},
+        {"NEQ linear", "11111111", -1, true, false, true},
+        {"NEQ Vic.", "11111111", -1, true, false, false},
+    };
+    const int cores = qMax(1u, std::thread::hardware_concurrency());
+    const double pixels = double(kSide) * kSide;
+    std::printf("%d cores; ns per pixel (ms per map)\n", cores);
+    std::printf("%-14s %22s %22s %22s\n", "form", "all cores, first run", "all cores, repeated",
+                "one thread, repeated");
+    for (const Form& f : forms) {
+        if (!wanted(f.name))
+            continue;
+        for (int j = 0; j < kRows; ++j) {
+            in.rows[j].use = f.use[j] == '1';
+            in.rows[j].vPoint = j == f.vPoint;
+        }
+        in.options.nonEquiv = f.nonEquiv;
+        in.options.exactForm = f.exact;
+        in.options.leastSquareForm = !f.exact;
+        in.options.bgLinear = f.linear;
+
+        double first = 0.0, repeated = 1e300, single = 1e300;
+        {
+            MapResult result;
+            auto start = std::chrono::steady_clock::now();
+            const MapRun run = Methods::calcMap(in, ranges, result);
+            first = seconds(start);
+            if (!run.ok) {
+                std::printf("%s refused: %s\n", f.name, qPrintable(run.log.join(' ')));
+                continue;
+            }
+            for (int k = 0; k < 5; ++k) {
+                start = std::chrono::steady_clock::now();
+                Methods::calcMap(in, ranges, result);
+                repeated = qMin(repeated, seconds(start));
+            }
+            for (int k = 0; k < 2; ++k) {
+                start = std::chrono::steady_clock::now();
+                Methods::calcMap(in, ranges, result, 1);
+                single = qMin(single, seconds(start));
+            }
+        }
+        std::printf("%-14s %12.1f (%6.1f) %12.1f (%6.1f) %12.1f (%6.1f)\n", f.name,
+                    first * 1e9 / pixels, first * 1e3, repeated * 1e9 / pixels, repeated * 1e3,
+                    single * 1e9 / pixels, single * 1e3);
+    }
+
+    if (!wanted("LCF"))
+        return 0;
+    // LCF on a 2,000-point target between 8313 and 8520 eV.
+    const AMutE lref1 = spectrum(1.0, 8352.0, 2000);
+    const AMutE lref2 = spectrum(1.2, 8362.0, 2000);
+    AMutE target = lref1;
+    for (int k = 0; k < target.points.size(); ++k)
+        target.points[k].mu = 0.3 * lref1.points[k].mu + 0.7 * lref2.points[k].mu;
+    target.fitLines();
+    in.refs = {{true, &lref1, 2.0}, {true, &lref2, 3.0}, {false, nullptr, 2.0}, {false, nullptr, 3.0}};
+    in.target = &target;
+    for (EnergyRow& row : in.rows)
+        row.lcf = row.energy == 8313 || row.energy == 8520;
+    const int runs = 50;
+    auto start = std::chrono::steady_clock::now();
+    LcfResult fit;
+    for (int k = 0; k < runs; ++k)
+        fit = Methods::lcf(in, 0.0, 0.0, 0);
+    const double each = seconds(start) / runs;
+    std::printf("LCF, 2000-point target (%d points fitted): %.1f ns per target point (%.3f ms)\n",
+                fit.curve.size(), each * 1e9 / target.points.size(), each * 1e3);
+    std::printf("  %s\n", qPrintable(fit.text));
+    return 0;
+}

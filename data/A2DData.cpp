@@ -1,0 +1,19 @@
+#include "A2DData.h"
+
+void A2DData::sizeFromCoordinates()
+{
+    const int n = pixels.size();
+    if (n == 0) {
+        width = height = 0;
+        return;
+    }
+    width = height = 1;
+    const double x0 = pixels[0].x;
+    const double y0 = pixels[0].y;
+    for (int k = 1; k < n; ++k) {
+        if (pixels[k].x == x0)
+            ++height;
+        if (pixels[k].y == y0)
+            ++width;
+    }
+}

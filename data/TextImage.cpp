@@ -1,0 +1,401 @@
+#include "TextImage.h"
+
+#include <QDebug>
+#include <QThread>
+
+#include <climits>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "A2DData.h"
+#include "FileBytes.h"
+#include "LineFields.h"
+#include "NumberRule.h"
+#include "TextLines.h"
+
+namespace {
+
+// Value columns of the intensity-pair layout, counted after the two
+// coordinates from 0, as the "I0" and "I" header lines give them.
+struct Columns
+{
+    qint64 i = 0;
+    qint64 i0 = 0;
+    bool operator==(const Columns& o) const { return i == o.i && i0 == o.i0; }
+    bool operator!=(const Columns& o) const { return !(*this == o); }
+};
+
+// One stretch of whole lines. The first pass counts its pixels and takes
+// its header lines; the second writes its pixels at their place in the
+// image. Stretches are merged in file order.
+struct Chunk
+{
+    qint64 from = 0;
+    qint64 to = 0;
+    Columns start;
+    Columns end;
+    qint64 pixelCount = 0;
+    Pixel2D* out = nullptr;  // second pass: where the next pixel goes
+    Pixel2D* outEnd = nullptr;
+    QStringList header;
+    QStringList energies;
+    bool widthSet = false;
+    bool heightSet = false;
+    int width = 0;
+    int height = 0;
+};
+
+// Byte classes of plain data lines.
+enum : unsigned char { FieldByte = 0, SpaceByte = 1, OtherByte = 2 };
+
+struct ByteClasses
+{
+    unsigned char c[256];
+    ByteClasses()
+    {
+        for (int k = 0; k < 256; ++k)
+            c[k] = k >= 0x80 ? OtherByte : FieldByte;
+        c[int(' ')] = c[int('\t')] = c[int('\v')] = c[int('\f')] = SpaceByte;
+        c[int('\r')] = c[int('\n')] = OtherByte;  // CR inside a line is dropped by text mode
+    }
+};
+const ByteClasses byteClasses;
+
+qint64 integerAfterColon(const QString& raw)
+{
+    const int colon = raw.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return 0;
+    const QChar* b = raw.constData() + colon + 1;
+    const QChar* e = raw.constData() + raw.size();
+    const LineFields<QChar> f(b, e);
+    return f.keptCount() > 0 ? integerFromText(f.begin(0), f.size(0)) : 0;
+}
+
+int axisSize(int n)
+{
+    const qint64 size = qint64(n) + 1;
+    return size > INT_MAX ? 0 : int(size);
+}
+
+enum class Pass { Count, Store };
+
+class Parser
+{
+public:
+    Parser(const TextLines& lines, bool pairLayout) : source(lines), pair(pairLayout) {}
+
+    void count(Chunk& chunk) const
+    {
+        chunk.pixelCount = 0;
+        chunk.header.clear();
+        chunk.energies.clear();
+        chunk.widthSet = chunk.heightSet = false;
+        run<Pass::Count>(chunk);
+    }
+
+    void store(Chunk& chunk) const { run<Pass::Store>(chunk); }
+
+private:
+    template <Pass P>
+    void run(Chunk& chunk) const
+    {
+        Columns cols = chunk.start;
+        if (!source.bytewise()) {
+            TextLines lines = source;
+            TextLines::Line line;
+            while (lines.next(line))
+                decodedLine<P>(line.text, cols, chunk);
+            chunk.end = cols;
+            return;
+        }
+        const char* data = source.data();
+        const char* p = data + chunk.from;
+        const char* end = data + chunk.to;
+        const char* textEnd = data + source.textEnd();
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(textEnd - p)));
+            const char* e = nl ? nl : textEnd;
+            if (!plainDataLine<P>(p, e, cols, chunk)) {
+                const QString text = source.decode(p, e - p, nl != nullptr);
+                if (nl || !text.isEmpty())
+                    decodedLine<P>(text, cols, chunk);
+            }
+            p = nl ? nl + 1 : textEnd;
+        }
+        chunk.end = cols;
+    }
+
+    template <Pass P, typename Ch>
+    static void pixel(Chunk& chunk, const Ch* const* b, const Ch* const* e, bool withI0)
+    {
+        if (P == Pass::Count) {
+            ++chunk.pixelCount;
+            return;
+        }
+        if (chunk.out == chunk.outEnd)
+            return;  // both passes see the same pixels; this only guards the bound
+        Pixel2D& px = *chunk.out++;
+        px.x = numberFromText(b[0], e[0] - b[0]);
+        px.y = numberFromText(b[1], e[1] - b[1]);
+        px.i = numberFromText(b[2], e[2] - b[2]);
+        px.i0 = withI0 ? numberFromText(b[3], e[3] - b[3]) : 1.0;
+    }
+
+    // The common line, straight from the bytes. False when the line needs
+    // the decoded path: a header, a byte that is not plain ASCII, a CR inside.
+    template <Pass P>
+    bool plainDataLine(const char* b, const char* e, const Columns& cols, Chunk& chunk) const
+    {
+        while (e > b && e[-1] == '\r')
+            --e;
+        constexpr int Kept = 8;
+        const char* fb[Kept];
+        const char* fe[Kept];
+        int n = 0;
+        const unsigned char* cls = byteClasses.c;
+        const char* p = b;
+        while (true) {
+            while (p < e && cls[static_cast<unsigned char>(*p)] == SpaceByte)
+                ++p;
+            if (p == e)
+                break;
+            const char* start = p;
+            while (p < e && cls[static_cast<unsigned char>(*p)] == FieldByte)
+                ++p;
+            if (p < e && cls[static_cast<unsigned char>(*p)] == OtherByte)
+                return false;
+            if (n < Kept) {
+                fb[n] = start;
+                fe[n] = p;
+            }
+            ++n;
+        }
+        if (n == 0)
+            return true;  // an empty line: nothing to do
+        if (*fb[0] == '#')
+            return false;
+
+        if (!pair) {
+            if (n >= 3)
+                pixel<P>(chunk, fb, fe, n >= 4);
+            return true;
+        }
+        const qint64 iPos = cols.i + 2;
+        const qint64 i0Pos = cols.i0 + 2;
+        // A column number that points before the line is no column: the
+        // line is skipped like one that is too short.
+        if (iPos < 0 || i0Pos < 0 || iPos >= n || i0Pos >= n)
+            return true;
+        const char* pb[4] = {fb[0], fb[1], nullptr, nullptr};
+        const char* pe[4] = {fe[0], fe[1], nullptr, nullptr};
+        if (P == Pass::Store) {
+            const LineFields<char> f(b, e);
+            f.fieldAt(iPos, pb[2], pe[2]);
+            f.fieldAt(i0Pos, pb[3], pe[3]);
+        }
+        pixel<P>(chunk, pb, pe, true);
+        return true;
+    }
+
+    template <Pass P>
+    void decodedLine(const QString& raw, Columns& cols, Chunk& chunk) const
+    {
+        const QChar* b = raw.constData();
+        const LineFields<QChar> f(b, b + raw.size());
+        if (f.keptCount() == 0)
+            return;
+        if (isChar(*f.begin(0), '#')) {
+            headerLine<P>(raw, f, cols, chunk);
+            return;
+        }
+        const QChar* pb[4] = {f.begin(0), f.keptCount() > 1 ? f.begin(1) : nullptr, nullptr, nullptr};
+        const QChar* pe[4] = {f.end(0), f.keptCount() > 1 ? f.end(1) : nullptr, nullptr, nullptr};
+        if (!pair) {
+            if (!f.atLeast(3))
+                return;
+            pb[2] = f.begin(2);
+            pe[2] = f.end(2);
+            const bool withI0 = f.atLeast(4);
+            if (withI0) {
+                pb[3] = f.begin(3);
+                pe[3] = f.end(3);
+            }
+            pixel<P>(chunk, pb, pe, withI0);
+            return;
+        }
+        // A column number that points before the line is no column (see
+        // plainDataLine); fieldAt refuses it.
+        if (f.fieldAt(cols.i + 2, pb[2], pe[2]) && f.fieldAt(cols.i0 + 2, pb[3], pe[3]))
+            pixel<P>(chunk, pb, pe, true);
+    }
+
+    template <Pass P>
+    static void headerLine(const QString& raw, const LineFields<QChar>& f, Columns& cols, Chunk& chunk)
+    {
+        if (P == Pass::Count)
+            chunk.header.append(raw);
+        if (f.keptCount() < 2)
+            return;
+        auto integer = [&](int k) { return integerFromText(f.begin(k), f.size(k)); };
+        const QString key = fieldText(f.begin(1), f.end(1)).toUpper();
+        if (f.atLeast(8) && key == QLatin1String("AXIS")) {
+            const int n = integer(7);
+            const int axis = integer(2);
+            if (axis == 0) {
+                chunk.width = axisSize(n);
+                chunk.widthSet = true;
+            } else if (axis == 1) {
+                chunk.height = axisSize(n);
+                chunk.heightSet = true;
+            }
+        } else if (f.atLeast(3) && key == QLatin1String("X-NUM")) {
+            chunk.width = integer(2);
+            chunk.widthSet = true;
+        } else if (f.atLeast(3) && key == QLatin1String("Y-NUM")) {
+            chunk.height = integer(2);
+            chunk.heightSet = true;
+        } else if (f.atLeast(4) && key == QLatin1String("ENERGY")) {
+            if (P == Pass::Count)
+                chunk.energies.append(fieldText(f.begin(3), f.end(3)));
+        } else if (f.atLeast(3) && key == QLatin1String("I0")) {
+            cols.i0 = integerAfterColon(raw);
+        } else if (f.atLeast(3) && key == QLatin1String("I")) {
+            cols.i = integerAfterColon(raw);
+        }
+    }
+
+    const TextLines& source;
+    bool pair;
+};
+
+bool startsPairLayout(const TextLines& proto)
+{
+    TextLines lines = proto;
+    TextLines::Line line;
+    if (!lines.next(line))
+        return false;
+    static const char Tag[] = "# 2003901";
+    const int n = int(sizeof(Tag) - 1);
+    if (line.plain)
+        return line.size >= n && std::memcmp(line.bytes, Tag, n) == 0;
+    return line.text.startsWith(QLatin1String(Tag));
+}
+
+// Below this a file is parsed on the calling thread alone.
+constexpr qint64 ParallelFrom = qint64(4) << 20;
+constexpr qint64 BytesPerThread = qint64(2) << 20;
+
+template <typename Fn>
+void inParallel(std::vector<Chunk>& chunks, size_t first, Fn fn)
+{
+    if (chunks.size() - first <= 1) {
+        for (size_t k = first; k < chunks.size(); ++k)
+            fn(chunks[k]);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(chunks.size() - first);
+    for (size_t k = first; k < chunks.size(); ++k)
+        workers.emplace_back([&fn, &chunks, k] { fn(chunks[k]); });
+    for (std::thread& t : workers)
+        t.join();
+}
+
+std::vector<Chunk> splitLines(const TextLines& lines)
+{
+    const qint64 begin = lines.textBegin();
+    const qint64 end = lines.textEnd();
+    int count = 1;
+    if (lines.bytewise() && end - begin >= ParallelFrom) {
+        const int threads = qMax(1, QThread::idealThreadCount());
+        count = int(qBound<qint64>(1, (end - begin) / BytesPerThread, qMin(threads, 32)));
+    }
+    std::vector<Chunk> chunks;
+    qint64 from = begin;
+    for (int k = 0; k < count; ++k) {
+        const qint64 to = (k == count - 1) ? end : lines.lineStartFrom(begin + (end - begin) * (k + 1) / count);
+        if (to <= from && k != count - 1)
+            continue;
+        Chunk c;
+        c.from = from;
+        c.to = to;
+        chunks.push_back(std::move(c));
+        from = to;
+    }
+    return chunks;
+}
+
+TextImageLoad loadBytes(const char* data, qint64 size, A2DData& image)
+{
+    TextImageLoad result;
+    result.opened = true;
+    image.headerLines.clear();
+    image.pixels.clear();
+    image.width = image.height = 0;
+
+    const TextLines lines(data, size);
+    const bool pair = startsPairLayout(lines);
+    const Parser parser(lines, pair);
+
+    // First pass: header lines and the number of pixels of every stretch.
+    // The first stretch holds the usual header; the pair layout's columns
+    // it ends with are where the others start. A later header line that
+    // moves them makes the stretches after it count again.
+    std::vector<Chunk> chunks = splitLines(lines);
+    parser.count(chunks[0]);
+    for (size_t k = 1; k < chunks.size(); ++k)
+        chunks[k].start = chunks[0].end;
+    inParallel(chunks, 1, [&parser](Chunk& c) { parser.count(c); });
+    for (size_t k = 1; k < chunks.size(); ++k) {
+        if (chunks[k].start != chunks[k - 1].end) {
+            chunks[k].start = chunks[k - 1].end;
+            parser.count(chunks[k]);
+        }
+    }
+
+    qint64 total = 0;
+    for (const Chunk& c : chunks) {
+        image.headerLines += c.header;
+        result.energyTexts += c.energies;
+        if (c.widthSet)
+            image.width = c.width;
+        if (c.heightSet)
+            image.height = c.height;
+        total += c.pixelCount;
+    }
+
+    // Second pass: the pixels, each stretch into its own part of the image.
+    if (total <= A2DData::MaxPixels) {
+        image.pixels.resize(int(total));
+        Pixel2D* out = image.pixels.data();
+        for (Chunk& c : chunks) {
+            c.out = out;
+            out += c.pixelCount;
+            c.outEnd = out;
+        }
+        inParallel(chunks, 0, [&parser](Chunk& c) { parser.store(c); });
+    }
+
+    if (pair)
+        image.sizeFromCoordinates();
+    qDebug() << "size" << image.width << image.height;
+    result.loaded = image.width > 0 && image.height > 0 && !image.pixels.isEmpty();
+    return result;
+}
+
+}  // namespace
+
+TextImageLoad loadTextImage(const QString& path, A2DData& image)
+{
+    FileBytes file;
+    if (!file.open(path))
+        return TextImageLoad();
+    return loadBytes(file.data(), file.size(), image);
+}
+
+TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image)
+{
+    return loadBytes(data.constData(), data.size(), image);
+}

@@ -1,0 +1,54 @@
+#include "ColorScale.h"
+
+#include <cmath>
+
+int ColorScale::index(double v, double zmin, double zmax, double indexAtBottom, double indexAtTop,
+                      int count)
+{
+    const double i = std::trunc(indexAtBottom + (v - zmin) * (indexAtTop - indexAtBottom) / (zmax - zmin));
+    if (!(i >= 0))
+        return 0;
+    if (i >= count)
+        return count - 1;
+    return static_cast<int>(i);
+}
+
+bool ColorScale::stretch(int topIndex, int bottomIndex, int yt, int yb, int height,
+                         double& indexAtTop, double& indexAtBottom)
+{
+    if (yt == yb)
+        return false;
+    const double k = double(topIndex - bottomIndex) / double(yt - yb);  // index per pixel
+    const double top = (0.0 - yb) * k + bottomIndex;
+    const double bottom = (double(height) - yb) * k + bottomIndex;
+    if (!std::isfinite(top) || !std::isfinite(bottom))
+        return false;
+    indexAtTop = top;
+    indexAtBottom = bottom;
+    return true;
+}
+
+QVector<ColorScale::Run> ColorScale::rows(int height, double indexAtTop, double indexAtBottom,
+                                          int topIndex, int count)
+{
+    QVector<Run> runs;
+    for (int y = 0; y < height; ++y) {
+        // Row y spans y .. y + 1 from the top; the index falls linearly from
+        // indexAtTop at the top edge to indexAtBottom at the bottom edge.
+        const double r = indexAtTop + (indexAtBottom - indexAtTop) * (y + 0.5) / height;
+        int entry;
+        if (std::isnan(r))
+            entry = Below;
+        else if (r >= topIndex || r >= count)
+            entry = Above;
+        else if (r < 0)
+            entry = Below;
+        else
+            entry = static_cast<int>(r);
+        if (!runs.isEmpty() && runs.last().entry == entry)
+            runs.last().last = y;
+        else
+            runs.append(Run{y, y, entry});
+    }
+    return runs;
+}

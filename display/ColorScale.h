@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QVector>
+
+// The arithmetic of the colour bar, apart from any widget: which table entry a
+// value gets, how a handle drag stretches the table, and which entry each pixel
+// row of the bar shows.
+class ColorScale
+{
+public:
+    // trunc(indexAtBottom + (v - zmin) * (indexAtTop - indexAtBottom) / (zmax - zmin)),
+    // limited to 0 .. count - 1. A value that gives no index (NaN, or an empty
+    // range at zmin) gets entry 0. count must be positive.
+    static int index(double v, double zmin, double zmax, double indexAtBottom, double indexAtTop,
+                     int count);
+
+    // The table start lies at row yb and its end (topIndex) at row yt of a bar
+    // of 'height' rows; gives the colour indices at the bar's top and bottom
+    // edges. False, changing nothing, when yt == yb or the result is not finite.
+    static bool stretch(int topIndex, int bottomIndex, int yt, int yb, int height,
+                        double& indexAtTop, double& indexAtBottom);
+
+    // A run of bar rows [first, last] that all show one thing.
+    struct Run {
+        int first;
+        int last;
+        int entry;  // table entry, or Below / Above
+    };
+    enum { Below = -1, Above = -2 };
+
+    // The rows of a bar 'height' rows high whose top edge is at colour index
+    // indexAtTop and bottom edge at indexAtBottom: each row shows the entry of
+    // the index at its centre, Below under the table, Above over it or past
+    // topIndex. Consecutive rows with the same entry make one run.
+    static QVector<Run> rows(int height, double indexAtTop, double indexAtBottom, int topIndex,
+                             int count);
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ChCoord.h"
+#include "DrawText.h"
+#include "MouseC.h"
+#include "ui_DispArea.h"
+
+#include <QFrame>
+#include <QMetaType>
+#include <QStylePainter>
+
+class MarkLines;
+
+// The widget every graph is painted on. It knows nothing about what it shows:
+// each repaint emits draw() and the connected drawer paints synchronously.
+// It implements the interaction every graph shares: cursor readout, wheel zoom,
+// Shift+left pan, double-click reset and the dragging of marker lines.
+class DispArea : public QFrame, private Ui_DispArea
+{
+    Q_OBJECT
+public:
+    explicit DispArea(QWidget* parent = nullptr);
+
+    MouseC mouse;
+    ChCoord coord;
+    bool scaleSet = false;
+    DrawText textDrawer;
+    MarkLines* markLines = nullptr;  // not owned
+
+    // The frame outline and the four range labels; clearOutside first whitens
+    // the margins so that data drawn beyond the frame disappear.
+    void drawFrame(QPainter* p, bool clearOutside);
+
+signals:
+    void nowPos(double rx, double ry);
+    void draw(QStylePainter* p);
+    void mPressed(MouseC* m);
+    void mDragging(MouseC* m);
+    void mReleased(MouseC* m);
+    void mDClicked(MouseC* m);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+};
+
+Q_DECLARE_METATYPE(QStylePainter*)

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui_DispMBase.h"
+
+#include <QFrame>
+
+class DispArea;
+class MouseC;
+class PopBase;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QStylePainter;
+class cBar;
+
+// A map: header row with cursor and value readouts above a drawing area, and
+// a colour bar with editable maximum and minimum beside it.
+class DispMBase : public QFrame, private Ui_DispMBase
+{
+    Q_OBJECT
+public:
+    explicit DispMBase(QWidget* parent = nullptr);
+
+    DispArea* area() const { return DispA; }
+    cBar* colorBar() const { return CBar; }
+    QLineEdit* valEdit() const { return Val; }
+    QLineEdit* maxEdit() const { return MaxV; }
+    QLineEdit* minEdit() const { return MinV; }
+    QLabel* titleLabel() const { return Title; }
+    PopBase* popWindow() const { return pop; }
+
+    void setScale(double x0, double y0, double x1, double y1);
+    // The colour bar spans min..max (in either order); the fields show the range.
+    void setZRange(double min, double max);
+
+    bool docked = true;
+
+signals:
+    void draw(QStylePainter* p);
+    void nowPos(double x, double y);
+    void mPressed(MouseC* m);
+    void mDragging(MouseC* m);
+    void mReleased(MouseC* m);
+    void mDClicked(MouseC* m);
+
+public slots:
+    void receiveNowPos(double rx, double ry);
+    void receiveDraw(QStylePainter* p);
+    void popDock();
+    void clearScale();
+    void newZmax();
+    void newZmin();
+
+private:
+    PopBase* pop;
+    QGridLayout* popLayout;
+};

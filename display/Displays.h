@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFrame>
+#include <QList>
+
+class DispABase;
+class MouseC;
+class QGridLayout;
+class QStylePainter;
+class QString;
+
+// The window with the grid of analysis graphs. It relays the frames' paint and
+// mouse signals with the frame's identity, so one receiver handles all graphs.
+class Displays : public QFrame
+{
+    Q_OBJECT
+public:
+    enum DispId { Ref1 = 0, Ref2, Ref3, Ref4, Target, Muts, LcfVsMps, HistA, HistDMut, DMutVsA, M2M3 };
+    Q_ENUM(DispId)
+
+    explicit Displays(QWidget* parent = nullptr);
+
+    // A column or row below 0 registers the frame without placing it.
+    void addDisp(DispABase* frame, const QString& title, DispId id, int column, int row,
+                 int columnSpan, int rowSpan);
+    // The first frame registered with id, or null.
+    DispABase* disp(DispId id) const;
+
+signals:
+    void draw(Displays::DispId id, DispABase* dab, QStylePainter* p);
+    void mPressed(DispABase* dab, MouseC* m);
+    void mDragging(DispABase* dab, MouseC* m);
+    void mReleased(DispABase* dab, MouseC* m);
+
+public slots:
+    void receiveDraw(QStylePainter* p);
+    void receiveMPressed(MouseC* m);
+    void receiveMDragging(MouseC* m);
+    void receiveMReleased(MouseC* m);
+
+private:
+    DispABase* senderFrame() const;
+
+    QGridLayout* gridLayout;
+    QGridLayout* DispL;
+    QList<DispABase*> frames;
+    QList<DispId> ids;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+class QLineEdit;
+
+// Binds a line edit holding a number to a draggable line in a graph. The line
+// edit is the only store of the position.
+class MarkLine : public QObject
+{
+    Q_OBJECT
+public:
+    // orientation 0: a vertical line at an x value; any other value: horizontal.
+    // Without an edit the line keeps a hidden field of its own.
+    MarkLine(QLineEdit* edit, int orientation, QObject* parent = nullptr);
+    ~MarkLine() override;
+
+    int index = 0;
+    QLineEdit* edit;
+    int orientation;
+    bool relative = false;
+    int refIndex = -1;
+
+    bool vertical() const { return orientation == 0; }
+    // The number in the field, 0 when it is not a number.
+    double fieldValue() const;
+
+private:
+    QLineEdit* ownEdit = nullptr;
+};

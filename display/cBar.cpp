@@ -1,0 +1,156 @@
+#include "cBar.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+cBar::cBar(QWidget* parent)
+    : QFrame(parent)
+{
+    setupUi(this);
+    // Three segments of 256: black to red, red to yellow, yellow to white.
+    table.reserve(768);
+    for (int k = 0; k < 256; ++k)
+        table.append(new QColor(QColor::fromRgba64(k * 257, 0, 0)));
+    for (int k = 0; k < 256; ++k)
+        table.append(new QColor(QColor::fromRgba64(65535, k * 257, 0)));
+    for (int k = 0; k < 256; ++k)
+        table.append(new QColor(QColor::fromRgba64(65535, 65535, k * 257)));
+    count = topIndex = table.size();
+    bottomIndex = 0;
+    indexAtTop = count;
+    indexAtBottom = 0;
+    update();
+}
+
+cBar::~cBar()
+{
+    qDeleteAll(table);
+}
+
+int cBar::entryAt(double v) const
+{
+    const int n = std::min(count, int(table.size()));
+    if (n <= 0)
+        return -1;
+    return ColorScale::index(v, zmin, zmax, indexAtBottom, indexAtTop, n);
+}
+
+const QColor* cBar::colorAt(double v) const
+{
+    const int i = entryAt(v);
+    return i < 0 ? &belowColor : table[i];
+}
+
+QRgb cBar::rgbAt(double v) const
+{
+    return colorAt(v)->rgb();
+}
+
+void cBar::setRange(double a, double b)
+{
+    zmin = std::min(a, b);
+    zmax = std::max(a, b);
+    emit newScale();
+}
+
+void cBar::newZmax(double max)
+{
+    zmax = max;
+    if (zmin > max) {
+        zmax = zmin;
+        zmin = max;
+    }
+    emit newScale();
+}
+
+void cBar::newZmin(double min)
+{
+    zmin = min;
+    if (min > zmax) {
+        zmin = zmax;
+        zmax = min;
+    }
+    emit newScale();
+}
+
+void cBar::placeCoord()
+{
+    coord.setArea(0, height(), width(), 0);
+    coord.setRealRange(0, indexAtBottom, 1, indexAtTop);
+}
+
+void cBar::paintEvent(QPaintEvent*)
+{
+    placeCoord();
+    const int h = height();
+    if (runsHeight != h || runsTop != indexAtTop || runsBottom != indexAtBottom
+        || runsTopIndex != topIndex || runsCount != count) {
+        runs = ColorScale::rows(h, indexAtTop, indexAtBottom, topIndex, std::min(count, int(table.size())));
+        runsHeight = h;
+        runsTop = indexAtTop;
+        runsBottom = indexAtBottom;
+        runsTopIndex = topIndex;
+        runsCount = count;
+    }
+
+    QPainter p(this);
+    const int w = width();
+    for (const ColorScale::Run& run : runs) {
+        const QColor& c = run.entry == ColorScale::Above ? aboveColor
+            : run.entry == ColorScale::Below             ? belowColor
+                                                         : *table[run.entry];
+        p.fillRect(0, run.first, w, run.last - run.first + 1, c);
+    }
+
+    const auto handleRow = [h](double y) { return std::max(0, std::min(h - 1, ChCoord::toPixel(y))); };
+    topHandleY = handleRow(coord.toScreenY(topIndex));
+    bottomHandleY = handleRow(coord.toScreenY(bottomIndex));
+    p.setPen(handleColor);
+    p.drawLine(0, topHandleY, w, topHandleY);
+    p.drawLine(0, bottomHandleY, w, bottomHandleY);
+}
+
+void cBar::mousePressEvent(QMouseEvent* e)
+{
+    mouse.press(e);
+    placeCoord();
+    if (std::fabs(mouse.pressPos.y() - coord.toScreenY(topIndex)) < 10)
+        grabbed = 0;
+    if (std::fabs(mouse.pressPos.y() - coord.toScreenY(bottomIndex)) < 10)
+        grabbed = 1;
+    update();
+}
+
+void cBar::mouseMoveEvent(QMouseEvent* e)
+{
+    mouse.move(e);
+    if (mouse.pressed) {
+        placeCoord();
+        int yt = ChCoord::toPixel(coord.toScreenY(topIndex));
+        int yb = ChCoord::toPixel(coord.toScreenY(bottomIndex));
+        if (grabbed == 0)
+            yt = mouse.curPos.y();
+        if (grabbed == 1)
+            yb = mouse.curPos.y();
+        if (ColorScale::stretch(topIndex, bottomIndex, yt, yb, height(), indexAtTop, indexAtBottom))
+            emit newScale();
+    }
+    update();
+}
+
+void cBar::mouseReleaseEvent(QMouseEvent* e)
+{
+    mouse.release(e);
+    update();
+}
+
+void cBar::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    mouse.dClick(e);
+    indexAtBottom = bottomIndex;
+    indexAtTop = topIndex;
+    update();
+}

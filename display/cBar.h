@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ChCoord.h"
+#include "ColorScale.h"
+#include "MouseC.h"
+#include "ui_cBar.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QRgb>
+#include <QVector>
+
+// The colour bar: a colour table, the value range zmin..zmax it spans, and a
+// stretch of the table over that range set by dragging its two handles.
+class cBar : public QFrame, private Ui_cBar
+{
+    Q_OBJECT
+public:
+    explicit cBar(QWidget* parent = nullptr);
+    ~cBar() override;
+
+    MouseC mouse;
+    ChCoord coord;                // real y is the colour index
+    QVector<QColor*> table;       // owned
+    QColor aboveColor = Qt::white;
+    QColor belowColor = Qt::black;
+    QColor handleColor = QColor(150, 255, 150);
+    int count = 0;
+    int topIndex = 0;
+    int bottomIndex = 0;
+    int topHandleY = 0;
+    int bottomHandleY = 0;
+    double zmax = 1.0;
+    double zmin = 0.0;
+    double indexAtTop = 0;
+    double indexAtBottom = 0;
+    int grabbed = 2;              // 0 top handle, 1 bottom handle, 2 none
+
+    // The colour for a data value; never null.
+    const QColor* colorAt(double v) const;
+    // The same colour as a plain value, for painting many map cells.
+    QRgb rgbAt(double v) const;
+    // Sets the range in one step, the lower value becoming zmin.
+    void setRange(double a, double b);
+
+signals:
+    void newScale();
+
+public slots:
+    void newZmax(double max);
+    void newZmin(double min);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    int entryAt(double v) const;
+    void placeCoord();
+
+    // The row runs of the last paint and what they were computed from.
+    QVector<ColorScale::Run> runs;
+    int runsHeight = -1;
+    double runsTop = 0;
+    double runsBottom = 0;
+    int runsTopIndex = 0;
+    int runsCount = 0;
+};

@@ -1,0 +1,116 @@
+#include "Histgram.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+void HistBins::resetTo(double centreFrom, double centreTo, double boxesNumber)
+{
+    int n = MinBoxes;
+    if (boxesNumber >= MaxBoxes)
+        n = MaxBoxes;
+    else if (boxesNumber >= MinBoxes)
+        n = static_cast<int>(boxesNumber);  // truncation toward zero
+
+    boxes = n;
+    width = (centreTo - centreFrom) / (n - 1);
+    from = centreFrom - width / 2;
+    to = centreTo + width / 2;
+    counts = QVector<int>(n, 0);
+    under = 0;
+    over = 0;
+    maxCount = 0;
+}
+
+void HistBins::add(double v)
+{
+    // Compared as a double before truncating, so an infinite or huge quotient
+    // (zero width, far outliers) never becomes an out-of-range int.
+    const double q = (v - from) / width;
+    if (std::isnan(q))
+        return;
+    if (q <= -1.0) {
+        ++under;
+    } else if (q < boxes) {
+        int& c = counts[static_cast<int>(q)];  // toward zero: (-1, 0) lands in bin 0
+        ++c;
+        if (c > maxCount)
+            maxCount = c;
+    } else {
+        ++over;
+    }
+}
+
+void HistBins::merge(const HistBins& other)
+{
+    if (other.counts.size() != counts.size())
+        return;
+    for (int k = 0; k < counts.size(); ++k) {
+        counts[k] += other.counts[k];
+        maxCount = std::max(maxCount, counts[k]);
+    }
+    under += other.under;
+    over += other.over;
+}
+
+Histgram::Histgram(HistgramFields* fields, QObject* parent)
+    : QObject(parent), boundFields(fields)
+{
+}
+
+void Histgram::setFields(HistgramFields* fields)
+{
+    boundFields = fields;
+}
+
+void Histgram::reset()
+{
+    if (!boundFields) {
+        static_cast<HistBins&>(*this) = HistBins();
+        return;
+    }
+    resetTo(boundFields->fromText().toDouble(), boundFields->toText().toDouble(),
+            boundFields->boxesText().toDouble());
+}
+
+QString Histgram::fileNameFor(const QString& mapPath, const QString& tag)
+{
+    const QFileInfo map(mapPath);
+    QString dir = QFileInfo(map.absolutePath()).canonicalFilePath();
+    if (dir.isEmpty())
+        dir = map.absolutePath();  // a directory that does not exist has no canonical form
+    const QString name = map.completeBaseName() + QLatin1Char('_') + tag + QLatin1Char('.') + map.suffix();
+    return QDir(dir).filePath(name);
+}
+
+bool Histgram::writeFile(const QString& mapPath, const QString& tag) const
+{
+    if (mapPath.isEmpty())
+        return false;  // no map file, so no place beside it
+
+    QByteArray text;
+    const int n = boxes;
+    for (int i = -1; i <= n; ++i) {
+        const int count = (i < 0) ? under : (i == n ? over : counts.value(i));
+        text += QStringLiteral("%1 %2 %3  %4\n")
+                    .arg(QString::number(from + width * i, 'g', 6),
+                         QString::number(from + width * (i + 0.5), 'g', 6),
+                         QString::number(from + width * (i + 1), 'g', 6),
+                         QString::number(count))
+                    .toLatin1();
+    }
+
+    // Written beside the old file and renamed over it, so a failed write
+    // leaves the previous histogram intact.
+    QSaveFile file(fileNameFor(mapPath, tag));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

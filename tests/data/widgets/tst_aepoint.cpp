@@ -1,0 +1,236 @@
+#include <QtTest>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+
+#include "AEPoint.h"
+#include "AFileSelect.h"
+
+namespace {
+
+QString writeFixture(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(bytes);
+    return path;
+}
+
+const QByteArray plainImage = "# X-NUM 3\n# Y-NUM 2\n"
+                              "0 0 0.5\n1 0 0.25\n2 0 1\n"
+                              "0 1 2\n1 1 4\n2 1 0.125\n";
+
+// A 3 x 2 "2dData" file written byte by byte, values 0.5, 1.5, ... 5.5.
+QByteArray processedImage()
+{
+    QByteArray header = QByteArray("2dData-V0.0 HeaderSize: 512").leftJustified(64, ' ') + '\n';
+    header += "WIDTH: 3\nHEIGHT: 2\nDATA_ID: test\nDATA_STRUCTURE: values then flags\n"
+              "SIZE_OF_DOUBLE: 8\nSIZE_OF_BOOL: 1\nMIN_VAL: 0.5\nMAX_VAL: 5.5\nEND_OF_HEADER:\n";
+    QByteArray bytes = header.leftJustified(512, '\0');
+    for (int k = 0; k < 6; ++k) {
+        const double v = k + 0.5;
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits = qToLittleEndian(bits);
+        bytes.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+    }
+    bytes.append(QByteArray(6, '\1'));
+    return bytes;
+}
+
+AFileSelect* selectorOf(AEPoint& row)
+{
+    return row.findChild<AFileSelect*>(QStringLiteral("FileSelect"));
+}
+
+} // namespace
+
+class TestAEPoint : public QObject
+{
+    Q_OBJECT
+private slots:
+    void plainImageLoads();
+    void energyHeader_data();
+    void energyHeader();
+    void imageNotLoaded_data();
+    void imageNotLoaded();
+    void processedImageReplacesTextImage();
+    void typedEnergy_data();
+    void typedEnergy();
+    void checkBoxesAnnounceChange_data();
+    void checkBoxesAnnounceChange();
+};
+
+void TestAEPoint::plainImageLoads()
+{
+    QTemporaryDir tmp;
+    const QString path = writeFixture(tmp, "img.txt", plainImage);
+    AEPoint row;
+    QCOMPARE(row.mutEdits.size(), 4);
+    QCOMPARE(row.mutEdits.at(0)->objectName(), QStringLiteral("Mut1"));
+    QCOMPARE(row.mutEdits.at(3)->objectName(), QStringLiteral("Mut4"));
+
+    QSignalSpy data(&row, &AEPoint::newData);
+    QSignalSpy dirs(&row, &AEPoint::newDir);
+    selectorOf(row)->newFile(path);
+    QVERIFY(row.loaded);
+    QCOMPARE(data.count(), 1);
+    QCOMPARE(dirs.count(), 1);
+    QCOMPARE(dirs.at(0).at(0).toString(), QFileInfo(tmp.path()).canonicalFilePath());
+    QCOMPARE(row.width, 3);
+    QCOMPARE(row.height, 2);
+    QCOMPARE(row.pixels.size(), 6);
+    QCOMPARE(row.pixels.at(4).i, 4.0);
+    for (const Pixel2D& p : qAsConst(row.pixels))
+        QCOMPARE(p.i0, 1.0);
+    QCOMPARE(row.headerLines, QStringList({"# X-NUM 3", "# Y-NUM 2"}));
+}
+
+void TestAEPoint::energyHeader_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QList<double>>("announced");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("lower case keyword") << QByteArray("# energy = 8333\n") << QList<double>{8333} << "8333";
+    QTest::newRow("two lines, file order") << QByteArray("# ENERGY = 8313\n# ENERGY = 8390.5\n")
+                                           << QList<double>{8313, 8390.5} << "8390.5";
+    QTest::newRow("no blank after mark") << QByteArray("#ENERGY = 8333\n") << QList<double>{} << "";
+}
+
+void TestAEPoint::energyHeader()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QList<double>, announced);
+    QFETCH(QString, shown);
+    QTemporaryDir tmp;
+    const QString path = writeFixture(tmp, "img.txt", header + plainImage);
+    AEPoint row;
+    QStringList order;
+    connect(&row, &AEPoint::newEnergy, [&](double e) { order << QString::number(e); });
+    connect(&row, &AEPoint::newData, [&] { order << "data"; });
+    row.loadData(path);
+
+    QStringList expected;
+    for (double e : announced)
+        expected << QString::number(e);
+    expected << "data";
+    QCOMPARE(order, expected);
+    auto* energy = row.findChild<QLineEdit*>(QStringLiteral("Energy"));
+    QCOMPARE(energy->text(), shown);
+    QCOMPARE(energy->cursorPosition(), 0);
+}
+
+void TestAEPoint::imageNotLoaded_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("pixelsAfter");
+    // A file that cannot be opened keeps the image held so far.
+    QTest::newRow("missing file") << "missing.txt" << QByteArray() << 6;
+    // A header without a size: the data lines are read, but nothing is shown.
+    QTest::newRow("no size") << "nosize.txt" << QByteArray("0 0 1\n1 0 2\n") << 2;
+    QTest::newRow("empty file") << "empty.txt" << QByteArray("") << 0;
+    QTest::newRow("binary junk") << "junk.txt" << QByteArray("\x00\xff\x01\x02\n\x7f", 6) << 0;
+}
+
+void TestAEPoint::imageNotLoaded()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, text);
+    QFETCH(int, pixelsAfter);
+    QTemporaryDir tmp;
+    AEPoint row;
+    row.loadData(writeFixture(tmp, "img.txt", plainImage));
+    QVERIFY(row.loaded);
+
+    const bool missing = name == QLatin1String("missing.txt");
+    const QString path = missing ? tmp.filePath(name) : writeFixture(tmp, name, text);
+    if (missing)
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("can't open"));
+    QSignalSpy data(&row, &AEPoint::newData);
+    row.loadData(path);
+    QVERIFY(!row.loaded);
+    QCOMPARE(data.count(), 0);
+    QCOMPARE(row.pixels.size(), pixelsAfter);
+}
+
+void TestAEPoint::processedImageReplacesTextImage()
+{
+    QTemporaryDir tmp;
+    AEPoint row;
+    row.loadData(writeFixture(tmp, "img.txt", plainImage));
+    QVERIFY(!row.headerLines.isEmpty());
+
+    QSignalSpy data(&row, &AEPoint::newData);
+    selectorOf(row)->newFile(writeFixture(tmp, "img.2d", processedImage()));
+    QVERIFY(row.loaded);
+    QCOMPARE(data.count(), 1);
+    QCOMPARE(row.width, 3);
+    QCOMPARE(row.height, 2);
+    QVERIFY(row.headerLines.isEmpty());
+    QCOMPARE(row.pixels.size(), 6);
+    // Rows outer, columns inner; the value is the absorbance itself.
+    const Pixel2D& p = row.pixels.at(4);
+    QCOMPARE(p.x, 1.0);
+    QCOMPARE(p.y, 1.0);
+    QCOMPARE(p.i, 4.5);
+    for (const Pixel2D& q : qAsConst(row.pixels))
+        QCOMPARE(q.i0, 0.0);
+}
+
+void TestAEPoint::typedEnergy_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("energy");
+    QTest::newRow("number") << "8381" << 8381.0;
+    QTest::newRow("not a number") << "abc" << 0.0;
+    QTest::newRow("empty") << "" << 0.0;
+}
+
+void TestAEPoint::typedEnergy()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, energy);
+    AEPoint row;
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    auto* field = row.findChild<QLineEdit*>(QStringLiteral("Energy"));
+    field->setFocus();
+    QTest::keyClicks(field, typed);
+    QSignalSpy spy(&row, &AEPoint::newEnergy);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toDouble(), energy);
+    row.hide();
+}
+
+void TestAEPoint::checkBoxesAnnounceChange_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Use") << "UseCB";
+    QTest::newRow("V point") << "VPointCB";
+    QTest::newRow("LCF") << "LCFCB";
+}
+
+void TestAEPoint::checkBoxesAnnounceChange()
+{
+    QFETCH(QString, name);
+    AEPoint row;
+    auto* box = row.findChild<QCheckBox*>(name);
+    QVERIFY(box);
+    QVERIFY(!box->isChecked());
+    QSignalSpy spy(&row, &AEPoint::changedCB);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(box->isChecked());
+}
+
+QTEST_MAIN(TestAEPoint)
+#include "tst_aepoint.moc"

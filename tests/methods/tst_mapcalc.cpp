@@ -1,0 +1,615 @@
+#include "Fixtures.h"
+#include "FourPoints.h"
+#include "FourPointsTable.h"
+#include "MapCalc.h"
+#include "MapHistogramRanges.h"
+#include "Neq.h"
+#include "RefChoice.h"
+#include "TargetCalc.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+enum Form { ThreePoints, Exact, LeastSquare, NeqLinear, NeqVic };
+
+void setForm(CalcInput& in, int form)
+{
+    in.options.nonEquiv = form == NeqLinear || form == NeqVic;
+    in.options.exactForm = form == Exact;
+    in.options.leastSquareForm = form != Exact;
+    in.options.bgLinear = form != NeqVic;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool samePixel(const ResultPixel& p, const ResultPixel& q)
+{
+    if (!sameBits(p.x, q.x) || !sameBits(p.y, q.y) || !sameBits(p.a, q.a) || !sameBits(p.t, q.t))
+        return false;
+    if (p.values.size() != q.values.size())
+        return false;
+    for (int k = 0; k < p.values.size(); ++k)
+        if (!sameBits(p.values[k], q.values[k]))
+            return false;
+    return true;
+}
+
+bool sameBins(const HistBins& a, const HistBins& b)
+{
+    return a.counts == b.counts && a.under == b.under && a.over == b.over
+        && a.maxCount == b.maxCount && a.boxes == b.boxes && sameBits(a.from, b.from)
+        && sameBits(a.width, b.width);
+}
+
+// Compares two maps record by record; returns the first difference.
+QString difference(const MapResult& a, const MapResult& b)
+{
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
+        return "size";
+    if (a.header != b.header || a.nonEquiv != b.nonEquiv)
+        return "header or kind";
+    for (int i = 0; i < a.pixels.size(); ++i)
+        if (!samePixel(a.pixels[i], b.pixels[i]))
+            return QString("pixel %1").arg(i);
+    if (!sameBins(a.valence, b.valence) || !sameBins(a.thickness, b.thickness))
+        return "valence or thickness histogram";
+    if (a.ratio.size() != b.ratio.size() || a.dMut.size() != b.dMut.size())
+        return "number of reference histograms";
+    for (int k = 0; k < a.ratio.size(); ++k)
+        if (!sameBins(a.ratio[k], b.ratio[k]) || !sameBins(a.dMut[k], b.dMut[k]))
+            return QString("reference histogram %1").arg(k);
+    return QString();
+}
+
+HistBins reset(const HistRange& r)
+{
+    HistBins h;
+    h.resetTo(r.from, r.to, r.boxes);
+    return h;
+}
+
+const A2DData* imageOf(const CalcInput& in, int row)
+{
+    return row >= 0 ? in.rows[row].image : nullptr;
+}
+
+double mutAt(const CalcInput& in, int row, int x, int y)
+{
+    const A2DData* image = imageOf(in, row);
+    return image ? Methods::pixelMut(*image, x, y) : -1.0;
+}
+
+// The map as the method reads per pixel: every value through pixelMut,
+// every fit through the full MatrixOps sequence, one thread.
+MapResult oracleMap(const CalcInput& in, const MapHistogramRanges& ranges, int form)
+{
+    const RefChoice refs = RefChoice::of(in.refs);
+    MapResult r;
+    r.valence = reset(ranges.valence);
+    r.thickness = reset(ranges.thickness);
+    const bool neq = form == NeqLinear || form == NeqVic;
+    const NeqData d = Methods::collectNeqData(in);
+    const FourPointsTable p = Methods::collectFourPointsTable(in, refs, form == ThreePoints ? 2
+                                                              : form == Exact ? 3 : -1);
+    const A2DData* geometry = imageOf(in, neq ? d.firstUsedRow : p.vPoint);
+    r.header = geometry->headerLines;
+    r.width = geometry->width;
+    r.height = geometry->height;
+    r.nonEquiv = neq;
+    if (neq) {
+        r.ratio = QVector<HistBins>(4, reset(ranges.valence));
+        r.dMut = QVector<HistBins>(4, reset(ranges.thickness));
+    }
+    const double V1 = in.refs[refs.first].valence;
+    const double V2 = in.refs[refs.second].valence;
+    for (int y = 0; y < r.height; ++y) {
+        for (int x = 0; x < r.width; ++x) {
+            ResultPixel px;
+            const int index = y * r.width + x;
+            if (index < geometry->pixels.size()) {
+                px.x = geometry->pixels[index].x;
+                px.y = geometry->pixels[index].y;
+            }
+            if (neq) {
+                QVector<double> Y;
+                for (int row : d.usedRows)
+                    Y.append(mutAt(in, row, x, y));
+                double A = 0.0;
+                QVector<double> v = Methods::fitNeq(form == NeqVic, Y, d.R, d.E, d.w, 4, A);
+                Methods::completeNeq(v.data(), A, d.sumJ, d.valences, 4);
+                px.a = v[0];
+                px.t = v[12];
+                px.values = v;
+                r.valence.add(v[11]);
+                r.thickness.add(v[12]);
+                for (int k = 0; k < d.R.size(); ++k) {
+                    r.ratio[k].add(v[k]);
+                    r.dMut[k].add(v[4 + k]);
+                }
+            } else {
+                const double mV = mutAt(in, p.vPoint, x, y);
+                if (form == ThreePoints) {
+                    const double m1 = mutAt(in, p.isosbestic[0], x, y);
+                    const double m2 = mutAt(in, p.isosbestic[1], x, y);
+                    px.a = Methods::threePointsA(m1, m2, mV, p.R1[0], p.R1[1], p.R1V,
+                                                 p.R2[0], p.R2[1], p.R2V);
+                    px.t = Methods::threePointsT(m1, m2, p.R1[0], p.R1[1], p.R2[0]);
+                } else if (form == Exact) {
+                    px.a = Methods::solveFourPointsExact(
+                        mutAt(in, p.isosbestic[0], x, y), mutAt(in, p.isosbestic[1], x, y),
+                        mutAt(in, p.isosbestic[2], x, y), mV, p.R1[0], p.R1[1], p.R1[2], p.R1V,
+                        p.R2[0], p.R2[1], p.R2[2], p.R2V, p.E[0], p.E[1], p.E[2], p.EV, p.rho, px.t);
+                } else {
+                    QVector<double> T;
+                    for (int row : p.isosbestic)
+                        T.append(mutAt(in, row, x, y));
+                    px.a = Methods::solveFourPointsLeastSquare(mV, p.R1V, p.R2V, p.EV, T, p.R1,
+                                                               p.R2, p.E, p.rho, px.t);
+                }
+                r.valence.add(px.a * V1 + (1 - px.a) * V2);
+                r.thickness.add(px.t);
+            }
+            r.pixels.append(px);
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+class MapCalcTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    AMutE ref1 = Fixtures::spectrum(0.1, 1.0, 0.6, 8385.0);
+    AMutE ref2 = Fixtures::spectrum(0.3, 2.0, 0.4, 8400.0);
+    AMutE ref3 = Fixtures::spectrum(0.05, 1.0, 0.8, 8415.0);
+    AMutE noSpectrum;
+    A2DData images[8];
+    MapHistogramRanges ranges{{0.0, 3.0, 31}, {-0.5, 3.5, 41}};
+
+    // Every row carries an image of width x height whose pixels mix the
+    // references in proportions that vary over the image, on a background
+    // that varies too, with a few pixels stored as intensities. The table
+    // values are the references' background-subtracted values.
+    CalcInput mapInput(int width, int height, const char* use, const char* vPoint, int form)
+    {
+        CalcInput in = Fixtures::emptyInput();
+        in.refs[0] = {true, &ref1, 2.0};
+        in.refs[1] = {true, &ref2, 3.0};
+        Fixtures::setRows(in, use, vPoint);
+        setForm(in, form);
+        for (int r = 0; r < 8; ++r) {
+            EnergyRow& row = in.rows[r];
+            const double R1 = ref1.valueAt(SubPre, row.energy);
+            const double R2 = ref2.valueAt(SubPre, row.energy);
+            row.mut[0] = R1;
+            row.mut[1] = R2;
+            row.mut[2] = ref3.valueAt(SubPre, row.energy);
+            images[r] = Fixtures::absorbanceImage(width, height, [&](int x, int y) {
+                const double c1 = 0.2 + 0.6 * x / width;
+                const double c2 = 0.3 + 0.5 * y / height;
+                return c1 * R1 + c2 * R2 + 0.05 * (x % 3) + 1e-5 * row.energy;
+            });
+            images[r].headerLines = QStringList{QString("# row %1").arg(r)};
+            if (width > 1) {
+                images[r].pixels[0].i = 100.0 + r;  // ln(i0 / i)
+                images[r].pixels[0].i0 = 1000.0;
+                images[r].pixels[1].i = 0.0;        // reads 1.0
+                images[r].pixels[1].i0 = 5.0;
+            }
+            row.image = &images[r];
+            row.loaded = true;
+        }
+        return in;
+    }
+
+private slots:
+    void refusals_data();
+    void refusals();
+    void neqNeedsNoVPoint();
+    void fastPathEqualsPerPixelOracle_data();
+    void fastPathEqualsPerPixelOracle();
+    void threadCountDoesNotChangeTheMap_data();
+    void threadCountDoesNotChangeTheMap();
+    void pixelEqualsTargetFormula_data();
+    void pixelEqualsTargetFormula();
+    void pixelMut_data();
+    void pixelMut();
+    void threePointThickness();
+    void smallerIsosbesticImage();
+    void usedRowWithoutImageReadsMinusOne();
+    void neqHistogramsFollowFittedReferences();
+    void recycledResult();
+    void imageLyingAboutItsSize();
+};
+
+void MapCalcTest::refusals_data()
+{
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<QString>("loaded");
+    QTest::addColumn<QString>("vPoint");
+    QTest::addColumn<QString>("refUse");
+    QTest::addColumn<QString>("refValid");
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no V point, four points")
+        << "11110000" << "11111111" << "00000000" << "1100" << "1100" << int(LeastSquare)
+        << "V Point is not selected";
+    QTest::newRow("V point on a row without image")
+        << "11110000" << "11011111" << "00100000" << "1100" << "1100" << int(LeastSquare)
+        << "V Point is not selected";
+    QTest::newRow("one valid reference")
+        << "11110000" << "11111111" << "00100000" << "1100" << "1000" << int(LeastSquare)
+        << "Number of valied Ref Files is 1, which is less than 2.";
+    QTest::newRow("third used reference without spectrum")
+        << "11110000" << "11111111" << "00100000" << "1110" << "1100" << int(NeqLinear)
+        << "Ref File 2 is not valid.";
+    QTest::newRow("five rows, exact form")
+        << "11111000" << "11111111" << "00100000" << "1100" << "1100" << int(Exact)
+        << "Number of selected data sets 5 is not 4.";
+    QTest::newRow("rows without image are not counted")
+        << "11110000" << "01100000" << "00100000" << "1100" << "1100" << int(LeastSquare)
+        << "Number of selected data sets 2 is not 4.";
+    QTest::newRow("Vic. with two references and four rows")
+        << "11110000" << "11111111" << "00000000" << "1100" << "1100" << int(NeqVic)
+        << "Number of selected data sets 4 is less than 5.";
+    QTest::newRow("linear with three references and four rows")
+        << "11110000" << "11111111" << "00000000" << "1110" << "1110" << int(NeqLinear)
+        << "Number of selected data sets 4 is less than 5.";
+    QTest::newRow("two V points, three rows")
+        << "11100000" << "11111111" << "10100000" << "1100" << "1100" << int(LeastSquare)
+        << "Number of isosbestic points 1 is less than 2.";
+}
+
+void MapCalcTest::refusals()
+{
+    QFETCH(QString, use);
+    QFETCH(QString, loaded);
+    QFETCH(QString, vPoint);
+    QFETCH(QString, refUse);
+    QFETCH(QString, refValid);
+    QFETCH(int, form);
+    QFETCH(QString, message);
+
+    CalcInput in = mapInput(3, 2, use.toLatin1().constData(), vPoint.toLatin1().constData(), form);
+    const AMutE* spectra[4] = {&ref1, &ref2, &ref3, &ref3};
+    for (int k = 0; k < 4; ++k) {
+        in.refs[k].use = refUse[k] == '1';
+        in.refs[k].spectrum = refValid[k] == '1' ? spectra[k] : &noSpectrum;
+    }
+    for (int r = 0; r < 8; ++r)
+        in.rows[r].loaded = loaded[r] == '1';
+
+    MapResult result;
+    result.width = 7;
+    result.pixels.resize(1);
+    result.pixels[0].a = 42.0;
+    result.valence.resetTo(0.0, 1.0, 3);
+    result.valence.add(0.5);
+    const MapRun run = Methods::calcMap(in, ranges, result);
+    QVERIFY(!run.ok);
+    QCOMPARE(run.log, QStringList{message});
+    QCOMPARE(result.width, 7);
+    QCOMPARE(result.pixels.size(), 1);
+    QCOMPARE(result.pixels[0].a, 42.0);
+    QCOMPARE(result.valence.counts, (QVector<int>{0, 1, 0}));
+}
+
+void MapCalcTest::neqNeedsNoVPoint()
+{
+    CalcInput in = mapInput(3, 2, "11110000", "00000000", NeqLinear);
+    MapResult result;
+    const MapRun run = Methods::calcMap(in, ranges, result);
+    QVERIFY(run.ok);
+    QVERIFY(run.log.isEmpty());
+    QVERIFY(result.nonEquiv);
+    QCOMPARE(result.pixels.size(), 6);
+}
+
+void MapCalcTest::fastPathEqualsPerPixelOracle_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<QString>("vPoint");
+    QTest::addColumn<bool>("thirdRef");
+
+    QTest::newRow("three points") << int(ThreePoints) << "01110000" << "00100000" << false;
+    QTest::newRow("exact") << int(Exact) << "11110000" << "00010000" << false;
+    QTest::newRow("least square, four rows") << int(LeastSquare) << "11110000" << "00100000" << false;
+    QTest::newRow("least square, eight rows") << int(LeastSquare) << "11111111" << "00001000" << false;
+    QTest::newRow("non-isosbestic, linear") << int(NeqLinear) << "11111111" << "00100000" << false;
+    QTest::newRow("non-isosbestic, Vic., three references")
+        << int(NeqVic) << "11111111" << "00000000" << true;
+}
+
+void MapCalcTest::fastPathEqualsPerPixelOracle()
+{
+    QFETCH(int, form);
+    QFETCH(QString, use);
+    QFETCH(QString, vPoint);
+    QFETCH(bool, thirdRef);
+
+    CalcInput in = mapInput(9, 7, use.toLatin1().constData(), vPoint.toLatin1().constData(), form);
+    if (thirdRef)
+        in.refs[3] = {true, &ref3, 4.0};
+    MapResult fast;
+    const MapRun run = Methods::calcMap(in, ranges, fast, 4);
+    QVERIFY(run.ok);
+    const MapResult oracle = oracleMap(in, ranges, form);
+    QCOMPARE(difference(fast, oracle), QString());
+    QCOMPARE(fast.pixels.size(), 63);
+}
+
+void MapCalcTest::threadCountDoesNotChangeTheMap_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("threads");
+    const struct { int form; const char* name; } forms[] = {
+        {ThreePoints, "three points"}, {Exact, "exact"}, {LeastSquare, "least square"},
+        {NeqLinear, "non-isosbestic, linear"}, {NeqVic, "non-isosbestic, Vic."}};
+    for (const auto& f : forms) {
+        QTest::newRow(QByteArray(f.name).append(", 3 threads")) << f.form << 3;
+        QTest::newRow(QByteArray(f.name).append(", one per core")) << f.form << 0;
+        QTest::newRow(QByteArray(f.name).append(", more threads than rows")) << f.form << 64;
+    }
+}
+
+void MapCalcTest::threadCountDoesNotChangeTheMap()
+{
+    QFETCH(int, form);
+    QFETCH(int, threads);
+
+    const char* use = form == ThreePoints ? "11100000" : form == Exact ? "11110000" : "11111111";
+    CalcInput in = mapInput(37, 23, use, "00100000", form);
+    MapResult one;
+    QVERIFY(Methods::calcMap(in, ranges, one, 1).ok);
+    MapResult many;
+    QVERIFY(Methods::calcMap(in, ranges, many, threads).ok);
+    QCOMPARE(difference(one, many), QString());
+}
+
+void MapCalcTest::pixelEqualsTargetFormula_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("use");
+    QTest::newRow("three points") << int(ThreePoints) << "11100000";
+    QTest::newRow("exact") << int(Exact) << "11110000";
+    QTest::newRow("least square") << int(LeastSquare) << "11111100";
+}
+
+void MapCalcTest::pixelEqualsTargetFormula()
+{
+    QFETCH(int, form);
+    QFETCH(QString, use);
+
+    CalcInput in = mapInput(5, 4, use.toLatin1().constData(), "00100000", form);
+    MapResult result;
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+
+    const int x = 3, y = 2;
+    for (EnergyRow& row : in.rows)
+        row.mutT = Methods::pixelMut(*row.image, x, y);
+    in.target = &ref1;
+    const TargetResult target = Methods::calcTarget(in);
+    QVERIFY(target.ok);
+    const ResultPixel& p = result.pixels[y * 5 + x];
+    QVERIFY(sameBits(p.a, target.a));
+    if (form != ThreePoints)
+        QVERIFY(sameBits(p.t, target.t));
+    QCOMPARE(p.x, 30.0);
+    QCOMPARE(p.y, 21.0);
+}
+
+void MapCalcTest::pixelMut_data()
+{
+    QTest::addColumn<double>("i");
+    QTest::addColumn<double>("i0");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<double>("expected");
+
+    // The image is 3 x 2; the pixel under test is the one at (1, 1).
+    QTest::newRow("intensities") << 100.0 << 1000.0 << 1 << 1 << std::log(10.0);
+    QTest::newRow("absorbance file, i0 = 0") << 0.7 << 0.0 << 1 << 1 << 0.7;
+    QTest::newRow("i = 0") << 0.0 << 5.0 << 1 << 1 << 1.0;
+    QTest::newRow("i = 0 and i0 = 0") << 0.0 << 0.0 << 1 << 1 << 0.0;
+    QTest::newRow("past the row end reads on in the next row") << 0.7 << 0.0 << 4 << 0 << 0.7;
+    QTest::newRow("beyond the records") << 0.7 << 0.0 << 0 << 2 << -1.0;
+    QTest::newRow("negative index") << 0.7 << 0.0 << 0 << -1 << -1.0;
+}
+
+void MapCalcTest::pixelMut()
+{
+    QFETCH(double, i);
+    QFETCH(double, i0);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(double, expected);
+
+    A2DData image = Fixtures::absorbanceImage(3, 2, [](int, int) { return 9.0; });
+    image.pixels[4].i = i;
+    image.pixels[4].i0 = i0;
+    QCOMPARE(Methods::pixelMut(image, x, y), expected);
+}
+
+void MapCalcTest::threePointThickness()
+{
+    // The denominator is 0.5 * ((R1_2 - R2_1) + (R1_2 - R1_1)) = 1.5 here; with
+    // R2_2 in the place of the first R1_2 it would be 5.
+    CalcInput in = mapInput(2, 1, "11100000", "00100000", ThreePoints);
+    const double R1[3] = {1.0, 3.0, 2.0};
+    const double R2[3] = {2.0, 10.0, 4.0};
+    for (int r = 0; r < 3; ++r) {
+        in.rows[r].mut[0] = R1[r];
+        in.rows[r].mut[1] = R2[r];
+    }
+    images[0] = Fixtures::absorbanceImage(2, 1, [](int, int) { return 0.5; });
+    images[1] = Fixtures::absorbanceImage(2, 1, [](int, int) { return 2.0; });
+    MapResult result;
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    QCOMPARE(result.pixels[1].t, 1.0);
+}
+
+void MapCalcTest::smallerIsosbesticImage()
+{
+    CalcInput in = mapInput(3, 3, "11100000", "00100000", ThreePoints);
+    images[0] = Fixtures::absorbanceImage(2, 2, [](int x, int y) { return 0.1 * x + 0.5 * y; });
+    images[1] = Fixtures::absorbanceImage(2, 2, [](int x, int y) { return 0.3 * x + 0.2 * y + 1.0; });
+    MapResult result;
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    QCOMPARE(result.width, 3);
+    QCOMPARE(result.height, 3);
+    QCOMPARE(result.pixels.size(), 9);
+    QCOMPARE(result.header, QStringList{"# row 2"});
+
+    const FourPointsTable p = Methods::collectFourPointsTable(in, RefChoice::of(in.refs), 2);
+    auto expectedA = [&](double m1, double m2, int x, int y) {
+        return Methods::threePointsA(m1, m2, Methods::pixelMut(images[2], x, y), p.R1[0], p.R1[1],
+                                     p.R1V, p.R2[0], p.R2[1], p.R2V);
+    };
+    // (0, 1) is record 2 of the small images, their pixel (0, 1); (2, 2) is
+    // beyond their end.
+    QCOMPARE(result.pixels[3].a, expectedA(0.5, 1.2, 0, 1));
+    QCOMPARE(result.pixels[8].a, expectedA(-1.0, -1.0, 2, 2));
+    for (int k = 0; k < 9; ++k) {
+        QCOMPARE(result.pixels[k].x, double(k % 3 * 10));
+        QCOMPARE(result.pixels[k].y, double(k / 3 * 10 + 1));
+    }
+}
+
+void MapCalcTest::usedRowWithoutImageReadsMinusOne()
+{
+    // The check counts loaded rows only (three: the three-point map), the
+    // map takes its rows by Use alone, so the first isosbestic row is the
+    // one without image.
+    CalcInput in = mapInput(4, 3, "11110000", "00100000", ThreePoints);
+    in.rows[0].loaded = false;
+    images[0] = A2DData();
+    MapResult result;
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+
+    const FourPointsTable p = Methods::collectFourPointsTable(in, RefChoice::of(in.refs), 2);
+    QCOMPARE(p.isosbestic, (QVector<int>{0, 1}));
+    for (int k = 0; k < result.pixels.size(); ++k) {
+        const int x = k % 4, y = k / 4;
+        const double a = Methods::threePointsA(-1.0, Methods::pixelMut(images[1], x, y),
+                                               Methods::pixelMut(images[2], x, y), p.R1[0], p.R1[1],
+                                               p.R1V, p.R2[0], p.R2[1], p.R2V);
+        QVERIFY(sameBits(result.pixels[k].a, a));
+    }
+}
+
+void MapCalcTest::neqHistogramsFollowFittedReferences()
+{
+    // Reference rows 1, 2 and 4 are fitted; row 3 is not used.
+    CalcInput in = mapInput(6, 5, "11111111", "00000000", NeqLinear);
+    in.refs[3] = {true, &ref3, 4.0};
+    in.rows[0].use = false;  // the geometry image is then row 2's
+    MapResult result;
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    QCOMPARE(result.header, QStringList{"# row 1"});
+    QCOMPARE(result.ratio.size(), 4);
+    QCOMPARE(result.dMut.size(), 4);
+    auto total = [](const HistBins& h) {
+        int n = h.under + h.over;
+        for (int c : h.counts)
+            n += c;
+        return n;
+    };
+    // Pixel 1 reads 1.0 at every energy: all weights 0, the Ratios 0 / 0,
+    // which no histogram counts.
+    QVERIFY(qIsNaN(result.pixels[1].values[0]));
+    for (int k = 0; k < 3; ++k) {
+        QCOMPARE(total(result.ratio[k]), 29);
+        QCOMPARE(total(result.dMut[k]), 29);
+    }
+    QCOMPARE(total(result.ratio[3]), 0);
+    QCOMPARE(result.ratio[3].boxes, 31);
+    QCOMPARE(result.dMut[3].boxes, 41);
+    for (int i = 0; i < result.pixels.size(); ++i) {
+        const ResultPixel& p = result.pixels[i];
+        QCOMPARE(p.values.size(), 13);
+        // The unfitted Ratio is divided by the amount like the others.
+        if (i == 1)
+            QVERIFY(qIsNaN(p.values[3]));
+        else
+            QCOMPARE(p.values[3], 0.0);
+        QCOMPARE(p.values[7], 0.0);
+        QCOMPARE(p.a, p.values[0]);
+        QCOMPARE(p.t, p.values[12]);
+    }
+}
+
+void MapCalcTest::recycledResult()
+{
+    CalcInput in = mapInput(5, 4, "11111111", "00100000", NeqLinear);
+    MapResult result;
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    const QVector<ResultPixel> heldElsewhere = result.pixels;
+    const ResultPixel before = heldElsewhere[7];
+
+    // A second run on another image writes into the kept records; a copy
+    // held by someone else must keep its values.
+    for (A2DData& image : images)
+        for (Pixel2D& px : image.pixels)
+            px.i *= 1.5;
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    QVERIFY(samePixel(heldElsewhere[7], before));
+    QVERIFY(!samePixel(result.pixels[7], before));
+    QCOMPARE(difference(result, oracleMap(in, ranges, NeqLinear)), QString());
+
+    // A four-points map after it leaves no non-isosbestic values behind, and
+    // leaves the per-reference histograms of the last non-isosbestic map.
+    const QVector<HistBins> ratio = result.ratio;
+    setForm(in, LeastSquare);
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    QVERIFY(!result.nonEquiv);
+    const MapResult oracle = oracleMap(in, ranges, LeastSquare);
+    QCOMPARE(result.pixels.size(), oracle.pixels.size());
+    for (int i = 0; i < result.pixels.size(); ++i)
+        QVERIFY(samePixel(result.pixels[i], oracle.pixels[i]));
+    QVERIFY(sameBins(result.ratio[0], ratio[0]));
+
+    // A smaller image shrinks the map.
+    in = mapInput(2, 3, "11111111", "00100000", LeastSquare);
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    QCOMPARE(result.pixels.size(), 6);
+    QCOMPARE(result.width, 2);
+}
+
+void MapCalcTest::imageLyingAboutItsSize()
+{
+    CalcInput in = mapInput(3, 2, "11110000", "00100000", LeastSquare);
+    images[2].width = 100000;
+    images[2].height = 100000;
+    MapResult result;
+    const MapRun run = Methods::calcMap(in, ranges, result);
+    QVERIFY(!run.ok);
+    QCOMPARE(run.log, QStringList{"Image size 100000 x 100000 does not match its 6 pixels."});
+    QVERIFY(result.pixels.isEmpty());
+
+    // Short of its records but within the size the program is built for:
+    // computed, the missing records at position 0, 0.
+    images[2].width = 4;
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    QCOMPARE(result.pixels.size(), 400000);
+    QCOMPARE(result.pixels[399999].x, 0.0);
+
+    images[2].width = -3;
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    QVERIFY(result.pixels.isEmpty());
+    QCOMPARE(result.width, -3);
+}
+
+QTEST_GUILESS_MAIN(MapCalcTest)
+#include "tst_mapcalc.moc"

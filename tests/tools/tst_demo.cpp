@@ -1,0 +1,402 @@
+#include "A2DData.h"
+#include "AMutE.h"
+#include "DemoDataset.h"
+#include "DemoOptions.h"
+#include "DemoReference.h"
+#include "TDData0.h"
+#include "TextImage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr int side = 32;
+
+bool generate(const QString& dir, quint64 seed, int threads)
+{
+    DemoOptions options;
+    options.size = side;
+    options.layouts = DemoOptions::Plain | DemoOptions::Pair | DemoOptions::Processed;
+    options.seed = seed;
+    options.threads = threads;
+    options.outDir = dir;
+    QString error;
+    const bool ok = DemoDataset::write(options, nullptr, error);
+    if (!ok)
+        qWarning() << error;
+    return ok;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The absorbance of every pixel the way the analysis takes it from an image.
+QVector<double> absorbance(const A2DData& image)
+{
+    QVector<double> mut;
+    for (const Pixel2D& p : image.pixels)
+        mut.append(p.i0 == 0.0 ? p.i : p.i == 0.0 ? 1.0 : std::log(p.i0 / p.i));
+    return mut;
+}
+
+// An image file of any layout, as an energy-point row loads it; energyText
+// gets what its ENERGY header says (empty for 2dData).
+bool loadImage(const QString& path, A2DData& image, QString* energyText = nullptr)
+{
+    if (path.endsWith(QLatin1String(".2dd")))
+        return loadProcessedImage(path, image);
+    const TextImageLoad load = loadTextImage(path, image);
+    if (energyText)
+        *energyText = load.energyTexts.join(QLatin1Char(','));
+    return load.loaded;
+}
+
+QString imageName(const QString& prefix, double energy)
+{
+    return prefix + QString::number(energy, 'g', 10) + (prefix == QLatin1String("proc_") ? ".2dd" : ".dat");
+}
+
+}  // namespace
+
+class TestDemo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void referenceReadsBack_data();
+    void referenceReadsBack();
+    void edgeRisesWithValence();
+    void targetIsTheStatedMixture();
+    void imageReadsBack_data();
+    void imageReadsBack();
+    void layoutsAgree_data();
+    void layoutsAgree();
+    void fractionPictureIsUpright();
+    void sessionNamesItsFiles_data();
+    void sessionNamesItsFiles();
+    void sameSeedSameBytes();
+    void otherSeedOtherNoise();
+    void badCommandLineExits2_data();
+    void badCommandLineExits2();
+    void unwritableOutDirExits1();
+    void singleLayoutRun();
+
+private:
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    AMutE spectrum(const QString& name) const;
+
+    QTemporaryDir dir;
+    TDData0 fraction;
+    TDData0 thickness;
+};
+
+void TestDemo::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QVERIFY(generate(dir.path(), 1, 0));
+    QVERIFY(fraction.read(path("truth_fraction.2dd")));
+    QVERIFY(thickness.read(path("truth_thickness.2dd")));
+    QCOMPARE(fraction.width, side);
+    QCOMPARE(thickness.height, side);
+}
+
+AMutE TestDemo::spectrum(const QString& name) const
+{
+    AMutE m;
+    m.readFile(path(name));
+    m.edge = DemoReference::sessionEdge;
+    m.preEdgeEnd = m.edge + DemoReference::sessionPreEdgeDE;
+    m.postEdgeStart = m.edge + DemoReference::sessionPostEdgeDE;
+    m.fitLines();
+    return m;
+}
+
+void TestDemo::referenceReadsBack_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("valence 2") << "ref_v2.dat";
+    QTest::newRow("valence 3") << "ref_v3.dat";
+    QTest::newRow("valence 4") << "ref_v4.dat";
+    QTest::newRow("target") << "target.dat";
+}
+
+void TestDemo::referenceReadsBack()
+{
+    QFETCH(QString, file);
+    const AMutE m = spectrum(file);
+    QVERIFY(m.valid);
+    QCOMPARE(m.points.size(), DemoReference::energyGrid().size());
+    QVERIFY(m.energyMin <= 8150.0 && m.energyMax >= 8800.0);
+    for (int k = 1; k < m.points.size(); ++k)
+        QVERIFY(m.points[k].energy > m.points[k - 1].energy);
+    // About 0.2 below the edge and 1.2 above it, as the session's colour
+    // ranges and the thickness map assume.
+    QVERIFY(std::fabs(m.valueAt(Raw, 8200) - 0.2) < 0.05);
+    QVERIFY(std::fabs(m.valueAt(Raw, 8600) - 1.15) < 0.1);
+    // A jump of 1 with the session's regions makes the fitted fractions and
+    // the amount directly comparable with the true maps.
+    QVERIFY2(std::fabs(m.edgeJump() - 1.0) < 1e-4, qPrintable(QString::number(m.edgeJump())));
+}
+
+void TestDemo::edgeRisesWithValence()
+{
+    const double e2 = spectrum("ref_v2.dat").findEdge();
+    const double e3 = spectrum("ref_v3.dat").findEdge();
+    const double e4 = spectrum("ref_v4.dat").findEdge();
+    QVERIFY2(e2 < e3 && e3 < e4, qPrintable(QString("%1 %2 %3").arg(e2).arg(e3).arg(e4)));
+    QVERIFY(e2 > 8330.0 && e4 < 8360.0);
+}
+
+void TestDemo::targetIsTheStatedMixture()
+{
+    const AMutE first = spectrum("ref_v2.dat");
+    const AMutE second = spectrum("ref_v3.dat");
+    const AMutE target = spectrum("target.dat");
+    const double a = DemoDataset::targetFraction;
+    for (int k = 0; k < target.points.size(); ++k) {
+        QCOMPARE(target.points[k].energy, first.points[k].energy);
+        const double mixed = a * first.points[k].mu + (1.0 - a) * second.points[k].mu;
+        QVERIFY(std::fabs(target.points[k].mu - mixed) < 1e-6);
+    }
+    QVERIFY(contents(path("target.dat")).contains("fraction of ref_v2.dat 0.3"));
+}
+
+void TestDemo::imageReadsBack_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("energy");
+    for (const char* prefix : {"img_", "pair_", "proc_"})
+        for (double e : DemoDataset::energyPoints()) {
+            const QString name = imageName(prefix, e);
+            QTest::newRow(qPrintable(name)) << name << e;
+        }
+}
+
+void TestDemo::imageReadsBack()
+{
+    QFETCH(QString, file);
+    QFETCH(double, energy);
+    A2DData image;
+    QString energyText;
+    QVERIFY(loadImage(path(file), image, &energyText));
+    if (!file.endsWith(QLatin1String(".2dd")))
+        QCOMPARE(energyText.toDouble(), energy);
+    QCOMPARE(image.width, side);
+    QCOMPARE(image.height, side);
+    QCOMPARE(image.pixels.size(), side * side);
+    for (int k = 0; k < image.pixels.size(); ++k) {
+        QCOMPARE(image.pixels[k].x, double(k % side));
+        QCOMPARE(image.pixels[k].y, double(k / side));
+    }
+
+    const double mu1 = spectrum("ref_v2.dat").valueAt(Raw, energy);
+    const double mu2 = spectrum("ref_v3.dat").valueAt(Raw, energy);
+    const QVector<double> mut = absorbance(image);
+    double sum = 0.0, variance = 0.0;
+    for (int p = 0; p < mut.size(); ++p) {
+        const double f = fraction.values[p];
+        const double expected = thickness.values[p] * (f * mu1 + (1.0 - f) * mu2);
+        // Counting noise of both beams, about 1e5 incident counts.
+        const double sigma2 = 1e-5 * (1.0 + std::exp(expected)) * 1.2;
+        const double d = mut[p] - expected;
+        QVERIFY2(d * d < 25.0 * sigma2,
+                 qPrintable(QString("pixel %1: %2, expected %3").arg(p).arg(mut[p]).arg(expected)));
+        sum += d;
+        variance += sigma2;
+    }
+    // No bias beyond what the noise allows (3 sigma of the mean).
+    QVERIFY2(std::fabs(sum) < 3.0 * std::sqrt(variance), qPrintable(QString::number(sum / mut.size())));
+}
+
+void TestDemo::layoutsAgree_data()
+{
+    QTest::addColumn<double>("energy");
+    for (double e : DemoDataset::energyPoints())
+        QTest::newRow(qPrintable(QString::number(e))) << e;
+}
+
+// The three layouts carry the same counts, so a row shifted or a column
+// swapped in one of them shows at once.
+void TestDemo::layoutsAgree()
+{
+    QFETCH(double, energy);
+    A2DData plain, pair, processed;
+    QVERIFY(loadImage(path(imageName("img_", energy)), plain));
+    QVERIFY(loadImage(path(imageName("pair_", energy)), pair));
+    QVERIFY(loadImage(path(imageName("proc_", energy)), processed));
+    const QVector<double> a = absorbance(plain), b = absorbance(pair), c = absorbance(processed);
+    QCOMPARE(b.size(), a.size());
+    QCOMPARE(c.size(), a.size());
+    for (int p = 0; p < a.size(); ++p) {
+        QCOMPARE(b[p], a[p]);
+        QCOMPARE(c[p], a[p]);
+    }
+}
+
+// The map windows draw row 0 at the bottom: the disc belongs in the upper
+// left there, that is at high row numbers.
+void TestDemo::fractionPictureIsUpright()
+{
+    auto at = [&](double u, double v) {
+        return fraction.values[int(u * side) + side * int(v * side)];
+    };
+    QVERIFY(at(0.25, 0.75) > 0.9);                                // the disc
+    QVERIFY(std::fabs(at(0.25, 0.25) - 0.4) < 0.01);              // background where it would be upside down
+    QVERIFY(at(0.75, 0.875) < 0.1);                               // on the ring
+    QVERIFY(at(0.10, 0.14) < 0.1 && at(0.90, 0.14) > 0.9);        // the bar, rising to the right
+}
+
+void TestDemo::sessionNamesItsFiles_data()
+{
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("plain") << "demo.ostra" << "img_";
+    QTest::newRow("pair") << "demo_pair.ostra" << "pair_";
+    QTest::newRow("2ddata") << "demo_2dd.ostra" << "proc_";
+}
+
+void TestDemo::sessionNamesItsFiles()
+{
+    QFETCH(QString, session);
+    QFETCH(QString, prefix);
+    QJsonParseError error;
+    const QJsonObject s = QJsonDocument::fromJson(contents(path(session)), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(s["ostraSession"].toInt(), 1);
+
+    const QJsonArray refs = s["references"].toArray();
+    QCOMPARE(refs.size(), 4);
+    QCOMPARE(refs[0].toObject()["file"].toString(), QString("ref_v2.dat"));
+    QCOMPARE(refs[1].toObject()["valence"].toString(), QString("3"));
+    for (const QJsonValue& r : refs) {
+        const QString file = r.toObject()["file"].toString();
+        QCOMPARE(r.toObject()["use"].toBool(), !file.isEmpty());
+        QVERIFY(file.isEmpty() || QFile::exists(path(file)));
+    }
+    QVERIFY(QFile::exists(path(s["target"].toObject()["file"].toString())));
+
+    const QJsonArray rows = s["energyPoints"].toArray();
+    QCOMPARE(rows.size(), 8);
+    const QVector<double> energies = DemoDataset::energyPoints();
+    for (int r = 0; r < rows.size(); ++r) {
+        const QJsonObject row = rows[r].toObject();
+        QVERIFY(row["use"].toBool());
+        QCOMPARE(row["vpoint"].toBool(), r == 2);
+        QCOMPARE(row["lcf"].toBool(), r == 0 || r == 5);
+        QCOMPARE(row["energy"].toString().toDouble(), energies[r]);
+        QCOMPARE(row["image"].toString(), imageName(prefix, energies[r]));
+        QVERIFY(QFile::exists(path(row["image"].toString())));
+    }
+    QCOMPARE(s["fields"].toObject()["EdgeE"].toString(), QString("8350"));
+    QVERIFY(s["checks"].toObject()["TypeNonEquiv"].toBool());
+    QVERIFY(s["checks"].toObject()["NonEquivBGLinear"].toBool());
+}
+
+void TestDemo::sameSeedSameBytes()
+{
+    for (int threads : {1, 3}) {
+        QTemporaryDir other;
+        QVERIFY(generate(other.path(), 1, threads));
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files);
+        QCOMPARE(QDir(other.path()).entryList(QDir::Files), names);
+        for (const QString& name : names)
+            QVERIFY2(contents(QDir(other.path()).filePath(name)) == contents(path(name)), qPrintable(name));
+    }
+}
+
+void TestDemo::otherSeedOtherNoise()
+{
+    QTemporaryDir other;
+    QVERIFY(generate(other.path(), 2, 0));
+    QCOMPARE(contents(QDir(other.path()).filePath("ref_v2.dat")), contents(path("ref_v2.dat")));
+    QCOMPARE(contents(QDir(other.path()).filePath("truth_fraction.2dd")), contents(path("truth_fraction.2dd")));
+    QVERIFY(contents(QDir(other.path()).filePath("img_8313.dat")) != contents(path("img_8313.dat")));
+}
+
+void TestDemo::badCommandLineExits2_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no OUTDIR") << QStringList{"--size", "32"};
+    QTest::newRow("two OUTDIRs") << QStringList{"a", "b"};
+    QTest::newRow("unknown option") << QStringList{"--colour", "red", "out"};
+    QTest::newRow("short option") << QStringList{"-s", "32", "out"};
+    QTest::newRow("value missing") << QStringList{"out", "--size"};
+    QTest::newRow("size below 32") << QStringList{"--size", "16", "out"};
+    QTest::newRow("size above 2048") << QStringList{"--size=4096", "out"};
+    QTest::newRow("size not a number") << QStringList{"--size", "big", "out"};
+    QTest::newRow("unknown layout") << QStringList{"--layout", "tiff", "out"};
+    QTest::newRow("negative seed") << QStringList{"--seed", "-1", "out"};
+    QTest::newRow("nine energies") << QStringList{"--energies", "9", "out"};
+}
+
+void TestDemo::badCommandLineExits2()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir work;
+    QProcess demo;
+    demo.setWorkingDirectory(work.path());
+    demo.start(OSTRA_DEMO_EXE, arguments);
+    QVERIFY(demo.waitForFinished());
+    QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(demo.exitCode(), 2);
+    QVERIFY(demo.readAllStandardError().contains("usage: ostra-demo"));
+    QVERIFY(QDir(work.path()).isEmpty());
+}
+
+void TestDemo::unwritableOutDirExits1()
+{
+    // Below a plain file no folder can be made, whoever runs the test.
+    QTemporaryDir work;
+    QFile blocker(QDir(work.path()).filePath("file"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcess demo;
+    demo.start(OSTRA_DEMO_EXE, {"--size", "32", blocker.fileName() + "/out"});
+    QVERIFY(demo.waitForFinished());
+    QCOMPARE(demo.exitCode(), 1);
+    QVERIFY(demo.readAllStandardError().contains("cannot"));
+}
+
+// One layout alone gets the plain session name; fewer energies leave the
+// last table rows empty and end the LCF range at the last row in use.
+void TestDemo::singleLayoutRun()
+{
+    QTemporaryDir work;
+    QProcess demo;
+    demo.start(OSTRA_DEMO_EXE, {"--size", "32", "--layout", "pair", "--energies", "5", "--seed", "7", work.path()});
+    QVERIFY(demo.waitForFinished());
+    QCOMPARE(demo.exitCode(), 0);
+    const QByteArray out = demo.readAllStandardOutput();
+    QVERIFY(out.contains("pair_8460.dat"));
+    QVERIFY(!out.contains("img_"));
+    QVERIFY(!QFile::exists(QDir(work.path()).filePath("pair_8475.dat")));
+
+    const QJsonObject s = QJsonDocument::fromJson(contents(QDir(work.path()).filePath("demo.ostra"))).object();
+    const QJsonArray rows = s["energyPoints"].toArray();
+    QCOMPARE(rows.size(), 8);
+    for (int r = 0; r < rows.size(); ++r) {
+        const QJsonObject row = rows[r].toObject();
+        QCOMPARE(row["use"].toBool(), r < 5);
+        QCOMPARE(row["lcf"].toBool(), r == 0 || r == 4);
+        if (r < 5)
+            QVERIFY(QFile::exists(QDir(work.path()).filePath(row["image"].toString())));
+        else
+            QVERIFY(row["image"].toString().isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDemo)
+#include "tst_demo.moc"
