@@ -20,21 +20,90 @@ double numberFromText(const QString& text)
     return text.toDouble();
 }
 
+// The exact shortcut for short decimals: a mantissa of at most 2^53 and a
+// power of ten up to 1e22 are both exact doubles, so one IEEE multiply or
+// divide gives the correctly rounded value, the same bits every correct
+// conversion (Qt's included) gives. False when the text is anything else.
+bool shortDecimal(const char* p, const char* end, double& value)
+{
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    quint64 mantissa = 0;
+    int digits = 0;       // significant digits taken into the mantissa
+    int scale = 0;        // power of ten the mantissa is to be multiplied by
+    bool anyDigit = false;
+    for (; p < end && isDigit(*p); ++p) {
+        anyDigit = true;
+        if (mantissa == 0 && *p == '0')
+            continue;
+        if (++digits > 19)
+            return false;
+        mantissa = mantissa * 10 + quint64(*p - '0');
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && isDigit(*p); ++p) {
+            anyDigit = true;
+            --scale;
+            if (mantissa == 0 && *p == '0')
+                continue;
+            if (++digits > 19)
+                return false;
+            mantissa = mantissa * 10 + quint64(*p - '0');
+        }
+    }
+    if (!anyDigit)
+        return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p < end && (*p == '+' || *p == '-')) {
+            negativeExponent = *p == '-';
+            ++p;
+        }
+        if (p == end || end - p > 4)
+            return false;
+        int exponent = 0;
+        for (; p < end && isDigit(*p); ++p)
+            exponent = exponent * 10 + (*p - '0');
+        scale += negativeExponent ? -exponent : exponent;
+    }
+    if (p != end)
+        return false;
+    if (mantissa == 0) {
+        value = negative ? -0.0 : 0.0;
+        return true;
+    }
+    if (mantissa > (quint64(1) << 53) || scale < -22 || scale > 22)
+        return false;
+
+    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double v = double(mantissa);
+    v = scale < 0 ? v / powers[-scale] : v * powers[scale];
+    value = negative ? -v : v;
+    return true;
+}
+
 double numberFromText(const char* text, qsizetype length)
 {
-    // Fast path only for what both conversions surely read alike: an
+    const char* begin = text;
+    const char* end = text + length;
+    double v = 0.0;
+    if (shortDecimal(begin, end, v))
+        return v;
+    // Next, from_chars, only for what it and Qt surely read alike: an
     // optional sign, then digits or a point (so never inf, nan or hex, which
-    // from_chars and Qt treat differently), the whole field consumed, and a
-    // normal or zero result (Qt and from_chars differ on overflow and
-    // underflow).
+    // the two treat differently), the whole field consumed, and a normal or
+    // zero result (they differ on overflow and underflow).
     if (length > 0 && length <= 64) {
-        const char* begin = text;
-        const char* end = text + length;
         const char* body = begin;
         if (*body == '+' || *body == '-')
             ++body;
         if (body < end && (isDigit(*body) || *body == '.')) {
-            double v = 0.0;
             const std::from_chars_result r = std::from_chars(*begin == '+' ? begin + 1 : begin, end, v);
             if (r.ec == std::errc() && r.ptr == end) {
                 const int kind = std::fpclassify(v);
@@ -46,9 +115,8 @@ double numberFromText(const char* text, qsizetype length)
     if (length > LongField) {
         // Qt reads no text of this length but a plain decimal, which
         // from_chars reads as exactly; spares a QString of the whole field.
-        double v = 0.0;
-        const std::from_chars_result r = std::from_chars(*text == '+' ? text + 1 : text, text + length, v);
-        return (r.ec == std::errc() && r.ptr == text + length) ? v : 0.0;
+        const std::from_chars_result r = std::from_chars(*text == '+' ? text + 1 : text, end, v);
+        return (r.ec == std::errc() && r.ptr == end) ? v : 0.0;
     }
     return QString::fromLatin1(text, int(length)).toDouble();
 }

@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 #include "A2DData.h"
 #include "FileBytes.h"
 #include "LineFields.h"
@@ -303,6 +307,30 @@ void inParallel(std::vector<Chunk>& chunks, size_t first, Fn fn)
         t.join();
 }
 
+// Fresh memory costs a page fault per page at its first touch, which for a
+// big image weighs as much as the parse. The reserved block is touched from
+// several threads (as huge pages where the system offers them) before the
+// vector constructs its pixels in order.
+void touchInParallel(void* block, size_t bytes, int threads)
+{
+    char* p = static_cast<char*>(block);
+#ifdef Q_OS_LINUX
+    constexpr uintptr_t Huge = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(Huge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+    std::vector<std::thread> workers;
+    for (int k = 0; k < threads; ++k) {
+        const size_t a = bytes * size_t(k) / size_t(threads);
+        const size_t b = bytes * size_t(k + 1) / size_t(threads);
+        workers.emplace_back([p, a, b] { std::memset(p + a, 0, b - a); });
+    }
+    for (std::thread& t : workers)
+        t.join();
+}
+
 std::vector<Chunk> splitLines(const TextLines& lines)
 {
     const qint64 begin = lines.textBegin();
@@ -368,6 +396,9 @@ TextImageLoad loadBytes(const char* data, qint64 size, A2DData& image)
 
     // Second pass: the pixels, each stretch into its own part of the image.
     if (total <= A2DData::MaxPixels) {
+        image.pixels.reserve(int(total));
+        if (chunks.size() > 1)
+            touchInParallel(image.pixels.data(), size_t(total) * sizeof(Pixel2D), int(chunks.size()));
         image.pixels.resize(int(total));
         Pixel2D* out = image.pixels.data();
         for (Chunk& c : chunks) {

@@ -45,14 +45,20 @@ int threadCount(int requested, int rows)
     return qMax(1, qMin(n, rows));
 }
 
-// The pixel loop shared by every map form. pixel(x, y, record, hists) fills
-// one record and counts it; x and y of the record come from the geometry
-// image. Each thread takes a contiguous band of rows and counts into
-// histograms of its own, merged afterwards, so the counts do not depend on
-// how the rows were shared.
-template <class PixelFn>
-void forEveryPixel(const A2DData* geometry, int threads, MapResult& result, Hists& hists,
-                   PixelFn pixel)
+// Pixels are taken in blocks along a row: the absorbances of each image over
+// the block first, then the solves, so that each image is read as one
+// stream.
+constexpr int kBlock = 128;
+
+// The pixel loop shared by every map form. For each block of n pixels of a
+// row, block(mu, n, records, hists) gets the absorbances of image j at
+// mu + j * kBlock, fills the n records from a and t on, and counts them;
+// x and y of the records come from the geometry image here. Each thread
+// takes a contiguous band of rows and counts into histograms of its own,
+// merged afterwards, so the counts do not depend on how the rows were shared.
+template <class BlockFn>
+void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int threads,
+                   MapResult& result, Hists& hists, BlockFn block)
 {
     const int W = result.width;
     const int H = result.height;
@@ -62,24 +68,35 @@ void forEveryPixel(const A2DData* geometry, int threads, MapResult& result, Hist
     const PixelView geo(geometry);
     const int T = threadCount(threads, H);
     std::vector<Hists> local(T, hists);
+    const int images = views.size();
 
     auto band = [&](int t) {
         const int yFrom = int(qint64(H) * t / T);
         const int yTo = int(qint64(H) * (t + 1) / T);
         Hists& h = local[t];
+        std::vector<double> mu(size_t(qMax(images, 1)) * kBlock);
         for (int y = yFrom; y < yTo; ++y) {
             const qint64 rowStart = qint64(y) * W;
-            for (int x = 0; x < W; ++x) {
-                const qint64 index = rowStart + x;
-                ResultPixel& r = out[index];
-                if (index < geo.count) {
-                    r.x = geo.records[index].x;
-                    r.y = geo.records[index].y;
-                } else {
-                    r.x = 0.0;
-                    r.y = 0.0;
+            for (int x0 = 0; x0 < W; x0 += kBlock) {
+                const int n = qMin(kBlock, W - x0);
+                ResultPixel* records = out + rowStart + x0;
+                for (int k = 0; k < n; ++k) {
+                    const qint64 index = rowStart + x0 + k;
+                    if (index < geo.count) {
+                        records[k].x = geo.records[index].x;
+                        records[k].y = geo.records[index].y;
+                    } else {
+                        records[k].x = 0.0;
+                        records[k].y = 0.0;
+                    }
                 }
-                pixel(x, y, r, h);
+#ifndef NOLOG
+                for (int j = 0; j < images; ++j)
+                    views[j].mutRow(x0, y, n, mu.data() + j * kBlock);
+#else
+                for (int j = 0; j < images; ++j) for (int k = 0; k < n; ++k) mu[j*kBlock+k] = views[j].records[y*W+x0+k].i;
+#endif
+                block(mu.data(), n, records, h);
             }
         }
     };
@@ -202,21 +219,23 @@ MapRun MapForms::threePoints()
 
     Hists hists;
     startFourPoints(geometry, hists);
-    const PixelView i1(imageOf(p.isosbestic[0]));
-    const PixelView i2(imageOf(p.isosbestic[1]));
-    const PixelView iV(imageOf(p.vPoint));
+    const QVector<PixelView> views = {PixelView(imageOf(p.isosbestic[0])),
+                                      PixelView(imageOf(p.isosbestic[1])),
+                                      PixelView(imageOf(p.vPoint))};
     const double V1 = valence1(), V2 = valence2();
-    forEveryPixel(geometry, s.threads, result, hists,
-                  [&](qint64 x, qint64 y, ResultPixel& r, Hists& h) {
-        const double m1 = i1.mut(x, y);
-        const double m2 = i2.mut(x, y);
-        const double mV = iV.mut(x, y);
-        const double a = Methods::threePointsA(m1, m2, mV, p.R1[0], p.R1[1], p.R1V,
-                                               p.R2[0], p.R2[1], p.R2V);
-        const double t = Methods::threePointsT(m1, m2, p.R1[0], p.R1[1], p.R2[0]);
-        setFourPoints(r, a, t);
-        h.valence.add(a * V1 + (1 - a) * V2);
-        h.thickness.add(t);
+    forEveryBlock(geometry, views, s.threads, result, hists,
+                  [&](const double* mu, int n, ResultPixel* records, Hists& h) {
+        for (int k = 0; k < n; ++k) {
+            const double m1 = mu[k];
+            const double m2 = mu[kBlock + k];
+            const double mV = mu[2 * kBlock + k];
+            const double a = Methods::threePointsA(m1, m2, mV, p.R1[0], p.R1[1], p.R1V,
+                                                   p.R2[0], p.R2[1], p.R2V);
+            const double t = Methods::threePointsT(m1, m2, p.R1[0], p.R1[1], p.R2[0]);
+            setFourPoints(records[k], a, t);
+            h.valence.add(a * V1 + (1 - a) * V2);
+            h.thickness.add(t);
+        }
     });
     result.nonEquiv = false;
     finish(hists);
@@ -236,21 +255,23 @@ MapRun MapForms::exact()
 
     Hists hists;
     startFourPoints(geometry, hists);
-    const PixelView i1(imageOf(p.isosbestic[0]));
-    const PixelView i2(imageOf(p.isosbestic[1]));
-    const PixelView i3(imageOf(p.isosbestic[2]));
-    const PixelView iV(imageOf(p.vPoint));
+    const QVector<PixelView> views = {PixelView(imageOf(p.isosbestic[0])),
+                                      PixelView(imageOf(p.isosbestic[1])),
+                                      PixelView(imageOf(p.isosbestic[2])),
+                                      PixelView(imageOf(p.vPoint))};
     const double V1 = valence1(), V2 = valence2();
-    forEveryPixel(geometry, s.threads, result, hists,
-                  [&](qint64 x, qint64 y, ResultPixel& r, Hists& h) {
-        double t = 0.0;
-        const double a = Methods::solveFourPointsExact(
-            i1.mut(x, y), i2.mut(x, y), i3.mut(x, y), iV.mut(x, y),
-            p.R1[0], p.R1[1], p.R1[2], p.R1V, p.R2[0], p.R2[1], p.R2[2], p.R2V,
-            p.E[0], p.E[1], p.E[2], p.EV, p.rho, t);
-        setFourPoints(r, a, t);
-        h.valence.add(a * V1 + (1 - a) * V2);
-        h.thickness.add(t);
+    forEveryBlock(geometry, views, s.threads, result, hists,
+                  [&](const double* mu, int n, ResultPixel* records, Hists& h) {
+        for (int k = 0; k < n; ++k) {
+            double t = 0.0;
+            const double a = Methods::solveFourPointsExact(
+                mu[k], mu[kBlock + k], mu[2 * kBlock + k], mu[3 * kBlock + k],
+                p.R1[0], p.R1[1], p.R1[2], p.R1V, p.R2[0], p.R2[1], p.R2[2], p.R2V,
+                p.E[0], p.E[1], p.E[2], p.EV, p.rho, t);
+            setFourPoints(records[k], a, t);
+            h.valence.add(a * V1 + (1 - a) * V2);
+            h.thickness.add(t);
+        }
     });
     result.nonEquiv = false;
     finish(hists);
@@ -283,36 +304,41 @@ MapRun MapForms::leastSquare()
         sS += S[j];
         sES += p.E[j] * S[j];
     }
-    const PixelView iV(imageOf(p.vPoint));
+    views.append(PixelView(imageOf(p.vPoint)));
+    const double* E = p.E.constData();
+    const double* Sj = S.constData();
     const double V1 = valence1(), V2 = valence2();
-    forEveryPixel(geometry, s.threads, result, hists,
-                  [&](qint64 x, qint64 y, ResultPixel& r, Hists& h) {
-        double sT = 0.0, sT2 = 0.0, sET = 0.0, sTS = 0.0;
-        for (int j = 0; j < points; ++j) {
-            const double T = views[j].mut(x, y);
-            sT += T;
-            sT2 += T * T;
-            sET += p.E[j] * T;
-            sTS += T * S[j];
+    forEveryBlock(geometry, views, s.threads, result, hists,
+                  [&](const double* mu, int count, ResultPixel* records, Hists& h) {
+        for (int k = 0; k < count; ++k) {
+            double sT = 0.0, sT2 = 0.0, sET = 0.0, sTS = 0.0;
+            for (int j = 0; j < points; ++j) {
+                const double T = mu[j * kBlock + k];
+                sT += T;
+                sT2 += T * T;
+                sET += E[j] * T;
+                sTS += T * Sj[j];
+            }
+            double A[SmallLu::kMax][SmallLu::kMax];
+            A[0][0] = n;   A[0][1] = sE;  A[0][2] = sT;
+            A[1][0] = sE;  A[1][1] = sE2; A[1][2] = sET;
+            A[2][0] = sT;  A[2][1] = sET; A[2][2] = sT2;
+            const double b[3] = {sS, sES, sTS};
+            SmallLu lu;
+            lu.decompose(3, A);
+            double beta[3];
+            lu.solve(b, beta);
+            const double beta0 = beta[lu.perm[0]];
+            const double beta1 = beta[lu.perm[1]];
+            const double beta2 = beta[lu.perm[2]];
+            const double t = 1 / (beta2 * 0.5);
+            const double a = Methods::fourPointsAFromBackground(
+                -beta0 / beta2, -beta1 / beta2, beta2, mu[points * kBlock + k],
+                p.R1V, p.R2V, p.EV, p.rho);
+            setFourPoints(records[k], a, t);
+            h.valence.add(a * V1 + (1 - a) * V2);
+            h.thickness.add(t);
         }
-        double A[SmallLu::kMax][SmallLu::kMax];
-        A[0][0] = n;   A[0][1] = sE;  A[0][2] = sT;
-        A[1][0] = sE;  A[1][1] = sE2; A[1][2] = sET;
-        A[2][0] = sT;  A[2][1] = sET; A[2][2] = sT2;
-        const double b[3] = {sS, sES, sTS};
-        SmallLu lu;
-        lu.decompose(3, A);
-        double beta[3];
-        lu.solve(b, beta);
-        const double beta0 = beta[lu.perm[0]];
-        const double beta1 = beta[lu.perm[1]];
-        const double beta2 = beta[lu.perm[2]];
-        const double t = 1 / (beta2 * 0.5);
-        const double a = Methods::fourPointsAFromBackground(-beta0 / beta2, -beta1 / beta2, beta2,
-                                                            iV.mut(x, y), p.R1V, p.R2V, p.EV, p.rho);
-        setFourPoints(r, a, t);
-        h.valence.add(a * V1 + (1 - a) * V2);
-        h.thickness.add(t);
     });
     result.nonEquiv = false;
     finish(hists);
@@ -361,48 +387,58 @@ MapRun MapForms::nonEquiv(bool vic)
     const double* valences = d.valences.constData();
     const double sumJ = d.sumJ;
 
-    forEveryPixel(geometry, s.threads, result, hists,
-                  [&](qint64 x, qint64 y, ResultPixel& r, Hists& h) {
-        double b[SmallLu::kMax] = {};
-        for (int j = 0; j < rows; ++j) {
-            const double Y = views[j].mut(x, y);
-            const double* ph = phi.constData() + j * nc;
-            for (int c = 0; c < nc; ++c)
-                b[c] += Y * ph[c];
-        }
-        double c[SmallLu::kMax];
-        lu.solve(b, c);
-        double v[2 * RefChoice::kMaxRows + 5] = {};
-        for (int k = 0; k < m; ++k)
-            v[k] = w[k] * c[lu.perm[k]];
-        v[2 * N] = c[lu.perm[m]];
-        v[2 * N + 1] = c[lu.perm[m + 1]];
-        v[2 * N + 2] = vic ? c[lu.perm[m + 2]] : 0.0;
-        double A = 0.0;
-        for (int k = 0; k < N; ++k)
-            A += v[k];
-        for (int k = 0; k < N; ++k)
-            v[k] = v[k] / A;
-        const double t = sumJ * A;
-        double valence = 0.0;
-        for (int k = 0; k < m; ++k) {
-            v[N + k] = v[k] * t;
-            valence += v[k] * valences[k];
-        }
-        v[2 * N + 3] = valence;
-        v[2 * N + 4] = t;
+    const double* phiData = phi.constData();
+    forEveryBlock(geometry, views, s.threads, result, hists,
+                  [&](const double* mu, int count, ResultPixel* records, Hists& h) {
+        HistBins* ratioHists = h.ratio.data();
+        HistBins* dMutHists = h.dMut.data();
+        for (int px = 0; px < count; ++px) {
+            double b[SmallLu::kMax] = {};
+            for (int j = 0; j < rows; ++j) {
+                const double Y = mu[j * kBlock + px];
+                const double* ph = phiData + j * nc;
+                for (int c = 0; c < nc; ++c)
+                    b[c] += Y * ph[c];
+            }
+            double c[SmallLu::kMax];
+            lu.solve(b, c);
+            double v[2 * RefChoice::kMaxRows + 5] = {};
+            for (int k = 0; k < m; ++k)
+                v[k] = w[k] * c[lu.perm[k]];
+            v[2 * N] = c[lu.perm[m]];
+            v[2 * N + 1] = c[lu.perm[m + 1]];
+            v[2 * N + 2] = vic ? c[lu.perm[m + 2]] : 0.0;
+            double A = 0.0;
+            for (int k = 0; k < N; ++k)
+                A += v[k];
+            for (int k = 0; k < N; ++k)
+                v[k] = v[k] / A;
+            const double t = sumJ * A;
+            double valence = 0.0;
+            for (int k = 0; k < m; ++k) {
+                v[N + k] = v[k] * t;
+                valence += v[k] * valences[k];
+            }
+            v[2 * N + 3] = valence;
+            v[2 * N + 4] = t;
 
-        r.a = v[0];
-        r.t = t;
-        if (r.values.size() == len && r.values.isDetached())
-            std::copy(v, v + len, r.values.data());
-        else
-            r.values = QVector<double>(v, v + len);
-        h.valence.add(valence);
-        h.thickness.add(t);
-        for (int k = 0; k < m; ++k) {
-            h.ratio[k].add(v[k]);
-            h.dMut[k].add(v[N + k]);
+            ResultPixel& r = records[px];
+            r.a = v[0];
+            r.t = t;
+#ifndef NOVALUES
+            if (r.values.size() == len && r.values.isDetached())
+                std::copy(v, v + len, r.values.data());
+            else
+                r.values = QVector<double>(v, v + len);
+#endif
+#ifndef NOHIST
+            h.valence.add(valence);
+            h.thickness.add(t);
+            for (int k = 0; k < m; ++k) {
+                ratioHists[k].add(v[k]);
+                dMutHists[k].add(v[N + k]);
+            }
+#endif
         }
     });
     result.nonEquiv = true;

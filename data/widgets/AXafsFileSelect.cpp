@@ -90,8 +90,9 @@ bool AXafsFileSelect::bgSubtractedAt(double e, double& out) const
 
 void AXafsFileSelect::newFile(QString path)
 {
+    // The next paint fits the range to the new spectrum.
     if (display)
-        display->area()->scaleSet = false;
+        display->clearScale();
     readFile(path);
     if (valid)
         emit foundNewEdge(findEdge());

@@ -9,8 +9,8 @@
 
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double infinity = std::numeric_limits<double>::infinity();
 
 // The frame of a 400 x 300 drawing area after fitFrame: x 40..380, y 270 (bottom)..15 (top).
 void fitTo400x300(ChCoord& c)
@@ -19,7 +19,7 @@ void fitTo400x300(ChCoord& c)
     c.fitFrame();
 }
 
-QMouseEvent event(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::KeyboardModifiers mods)
+QMouseEvent mouseEvent(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::KeyboardModifiers mods)
 {
     return QMouseEvent(type, pos, pos, button, button, mods);
 }
@@ -241,8 +241,8 @@ void TestChCoord::lineHeightNeverFails_data()
     QTest::addColumn<double>("frameY0");
     QTest::addColumn<int>("expected");
     QTest::newRow("no text lines") << 0 << 270.0 << 0;
-    QTest::newRow("NaN frame") << 20 << nan << 0;
-    QTest::newRow("infinite frame") << 20 << -inf << 0;
+    QTest::newRow("NaN frame") << 20 << notANumber << 0;
+    QTest::newRow("infinite frame") << 20 << -infinity << 0;
     QTest::newRow("negative line count") << -20 << 270.0 << 12;
 }
 
@@ -264,9 +264,9 @@ void TestChCoord::toPixelSaturates_data()
     QTest::addColumn<int>("expected");
     QTest::addColumn<bool>("isPixel");
     QTest::newRow("truncates toward zero") << -3.7 << -3 << true;
-    QTest::newRow("NaN") << nan << 0 << false;
+    QTest::newRow("NaN") << notANumber << 0 << false;
     QTest::newRow("huge") << 1e300 << 1000000000 << false;
-    QTest::newRow("minus infinity") << -inf << -1000000000 << false;
+    QTest::newRow("minus infinity") << -infinity << -1000000000 << false;
 }
 
 void TestChCoord::toPixelSaturates()
@@ -292,7 +292,7 @@ void TestChCoord::mouseRounding()
     QFETCH(QPointF, pos);
     QFETCH(QPoint, stored);
     MouseC m;
-    QMouseEvent e = event(QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent e = mouseEvent(QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::NoModifier);
     m.press(&e);
     QCOMPARE(m.pressPos, stored);
     QCOMPARE(m.curPos, stored);
@@ -301,9 +301,9 @@ void TestChCoord::mouseRounding()
 void TestChCoord::mouseSequence()
 {
     MouseC m;
-    QMouseEvent press = event(QEvent::MouseButtonPress, QPointF(5, 6), Qt::LeftButton, Qt::ShiftModifier);
-    QMouseEvent move = event(QEvent::MouseMove, QPointF(7, 8), Qt::NoButton, Qt::ControlModifier);
-    QMouseEvent release = event(QEvent::MouseButtonRelease, QPointF(9, 10), Qt::RightButton, Qt::AltModifier);
+    QMouseEvent press = mouseEvent(QEvent::MouseButtonPress, QPointF(5, 6), Qt::LeftButton, Qt::ShiftModifier);
+    QMouseEvent move = mouseEvent(QEvent::MouseMove, QPointF(7, 8), Qt::NoButton, Qt::ControlModifier);
+    QMouseEvent release = mouseEvent(QEvent::MouseButtonRelease, QPointF(9, 10), Qt::RightButton, Qt::AltModifier);
     m.press(&press);
     QVERIFY(m.pressed);
     QCOMPARE(m.pressButton, int(Qt::LeftButton));
@@ -326,9 +326,9 @@ void TestChCoord::mouseSequence()
 void TestChCoord::doubleClickLeavesPressState()
 {
     MouseC m;
-    QMouseEvent press = event(QEvent::MouseButtonPress, QPointF(5, 6), Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent move = event(QEvent::MouseMove, QPointF(7, 8), Qt::NoButton, Qt::NoModifier);
-    QMouseEvent dclick = event(QEvent::MouseButtonDblClick, QPointF(20.5, 30), Qt::LeftButton, Qt::ShiftModifier);
+    QMouseEvent press = mouseEvent(QEvent::MouseButtonPress, QPointF(5, 6), Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move = mouseEvent(QEvent::MouseMove, QPointF(7, 8), Qt::NoButton, Qt::NoModifier);
+    QMouseEvent dclick = mouseEvent(QEvent::MouseButtonDblClick, QPointF(20.5, 30), Qt::LeftButton, Qt::ShiftModifier);
     m.press(&press);
     m.move(&move);
     m.dClick(&dclick);

@@ -29,10 +29,27 @@ QString textOf(const QWidget* w)
     return QString();
 }
 
+// The form's own widgets, looked up by name without entering the file
+// selectors (and, later, the rows), whose forms reuse names like "label_4".
 template <typename T>
-T* child(const FourPs& panel, const QString& name)
+T* child(const QWidget& panel, const QString& name)
 {
-    return panel.findChild<T*>(name);
+    T* found = nullptr;
+    const QList<T*> all = panel.findChildren<T*>(name);
+    for (T* w : all) {
+        bool insideForm = true;
+        for (QWidget* up = w->parentWidget(); up && up != &panel; up = up->parentWidget()) {
+            const QByteArray cls = up->metaObject()->className();
+            if (cls != "QFrame" && cls != "QWidget")
+                insideForm = false;
+        }
+        if (!insideForm)
+            continue;
+        if (found)
+            return nullptr;  // a name used twice in the form is a fault too
+        found = w;
+    }
+    return found;
 }
 
 } // namespace
@@ -41,6 +58,9 @@ class TestFourPsForm : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
     void panelFrame();
     void controls_data();
     void controls();
@@ -64,7 +84,22 @@ private slots:
 
     void formInJapanese_data();
     void formInJapanese();
+
+private:
+    // Read-only checks share one panel; tests that click build their own.
+    FourPs* untouched = nullptr;
 };
+
+void TestFourPsForm::initTestCase()
+{
+    qRegisterMetaType<QAbstractButton*>();
+    untouched = new FourPs;
+}
+
+void TestFourPsForm::cleanupTestCase()
+{
+    delete untouched;
+}
 
 void TestFourPsForm::panelFrame()
 {
@@ -271,10 +306,10 @@ void TestFourPsForm::controls()
     QFETCH(bool, enabled);
     QFETCH(bool, visible);
 
-    FourPs panel;
+    const FourPs& panel = *untouched;
     const QString name = QString::fromLatin1(QTest::currentDataTag());
-    auto* w = panel.findChild<QWidget*>(name);
-    QVERIFY2(w, qPrintable("no widget " + name));
+    auto* w = child<QWidget>(panel, name);
+    QVERIFY2(w, qPrintable("no single widget " + name));
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
     QVERIFY(w->parentWidget());
     QCOMPARE(w->parentWidget()->objectName(), parentName);
@@ -314,8 +349,7 @@ void TestFourPsForm::lineEdits()
     QFETCH(bool, rightAligned);
     QFETCH(int, maximumWidth);
 
-    FourPs panel;
-    auto* e = child<QLineEdit>(panel, QString::fromLatin1(QTest::currentDataTag()));
+    auto* e = child<QLineEdit>(*untouched, QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(e);
     QCOMPARE(e->isReadOnly(), readOnly);
     QCOMPARE(e->styleSheet() == QLatin1String("background-color: rgb(255, 255, 220);"), resultColour);
@@ -353,8 +387,7 @@ void TestFourPsForm::groupFrames_data()
 void TestFourPsForm::groupFrames()
 {
     QFETCH(int, shadow);
-    FourPs panel;
-    auto* f = child<QFrame>(panel, QString::fromLatin1(QTest::currentDataTag()));
+    auto* f = child<QFrame>(*untouched, QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(f);
     QCOMPARE(f->frameShape(), QFrame::StyledPanel);
     QCOMPARE(int(f->frameShadow()), shadow);
@@ -593,7 +626,7 @@ void TestFourPsForm::formInJapanese()
     QVERIFY(QCoreApplication::installTranslator(&translator));
     {
         FourPs panel;
-        auto* w = panel.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+        auto* w = child<QWidget>(panel, QString::fromLatin1(QTest::currentDataTag()));
         QVERIFY(w);
         QCOMPARE(textOf(w), japanese);
     }

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -105,6 +106,8 @@ private:
 
 void TestDemo::initTestCase()
 {
+    // The 2dData writer logs its whole header on every save.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     QVERIFY(dir.isValid());
     QVERIFY(generate(dir.path(), 1, 0));
     QVERIFY(fraction.read(path("truth_fraction.2dd")));

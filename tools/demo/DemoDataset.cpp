@@ -112,7 +112,7 @@ bool DemoDataset::write(const DemoOptions& options, const Report& report, QStrin
             else if (files.layout == DemoOptions::Pair)
                 ok = DemoImageFiles::writePair(path, exposure, e, options.threads, error);
             else
-                ok = DemoImageFiles::writeProcessed(path, exposure, e, error);
+                ok = DemoImageFiles::writeProcessed(path, exposure, e, options.threads, error);
             if (!ok)
                 return false;
             done(name, QStringLiteral("%1 at %2 eV").arg(QLatin1String(files.what),

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -95,11 +96,15 @@ bool writePair(const QString& path, const DemoExposure& exposure, double energy,
     return writeText(path, header, text, error);
 }
 
-bool writeProcessed(const QString& path, const DemoExposure& exposure, double energy, QString& error)
+bool writeProcessed(const QString& path, const DemoExposure& exposure, double energy, int threads,
+                    QString& error)
 {
     QVector<double> mut(exposure.width * exposure.height);
-    for (int p = 0; p < mut.size(); ++p)
-        mut[p] = exposure.absorbance(p);
+    double* out = mut.data();
+    demoParallel(exposure.height, demoThreads(threads), [&](int first, int last, int) {
+        for (int p = first * exposure.width; p < last * exposure.width; ++p)
+            out[p] = exposure.absorbance(p);
+    });
     return writeMap(path, mut, exposure.width, exposure.height,
                     QStringLiteral("ostra demo absorbance at %1 eV").arg(energyText(energy)), error);
 }

@@ -17,7 +17,8 @@ bool writePlain(const QString& path, const DemoExposure& exposure, double energy
 bool writePair(const QString& path, const DemoExposure& exposure, double energy, int threads,
                QString& error);
 // 2dData file of the absorbance ln(i0 / i) itself.
-bool writeProcessed(const QString& path, const DemoExposure& exposure, double energy, QString& error);
+bool writeProcessed(const QString& path, const DemoExposure& exposure, double energy, int threads,
+                    QString& error);
 // 2dData file of a map, every pixel valid.
 bool writeMap(const QString& path, const QVector<double>& values, int width, int height,
               const QString& dataId, QString& error);

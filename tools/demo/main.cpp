@@ -4,12 +4,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // The 2dData writer logs its whole header on every save; the tool lists
+    // its files itself.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     DemoOptions options;
     QString error;
     switch (DemoOptions::parse(app.arguments().mid(1), options, error)) {

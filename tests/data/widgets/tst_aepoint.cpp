@@ -223,6 +223,8 @@ void TestAEPoint::checkBoxesAnnounceChange()
 {
     QFETCH(QString, name);
     AEPoint row;
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
     auto* box = row.findChild<QCheckBox*>(name);
     QVERIFY(box);
     QVERIFY(!box->isChecked());
@@ -230,6 +232,7 @@ void TestAEPoint::checkBoxesAnnounceChange()
     QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
     QVERIFY(box->isChecked());
+    row.hide();
 }
 
 QTEST_MAIN(TestAEPoint)

@@ -42,6 +42,9 @@ void dropPath(QWidget* target, const QString& path)
 {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
+    // A drop reaches a widget only after the drag has entered it.
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
     QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
 }
@@ -150,6 +153,7 @@ private slots:
     void previewPaints();
     void previewDrawsEdgeJump();
     void emptyPreviewDrawsNoTitles();
+    void newSpectrumRefitsAndRepaints();
 };
 
 void TestAXafsFileSelect::readingReportsEdge()
@@ -234,6 +238,8 @@ void TestAXafsFileSelect::setNewDE()
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(sel.dE, dE);
     QCOMPARE(updated.count(), withSpectrum ? 1 : 0);
+    // Hiding takes the focus away, which would finish the edit once more.
+    field->blockSignals(true);
     sel.hide();
 }
 
@@ -295,6 +301,7 @@ void TestAXafsFileSelect::previewPaints()
     // The whole chain, as a repaint of the frame runs it.
     const QImage image = frame.grab().toImage();
     QVERIFY(!image.isNull());
+    QCOMPARE(frame.area()->scaleSet, !text.isEmpty());
 
     // A degenerate range must not turn into pixel positions.
     DispArea* area = frame.area();
@@ -377,6 +384,28 @@ void TestAXafsFileSelect::emptyPreviewDrawsNoTitles()
     QVERIFY(!area->coord.drawTitles);
     QVERIFY(device.engine.texts.isEmpty());
     QVERIFY(device.engine.lines.isEmpty());
+}
+
+void TestAXafsFileSelect::newSpectrumRefitsAndRepaints()
+{
+    QTemporaryDir tmp;
+    AXafsFileSelect sel;
+    DispABase frame;
+    frame.resize(400, 300);
+    sel.setDisplay(&frame);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    sel.AFileSelect::newFile(writeFixture(tmp, "a.dat", stepSpectrum()));
+    QTRY_VERIFY(frame.area()->scaleSet);
+    QCOMPARE(frame.area()->coord.realX0, 8295.0);
+
+    // A spectrum at another energy: the preview must move to it on its own.
+    QSignalSpy draws(&frame, &DispABase::draw);
+    sel.AFileSelect::newFile(writeFixture(tmp, "b.dat", "9000 1\n9100 2\n9200 3\n"));
+    QTRY_VERIFY(draws.count() > 0);
+    QCOMPARE(frame.area()->coord.realX0, 8990.0);
+    QCOMPARE(frame.area()->coord.realX1, 9210.0);
+    frame.hide();
 }
 
 QTEST_MAIN(TestAXafsFileSelect)
