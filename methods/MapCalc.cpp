@@ -90,12 +90,8 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
                         records[k].y = 0.0;
                     }
                 }
-#ifndef NOLOG
                 for (int j = 0; j < images; ++j)
                     views[j].mutRow(x0, y, n, mu.data() + j * kBlock);
-#else
-                for (int j = 0; j < images; ++j) for (int k = 0; k < n; ++k) mu[j*kBlock+k] = views[j].records[y*W+x0+k].i;
-#endif
                 block(mu.data(), n, records, h);
             }
         }
@@ -390,55 +386,100 @@ MapRun MapForms::nonEquiv(bool vic)
     const double* phiData = phi.constData();
     forEveryBlock(geometry, views, s.threads, result, hists,
                   [&](const double* mu, int count, ResultPixel* records, Hists& h) {
+        // Every step runs over the whole block, pixel by pixel within the
+        // step: each pixel still sees the operations of SmallLu::solve and
+        // fitNeq in their order, and the fixed-length loops vectorise. Lanes
+        // past count compute on stale values and are not stored.
+        double X[SmallLu::kMax][kBlock];
+        for (int c = 0; c < nc; ++c)
+            for (int k = 0; k < kBlock; ++k)
+                X[c][k] = 0.0;
+        for (int j = 0; j < rows; ++j) {
+            const double* Y = mu + j * kBlock;
+            const double* ph = phiData + j * nc;
+            for (int c = 0; c < nc; ++c) {
+                const double f = ph[c];
+                double* x = X[c];
+                for (int k = 0; k < kBlock; ++k)
+                    x[k] = x[k] + Y[k] * f;
+            }
+        }
+        for (int col = 0; col < nc - 1; ++col) {
+            const double* xp = X[lu.perm[col]];
+            for (int i = col + 1; i < nc; ++i) {
+                const int r = lu.perm[i];
+                const double l = lu.L[r][col];
+                double* x = X[r];
+                for (int k = 0; k < kBlock; ++k)
+                    x[k] = x[k] - xp[k] * l;
+            }
+        }
+        for (int col = nc - 1; col >= 0; --col) {
+            const int p = lu.perm[col];
+            const double u = lu.U[p][col];
+            double* xp = X[p];
+            for (int k = 0; k < kBlock; ++k)
+                xp[k] = xp[k] / u;
+            for (int i = col - 1; i >= 0; --i) {
+                const int r = lu.perm[i];
+                const double ur = lu.U[r][col];
+                double* x = X[r];
+                for (int k = 0; k < kBlock; ++k)
+                    x[k] = x[k] - xp[k] * ur;
+            }
+        }
+
+        double V[2 * RefChoice::kMaxRows + 5][kBlock];
+        double amount[kBlock];
+        for (int q = 0; q < len; ++q)
+            for (int k = 0; k < kBlock; ++k)
+                V[q][k] = 0.0;
+        for (int r = 0; r < m; ++r) {
+            const double* c = X[lu.perm[r]];
+            for (int k = 0; k < kBlock; ++k)
+                V[r][k] = w[r] * c[k];
+        }
+        for (int k = 0; k < kBlock; ++k) {
+            V[2 * N][k] = X[lu.perm[m]][k];
+            V[2 * N + 1][k] = X[lu.perm[m + 1]][k];
+            V[2 * N + 2][k] = vic ? X[lu.perm[m + 2]][k] : 0.0;
+            amount[k] = 0.0;
+        }
+        for (int r = 0; r < N; ++r)
+            for (int k = 0; k < kBlock; ++k)
+                amount[k] = amount[k] + V[r][k];
+        for (int r = 0; r < N; ++r)
+            for (int k = 0; k < kBlock; ++k)
+                V[r][k] = V[r][k] / amount[k];
+        double* t = V[2 * N + 4];
+        double* valence = V[2 * N + 3];
+        for (int k = 0; k < kBlock; ++k)
+            t[k] = sumJ * amount[k];
+        for (int r = 0; r < m; ++r) {
+            const double vr = valences[r];
+            for (int k = 0; k < kBlock; ++k) {
+                V[N + r][k] = V[r][k] * t[k];
+                valence[k] = valence[k] + V[r][k] * vr;
+            }
+        }
+
         HistBins* ratioHists = h.ratio.data();
         HistBins* dMutHists = h.dMut.data();
         for (int px = 0; px < count; ++px) {
-            double b[SmallLu::kMax] = {};
-            for (int j = 0; j < rows; ++j) {
-                const double Y = mu[j * kBlock + px];
-                const double* ph = phiData + j * nc;
-                for (int c = 0; c < nc; ++c)
-                    b[c] += Y * ph[c];
+            ResultPixel& rec = records[px];
+            rec.a = V[0][px];
+            rec.t = t[px];
+            if (rec.values.size() != len || !rec.values.isDetached())
+                rec.values = QVector<double>(len);
+            double* out = rec.values.data();
+            for (int q = 0; q < len; ++q)
+                out[q] = V[q][px];
+            h.valence.add(valence[px]);
+            h.thickness.add(t[px]);
+            for (int r = 0; r < m; ++r) {
+                ratioHists[r].add(V[r][px]);
+                dMutHists[r].add(V[N + r][px]);
             }
-            double c[SmallLu::kMax];
-            lu.solve(b, c);
-            double v[2 * RefChoice::kMaxRows + 5] = {};
-            for (int k = 0; k < m; ++k)
-                v[k] = w[k] * c[lu.perm[k]];
-            v[2 * N] = c[lu.perm[m]];
-            v[2 * N + 1] = c[lu.perm[m + 1]];
-            v[2 * N + 2] = vic ? c[lu.perm[m + 2]] : 0.0;
-            double A = 0.0;
-            for (int k = 0; k < N; ++k)
-                A += v[k];
-            for (int k = 0; k < N; ++k)
-                v[k] = v[k] / A;
-            const double t = sumJ * A;
-            double valence = 0.0;
-            for (int k = 0; k < m; ++k) {
-                v[N + k] = v[k] * t;
-                valence += v[k] * valences[k];
-            }
-            v[2 * N + 3] = valence;
-            v[2 * N + 4] = t;
-
-            ResultPixel& r = records[px];
-            r.a = v[0];
-            r.t = t;
-#ifndef NOVALUES
-            if (r.values.size() == len && r.values.isDetached())
-                std::copy(v, v + len, r.values.data());
-            else
-                r.values = QVector<double>(v, v + len);
-#endif
-#ifndef NOHIST
-            h.valence.add(valence);
-            h.thickness.add(t);
-            for (int k = 0; k < m; ++k) {
-                ratioHists[k].add(v[k]);
-                dMutHists[k].add(v[N + k]);
-            }
-#endif
         }
     });
     result.nonEquiv = true;
