@@ -20,7 +20,9 @@ QRect spanRect(int xa, int ya, int xb, int yb)
 DispArea::DispArea(QWidget* parent)
     : QFrame(parent)
 {
+    // Signal spies and queued connections look these types up by name.
     qRegisterMetaType<QStylePainter*>();
+    qRegisterMetaType<MouseC*>();
     setupUi(this);
     setMouseTracking(true);
 }

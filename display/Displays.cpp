@@ -8,6 +8,8 @@
 Displays::Displays(QWidget* parent)
     : QFrame(parent)
 {
+    qRegisterMetaType<Displays::DispId>();
+    qRegisterMetaType<DispABase*>();
     setObjectName(QStringLiteral("Displays"));
     setWindowTitle(tr("Frame"));
     resize(850, 853);

@@ -69,7 +69,7 @@ void TestTakeItem::whiteSpaceIsThatOfTheRegularExpression()
 {
     const QRegularExpression space("\\s");
     for (int c = 1; c < 0x3001; ++c) {
-        const QString one(QChar(ushort(c)));
+        const QString one{QChar(ushort(c))};
         if (QChar(ushort(c)) == QLatin1Char('"'))
             continue;
         const QString line = QString("x") + one + "y";
