@@ -54,3 +54,29 @@ void FourPs::dispCalcConditions(bool f)
 {
     CConds->setVisible(f);
 }
+
+// ---- to be filled: construction and wiring, small slots and queries ----
+
+FourPs::~FourPs() = default;
+
+void FourPs::showMessage(const QString&) {}
+int FourPs::selectedMapKind() const { return 0; }
+bool FourPs::isRecorded(int) const { return false; }
+QString FourPs::mapKindName(int) { return QStringLiteral("UnKnown"); }
+int FourPs::allMutNormMode() const { return 5; }
+bool FourPs::ratioSeriesShown(int) const { return false; }
+bool FourPs::dMutSeriesShown(int) const { return false; }
+void FourPs::refValenceRange(double& min, double& max, double& width) const { min = 10.0; max = 0.0; width = -10.0; }
+int FourPs::shownEnergyPoint() const { return 0; }
+void FourPs::noticedNewEdge(double) {}
+void FourPs::setEdge() {}
+void FourPs::changedSubBGTypeForRef(bool) {}
+void FourPs::changedSubBGTypeForTarget(bool) {}
+void FourPs::removeAFile() {}
+void FourPs::receiveNewDir(QString) {}
+void FourPs::receiveNewFile(QString) {}
+void FourPs::receiveNewRef1(QString) {}
+void FourPs::receiveNewRef2(QString) {}
+void FourPs::receiveNewRef3(QString) {}
+void FourPs::receiveNewRef4(QString) {}
+void FourPs::receiveNewDispFiles(QStringList) {}

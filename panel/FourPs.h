@@ -1,30 +1,162 @@
 #pragma once
 
 #include <QFrame>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
 
+#include "CColors.h"
+#include "Displays.h"
+#include "LcfVs4psPoint.h"
+#include "MapResult.h"
+#include "RefFiles.h"
 #include "ui_FourPs.h"
 
+class AEPoint;
+class AFileSelect;
+class AMutE;
+class ARefFile;
+class AXafsFileSelect;
+class DispABase;
+class DispMBase;
+class Histgram;
+class MarkLines;
+class MouseC;
 class QButtonGroup;
+class QLineEdit;
+class QStylePainter;
+struct CalcInput;
 
 // The analysis panel. Its widgets are the program's only store of parameters:
 // every calculation, drawer and the writer read them by object name when they
 // run, so nothing here caches a value taken from a field.
+//
+// The class is split by concern over several files: FourPs.cpp (construction,
+// wiring, small slots and queries), FourPsTable.cpp (energy-point table),
+// FourPsCalc.cpp (the calculations), FourPsWriter.cpp (result files),
+// FourPsGraphs.cpp (analysis and histogram graphs), FourPsMaps.cpp (maps).
 class FourPs : public QFrame, private Ui::FourPs
 {
     Q_OBJECT
 public:
     explicit FourPs(QWidget* parent = nullptr);
+    ~FourPs() override;
+
+    // ---- queries used across the panel (FourPs.cpp) ----
+    void showMessage(const QString& text);
+    int selectedMapKind() const;
+    bool isRecorded(int kind) const;
+    static QString mapKindName(int kind);
+    int allMutNormMode() const;
+    bool ratioSeriesShown(int n) const;
+    bool dMutSeriesShown(int n) const;
+    void refValenceRange(double& min, double& max, double& width) const;
+    int shownEnergyPoint() const;
+
+    // ---- access for the program shell, sessions, batch runs and tests ----
+    const QVector<ARefFile*>& referenceRows() const { return refFiles.refs; }
+    const QVector<AXafsFileSelect*>& spectrumSelectors() const { return spectrumSelects; }
+    const QVector<AEPoint*>& energyPointRows() const { return energyPoints; }
+    AFileSelect* mapFilesSelector() const { return mapFilesSelect; }
+    Displays* displayWindow() const { return displays; }
+    DispMBase* resultMapWindow() const { return resultMap; }
+    DispMBase* dataMapWindow() const { return dataMap; }
+    const MapResult& lastMapResult() const { return mapResult; }
+    const QStringList& resultHeader() const { return mapResult.header; }
+    const QVector<ResultPixel>& resultPixels() const { return mapResult.pixels; }
+    int resultWidth() const { return mapResult.width; }
+    int resultHeight() const { return mapResult.height; }
+    bool resultIsNonEquiv() const { return mapResult.nonEquiv; }
+    const QVector<LcfVs4psPoint>& lcfVs4psPointList() const { return lcfVs4psPoints; }
+    int lcfVs4psColourIndex() const { return lcfVs4psColour; }
+    const AMutE* lcfFit() const { return lcfFitCurve; }
+    const QVector<AMutE*>& displayOnlySpectra() const { return dispSpectra; }
+    Histgram* valenceHistogram() const { return valenceHist; }
+    Histgram* thicknessHistogram() const { return thicknessHist; }
+
+    // Where log lines go besides the log itself (batch runs print them).
+    std::function<void(const QString&)> messageSink;
+    // Asked before an existing result file is replaced; the program shows the
+    // modal "Over Write" box, batch runs and tests say it elsewhere.
+    std::function<void(const QString& fileName)> overwriteWarning;
 
 public slots:
+    void noticedNewEdge(double e);
+    void setEdge();
+    void updateMaps(bool f);
     void dispCalcConditions(bool f);
+    void changedSubBGTypeForRef(bool f);
+    void changedSubBGTypeForTarget(bool f);
+    void removeAFile();
+    void receiveNewDir(QString dir);
+    void receiveNewEnergy(double e);
+    void receiveNewFile(QString fname);
+    void receiveNewRef(int n);
+    void receiveNewRef1(QString fname);
+    void receiveNewRef2(QString fname);
+    void receiveNewRef3(QString fname);
+    void receiveNewRef4(QString fname);
+    void receiveNewTarget(QString fname);
+    void receiveNewDispFiles(QStringList paths);
+    void receiveNewPaths(QStringList paths);
+    void calcBoth();
+    void calcMap();
+    void calcTarget();
+    void calcAndWrite();
+    void write();
+    void clearLCFvs4PS(MouseC* m);
+    void newColorLCFvs4PS(MouseC* m);
+    void updateDMap();
+    void draw(Displays::DispId id, DispABase* dab, QStylePainter* p);
+    void drawMap(QStylePainter* p);
+    void drawDMap(QStylePainter* p);
+    void selectedNewMap();
+    void receiveNowPosInMap(double x, double y);
+    void receiveNowPosInDMap(double x, double y);
+    void lcf();
+    void mPressedInAllMut(MouseC* m);
+    void dClickedInMap(MouseC* m);
 
 private:
+    // ---- construction (FourPs.cpp) ----
     void setUpFileSelectors();
     void setUpButtonGroups();
     void setUpConditions();
+    // ---- energy-point table (FourPsTable.cpp) ----
+    void buildEnergyTable();
+    void setEnergyDefaults();
+    // ---- calculations (FourPsCalc.cpp) ----
+    CalcInput readCalcInput() const;
+    void setHistogramRanges();
+    // ---- maps (FourPsMaps.cpp) ----
+    bool autoZRange();
+    void fitZRangeToData(bool extend);
 
-    // Button ids are the map kinds 0..12 (the numbering of result files).
-    QButtonGroup* mapKindGroup = nullptr;
-    // Button ids are the value modes of the all-spectra graph.
+    // Members in the panel's declared order.
+    AFileSelect* mapFilesSelect = nullptr;
+    RefFiles refFiles;
+    QVector<AXafsFileSelect*> spectrumSelects;
+    QVector<AEPoint*> energyPoints;
+    MapResult mapResult;  // resultIsNonEquiv, resultHeader, resultPixels, resultWidth, resultHeight
+    QVector<AMutE*> dispSpectra;
+    AMutE* lcfFitCurve = nullptr;
+    double targetA = 0.0;
+    double targetValence = 0.0;
+    QVector<LcfVs4psPoint> lcfVs4psPoints;
+    int lcfVs4psColour = 0;
+    CColors colours;
+    Displays* displays = nullptr;
+    DispMBase* resultMap = nullptr;
+    DispMBase* dataMap = nullptr;
+    Histgram* valenceHist = nullptr;
+    Histgram* thicknessHist = nullptr;
+    QVector<Histgram*> ratioHists;
+    QVector<Histgram*> dMutHists;
+
+    QButtonGroup* mapKindGroup = nullptr;   // ids are the map kinds 0..12
     QButtonGroup* normGroup = nullptr;
+    QButtonGroup* showMapGroup = nullptr;   // the rows' Show Map buttons
+    MarkLines* markersA = nullptr;          // "Muts"
+    MarkLines* markersB = nullptr;          // "Ref1", "Ref2", "Target"
 };

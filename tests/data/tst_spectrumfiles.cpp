@@ -134,23 +134,26 @@ void TestSpectrumFiles::spacingLine()
 
 void TestSpectrumFiles::dataLineRules()
 {
-    // The Offset line is no data even with five fields; a four-field line
-    // is skipped; a later Mode line moves I0 but keeps the measurement mode.
+    // A second Mode line moves I0 but keeps the measurement mode; the Offset
+    // line is no data even with five fields; a four-field line is skipped.
     AMutE m;
-    QVERIFY(m.read9809Data(header9809("1 2") +
-                           "1 20 1 100 10\n"
+    QVERIFY(m.read9809Data("9809\n"
+                           " Mode 0 0 1 2 0\n"
+                           " Mode 0 0 3 1 2\n"
+                           " Offset 0 0 826.150 652.975 1.0\n"
+                           "1 20 1 100 10 5\n"
                            "1 21 1 100\n"
                            "\n"
-                           "Mode 0 0 3 1\n"
-                           "1 22 1 50 500\n"));
+                           "1 22 1 50 500 5\n"));
     QCOMPARE(m.points.size(), 2);
-    QCOMPARE(m.points[0].mu, std::log(10.0));
-    // Transmission stays: no channel of mode 2 is left, so mu is 0.
-    QCOMPARE(m.points[1].mu, 0.0);
+    // Still transmission, I from the first mode-2 channel (field 6), I0
+    // from field 5 now.
+    QCOMPARE(m.points[0].mu, std::log(10.0 / 5.0));
+    QCOMPARE(m.points[1].mu, std::log(500.0 / 5.0));
     QCOMPARE(m.angleMin, 20.0);
     QCOMPARE(m.angleMax, 22.0);
-    QCOMPARE(m.energyMin, energyOf(22, 3.13551));
-    QCOMPARE(m.muMax, std::log(10.0));
+    QCOMPARE(m.energyMin, energyOf(22, 3.1355316));
+    QCOMPARE(m.muMax, std::log(100.0));
 }
 
 void TestSpectrumFiles::withoutOffsetNothingIsRead()
@@ -296,7 +299,12 @@ void TestSpectrumFiles::realNineEightZeroNine()
     QCOMPARE(m.points[0].mu, mu);
     for (const MutPoint& p : m.points)
         QVERIFY(std::isfinite(p.energy) && std::isfinite(p.mu));
-    QVERIFY(std::isfinite(m.preCoef[0]) && std::isfinite(m.postCoef[0]));
+    // Regions around the edge, as the panel sets them, give finite lines.
+    m.edge = m.findEdge();
+    m.preEdgeEnd = m.edge - 50;
+    m.postEdgeStart = m.edge + 100;
+    m.fitLines();
+    QVERIFY(std::isfinite(m.edgeJump()));
 }
 
 void TestSpectrumFiles::realTwoColumn_data()

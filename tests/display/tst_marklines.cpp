@@ -59,20 +59,20 @@ struct MarkedGraph {
     {
         area.resize(400, 300);
         area.markLines = &m.set;
+        area.coord.setRealRange(7000, 0, 7340, 255);
         area.scaleSet = true;
-        QObject::connect(&area, &DispArea::draw, &area, [this](QStylePainter*) {
-            area.coord.fitFrame();
-            area.coord.setRealRange(7000, 0, 7340, 255);
-        });
+        QObject::connect(&area, &DispArea::draw, &area, [this](QStylePainter*) { area.coord.fitFrame(); });
     }
     bool show()
     {
         area.show();
-        return QTest::qWaitForWindowExposed(&area);
+        return QTest::qWaitForWindowExposed(&area) && area.coord.frameX0 == 40;
     }
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(Qt::MouseButton)
 
 class TestMarkLines : public QObject
 {
@@ -217,7 +217,8 @@ void TestMarkLines::pressPicksAndReleaseFinishesOnce_data()
     QTest::addColumn<Qt::MouseButton>("releaseButton");
     QTest::addColumn<int>("newPosCount");
     QTest::addColumn<QString>("edge");
-    QTest::newRow("grab, drag, release") << 141 << Qt::LeftButton << 1 << "7130";
+    QTest::newRow("grab, drag, release") << 141 << Qt::LeftButton << 1 << "7120";
+    QTest::newRow("released with the right button") << 141 << Qt::RightButton << 1 << "7120";
     QTest::newRow("no grab") << 250 << Qt::LeftButton << 0 << "7100";
 }
 
@@ -233,7 +234,7 @@ void TestMarkLines::pressPicksAndReleaseFinishesOnce()
     QSignalSpy moving(&g.m.set, &MarkLines::moving);
     QTest::mousePress(&g.area, Qt::LeftButton, Qt::NoModifier, QPoint(pressX, 50));
     QTest::mouseMove(&g.area, QPoint(160, 50));
-    QTest::mouseRelease(&g.area, releaseButton, Qt::NoModifier, QPoint(170, 50));
+    QTest::mouseRelease(&g.area, releaseButton, Qt::NoModifier, QPoint(160, 50));
     QCOMPARE(newPos.count(), newPosCount);
     QCOMPARE(g.m.edgeE.text(), edge);
     QCOMPARE(moving.count(), newPosCount ? 2 : 0);  // the move and the release
@@ -255,13 +256,7 @@ void TestMarkLines::farPressStillReported()
 void TestMarkLines::shiftDragPansAndMovesNoMarker()
 {
     MarkedGraph g;
-    g.area.disconnect();  // keep the panned view through repaints
-    g.area.coord.setArea(0, 300, 400, 0);
-    g.area.coord.fitFrame();
-    g.area.coord.setRealRange(7000, 0, 7340, 255);
     QVERIFY(g.show());
-    g.area.coord.fitFrame();
-    g.area.coord.setRealRange(7000, 0, 7340, 255);
     QSignalSpy newPos(&g.m.set, &MarkLines::newPos);
     QTest::mousePress(&g.area, Qt::LeftButton, Qt::ShiftModifier, QPoint(140, 50));
     QTest::mouseMove(&g.area, QPoint(170, 50));

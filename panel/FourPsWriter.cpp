@@ -1,0 +1,9 @@
+#include "FourPs.h"
+
+void FourPs::calcAndWrite()
+{
+}
+
+void FourPs::write()
+{
+}
