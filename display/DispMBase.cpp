@@ -29,6 +29,14 @@ DispMBase::DispMBase(QWidget* parent)
     connect(CBar, &cBar::newScale, this, QOverload<>::of(&QWidget::update));
 }
 
+DispMBase::~DispMBase()
+{
+    // A range field that has the focus reports editingFinished while the
+    // children are destroyed, after this frame has ceased to be one.
+    MaxV->disconnect(this);
+    MinV->disconnect(this);
+}
+
 void DispMBase::setScale(double x0, double y0, double x1, double y1)
 {
     if (DispA->scaleSet)

@@ -20,6 +20,7 @@ class DispMBase : public QFrame, private Ui_DispMBase
     Q_OBJECT
 public:
     explicit DispMBase(QWidget* parent = nullptr);
+    ~DispMBase() override;
 
     DispArea* area() const { return DispA; }
     cBar* colorBar() const { return CBar; }

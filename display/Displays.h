@@ -15,7 +15,8 @@ class Displays : public QFrame
 {
     Q_OBJECT
 public:
-    enum DispId { Ref1 = 0, Ref2, Ref3, Ref4, Target, Muts, LcfVsMps, HistA, HistDMut, DMutVsA, M2M3 };
+    // int-based, so that any number read from elsewhere is a valid DispId for disp().
+    enum DispId : int { Ref1 = 0, Ref2, Ref3, Ref4, Target, Muts, LcfVsMps, HistA, HistDMut, DMutVsA, M2M3 };
     Q_ENUM(DispId)
 
     explicit Displays(QWidget* parent = nullptr);

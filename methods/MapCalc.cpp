@@ -3,6 +3,7 @@
 #include "CalcInput.h"
 #include "FourPoints.h"
 #include "FourPointsTable.h"
+#include "Lanes.h"
 #include "MapHistogramRanges.h"
 #include "Neq.h"
 #include "PixelView.h"
@@ -74,7 +75,8 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
         const int yFrom = int(qint64(H) * t / T);
         const int yTo = int(qint64(H) * (t + 1) / T);
         Hists& h = local[t];
-        std::vector<double> mu(size_t(qMax(images, 1)) * kBlock);
+        std::vector<LaneStore> buffer(size_t(qMax(images, 1)) * (kBlock / kLanes));
+        double* mu = reinterpret_cast<double*>(buffer.data());
         for (int y = yFrom; y < yTo; ++y) {
             const qint64 rowStart = qint64(y) * W;
             for (int x0 = 0; x0 < W; x0 += kBlock) {
@@ -91,8 +93,8 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
                     }
                 }
                 for (int j = 0; j < images; ++j)
-                    views[j].mutRow(x0, y, n, mu.data() + j * kBlock);
-                block(mu.data(), n, records, h);
+                    views[j].mutRow(x0, y, n, mu + j * kBlock);
+                block(mu, n, records, h);
             }
         }
     };
@@ -386,99 +388,102 @@ MapRun MapForms::nonEquiv(bool vic)
     const double* phiData = phi.constData();
     forEveryBlock(geometry, views, s.threads, result, hists,
                   [&](const double* mu, int count, ResultPixel* records, Hists& h) {
-        // Every step runs over the whole block, pixel by pixel within the
-        // step: each pixel still sees the operations of SmallLu::solve and
-        // fitNeq in their order, and the fixed-length loops vectorise. Lanes
-        // past count compute on stale values and are not stored.
-        double X[SmallLu::kMax][kBlock];
+        // Every step runs over the whole block, four pixels at a time: each
+        // pixel still sees the operations of SmallLu::solve and fitNeq in
+        // their order. Lanes past count compute on stale values and are not
+        // stored.
+        constexpr int G = kBlock / kLanes;
+        Lanes X[SmallLu::kMax][G];
         for (int c = 0; c < nc; ++c)
-            for (int k = 0; k < kBlock; ++k)
-                X[c][k] = 0.0;
+            for (int g = 0; g < G; ++g)
+                X[c][g] = lanes(0.0);
         for (int j = 0; j < rows; ++j) {
-            const double* Y = mu + j * kBlock;
+            const Lanes* Y = reinterpret_cast<const Lanes*>(mu + j * kBlock);
             const double* ph = phiData + j * nc;
             for (int c = 0; c < nc; ++c) {
-                const double f = ph[c];
-                double* x = X[c];
-                for (int k = 0; k < kBlock; ++k)
-                    x[k] = x[k] + Y[k] * f;
+                const Lanes f = lanes(ph[c]);
+                for (int g = 0; g < G; ++g)
+                    X[c][g] = X[c][g] + Y[g] * f;
             }
         }
         for (int col = 0; col < nc - 1; ++col) {
-            const double* xp = X[lu.perm[col]];
+            const int p = lu.perm[col];
             for (int i = col + 1; i < nc; ++i) {
                 const int r = lu.perm[i];
-                const double l = lu.L[r][col];
-                double* x = X[r];
-                for (int k = 0; k < kBlock; ++k)
-                    x[k] = x[k] - xp[k] * l;
+                const Lanes l = lanes(lu.L[r][col]);
+                for (int g = 0; g < G; ++g)
+                    X[r][g] = X[r][g] - X[p][g] * l;
             }
         }
         for (int col = nc - 1; col >= 0; --col) {
             const int p = lu.perm[col];
-            const double u = lu.U[p][col];
-            double* xp = X[p];
-            for (int k = 0; k < kBlock; ++k)
-                xp[k] = xp[k] / u;
+            const Lanes u = lanes(lu.U[p][col]);
+            for (int g = 0; g < G; ++g)
+                X[p][g] = X[p][g] / u;
             for (int i = col - 1; i >= 0; --i) {
                 const int r = lu.perm[i];
-                const double ur = lu.U[r][col];
-                double* x = X[r];
-                for (int k = 0; k < kBlock; ++k)
-                    x[k] = x[k] - xp[k] * ur;
+                const Lanes ur = lanes(lu.U[r][col]);
+                for (int g = 0; g < G; ++g)
+                    X[r][g] = X[r][g] - X[p][g] * ur;
             }
         }
 
-        double V[2 * RefChoice::kMaxRows + 5][kBlock];
-        double amount[kBlock];
+        Lanes V[2 * RefChoice::kMaxRows + 5][G];
         for (int q = 0; q < len; ++q)
-            for (int k = 0; k < kBlock; ++k)
-                V[q][k] = 0.0;
+            for (int g = 0; g < G; ++g)
+                V[q][g] = lanes(0.0);
         for (int r = 0; r < m; ++r) {
-            const double* c = X[lu.perm[r]];
-            for (int k = 0; k < kBlock; ++k)
-                V[r][k] = w[r] * c[k];
+            const Lanes wr = lanes(w[r]);
+            const int c = lu.perm[r];
+            for (int g = 0; g < G; ++g)
+                V[r][g] = wr * X[c][g];
         }
-        for (int k = 0; k < kBlock; ++k) {
-            V[2 * N][k] = X[lu.perm[m]][k];
-            V[2 * N + 1][k] = X[lu.perm[m + 1]][k];
-            V[2 * N + 2][k] = vic ? X[lu.perm[m + 2]][k] : 0.0;
-            amount[k] = 0.0;
+        for (int g = 0; g < G; ++g) {
+            V[2 * N][g] = X[lu.perm[m]][g];
+            V[2 * N + 1][g] = X[lu.perm[m + 1]][g];
+            if (vic)
+                V[2 * N + 2][g] = X[lu.perm[m + 2]][g];
         }
+        Lanes amount[G];
+        for (int g = 0; g < G; ++g)
+            amount[g] = lanes(0.0);
         for (int r = 0; r < N; ++r)
-            for (int k = 0; k < kBlock; ++k)
-                amount[k] = amount[k] + V[r][k];
+            for (int g = 0; g < G; ++g)
+                amount[g] = amount[g] + V[r][g];
         for (int r = 0; r < N; ++r)
-            for (int k = 0; k < kBlock; ++k)
-                V[r][k] = V[r][k] / amount[k];
-        double* t = V[2 * N + 4];
-        double* valence = V[2 * N + 3];
-        for (int k = 0; k < kBlock; ++k)
-            t[k] = sumJ * amount[k];
+            for (int g = 0; g < G; ++g)
+                V[r][g] = V[r][g] / amount[g];
+        Lanes* t = V[2 * N + 4];
+        Lanes* valence = V[2 * N + 3];
+        const Lanes J = lanes(sumJ);
+        for (int g = 0; g < G; ++g)
+            t[g] = J * amount[g];
         for (int r = 0; r < m; ++r) {
-            const double vr = valences[r];
-            for (int k = 0; k < kBlock; ++k) {
-                V[N + r][k] = V[r][k] * t[k];
-                valence[k] = valence[k] + V[r][k] * vr;
+            const Lanes vr = lanes(valences[r]);
+            for (int g = 0; g < G; ++g) {
+                V[N + r][g] = V[r][g] * t[g];
+                valence[g] = valence[g] + V[r][g] * vr;
             }
         }
+        auto at = [&](int q, int px) { return V[q][px / kLanes][px % kLanes]; };
 
         HistBins* ratioHists = h.ratio.data();
         HistBins* dMutHists = h.dMut.data();
         for (int px = 0; px < count; ++px) {
             ResultPixel& rec = records[px];
-            rec.a = V[0][px];
-            rec.t = t[px];
+            const double tp = at(2 * N + 4, px);
+            rec.a = at(0, px);
+            rec.t = tp;
             if (rec.values.size() != len || !rec.values.isDetached())
                 rec.values = QVector<double>(len);
             double* out = rec.values.data();
             for (int q = 0; q < len; ++q)
-                out[q] = V[q][px];
-            h.valence.add(valence[px]);
-            h.thickness.add(t[px]);
+                out[q] = at(q, px);
+            h.valence.add(at(2 * N + 3, px));
+            h.thickness.add(tp);
             for (int r = 0; r < m; ++r) {
-                ratioHists[r].add(V[r][px]);
-                dMutHists[r].add(V[N + r][px]);
+                ratioHists[r].add(at(r, px));
+                dMutHists[r].add(at(N + r, px));
             }
         }
     });

@@ -1,0 +1,370 @@
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+
+#include "A2DData.h"
+#include "TextImage.h"
+
+namespace {
+
+// The layouts read the plain way, line by line through a QTextStream: the
+// reference that the byte reader (split over threads for big files) must
+// match pixel for pixel.
+TextImageLoad referenceLoad(const QByteArray& bytes, A2DData& image)
+{
+    TextImageLoad result;
+    result.opened = true;
+    image = A2DData();
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream stream(&buffer);
+    bool pair = false;
+    bool first = true;
+    int iCol = 0, i0Col = 0;
+    auto afterColon = [](const QString& raw) {
+        const int c = raw.indexOf(':');
+        const QStringList f = raw.mid(c + 1).simplified().split(' ', Qt::SkipEmptyParts);
+        return (c < 0 || f.isEmpty()) ? 0 : f[0].toInt();
+    };
+    while (!stream.atEnd()) {
+        const QString raw = stream.readLine();
+        if (first)
+            pair = raw.startsWith("# 2003901");
+        first = false;
+        const QStringList f = raw.simplified().split(' ', Qt::SkipEmptyParts);
+        if (f.isEmpty())
+            continue;
+        if (f[0].startsWith('#')) {
+            image.headerLines << raw;
+            const QString key = f.value(1).toUpper();
+            if (f.size() >= 8 && key == "AXIS") {
+                if (f[2].toInt() == 0)
+                    image.width = f[7].toInt() + 1;
+                else if (f[2].toInt() == 1)
+                    image.height = f[7].toInt() + 1;
+            } else if (f.size() >= 3 && key == "X-NUM") {
+                image.width = f[2].toInt();
+            } else if (f.size() >= 3 && key == "Y-NUM") {
+                image.height = f[2].toInt();
+            } else if (f.size() >= 4 && key == "ENERGY") {
+                result.energyTexts << f[3];
+            } else if (f.size() >= 3 && key == "I0") {
+                i0Col = afterColon(raw);
+            } else if (f.size() >= 3 && key == "I") {
+                iCol = afterColon(raw);
+            }
+            continue;
+        }
+        Pixel2D p;
+        if (pair) {
+            if (iCol + 2 < 0 || i0Col + 2 < 0 || iCol + 2 >= f.size() || i0Col + 2 >= f.size())
+                continue;
+            p.x = f[0].toDouble();
+            p.y = f[1].toDouble();
+            p.i = f[iCol + 2].toDouble();
+            p.i0 = f[i0Col + 2].toDouble();
+        } else {
+            if (f.size() < 3)
+                continue;
+            p.x = f[0].toDouble();
+            p.y = f[1].toDouble();
+            p.i = f[2].toDouble();
+            p.i0 = f.size() >= 4 ? f[3].toDouble() : 1.0;
+        }
+        image.pixels << p;
+    }
+    if (pair)
+        image.sizeFromCoordinates();
+    result.loaded = image.width > 0 && image.height > 0 && !image.pixels.isEmpty();
+    return result;
+}
+
+bool samePixels(const A2DData& a, const A2DData& b)
+{
+    if (a.pixels.size() != b.pixels.size())
+        return false;
+    for (int k = 0; k < a.pixels.size(); ++k) {
+        const Pixel2D& p = a.pixels[k];
+        const Pixel2D& q = b.pixels[k];
+        if (std::memcmp(&p.x, &q.x, 8) || std::memcmp(&p.y, &q.y, 8) || std::memcmp(&p.i, &q.i, 8)
+            || std::memcmp(&p.i0, &q.i0, 8))
+            return false;
+    }
+    return true;
+}
+
+A2DData load(const QByteArray& bytes, TextImageLoad* result = nullptr)
+{
+    A2DData image;
+    const TextImageLoad r = loadTextImageData(bytes, image);
+    if (result)
+        *result = r;
+    return image;
+}
+
+}  // namespace
+
+class TestTextImage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void plainLayout();
+    void plainPixelWithI0();
+    void sizeHeaders_data();
+    void sizeHeaders();
+    void energyHeaders();
+    void pairLayout();
+    void pairColumnsBeforeTheLine();
+    void noSizeMeansNotLoaded();
+    void logsSize();
+    void matchesReference_data();
+    void matchesReference();
+    void bigFilesMatchReference_data();
+    void bigFilesMatchReference();
+    void openFailureLeavesImage();
+    void badInput_data();
+    void badInput();
+};
+
+void TestTextImage::initTestCase()
+{
+    // Every load logs its size; only logsSize looks at the line.
+    QLoggingCategory::setFilterRules("default.debug=false");
+}
+
+void TestTextImage::plainLayout()
+{
+    TextImageLoad r;
+    const A2DData img = load("#  X-NUM   3\n# Y-NUM 2\n0 0 0.5\n1 0 0.25\n2 0 1\n0 1 2\n1 1 4\n2 1 8\n", &r);
+    QVERIFY(r.opened);
+    QVERIFY(r.loaded);
+    QCOMPARE(img.width, 3);
+    QCOMPARE(img.height, 2);
+    QCOMPARE(img.headerLines, QStringList({"#  X-NUM   3", "# Y-NUM 2"}));  // as they stood
+    QCOMPARE(img.pixels.size(), 6);
+    QCOMPARE(img.pixels[1].x, 1.0);
+    QCOMPARE(img.pixels[1].i, 0.25);
+    QCOMPARE(img.pixels[1].i0, 1.0);
+    QCOMPARE(std::log(img.pixels[1].i0 / img.pixels[1].i), -std::log(0.25));
+    QCOMPARE(img.pixels[5].y, 1.0);
+}
+
+void TestTextImage::plainPixelWithI0()
+{
+    const A2DData img = load("# 1306\n# X-NUM 1\n# Y-NUM 1\n0 0 100 1000 77\n1 2\n");
+    QCOMPARE(img.pixels.size(), 1);
+    QCOMPARE(img.pixels[0].i, 100.0);
+    QCOMPARE(img.pixels[0].i0, 1000.0);
+    QCOMPARE(std::log(img.pixels[0].i0 / img.pixels[0].i), std::log(10.0));
+}
+
+void TestTextImage::sizeHeaders_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("AXIS 0") << QByteArray("# AXIS 0 a b c d 255\n# Y-NUM 1\n") << 256 << 1;
+    QTest::newRow("AXIS 1") << QByteArray("# X-NUM 1\n# axis 1 a b c d 255\n") << 1 << 256;
+    QTest::newRow("AXIS with seven fields") << QByteArray("# AXIS 0 a b c 255\n# Y-NUM 1\n") << 0 << 1;
+    QTest::newRow("AXIS 2") << QByteArray("# AXIS 2 a b c d 255\n# Y-NUM 1\n") << 0 << 1;
+    QTest::newRow("lower case") << QByteArray("# x-num 4\n# y-Num 5\n") << 4 << 5;
+    QTest::newRow("the last one wins") << QByteArray("# X-NUM 4\n# Y-NUM 5\n# X-NUM 6\n") << 6 << 5;
+    QTest::newRow("no blank after the mark") << QByteArray("#X-NUM 4\n# Y-NUM 5\n") << 0 << 5;
+    QTest::newRow("not an integer") << QByteArray("# X-NUM 4.0\n# Y-NUM 5\n") << 0 << 5;
+    QTest::newRow("negative") << QByteArray("# X-NUM -4\n# Y-NUM 5\n") << -4 << 5;
+    QTest::newRow("AXIS at the int limit") << QByteArray("# AXIS 0 a b c d 2147483647\n# Y-NUM 1\n") << 0 << 1;
+}
+
+void TestTextImage::sizeHeaders()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    TextImageLoad r;
+    const A2DData img = load(header + "0 0 1\n", &r);
+    QCOMPARE(img.width, width);
+    QCOMPARE(img.height, height);
+    QCOMPARE(r.loaded, width > 0 && height > 0);
+}
+
+void TestTextImage::energyHeaders()
+{
+    TextImageLoad r;
+    load("# energy = 8333.5\n#ENERGY = 1\n# ENERGY =\n# Energy : 8400 eV\n", &r);
+    QCOMPARE(r.energyTexts, QStringList({"8333.5", "8400"}));
+}
+
+void TestTextImage::pairLayout()
+{
+    TextImageLoad r;
+    const A2DData img = load("# 2003901 pair\n# X-NUM 9\n# I0 counts : 0\n# I counts : 1\n"
+                             "0 0 1000 100\n1 0 1000 200\n2 0 1000 300\n"
+                             "0 1 2000 10\n1 1 2000 20\n2 1 2000 30\n"
+                             "0 1 2000\n",  // too few fields: skipped
+                             &r);
+    QVERIFY(r.loaded);
+    QCOMPARE(img.pixels.size(), 6);
+    QCOMPARE(img.width, 3);  // from the coordinates, not the header
+    QCOMPARE(img.height, 2);
+    QCOMPARE(img.pixels[4].i0, 2000.0);
+    QCOMPARE(img.pixels[4].i, 20.0);
+}
+
+void TestTextImage::pairColumnsBeforeTheLine()
+{
+    // A column number below -2 would point before the line: no pixel.
+    const A2DData img = load("# 2003901\n# I : -3\n0 0 5 6\n# I : -1\n0 0 5 6\n");
+    QCOMPARE(img.pixels.size(), 1);
+    QCOMPARE(img.pixels[0].i, 0.0);  // field 2, the y coordinate
+    QCOMPARE(img.pixels[0].i0, 5.0);
+}
+
+void TestTextImage::noSizeMeansNotLoaded()
+{
+    TextImageLoad r;
+    const A2DData img = load("# nothing\n0 0 1\n1 0 2\n", &r);
+    QVERIFY(r.opened);
+    QVERIFY(!r.loaded);
+    QCOMPARE(img.pixels.size(), 2);
+}
+
+void TestTextImage::logsSize()
+{
+    QLoggingCategory::setFilterRules("default.debug=true");
+    QTest::ignoreMessage(QtDebugMsg, "size 3 2");
+    load("# X-NUM 3\n# Y-NUM 2\n0 0 1\n");
+    QLoggingCategory::setFilterRules("default.debug=false");
+}
+
+void TestTextImage::matchesReference_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("crlf and bom") << QByteArray("\xEF\xBB\xBF# X-NUM 2\r\n# Y-NUM 1\r\n0 0 1.5\r\n1 0 2.5 3\r\n");
+    QTest::newRow("cr inside joins fields") << QByteArray("# X-NUM 2\n# Y-NUM 1\n0 0 1\r5\n1 0\r 2 3\n");
+    QTest::newRow("utf-8 in header and data")
+        << QByteArray("# X-NUM 1 \xC3\xA9t\xC3\xA9\n# Y-NUM 1\n0 0 7 8 \xC3\xA9\n0\xC2\xA0" "0 1\n");
+    QTest::newRow("odd numbers") << QByteArray("# X-NUM 1\n# Y-NUM 1\n+1 -0 1e400 nan\n.5 5. 0x10 1,5\ninf 1e-400 1e-310 5abc\n");
+    QTest::newRow("pair, columns beyond the kept fields")
+        << QByteArray("# 2003901\n# I0 : 9\n# I : 10\n0 0 0 1 2 3 4 5 6 7 8 9 10 11\n1 0 0 1 2 3 4 5 6 7 8 9\n");
+    QTest::newRow("tabs and form feeds") << QByteArray("#\tX-NUM\t2\n#\fY-NUM\v1\n\t0\v0\f9\t\n");
+    QTest::newRow("plain layout named 1306") << QByteArray("# 1306\n# X-NUM 1\n# Y-NUM 1\n1 2 3\n");
+    QTest::newRow("first line not the tag") << QByteArray(" # 2003901\n# X-NUM 1\n# Y-NUM 1\n1 2 3 4\n");
+    QTest::newRow("no final line feed") << QByteArray("# X-NUM 1\n# Y-NUM 1\n1 2 3");
+    QTest::newRow("utf-16") << QByteArray("\xFF\xFE#\0 \0X\0-\0N\0U\0M\0 \0" "1\0\n\0#\0 \0Y\0-\0N\0U\0M\0 \0" "1\0\n\0" "1\0 \0" "2\0 \0" "3\0", 58);
+}
+
+void TestTextImage::matchesReference()
+{
+    QFETCH(QByteArray, bytes);
+    A2DData expected;
+    const TextImageLoad want = referenceLoad(bytes, expected);
+    TextImageLoad got;
+    const A2DData img = load(bytes, &got);
+    QCOMPARE(img.headerLines, expected.headerLines);
+    QCOMPARE(got.energyTexts, want.energyTexts);
+    QCOMPARE(got.loaded, want.loaded);
+    QCOMPARE(img.width, expected.width);
+    QCOMPARE(img.height, expected.height);
+    QVERIFY(samePixels(img, expected));
+}
+
+void TestTextImage::bigFilesMatchReference_data()
+{
+    // Big enough to be split over threads. The pair file moves its columns
+    // in mid-file, so the stretches after the move must be read with the
+    // new columns; odd lines fall in every stretch.
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray plain = "# 1306\n# X-NUM 600\n# Y-NUM 500\n";
+    QByteArray pair = "# 2003901\n# I0 : 0\n# I : 1\n";
+    quint32 seed = 1;
+    auto rnd = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 600; ++x) {
+            const QByteArray v = QByteArray::number(rnd() % 100000) + "." + QByteArray::number(rnd() % 10000);
+            plain += QByteArray::number(x) + " " + QByteArray::number(y) + " " + v + " " + QByteArray::number(rnd() % 9000) + "\n";
+            pair += QByteArray::number(x) + "\t" + QByteArray::number(y) + " " + v + " 1e3 " + QByteArray::number(rnd()) + "\n";
+        }
+        if (y % 97 == 13) {
+            plain += "# ENERGY = " + QByteArray::number(8000 + y) + "\n1 2\n\xC2\xA0" "5 6 7\n8 9\r10 11\n";
+            pair += "# ENERGY = " + QByteArray::number(8000 + y) + "\n";
+        }
+        if (y == 300)
+            pair += "# I : 2\n# I0 : 1\n";
+    }
+    QTest::newRow("plain") << plain;
+    QTest::newRow("pair") << pair;
+}
+
+void TestTextImage::bigFilesMatchReference()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(bytes.size() > (6 << 20));  // several stretches
+    A2DData expected;
+    const TextImageLoad want = referenceLoad(bytes, expected);
+    TextImageLoad got;
+    const A2DData img = load(bytes, &got);
+    QCOMPARE(img.pixels.size(), expected.pixels.size());
+    QVERIFY(samePixels(img, expected));
+    QCOMPARE(img.headerLines, expected.headerLines);
+    QCOMPARE(got.energyTexts, want.energyTexts);
+    QCOMPARE(img.width, expected.width);
+    QCOMPARE(img.height, expected.height);
+    QVERIFY(got.loaded);
+}
+
+void TestTextImage::openFailureLeavesImage()
+{
+    A2DData img;
+    img.pixels.resize(3);
+    img.width = 7;
+    const TextImageLoad r = loadTextImage("/nonexistent/image.txt", img);
+    QVERIFY(!r.opened);
+    QVERIFY(!r.loaded);
+    QCOMPARE(img.pixels.size(), 3);
+    QCOMPARE(img.width, 7);
+
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    file.write("# X-NUM 1\n# Y-NUM 1\n1 2 3\n");
+    file.close();
+    const TextImageLoad ok = loadTextImage(file.fileName(), img);
+    QVERIFY(ok.opened && ok.loaded);
+    QCOMPARE(img.pixels.size(), 1);
+}
+
+void TestTextImage::badInput_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray binary(4 << 20, '\0');
+    quint32 x = 3;
+    for (char& c : binary) {
+        x = x * 1664525u + 1013904223u;
+        c = char(x >> 24);
+    }
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("binary") << binary;
+    QTest::newRow("pair tag then binary") << QByteArray("# 2003901\n") + binary;
+    QTest::newRow("one line of 100 MB") << QByteArray(100 << 20, '5');
+    QTest::newRow("100 MB of line feeds") << QByteArray(100 << 20, '\n');
+    QTest::newRow("huge column numbers") << QByteArray("# 2003901\n# I : 2147483647\n# I0 : -2147483648\n1 2 3 4\n");
+    QTest::newRow("truncated sequence") << QByteArray("# X-NUM 1\n# Y-NUM 1\n1 2 3 \xE3");
+}
+
+void TestTextImage::badInput()
+{
+    QFETCH(QByteArray, bytes);
+    A2DData img;
+    const TextImageLoad r = loadTextImageData(bytes, img);
+    QVERIFY(r.opened);
+    // Never more pixels than lines that could hold one.
+    QVERIFY(img.pixels.size() <= bytes.size() / 5 + 1);
+}
+
+QTEST_APPLESS_MAIN(TestTextImage)
+#include "tst_textimage.moc"
