@@ -40,6 +40,7 @@ struct Chunk
     Columns start;
     Columns end;
     qint64 pixelCount = 0;
+    std::vector<unsigned char> kinds;  // first pass: the LineKind of every line
     Pixel2D* out = nullptr;  // second pass: where the next pixel goes
     Pixel2D* outEnd = nullptr;
     QStringList header;
@@ -84,6 +85,7 @@ int axisSize(int n)
 }
 
 enum class Pass { Count, Store };
+enum LineKind : unsigned char { Nothing, PlainPixel, Decoded };
 
 class Parser
 {
@@ -118,10 +120,24 @@ private:
         const char* p = data + chunk.from;
         const char* end = data + chunk.to;
         const char* textEnd = data + source.textEnd();
+        if (P == Pass::Count)
+            chunk.kinds.clear();
+        size_t line = 0;
         while (p < end) {
             const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(textEnd - p)));
             const char* e = nl ? nl : textEnd;
-            if (!plainDataLine<P>(p, e, cols, chunk)) {
+            LineKind kind;
+            if (P == Pass::Count) {
+                kind = classifyPlain(p, e, cols);
+                if (kind == PlainPixel)
+                    ++chunk.pixelCount;
+                chunk.kinds.push_back(kind);
+            } else {
+                kind = LineKind(chunk.kinds[line++]);
+                if (kind == PlainPixel)
+                    storePlain(p, e, cols, chunk);
+            }
+            if (kind == Decoded) {
                 const QString text = source.decode(p, e - p, nl != nullptr);
                 if (nl || !text.isEmpty())
                     decodedLine<P>(text, cols, chunk);
@@ -129,6 +145,99 @@ private:
             p = nl ? nl + 1 : textEnd;
         }
         chunk.end = cols;
+    }
+
+    // A line the first pass found to be a plain pixel line: fields are
+    // read as they are found, and nothing after the last one needed.
+    void storePlain(const char* b, const char* e, const Columns& cols, Chunk& chunk) const
+    {
+        if (chunk.out == chunk.outEnd)
+            return;
+        while (e > b && e[-1] == '\r')
+            --e;
+        Pixel2D& px = *chunk.out++;
+        const qint64 iPos = pair ? cols.i + 2 : 2;
+        const qint64 i0Pos = pair ? cols.i0 + 2 : 3;
+        const qint64 last = qMax(qMax<qint64>(1, iPos), i0Pos);
+        px.i0 = 1.0;  // plain layout with three fields
+        const char* p = b;
+        for (qint64 k = 0; k <= last; ++k) {
+            while (p < e && byteClasses.c[static_cast<unsigned char>(*p)] == SpaceByte)
+                ++p;
+            if (p == e)
+                break;
+            const bool wanted = k <= 1 || k == iPos || k == i0Pos;
+            if (!wanted) {
+                while (p < e && byteClasses.c[static_cast<unsigned char>(*p)] != SpaceByte)
+                    ++p;
+                continue;
+            }
+            double v;
+            p = fieldValue(p, e, v);
+            if (k == 0)
+                px.x = v;
+            else if (k == 1)
+                px.y = v;
+            if (k == iPos)
+                px.i = v;
+            if (k == i0Pos)
+                px.i0 = v;
+        }
+    }
+
+    // The number of the field at p and its end. Plain decimals are read in
+    // the same scan that finds the field's end (the shortcut of the number
+    // rule, exact), anything else by the number rule itself.
+    static const char* fieldValue(const char* p, const char* e, double& value)
+    {
+        const char* start = p;
+        bool negative = false;
+        if (*p == '-' || *p == '+') {
+            negative = *p == '-';
+            ++p;
+        }
+        quint64 mantissa = 0;
+        int digits = 0;
+        int scale = 0;
+        bool anyDigit = false;
+        for (; p < e; ++p) {
+            const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+            if (d > 9)
+                break;
+            anyDigit = true;
+            if (mantissa == 0 && d == 0)
+                continue;
+            mantissa = mantissa * 10 + d;
+            ++digits;
+        }
+        if (p < e && *p == '.') {
+            for (++p; p < e; ++p) {
+                const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
+                if (d > 9)
+                    break;
+                anyDigit = true;
+                --scale;
+                if (mantissa == 0 && d == 0)
+                    continue;
+                mantissa = mantissa * 10 + d;
+                ++digits;
+            }
+        }
+        if ((p == e || byteClasses.c[static_cast<unsigned char>(*p)] == SpaceByte) && anyDigit && digits <= 15
+            && scale >= -22) {
+            static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            // 15 digits stay below 2^53: mantissa and power are exact, so
+            // one division rounds correctly, as every correct reader does.
+            const double v = double(mantissa) / powers[-scale];
+            value = negative ? -v : v;
+            return p;
+        }
+        while (p < e && byteClasses.c[static_cast<unsigned char>(*p)] != SpaceByte)
+            ++p;
+        value = numberFromText(start, p - start);
+        return p;
     }
 
     template <Pass P, typename Ch>
@@ -147,17 +256,15 @@ private:
         px.i0 = withI0 ? numberFromText(b[3], e[3] - b[3]) : 1.0;
     }
 
-    // The common line, straight from the bytes. False when the line needs
-    // the decoded path: a header, a byte that is not plain ASCII, a CR inside.
-    template <Pass P>
-    bool plainDataLine(const char* b, const char* e, const Columns& cols, Chunk& chunk) const
+    // The first pass over a line, straight from the bytes: Decoded when it
+    // needs the decoded path (a header, a byte that is not plain ASCII, a CR
+    // inside), otherwise whether it gives a pixel.
+    LineKind classifyPlain(const char* b, const char* e, const Columns& cols) const
     {
         while (e > b && e[-1] == '\r')
             --e;
-        constexpr int Kept = 8;
-        const char* fb[Kept];
-        const char* fe[Kept];
-        int n = 0;
+        qint64 n = 0;
+        char first = 0;
         const unsigned char* cls = byteClasses.c;
         const char* p = b;
         while (true) {
@@ -165,42 +272,25 @@ private:
                 ++p;
             if (p == e)
                 break;
-            const char* start = p;
+            if (n == 0)
+                first = *p;
             while (p < e && cls[static_cast<unsigned char>(*p)] == FieldByte)
                 ++p;
             if (p < e && cls[static_cast<unsigned char>(*p)] == OtherByte)
-                return false;
-            if (n < Kept) {
-                fb[n] = start;
-                fe[n] = p;
-            }
+                return Decoded;
             ++n;
         }
         if (n == 0)
-            return true;  // an empty line: nothing to do
-        if (*fb[0] == '#')
-            return false;
-
-        if (!pair) {
-            if (n >= 3)
-                pixel<P>(chunk, fb, fe, n >= 4);
-            return true;
-        }
-        const qint64 iPos = cols.i + 2;
-        const qint64 i0Pos = cols.i0 + 2;
+            return Nothing;
+        if (first == '#')
+            return Decoded;
+        if (!pair)
+            return n >= 3 ? PlainPixel : Nothing;
         // A column number that points before the line is no column: the
         // line is skipped like one that is too short.
-        if (iPos < 0 || i0Pos < 0 || iPos >= n || i0Pos >= n)
-            return true;
-        const char* pb[4] = {fb[0], fb[1], nullptr, nullptr};
-        const char* pe[4] = {fe[0], fe[1], nullptr, nullptr};
-        if (P == Pass::Store) {
-            const LineFields<char> f(b, e);
-            f.fieldAt(iPos, pb[2], pe[2]);
-            f.fieldAt(i0Pos, pb[3], pe[3]);
-        }
-        pixel<P>(chunk, pb, pe, true);
-        return true;
+        const qint64 iPos = cols.i + 2;
+        const qint64 i0Pos = cols.i0 + 2;
+        return (iPos < 0 || i0Pos < 0 || iPos >= n || i0Pos >= n) ? Nothing : PlainPixel;
     }
 
     template <Pass P>

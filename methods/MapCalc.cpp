@@ -25,6 +25,8 @@ namespace {
 // without bound.
 constexpr qint64 kTrustedMapPixels = 2048 * 2048;
 
+using NeqLu = SmallLu<7>;
+
 struct Hists
 {
     HistBins valence;
@@ -117,12 +119,15 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
     }
 }
 
+// A four-points record has no values. Their buffer is kept (resize(0) keeps
+// the capacity), so that going back to the non-isosbestic method does not
+// allocate a vector for every pixel again.
 inline void setFourPoints(ResultPixel& r, double a, double t)
 {
     r.a = a;
     r.t = t;
     if (!r.values.isEmpty())
-        r.values = QVector<double>();
+        r.values.resize(0);
 }
 
 // Everything a map form needs before its pixel loop.
@@ -317,12 +322,12 @@ MapRun MapForms::leastSquare()
                 sET += E[j] * T;
                 sTS += T * Sj[j];
             }
-            double A[SmallLu::kMax][SmallLu::kMax];
+            double A[3][3];
             A[0][0] = n;   A[0][1] = sE;  A[0][2] = sT;
             A[1][0] = sE;  A[1][1] = sE2; A[1][2] = sET;
             A[2][0] = sT;  A[2][1] = sET; A[2][2] = sT2;
             const double b[3] = {sS, sES, sTS};
-            SmallLu lu;
+            SmallLu<3> lu;
             lu.decompose(3, A);
             double beta[3];
             lu.solve(b, beta);
@@ -367,7 +372,7 @@ MapRun MapForms::nonEquiv(bool vic)
     const int nc = Methods::neqCoefficients(m, vic);
     const int rows = d.E.size();
     QVector<double> phi(rows * nc);
-    double M[SmallLu::kMax][SmallLu::kMax] = {};
+    double M[NeqLu::kMax][NeqLu::kMax] = {};
     for (int j = 0; j < rows; ++j) {
         double* ph = phi.data() + j * nc;
         Methods::neqBasis(vic, d.R, d.E, j, ph);
@@ -375,7 +380,7 @@ MapRun MapForms::nonEquiv(bool vic)
             for (int c = 0; c < nc; ++c)
                 M[r][c] += ph[r] * ph[c];
     }
-    SmallLu lu;
+    NeqLu lu;
     lu.decompose(nc, M);
     QVector<PixelView> views;
     for (int row : d.usedRows)
@@ -393,7 +398,7 @@ MapRun MapForms::nonEquiv(bool vic)
         // their order. Lanes past count compute on stale values and are not
         // stored.
         constexpr int G = kBlock / kLanes;
-        Lanes X[SmallLu::kMax][G];
+        Lanes X[NeqLu::kMax][G];
         for (int c = 0; c < nc; ++c)
             for (int g = 0; g < G; ++g)
                 X[c][g] = lanes(0.0);
@@ -474,8 +479,10 @@ MapRun MapForms::nonEquiv(bool vic)
             const double tp = at(2 * N + 4, px);
             rec.a = at(0, px);
             rec.t = tp;
-            if (rec.values.size() != len || !rec.values.isDetached())
+            if (rec.values.capacity() < len || !rec.values.isDetached())
                 rec.values = QVector<double>(len);
+            else if (rec.values.size() != len)
+                rec.values.resize(len);
             double* out = rec.values.data();
             for (int q = 0; q < len; ++q)
                 out[q] = at(q, px);
