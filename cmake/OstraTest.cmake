@@ -8,7 +8,14 @@ function(ostra_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
+  set(env "QT_QPA_PLATFORM=offscreen;OSTRA_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+  if(OSTRA_SANITIZE)
+    list(APPEND env
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      "ASAN_OPTIONS=detect_leaks=1")
+  endif()
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OSTRA_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
+    ENVIRONMENT "${env}")
 endfunction()
