@@ -1,6 +1,17 @@
 #include "Body.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "DispMBase.h"
+#include "Displays.h"
 #include "FourPs.h"
+#include "PanelSession.h"
 
 Body::Body(QWidget* parent)
     : QMainWindow(parent)
@@ -10,4 +21,82 @@ Body::Body(QWidget* parent)
     setWindowTitle(QStringLiteral("ostra"));
     fourPs = new FourPs;
     bodyLayout->addWidget(fourPs);
+
+    QMenu* file = menubar->addMenu(QCoreApplication::translate("SessionMenu", "File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    QAction* open = file->addAction(QCoreApplication::translate("SessionMenu", "Open Session..."),
+                                    this, &Body::chooseSessionToOpen, QKeySequence(Qt::CTRL + Qt::Key_O));
+    open->setObjectName(QStringLiteral("openSessionAction"));
+    QAction* save = file->addAction(QCoreApplication::translate("SessionMenu", "Save Session..."),
+                                    this, &Body::chooseSessionToSave, QKeySequence(Qt::CTRL + Qt::Key_S));
+    save->setObjectName(QStringLiteral("saveSessionAction"));
+    file->addSeparator();
+    // The graph and map windows are windows of their own, so closing this one
+    // alone would leave them open.
+    QAction* quit = file->addAction(QCoreApplication::translate("SessionMenu", "Quit"),
+                                    qApp, &QApplication::closeAllWindows, QKeySequence(Qt::CTRL + Qt::Key_Q));
+    quit->setObjectName(QStringLiteral("quitAction"));
+}
+
+bool Body::openSession(const QString& path, QString* message)
+{
+    SessionFile session;
+    QString problem;
+    if (!PanelSession::read(path, session, problem)) {
+        fourPs->showMessage(problem);
+        if (message)
+            *message = problem;
+        return false;
+    }
+    FourPs* fresh = new FourPs;
+    PanelSession::load(*fresh, session, path);
+
+    FourPs* old = fourPs;
+    for (QWidget* window : {static_cast<QWidget*>(old->displayWindow()),
+                            static_cast<QWidget*>(old->resultMapWindow()),
+                            static_cast<QWidget*>(old->dataMapWindow())}) {
+        if (window)
+            window->hide();
+    }
+    bodyLayout->replaceWidget(old, fresh);
+    fourPs = fresh;
+    delete old;
+    fresh->show();
+    PanelSession::showWindows(*fresh, session);
+    lastSession = QFileInfo(path).absoluteFilePath();
+    return true;
+}
+
+bool Body::saveSession(const QString& path)
+{
+    if (!PanelSession::save(*fourPs, path))
+        return false;
+    lastSession = QFileInfo(path).absoluteFilePath();
+    return true;
+}
+
+QString Body::sessionDir() const
+{
+    return lastSession.isEmpty() ? QDir::currentPath() : QFileInfo(lastSession).absolutePath();
+}
+
+void Body::chooseSessionToOpen()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QCoreApplication::translate("SessionMenu", "Open Session"), sessionDir(),
+        QCoreApplication::translate("SessionMenu", "Sessions (*.ostra)"));
+    if (!path.isEmpty())
+        openSession(path);
+}
+
+void Body::chooseSessionToSave()
+{
+    QFileDialog dialog(this, QCoreApplication::translate("SessionMenu", "Save Session"), sessionDir(),
+                       QCoreApplication::translate("SessionMenu", "Sessions (*.ostra)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("ostra"));
+    if (!lastSession.isEmpty())
+        dialog.selectFile(lastSession);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        saveSession(dialog.selectedFiles().first());
 }

@@ -10,6 +10,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             line.japanese = true;
         else if (a == QLatin1String("-e"))
             line.japanese = false;
+        else if (line.session.isEmpty() && a.endsWith(QLatin1String(".ostra"), Qt::CaseInsensitive))
+            line.session = a;
     }
     return line;
 }

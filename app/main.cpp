@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include <cstdio>
+
 #include "Body.h"
 #include "CommandLine.h"
 
@@ -10,17 +12,23 @@ int main(int argc, char* argv[])
     const CommandLine line = CommandLine::parse(app.arguments());
 
     // Installed before any widget exists, so that every form's translation
-    // step already sees it. A catalogue that fails to load leaves English.
+    // step already sees them. A catalogue that fails to load leaves English.
     QTranslator translator;
+    QTranslator sessionTranslator;
     if (line.japanese) {
         translator.load(QStringLiteral(":ostrel_ja_JP"), QCoreApplication::applicationDirPath());
         app.installTranslator(&translator);
+        sessionTranslator.load(QStringLiteral(":/ostra_session_ja_JP.qm"));
+        app.installTranslator(&sessionTranslator);
     }
 
     int code = 0;
     {
         Body body;
         body.show();
+        QString message;
+        if (!line.session.isEmpty() && !body.openSession(line.session, &message))
+            std::fprintf(stderr, "ostra: %s\n", message.toLocal8Bit().constData());
         code = app.exec();
     }
     return code;

@@ -121,14 +121,14 @@ int main(int argc, char** argv)
     fillImages(images, ref1, ref2);
 
     CalcInput in;
+    in.rows.resize(kRows);
     for (int j = 0; j < kRows; ++j) {
-        EnergyRow row;
+        EnergyRow& row = in.rows[j];
         row.energy = kEnergies[j];
         row.mut[0] = ref1.valueAt(SubPre, row.energy);
         row.mut[1] = ref2.valueAt(SubPre, row.energy);
         row.image = &images[j];
         row.loaded = true;
-        in.rows.append(row);
     }
     in.refs = {{true, &ref1, 2.0}, {true, &ref2, 3.0}, {false, nullptr, 2.0}, {false, nullptr, 3.0}};
     const MapHistogramRanges ranges{{1.5, 3.5, 201}, {-0.5, 2.7, 201}};

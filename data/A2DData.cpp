@@ -17,3 +17,6 @@ void A2DData::sizeFromCoordinates()
             ++width;
     }
 }
+
+// A 2048 x 2048 image must stay near its four doubles per pixel.
+static_assert(sizeof(Pixel2D) <= 4 * sizeof(double) + sizeof(void*), "Pixel2D grew");

@@ -23,6 +23,7 @@ constexpr qint64 BytesPerPixel = 8 + 1;
 const char DataStructure[] =
     "Header of Size ( HeaderSize: ), Row Double Data Block of pixels ( WIDTH: * HEIGHT ), "
     "Row Bool Valid Flag Block of pixels ( WIDTH: * HEIGHT ) ";
+static_assert(sizeof(DataStructure) - 1 == 141, "the fixed DATA_STRUCTURE: text is 141 characters");
 
 QString firstLine(const char* data, qint64 size)
 {

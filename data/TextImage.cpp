@@ -196,32 +196,31 @@ private:
             negative = *p == '-';
             ++p;
         }
+        auto isDigit = [](char c) { return unsigned(c - '0') <= 9; };
+        // Leading zeros are skipped apart, so the digit loops have no test
+        // beyond the digit itself; a mantissa that wraps past 19 digits is
+        // thrown away by the count.
+        const char* intStart = p;
+        while (p < e && *p == '0')
+            ++p;
+        const char* significant = p;
         quint64 mantissa = 0;
-        int digits = 0;
+        while (p < e && isDigit(*p))
+            mantissa = mantissa * 10 + unsigned(*p++ - '0');
+        int digits = int(p - significant);
+        bool anyDigit = p > intStart;
         int scale = 0;
-        bool anyDigit = false;
-        for (; p < e; ++p) {
-            const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
-            if (d > 9)
-                break;
-            anyDigit = true;
-            if (mantissa == 0 && d == 0)
-                continue;
-            mantissa = mantissa * 10 + d;
-            ++digits;
-        }
         if (p < e && *p == '.') {
-            for (++p; p < e; ++p) {
-                const unsigned d = unsigned(static_cast<unsigned char>(*p)) - '0';
-                if (d > 9)
-                    break;
-                anyDigit = true;
-                --scale;
-                if (mantissa == 0 && d == 0)
-                    continue;
-                mantissa = mantissa * 10 + d;
-                ++digits;
-            }
+            const char* fraction = ++p;
+            if (mantissa == 0)
+                while (p < e && *p == '0')
+                    ++p;
+            const char* fractionDigits = p;
+            while (p < e && isDigit(*p))
+                mantissa = mantissa * 10 + unsigned(*p++ - '0');
+            digits += int(p - fractionDigits);
+            scale = -int(p - fraction);
+            anyDigit = anyDigit || p > fraction;
         }
         if ((p == e || byteClasses.c[static_cast<unsigned char>(*p)] == SpaceByte) && anyDigit && digits <= 15
             && scale >= -22) {
@@ -263,34 +262,58 @@ private:
     {
         while (e > b && e[-1] == '\r')
             --e;
-        qint64 n = 0;
-        char first = 0;
+        while (b < e && byteClasses.c[static_cast<unsigned char>(*b)] == SpaceByte)
+            ++b;
+        if (b == e)
+            return Nothing;
+        if (*b == '#')
+            return Decoded;
+        // Fields are counted as far as the pixel needs them; the rest of the
+        // line is only checked for bytes that need decoding.
+        qint64 needed = 3;
+        if (pair) {
+            const qint64 iPos = cols.i + 2;
+            const qint64 i0Pos = cols.i0 + 2;
+            // A column number that points before the line is no column: the
+            // line is skipped like one that is too short.
+            needed = (iPos < 0 || i0Pos < 0) ? -1 : qMax(iPos, i0Pos) + 1;
+        }
         const unsigned char* cls = byteClasses.c;
+        qint64 fields = 0;
         const char* p = b;
-        while (true) {
+        while (fields < needed || needed < 0) {
             while (p < e && cls[static_cast<unsigned char>(*p)] == SpaceByte)
                 ++p;
             if (p == e)
                 break;
-            if (n == 0)
-                first = *p;
             while (p < e && cls[static_cast<unsigned char>(*p)] == FieldByte)
                 ++p;
             if (p < e && cls[static_cast<unsigned char>(*p)] == OtherByte)
                 return Decoded;
-            ++n;
+            ++fields;
         }
-        if (n == 0)
-            return Nothing;
-        if (first == '#')
+        if (!plainBytes(p, e))
             return Decoded;
-        if (!pair)
-            return n >= 3 ? PlainPixel : Nothing;
-        // A column number that points before the line is no column: the
-        // line is skipped like one that is too short.
-        const qint64 iPos = cols.i + 2;
-        const qint64 i0Pos = cols.i0 + 2;
-        return (iPos < 0 || i0Pos < 0 || iPos >= n || i0Pos >= n) ? Nothing : PlainPixel;
+        return (needed >= 0 && fields >= needed) ? PlainPixel : Nothing;
+    }
+
+    // No byte of [p, e) at or above 0x80 and no CR: eight bytes at a time.
+    static bool plainBytes(const char* p, const char* e)
+    {
+        constexpr quint64 Ones = 0x0101010101010101ULL;
+        constexpr quint64 High = 0x8080808080808080ULL;
+        constexpr quint64 Low = 0x7F7F7F7F7F7F7F7FULL;
+        for (; e - p >= 8; p += 8) {
+            quint64 w;
+            std::memcpy(&w, p, sizeof w);
+            const quint64 cr = w ^ (Ones * '\r');
+            if ((w & High) | (~(((cr & Low) + Low) | cr) & High))
+                return false;
+        }
+        for (; p < e; ++p)
+            if (byteClasses.c[static_cast<unsigned char>(*p)] == OtherByte)
+                return false;
+        return true;
     }
 
     template <Pass P>

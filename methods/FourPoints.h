@@ -34,13 +34,15 @@ inline double threePointsT(double m1, double m2, double R1_1, double R1_2, doubl
 }
 
 // Solves TV = B + tau * (a * R1V / J1 + (1 - a) * R2V / J2) for a, with the
-// background B = mu0 + k * EV and D = (J1 + J2) / tau.
-inline double fourPointsAFromBackground(double mu0, double k, double D, double TV,
-                                        double R1V, double R2V, double EV, double rho)
+// background B = mu0 + k * EV and D = (J1 + J2) / tau. T is double, or Lanes
+// for several pixels at once.
+template <class T>
+inline T fourPointsAFromBackground(T mu0, T k, T D, T TV,
+                                   double R1V, double R2V, double EV, double rho)
 {
-    const double B = mu0 + k * EV;
-    const double f1 = D / (rho + 1);
-    const double f2 = rho * D / (rho + 1);
+    const T B = mu0 + k * EV;
+    const T f1 = D / (rho + 1);
+    const T f2 = rho * D / (rho + 1);
     return ((B - TV) * f2 * f1 + R2V * f2) / (R2V * f2 - R1V * f1);
 }
 

@@ -3,6 +3,7 @@
 #include "CalcInput.h"
 #include "FourPoints.h"
 #include "FourPointsTable.h"
+#include "LaneLu3.h"
 #include "Lanes.h"
 #include "MapHistogramRanges.h"
 #include "Neq.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,7 +27,7 @@ namespace {
 // without bound.
 constexpr qint64 kTrustedMapPixels = 2048 * 2048;
 
-using NeqLu = SmallLu<7>;
+using NeqLu = SmallLu;
 
 struct Hists
 {
@@ -70,13 +72,15 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
     ResultPixel* out = result.pixels.data();
     const PixelView geo(geometry);
     const int T = threadCount(threads, H);
-    std::vector<Hists> local(T, hists);
+    std::vector<Hists> local(T);
     const int images = views.size();
 
     auto band = [&](int t) {
         const int yFrom = int(qint64(H) * t / T);
         const int yTo = int(qint64(H) * (t + 1) / T);
-        Hists& h = local[t];
+        // Counted in a copy on this thread's own stack: side by side in
+        // `local` the counters of neighbouring threads would share cache lines.
+        Hists h = hists;
         std::vector<LaneStore> buffer(size_t(qMax(images, 1)) * (kBlock / kLanes));
         double* mu = reinterpret_cast<double*>(buffer.data());
         for (int y = yFrom; y < yTo; ++y) {
@@ -99,12 +103,18 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
                 block(mu, n, records, h);
             }
         }
+        local[t] = std::move(h);
     };
 
     std::vector<std::thread> workers;
     workers.reserve(T - 1);
-    for (int t = 1; t < T; ++t)
-        workers.emplace_back(band, t);
+    for (int t = 1; t < T; ++t) {
+        try {
+            workers.emplace_back(band, t);
+        } catch (const std::system_error&) {
+            band(t);  // no thread to be had: this band runs here
+        }
+    }
     band(0);
     for (std::thread& w : workers)
         w.join();
@@ -226,15 +236,16 @@ MapRun MapForms::threePoints()
                                       PixelView(imageOf(p.isosbestic[1])),
                                       PixelView(imageOf(p.vPoint))};
     const double V1 = valence1(), V2 = valence2();
+    const double R1_1 = p.R1[0], R1_2 = p.R1[1], R1V = p.R1V;
+    const double R2_1 = p.R2[0], R2_2 = p.R2[1], R2V = p.R2V;
     forEveryBlock(geometry, views, s.threads, result, hists,
                   [&](const double* mu, int n, ResultPixel* records, Hists& h) {
         for (int k = 0; k < n; ++k) {
             const double m1 = mu[k];
             const double m2 = mu[kBlock + k];
             const double mV = mu[2 * kBlock + k];
-            const double a = Methods::threePointsA(m1, m2, mV, p.R1[0], p.R1[1], p.R1V,
-                                                   p.R2[0], p.R2[1], p.R2V);
-            const double t = Methods::threePointsT(m1, m2, p.R1[0], p.R1[1], p.R2[0]);
+            const double a = Methods::threePointsA(m1, m2, mV, R1_1, R1_2, R1V, R2_1, R2_2, R2V);
+            const double t = Methods::threePointsT(m1, m2, R1_1, R1_2, R2_1);
             setFourPoints(records[k], a, t);
             h.valence.add(a * V1 + (1 - a) * V2);
             h.thickness.add(t);
@@ -263,14 +274,16 @@ MapRun MapForms::exact()
                                       PixelView(imageOf(p.isosbestic[2])),
                                       PixelView(imageOf(p.vPoint))};
     const double V1 = valence1(), V2 = valence2();
+    const double R1_1 = p.R1[0], R1_2 = p.R1[1], R1_3 = p.R1[2], R1V = p.R1V;
+    const double R2_1 = p.R2[0], R2_2 = p.R2[1], R2_3 = p.R2[2], R2V = p.R2V;
+    const double E1 = p.E[0], E2 = p.E[1], E3 = p.E[2], EV = p.EV, rho = p.rho;
     forEveryBlock(geometry, views, s.threads, result, hists,
                   [&](const double* mu, int n, ResultPixel* records, Hists& h) {
         for (int k = 0; k < n; ++k) {
             double t = 0.0;
             const double a = Methods::solveFourPointsExact(
                 mu[k], mu[kBlock + k], mu[2 * kBlock + k], mu[3 * kBlock + k],
-                p.R1[0], p.R1[1], p.R1[2], p.R1V, p.R2[0], p.R2[1], p.R2[2], p.R2V,
-                p.E[0], p.E[1], p.E[2], p.EV, p.rho, t);
+                R1_1, R1_2, R1_3, R1V, R2_1, R2_2, R2_3, R2V, E1, E2, E3, EV, rho, t);
             setFourPoints(records[k], a, t);
             h.valence.add(a * V1 + (1 - a) * V2);
             h.thickness.add(t);
@@ -311,36 +324,36 @@ MapRun MapForms::leastSquare()
     const double* E = p.E.constData();
     const double* Sj = S.constData();
     const double V1 = valence1(), V2 = valence2();
+    const double R1V = p.R1V, R2V = p.R2V, EV = p.EV, rho = p.rho;
     forEveryBlock(geometry, views, s.threads, result, hists,
                   [&](const double* mu, int count, ResultPixel* records, Hists& h) {
-        for (int k = 0; k < count; ++k) {
-            double sT = 0.0, sT2 = 0.0, sET = 0.0, sTS = 0.0;
+        // A lane group of pixels at a time; lanes past count compute on the
+        // values of an earlier block and are not stored.
+        const Lanes* m = reinterpret_cast<const Lanes*>(mu);
+        constexpr int G = kBlock / kLanes;
+        for (int g = 0; g * kLanes < count; ++g) {
+            Lanes sT = lanes(0.0), sT2 = lanes(0.0), sET = lanes(0.0), sTS = lanes(0.0);
             for (int j = 0; j < points; ++j) {
-                const double T = mu[j * kBlock + k];
-                sT += T;
-                sT2 += T * T;
-                sET += E[j] * T;
-                sTS += T * Sj[j];
+                const Lanes T = m[j * G + g];
+                sT = sT + T;
+                sT2 = sT2 + T * T;
+                sET = sET + E[j] * T;
+                sTS = sTS + T * Sj[j];
             }
-            double A[3][3];
-            A[0][0] = n;   A[0][1] = sE;  A[0][2] = sT;
-            A[1][0] = sE;  A[1][1] = sE2; A[1][2] = sET;
-            A[2][0] = sT;  A[2][1] = sET; A[2][2] = sT2;
-            const double b[3] = {sS, sES, sTS};
-            SmallLu<3> lu;
-            lu.decompose(3, A);
-            double beta[3];
-            lu.solve(b, beta);
-            const double beta0 = beta[lu.perm[0]];
-            const double beta1 = beta[lu.perm[1]];
-            const double beta2 = beta[lu.perm[2]];
-            const double t = 1 / (beta2 * 0.5);
-            const double a = Methods::fourPointsAFromBackground(
-                -beta0 / beta2, -beta1 / beta2, beta2, mu[points * kBlock + k],
-                p.R1V, p.R2V, p.EV, p.rho);
-            setFourPoints(records[k], a, t);
-            h.valence.add(a * V1 + (1 - a) * V2);
-            h.thickness.add(t);
+            Lanes A[3][3] = {{lanes(n), lanes(sE), sT}, {lanes(sE), lanes(sE2), sET}, {sT, sET, sT2}};
+            Lanes b[3] = {lanes(sS), lanes(sES), sTS};
+            Lanes beta[3];
+            laneSolve3(A, b, beta);
+            const Lanes t = 1 / (beta[2] * 0.5);
+            const Lanes a = Methods::fourPointsAFromBackground(-beta[0] / beta[2], -beta[1] / beta[2],
+                                                               beta[2], m[points * G + g],
+                                                               R1V, R2V, EV, rho);
+            for (int lane = 0; lane < kLanes && g * kLanes + lane < count; ++lane) {
+                const double al = a[lane];
+                setFourPoints(records[g * kLanes + lane], al, t[lane]);
+                h.valence.add(al * V1 + (1 - al) * V2);
+                h.thickness.add(t[lane]);
+            }
         }
     });
     result.nonEquiv = false;
@@ -393,10 +406,10 @@ MapRun MapForms::nonEquiv(bool vic)
     const double* phiData = phi.constData();
     forEveryBlock(geometry, views, s.threads, result, hists,
                   [&](const double* mu, int count, ResultPixel* records, Hists& h) {
-        // Every step runs over the whole block, four pixels at a time: each
-        // pixel still sees the operations of SmallLu::solve and fitNeq in
-        // their order. Lanes past count compute on stale values and are not
-        // stored.
+        // Every step runs over the whole block, a lane group of pixels at a
+        // time: each pixel still sees the operations of SmallLu::solve and
+        // fitNeq in their order. Lanes past count compute on the values of an
+        // earlier block and are not stored.
         constexpr int G = kBlock / kLanes;
         Lanes X[NeqLu::kMax][G];
         for (int c = 0; c < nc; ++c)

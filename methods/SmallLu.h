@@ -6,14 +6,11 @@
 // the per-pixel solves of the maps. Every arithmetic operation is the one
 // MatrixOps performs, in the same order, so a solve gives the same bits; only
 // the divisions of forward substitution are left out, because they divide by
-// the unit diagonal that the split has just set to exactly 1.0. Max bounds
-// the size: 7 for four references and three background terms, 3 for the
-// per-pixel solves of the least-square map.
-template <int Max>
+// the unit diagonal that the split has just set to exactly 1.0.
 class SmallLu
 {
 public:
-    static constexpr int kMax = Max;
+    static constexpr int kMax = 7;  // four references and three background terms
 
     int n = 0;
     double L[kMax][kMax];

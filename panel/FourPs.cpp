@@ -1,26 +1,145 @@
 #include "FourPs.h"
 
 #include <QButtonGroup>
+#include <QDir>
+#include <QTextCursor>
+
+#include "AEPoint.h"
+#include "AFileSelect.h"
+#include "AMutE.h"
+#include "ARefFile.h"
+#include "AXafsFileSelect.h"
+#include "CalcInput.h"
+#include "DispABase.h"
+#include "DispArea.h"
+#include "DispMBase.h"
+#include "Displays.h"
+#include "Histgram.h"
+#include "HistgramEdits.h"
+#include "HistogramRanges.h"
+#include "MarkLine.h"
+#include "MarkLines.h"
 
 FourPs::FourPs(QWidget* parent)
     : QFrame(parent)
 {
     setupUi(this);
+    setUpReferenceRows();
     setUpFileSelectors();
+    setUpDisplays();
+    setUpMaps();
     setUpButtonGroups();
+    setUpEnergyRows();
+
+    buildEnergyTable();
+    setEnergyDefaults();
+    setEdge();
+
+    wireInputs();
+
+    // Each ends with a full recalculation; with nothing loaded yet their
+    // refusals are the first lines of the log.
+    changedSubBGTypeForRef(SubPostEforRef->isChecked());
+    changedSubBGTypeForTarget(SubPostEforTarget->isChecked());
+
+    wireCalculations();
     setUpConditions();
+    setUpMarkers();
+    wireHistogramSeries();
+
+    receiveNewDir(QDir::currentPath());
+}
+
+FourPs::~FourPs()
+{
+    // The windows and rows below are deleted before the frame's children,
+    // and a child may still signal while it goes (a line edit that loses the
+    // focus finishes its editing): none of that may reach a panel that is
+    // half gone.
+    QList<QObject*> senders = findChildren<QObject*>();
+    senders << displays << resultMap << dataMap;
+    for (AEPoint* row : qAsConst(energyPoints))
+        senders << row << row->findChildren<QObject*>();
+    for (QObject* s : qAsConst(senders))
+        if (s)
+            s->disconnect(this);
+
+    qDeleteAll(dispSpectra);
+    delete lcfFitCurve;
+    delete displays;
+    delete resultMap;
+    delete dataMap;
+    qDeleteAll(energyPoints);
+}
+
+// ---- construction ----
+
+void FourPs::setUpReferenceRows()
+{
+    for (int k = 1; k <= 4; ++k) {
+        auto* row = new ARefFile;
+        RefFileLayout->addWidget(row, k - 1, 0);
+        row->RefName->setText(tr("Ref %1").arg(k));
+        refFiles.refs.append(row);
+        connect(row, &ARefFile::changedUse, &refFiles, &RefFiles::changedUse);
+        connect(row, &ARefFile::selectedFile, &refFiles, &RefFiles::selectedFile);
+        spectrumSelects.append(row->XafsFS);
+        row->setUse(k <= 2);
+        row->Valence->setText(QString::number(k - 1, 'g', 6));
+        row->Valence->setCursorPosition(0);
+        connect(row, &ARefFile::foundNewEdge, this, &FourPs::noticedNewEdge);
+    }
 }
 
 void FourPs::setUpFileSelectors()
 {
+    spectrumSelects.append(TargetFile);
     // A selector only takes `multi` into its dialog when its mode is applied.
     DispFSelect->multi = true;
     DispFSelect->setMode(0);
-    SaveFSelect->setMode(1);
+    mapFilesSelect = new AFileSelect(nullptr, 0);
+    mapFilesSelect->setObjectName(QStringLiteral("mapFilesSelect"));
+    mapFilesSelect->multi = true;
+    mapFilesSelect->setMode(0);
+}
+
+void FourPs::setUpDisplays()
+{
+    displays = new Displays;
+    connect(ShowDAB, &QPushButton::clicked, displays, &QWidget::show);
+    connect(displays, &Displays::draw, this, &FourPs::draw);
+    DispABase* lcfVsMps = displays->disp(Displays::LcfVsMps);
+    connect(lcfVsMps, &DispABase::mDClicked, this, &FourPs::clearLCFvs4PS);
+    connect(lcfVsMps, &DispABase::mReleased, this, &FourPs::newColorLCFvs4PS);
+    for (int k = 0; k < refFiles.refs.size(); ++k)
+        refFiles.refs[k]->XafsFS->setDisplay(displays->disp(Displays::DispId(Displays::Ref1 + k)));
+    TargetFile->setDisplay(displays->disp(Displays::Target));
+    connect(&refFiles, &RefFiles::changedUse, this, &FourPs::calcBoth);
+}
+
+void FourPs::setUpMaps()
+{
+    resultMap = new DispMBase;
+    dataMap = new DispMBase;
+    resultMap->titleLabel()->setText(tr("Result Map"));
+    resultMap->setWindowTitle(tr("Result Map"));
+    dataMap->titleLabel()->setText(tr("Data Map"));
+    dataMap->setWindowTitle(tr("Data Map"));
+
+    connect(ShowMap, &QPushButton::clicked, resultMap, &QWidget::show);
+    connect(resultMap, &DispMBase::draw, this, &FourPs::drawMap);
+    connect(resultMap, &DispMBase::nowPos, this, &FourPs::receiveNowPosInMap);
+    connect(resultMap, &DispMBase::mDClicked, this, &FourPs::dClickedInMap);
+    connect(ShowDMap, &QPushButton::clicked, dataMap, &QWidget::show);
+    connect(dataMap, &DispMBase::draw, this, &FourPs::drawDMap);
+    connect(dataMap, &DispMBase::nowPos, this, &FourPs::receiveNowPosInDMap);
+    connect(MapWGrid, &QCheckBox::toggled, this, &FourPs::updateMaps);
 }
 
 void FourPs::setUpButtonGroups()
 {
+    // The ids are the map kinds: the order of this list is the numbering of
+    // the kinds in result files.
     mapKindGroup = new QButtonGroup(this);
     mapKindGroup->setObjectName(QStringLiteral("mapKindGroup"));
     mapKindGroup->setExclusive(true);
@@ -31,23 +150,255 @@ void FourPs::setUpButtonGroups()
     };
     for (int kind = 0; kind < mapKindButtons.size(); ++kind)
         mapKindGroup->addButton(mapKindButtons[kind], kind);
+    connect(mapKindGroup, QOverload<QAbstractButton*, bool>::of(&QButtonGroup::buttonToggled),
+            this, &FourPs::selectedNewMap);
+
+    SaveFSelect->setMode(1);
+    connect(WriteB, &QPushButton::clicked, this, &FourPs::calcAndWrite);
+    connect(TypeNonEquiv, &QRadioButton::toggled, this, &FourPs::calcBoth);
+    connect(NonEquivBGLinear, &QRadioButton::toggled, this, &FourPs::calcBoth);
+}
+
+void FourPs::setUpEnergyRows()
+{
+    for (int j = 1; j <= 8; ++j) {
+        auto* row = new AEPoint;
+        connect(row, &AEPoint::newDir, this, &FourPs::receiveNewDir);
+        connect(row, &AEPoint::newEnergy, this, &FourPs::receiveNewEnergy);
+        connect(row, &AEPoint::changedCB, this, &FourPs::calcBoth);
+        row->UseCB->setChecked(j <= 4);
+        energyPoints.append(row);
+    }
+}
+
+void FourPs::wireInputs()
+{
+    connect(PreEEndDE, &QLineEdit::editingFinished, this, &FourPs::setEdge);
+    connect(EdgeE, &QLineEdit::editingFinished, this, &FourPs::setEdge);
+    connect(PostEStartDE, &QLineEdit::editingFinished, this, &FourPs::setEdge);
+    for (AXafsFileSelect* s : qAsConst(spectrumSelects)) {
+        connect(s, &AFileSelect::newDir, this, &FourPs::receiveNewDir);
+        // The selector reads the file in its own handler, connected first.
+        connect(s, &AFileSelect::newFilePath, this, &FourPs::receiveNewFile);
+        connect(s, &AXafsFileSelect::updated, this, &FourPs::calcBoth);
+        connect(s, &AXafsFileSelect::updated, displays, QOverload<>::of(&QWidget::update));
+    }
+    connect(DispFSelect, &AFileSelect::newDir, this, &FourPs::receiveNewDir);
+    connect(DispFSelect, &AFileSelect::newFilePaths, this, &FourPs::receiveNewDispFiles);
+    connect(mapFilesSelect, &AFileSelect::newDir, this, &FourPs::receiveNewDir);
+    connect(mapFilesSelect, &AFileSelect::newFilePaths, this, &FourPs::receiveNewPaths);
+}
+
+void FourPs::wireCalculations()
+{
+    connect(CalcTargetB, &QPushButton::clicked, this, &FourPs::calcTarget);
+    connect(CalcMapB, &QPushButton::clicked, this, &FourPs::calcMap);
+    connect(SubPostEforRef, &QRadioButton::toggled, this, &FourPs::changedSubBGTypeForRef);
+    connect(SubPostEforTarget, &QRadioButton::toggled, this, &FourPs::changedSubBGTypeForTarget);
 
     normGroup = new QButtonGroup(this);
     normGroup->setObjectName(QStringLiteral("normGroup"));
     normGroup->setExclusive(true);
+    // The ids are the value modes of the all-spectra graph.
     normGroup->addButton(NNone, 0);
     normGroup->addButton(NBySubPre, 1);
     normGroup->addButton(NByEJ, 3);
     normGroup->addButton(NBy2Vics, 4);
+    const auto toggled = QOverload<QAbstractButton*, bool>::of(&QButtonGroup::buttonToggled);
+    connect(normGroup, toggled, displays, QOverload<>::of(&QWidget::update));
+    connect(normGroup, toggled, displays->disp(Displays::Muts), &DispABase::clearScale);
+
+    connect(SelectedFs, QOverload<int>::of(&QComboBox::currentIndexChanged), displays,
+            QOverload<>::of(&QWidget::update));
+    connect(RemoveAFile, &QPushButton::clicked, this, &FourPs::removeAFile);
+    connect(LCFB, &QPushButton::clicked, this, &FourPs::lcf);
 }
 
 void FourPs::setUpConditions()
 {
     dispCalcConditions(DispCondsB->isChecked());
     connect(DispCondsB, &QCheckBox::toggled, this, &FourPs::dispCalcConditions);
+    connect(displays->disp(Displays::Muts), &DispABase::mPressed, this, &FourPs::mPressedInAllMut);
     // The four-points options are shown for reference but are not the user's
     // to change.
     CConds3->setEnabled(false);
+}
+
+namespace {
+
+// The edge line and the two region lines, whose fields hold offsets from it.
+void addEdgeMarkers(MarkLines* set, QLineEdit* edge, QLineEdit* preEnd, QLineEdit* postStart)
+{
+    for (QLineEdit* field : {edge, preEnd, postStart}) {
+        auto* line = new MarkLine(field, 0, set);
+        line->index = set->lines.size();
+        if (field != edge) {
+            line->relative = true;
+            line->refIndex = 0;
+        }
+        set->lines.append(line);
+    }
+}
+
+} // namespace
+
+void FourPs::setUpMarkers()
+{
+    markersA = new MarkLines(this);
+    addEdgeMarkers(markersA, EdgeE, PreEEndDE, PostEStartDE);
+    for (AEPoint* row : qAsConst(energyPoints)) {
+        auto* line = new MarkLine(row->Energy, 0, markersA);
+        line->index = markersA->lines.size();
+        markersA->lines.append(line);
+    }
+    displays->disp(Displays::Muts)->area()->markLines = markersA;
+    connect(markersA, &MarkLines::moving, this, &FourPs::setEdge);
+    connect(markersA, &MarkLines::newPos, this, &FourPs::setEdge);
+    connect(markersA, &MarkLines::newPos, this, &FourPs::calcBoth);
+
+    markersB = new MarkLines(this);
+    addEdgeMarkers(markersB, EdgeE, PreEEndDE, PostEStartDE);
+    for (Displays::DispId id : {Displays::Ref1, Displays::Ref2, Displays::Target})
+        displays->disp(id)->area()->markLines = markersB;
+    connect(markersB, &MarkLines::moving, displays, QOverload<>::of(&QWidget::update));
+    connect(markersB, &MarkLines::moving, this, &FourPs::setEdge);
+    connect(markersB, &MarkLines::newPos, this, &FourPs::setEdge);
+    connect(markersB, &MarkLines::newPos, this, &FourPs::calcBoth);
+}
+
+void FourPs::wireHistogramSeries()
+{
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             HgValence, HgRatio1, HgRatio2, HgRatio3, HgRatio4, HgAmount, HgdMut1, HgdMut2,
+             HgdMut3, HgdMut4, HgMut0, HgC1, HgC2})
+        connect(b, &QAbstractButton::toggled, displays, QOverload<>::of(&QWidget::update));
+}
+
+// ---- queries ----
+
+void FourPs::showMessage(const QString& text)
+{
+    const QString line = text.simplified();
+    // At the end of the log whatever the user has clicked or selected in it:
+    // inserting at a selection would replace the selected lines.
+    QTextCursor cursor = Message->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(line + QLatin1Char('\n'));
+    Message->setTextCursor(cursor);
+    Message->moveCursor(QTextCursor::End);
+    if (messageSink)
+        messageSink(line);
+}
+
+int FourPs::selectedMapKind() const
+{
+    const QAbstractButton* const inTestOrder[] = {
+        MapAmount, MapValence, MapC2, MapC1, MapMut0, MapDMut4, MapDMut3,
+        MapDMut2, MapDMut1, MapRatio4, MapRatio3, MapRatio2,
+    };
+    int kind = 12;
+    for (const QAbstractButton* b : inTestOrder) {
+        if (b->isChecked())
+            return kind;
+        --kind;
+    }
+    return 0;
+}
+
+bool FourPs::isRecorded(int kind) const
+{
+    const QAbstractButton* const boxes[] = {
+        RecRatio1, RecRatio2, RecRatio3, RecRatio4, RecDMut1, RecDMut2, RecDMut3,
+        RecDMut4, RecMut0, RecC1, RecC2, RecValence, RecAmount,
+    };
+    if (kind < 0 || kind >= int(sizeof boxes / sizeof boxes[0]))
+        return false;
+    return boxes[kind]->isChecked();
+}
+
+QString FourPs::mapKindName(int kind)
+{
+    // Column titles of result files: other tools read them, so they are
+    // never translated.
+    static const char* const names[] = {
+        "alpha1", "alpha2", "alpha3", "alpha4", "dMut1", "dMut2", "dMut3",
+        "dMut4", "Mut0", "C1", "C2", "Valence", "Total-dMut",
+    };
+    if (kind < 0 || kind >= int(sizeof names / sizeof names[0]))
+        return QStringLiteral("UnKnown");
+    return QString::fromLatin1(names[kind]);
+}
+
+int FourPs::allMutNormMode() const
+{
+    if (NNone->isChecked())
+        return 0;
+    if (NBySubPre->isChecked())
+        return 1;
+    if (NByEJ->isChecked())
+        return 3;
+    if (NBy2Vics->isChecked())
+        return 4;
+    return 5;
+}
+
+bool FourPs::ratioSeriesShown(int n) const
+{
+    const QAbstractButton* const series[] = {HgRatio1, HgRatio2, HgRatio3, HgRatio4};
+    const int row = Methods::fittedRefRow(readCalcInput().refs, n);
+    return row >= 0 && row < 4 && series[row]->isChecked();
+}
+
+bool FourPs::dMutSeriesShown(int n) const
+{
+    const QAbstractButton* const series[] = {HgdMut1, HgdMut2, HgdMut3, HgdMut4};
+    const int row = Methods::fittedRefRow(readCalcInput().refs, n);
+    return row >= 0 && row < 4 && series[row]->isChecked();
+}
+
+void FourPs::refValenceRange(double& min, double& max, double& width) const
+{
+    const ValenceRange r = Methods::refValenceRange(readCalcInput().refs);
+    min = r.min;
+    max = r.max;
+    width = r.width;
+}
+
+int FourPs::shownEnergyPoint() const
+{
+    for (int i = 0; i < energyPoints.size(); ++i)
+        if (energyPoints[i]->ShowMapB->isChecked())
+            return i;
+    return 0;
+}
+
+// ---- small slots ----
+
+void FourPs::noticedNewEdge(double e)
+{
+    EdgeE->setText(QString::number(e, 'g', 6));
+    EdgeE->setCursorPosition(0);
+    setEdge();
+}
+
+void FourPs::setEdge()
+{
+    const double e0 = EdgeE->text().toDouble();
+    const double pre = e0 + PreEEndDE->text().toDouble();
+    const double post = e0 + PostEStartDE->text().toDouble();
+    auto moveLines = [&](AMutE& m) {
+        m.preEdgeEnd = pre;
+        m.edge = e0;
+        m.postEdgeStart = post;
+        m.fitLines();
+    };
+    for (AXafsFileSelect* s : qAsConst(spectrumSelects))
+        moveLines(*s);
+    for (AMutE* m : qAsConst(dispSpectra))
+        moveLines(*m);
+    for (int k = 0; k < 4; ++k)
+        receiveNewRef(k);
+    displays->update();
 }
 
 void FourPs::dispCalcConditions(bool f)
@@ -55,28 +406,84 @@ void FourPs::dispCalcConditions(bool f)
     CConds->setVisible(f);
 }
 
-// ---- to be filled: construction and wiring, small slots and queries ----
+void FourPs::changedSubBGTypeForRef(bool f)
+{
+    for (ARefFile* row : qAsConst(refFiles.refs))
+        row->XafsFS->subPost = f;
+    for (int k = 0; k < 4; ++k)
+        receiveNewRef(k);
+    calcBoth();
+}
 
-FourPs::~FourPs() = default;
+void FourPs::changedSubBGTypeForTarget(bool f)
+{
+    TargetFile->subPost = f;
+    receiveNewTarget(QString());
+    calcBoth();
+}
 
-void FourPs::showMessage(const QString&) {}
-int FourPs::selectedMapKind() const { return 0; }
-bool FourPs::isRecorded(int) const { return false; }
-QString FourPs::mapKindName(int) { return QStringLiteral("UnKnown"); }
-int FourPs::allMutNormMode() const { return 5; }
-bool FourPs::ratioSeriesShown(int) const { return false; }
-bool FourPs::dMutSeriesShown(int) const { return false; }
-void FourPs::refValenceRange(double& min, double& max, double& width) const { min = 10.0; max = 0.0; width = -10.0; }
-int FourPs::shownEnergyPoint() const { return 0; }
-void FourPs::noticedNewEdge(double) {}
-void FourPs::setEdge() {}
-void FourPs::changedSubBGTypeForRef(bool) {}
-void FourPs::changedSubBGTypeForTarget(bool) {}
-void FourPs::removeAFile() {}
-void FourPs::receiveNewDir(QString) {}
-void FourPs::receiveNewFile(QString) {}
-void FourPs::receiveNewRef1(QString) {}
-void FourPs::receiveNewRef2(QString) {}
-void FourPs::receiveNewRef3(QString) {}
-void FourPs::receiveNewRef4(QString) {}
-void FourPs::receiveNewDispFiles(QStringList) {}
+void FourPs::removeAFile()
+{
+    const int i = SelectedFs->currentIndex();
+    if (dispSpectra.isEmpty() || i < 0 || i >= SelectedFs->count() || i >= dispSpectra.size())
+        return;
+    // Out of the list before the combo box announces its new current entry.
+    AMutE* removed = dispSpectra.takeAt(i);
+    SelectedFs->removeItem(i);
+    delete removed;
+}
+
+void FourPs::receiveNewDir(QString dir)
+{
+    for (AEPoint* row : qAsConst(energyPoints))
+        row->FileSelect->setDir(dir);
+    for (AXafsFileSelect* s : qAsConst(spectrumSelects))
+        s->setDir(dir);
+    DispFSelect->setDir(dir);
+    mapFilesSelect->setDir(dir);
+}
+
+void FourPs::receiveNewFile(QString fname)
+{
+    const int index = spectrumSelects.indexOf(qobject_cast<AXafsFileSelect*>(sender()));
+    if (index >= 0 && index < 4)
+        receiveNewRef(index);
+    else if (index == 4)
+        receiveNewTarget(fname);
+    calcBoth();
+}
+
+void FourPs::receiveNewRef1(QString)
+{
+    receiveNewRef(0);
+}
+
+void FourPs::receiveNewRef2(QString)
+{
+    receiveNewRef(1);
+}
+
+void FourPs::receiveNewRef3(QString)
+{
+    receiveNewRef(2);
+}
+
+void FourPs::receiveNewRef4(QString)
+{
+    receiveNewRef(3);
+}
+
+void FourPs::receiveNewDispFiles(QStringList paths)
+{
+    for (const QString& path : qAsConst(paths)) {
+        auto* spectrum = new AMutE;
+        if (!spectrum->readFile(path)) {
+            delete spectrum;
+            continue;
+        }
+        dispSpectra.append(spectrum);
+        SelectedFs->addItem(path);
+        setEdge();
+        displays->update();
+    }
+}

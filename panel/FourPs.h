@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 #include "CColors.h"
 #include "Displays.h"
@@ -21,12 +22,14 @@ class AXafsFileSelect;
 class DispABase;
 class DispMBase;
 class Histgram;
+class HistgramEdits;
 class MarkLines;
 class MouseC;
 class QButtonGroup;
 class QLineEdit;
 class QStylePainter;
 struct CalcInput;
+struct MapHistogramRanges;
 
 // The analysis panel. Its widgets are the program's only store of parameters:
 // every calculation, drawer and the writer read them by object name when they
@@ -119,16 +122,27 @@ public slots:
     void dClickedInMap(MouseC* m);
 
 private:
-    // ---- construction (FourPs.cpp) ----
+    // ---- construction (FourPs.cpp), in the order the constructor runs ----
+    void setUpReferenceRows();
     void setUpFileSelectors();
+    void setUpDisplays();
+    void setUpMaps();
     void setUpButtonGroups();
+    void setUpEnergyRows();
+    void wireInputs();
+    void wireCalculations();
     void setUpConditions();
+    void setUpMarkers();
+    void wireHistogramSeries();
     // ---- energy-point table (FourPsTable.cpp) ----
     void buildEnergyTable();
     void setEnergyDefaults();
     // ---- calculations (FourPsCalc.cpp) ----
     CalcInput readCalcInput() const;
+    MapHistogramRanges readHistogramRanges() const;
     void setHistogramRanges();
+    // ---- result files (FourPsWriter.cpp) ----
+    void warnOverwrite(const QString& fileName);
     // ---- maps (FourPsMaps.cpp) ----
     bool autoZRange();
     void fitZRangeToData(bool extend);
@@ -159,4 +173,30 @@ private:
     QButtonGroup* showMapGroup = nullptr;   // the rows' Show Map buttons
     MarkLines* markersA = nullptr;          // "Muts"
     MarkLines* markersB = nullptr;          // "Ref1", "Ref2", "Target"
+    // The range fields the histograms read: HgA* for valence and ratios,
+    // HgT* for thickness and dMut.
+    std::unique_ptr<HistgramEdits> valenceFields;
+    std::unique_ptr<HistgramEdits> thicknessFields;
+
+    // ---- graphs and maps (FourPsGraphs.cpp, FourPsMaps.cpp) ----
+    // Connects the graph controls that no other wiring covers ("Full Range").
+    void wireGraphs();
+    void drawAllMuts(DispABase* dab, QStylePainter* p);
+    void drawLCFvs4PS(DispABase* dab, QStylePainter* p);
+    void drawDMutVsA(DispABase* dab, QStylePainter* p);
+    void drawHistogram(Displays::DispId id, DispABase* dab, QStylePainter* p);
+    void drawM2M3(DispABase* dab, QStylePainter* p);
+    // The spectra of "Muts" in colour order: the five spectrum selectors, then
+    // the display-only spectra. Entries may be null.
+    QVector<AMutE*> allMutSpectra() const;
+    // Valence of the first and second reference rows whose Use is ticked, 0
+    // where there is none.
+    void usedValences(double& v1, double& v2) const;
+    // Reference rows that are used and hold a valid spectrum.
+    int fittedRefCount() const;
+    // The result map has the thirteen values per pixel to show.
+    bool resultVectorsAvailable() const;
+    double resultValue(qint64 index, int kind) const;
+    // The energy-point row the data map shows, null when it has no image.
+    const AEPoint* dataMapRow() const;
 };

@@ -1,17 +1,482 @@
 #include "FourPs.h"
 
-void FourPs::clearLCFvs4PS(MouseC*)
+#include "AEPoint.h"
+#include "AMutE.h"
+#include "ARefFile.h"
+#include "AXafsFileSelect.h"
+#include "ChCoord.h"
+#include "DispABase.h"
+#include "DispArea.h"
+#include "DrawText.h"
+#include "GraphPaint.h"
+#include "Histgram.h"
+#include "MouseC.h"
+
+#include <QFont>
+#include <QPen>
+#include <QStylePainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Fits the frame, names the axes and whitens the whole area: the start of
+// every analysis graph.
+ChCoord& beginGraph(DispABase* dab, QStylePainter* p, const QString& xTitle, const QString& yTitle)
 {
+    ChCoord& c = dab->coord();
+    c.fitFrame();
+    dab->setXYTitle(xTitle, yTitle);
+    const int w = ChCoord::toPixel(std::fabs(c.areaX1 - c.areaX0));
+    const int h = ChCoord::toPixel(std::fabs(c.areaY1 - c.areaY0));
+    p->fillRect(0, 0, w, h, Qt::white);
+    return c;
+}
+
+int areaWidth(const ChCoord& c)
+{
+    return ChCoord::toPixel(std::fabs(c.areaX1 - c.areaX0));
+}
+
+int areaHeight(const ChCoord& c)
+{
+    return ChCoord::toPixel(std::fabs(c.areaY1 - c.areaY0));
+}
+
+QPen pen(const QColor& colour, int width = 1)
+{
+    QPen p(colour);
+    p.setWidth(width);
+    return p;
+}
+
+const QColor& curveColour(const CColors& colours, int i)
+{
+    return colours.colors[((i % colours.colors.size()) + colours.colors.size()) % colours.colors.size()];
+}
+
+// The screen point of a real one, when it is a usable pixel position.
+bool screenPoint(const ChCoord& c, double rx, double ry, int& px, int& py)
+{
+    const double sx = c.toScreenX(rx);
+    const double sy = c.toScreenY(ry);
+    if (!ChCoord::isPixel(sx) || !ChCoord::isPixel(sy))
+        return false;
+    px = int(sx);
+    py = int(sy);
+    return true;
+}
+
+// Legend geometry shared by the drawer and the press handler.
+struct Legend
+{
+    int l, b, g, m;
+    explicit Legend(const ChCoord& c)
+    {
+        l = c.lineHeight();
+        b = ChCoord::toPixel(l * c.textBoxRatio);
+        g = ChCoord::toPixel(l * (1 - c.textBoxRatio));
+        m = ChCoord::toPixel((c.areaX1 - c.areaX0) * c.leftMargin);
+    }
+};
+
+} // namespace
+
+void FourPs::wireGraphs()
+{
+    DispABase* muts = displays ? displays->disp(Displays::Muts) : nullptr;
+    if (!muts)
+        return;
+    connect(FullRangeCB, &QCheckBox::toggled, muts, [muts](bool) {
+        muts->clearScale();
+        muts->area()->update();
+    });
+}
+
+QVector<AMutE*> FourPs::allMutSpectra() const
+{
+    QVector<AMutE*> all;
+    all.reserve(spectrumSelects.size() + dispSpectra.size());
+    for (AXafsFileSelect* s : spectrumSelects)
+        all.append(s);
+    for (AMutE* s : dispSpectra)
+        all.append(s);
+    return all;
+}
+
+void FourPs::usedValences(double& v1, double& v2) const
+{
+    v1 = v2 = 0.0;
+    int found = 0;
+    for (const ARefFile* row : refFiles.refs) {
+        if (!row->UseCB->isChecked())
+            continue;
+        (found == 0 ? v1 : v2) = row->Valence->text().toDouble();
+        if (++found == 2)
+            break;
+    }
+}
+
+int FourPs::fittedRefCount() const
+{
+    int n = 0;
+    for (const ARefFile* row : refFiles.refs)
+        if (row->UseCB->isChecked() && row->XafsFS->valid)
+            ++n;
+    return n;
+}
+
+void FourPs::draw(Displays::DispId id, DispABase* dab, QStylePainter* p)
+{
+    if (!dab || !p)
+        return;
+    switch (id) {
+    case Displays::Muts:
+        drawAllMuts(dab, p);
+        break;
+    case Displays::LcfVsMps:
+        drawLCFvs4PS(dab, p);
+        break;
+    case Displays::HistA:
+    case Displays::HistDMut:
+        drawHistogram(id, dab, p);
+        break;
+    case Displays::DMutVsA:
+        drawDMutVsA(dab, p);
+        break;
+    case Displays::M2M3:
+        drawM2M3(dab, p);
+        break;
+    default:
+        // The reference and target frames are drawn by their spectrum selectors.
+        break;
+    }
+}
+
+void FourPs::drawAllMuts(DispABase* dab, QStylePainter* p)
+{
+    ChCoord& c = beginGraph(dab, p, tr("Eng.[eV]"), tr("mut"));
+    const QVector<AMutE*> spectra = allMutSpectra();
+    const int mode = allMutNormMode();
+
+    bool anyPoint = false;
+    for (const AMutE* s : spectra)
+        anyPoint = anyPoint || (s && !s->points.isEmpty());
+    if (!anyPoint) {
+        c.drawTitles = false;
+        return;
+    }
+
+    const double e0 = EdgeE->text().toDouble();
+    double eLow = e0 + PreEEndDE->text().toDouble();
+    double eHigh = e0 + PostEStartDE->text().toDouble();
+    if (FullRangeCB->isChecked()) {
+        // The whole energy range of the spectra on show.
+        double lo = 1e300, hi = -1e300;
+        for (const AMutE* s : spectra) {
+            if (!s || !s->valid || !s->shown)
+                continue;
+            for (const MutPoint& pt : s->points) {
+                const double e = pt.energy - s->dE;
+                if (e < lo)
+                    lo = e;
+                if (e > hi)
+                    hi = e;
+            }
+        }
+        if (lo <= hi) {
+            eLow = lo;
+            eHigh = hi;
+        }
+    }
+
+    // Values that are not finite (a zero edge jump in a normalised mode) would
+    // make the whole range infinite; they are left out of it.
+    auto valueRange = [&](double from, double to, double& ymin, double& ymax) {
+        for (const AMutE* s : spectra) {
+            if (!s)
+                continue;
+            for (int i = 0; i < s->points.size(); ++i) {
+                const double e = s->points[i].energy - s->dE;
+                if (e < from || e > to)
+                    continue;
+                const double v = s->valueAtIndex(mode, i);
+                if (!std::isfinite(v))
+                    continue;
+                ymin = std::min(ymin, v);
+                ymax = std::max(ymax, v);
+            }
+        }
+    };
+    double ymin = 1e300, ymax = -1e300;
+    valueRange(eLow, eHigh, ymin, ymax);
+    // No point between the pre-edge end and the post-edge start (an edge far
+    // from these spectra): the vertical range of all their points instead.
+    if (ymin > ymax)
+        valueRange(-HUGE_VAL, HUGE_VAL, ymin, ymax);
+    double dy = 0.05 * (ymax - ymin);
+    if (ymin > ymax) {
+        ymin = ymax = 0.0;
+        dy = 0.5;
+    } else if (dy == 0.0) {
+        // A flat curve still gets a height to be drawn in.
+        dy = ymin != 0.0 ? 0.05 * std::fabs(ymin) : 0.5;
+    }
+    dab->setScale(eLow, ymin - dy, eHigh, ymax + dy);
+
+    p->setPen(pen(QColor(200, 200, 200)));
+    for (double y : {0.0, 0.5, 1.0})
+        GraphPaint::hLine(p, c, y);
+    p->setPen(pen(QColor(80, 255, 80)));
+    for (double x : {e0, e0 + PreEEndDE->text().toDouble(), e0 + PostEStartDE->text().toDouble()})
+        GraphPaint::vLine(p, c, x);
+    for (const AEPoint* row : energyPoints) {
+        p->setPen(pen(row->LCFCB->isChecked() ? QColor(255, 0, 0) : QColor(0, 0, 255),
+                      row->UseCB->isChecked() ? 3 : 1));
+        GraphPaint::vLine(p, c, row->Energy->text().toDouble());
+    }
+
+    for (int i = 0; i < spectra.size(); ++i) {
+        const AMutE* s = spectra[i];
+        if (!s || !s->valid || !s->shown || s->points.size() < 2)
+            continue;
+        p->setPen(pen(curveColour(colours, i), i < spectrumSelects.size() ? 2 : 1));
+        double ePrev = s->points[0].energy - s->dE;
+        double vPrev = s->valueAtIndex(mode, 0);
+        for (int j = 1; j < s->points.size(); ++j) {
+            const double e = s->points[j].energy - s->dE;
+            const double v = s->valueAtIndex(mode, j);
+            GraphPaint::realLine(p, c, ePrev, vPrev, e, v);
+            ePrev = e;
+            vPrev = v;
+        }
+    }
+    if (lcfFitCurve) {
+        p->setPen(pen(QColor(255, 200, 255), 3));
+        const QVector<MutPoint>& pts = lcfFitCurve->points;
+        for (int j = 1; j < pts.size(); ++j)
+            GraphPaint::realLine(p, c, pts[j - 1].energy - lcfFitCurve->dE, pts[j - 1].mu,
+                                 pts[j].energy - lcfFitCurve->dE, pts[j].mu);
+    }
+
+    dab->area()->drawFrame(p, true);
+
+    const Legend lg(c);
+    QRectF box(ChCoord::toPixel(c.frameX1) - 2.1 * lg.m, ChCoord::toPixel(c.frameY1) + lg.g, 2 * lg.m,
+               lg.b);
+    DrawText text;
+    const QFont font;
+    for (int i = 0; i < spectra.size(); ++i) {
+        const AMutE* s = spectra[i];
+        if (!s || !s->valid)
+            continue;
+        if (!s->shown)
+            p->fillRect(box, QColor(220, 220, 220));
+        p->setPen(pen(curveColour(colours, i)));
+        text.drawIn(p, box, font, Qt::AlignLeft | Qt::AlignVCenter, 1, tr("%1").arg(s->fileName), 0);
+        box.translate(0, lg.l);
+    }
+}
+
+void FourPs::mPressedInAllMut(MouseC* m)
+{
+    DispABase* muts = displays ? displays->disp(Displays::Muts) : nullptr;
+    if (!m || !muts)
+        return;
+    const ChCoord& c = muts->coord();
+    const Legend lg(c);
+    const int x = m->curPos.x();
+    const int y = m->curPos.y();
+    const int fx1 = ChCoord::toPixel(c.frameX1);
+    const int fy1 = ChCoord::toPixel(c.frameY1);
+    const int band = ChCoord::toPixel(0.85 * lg.l);
+    if (fx1 - 2 * lg.m < x && x < fx1) {
+        const QVector<AMutE*> spectra = allMutSpectra();
+        int k = 0;
+        for (AMutE* s : spectra) {
+            if (!s || !s->valid)
+                continue;
+            const int bottom = fy1 + (k + 1) * lg.l;
+            if (bottom - band < y && y < bottom) {
+                s->shown = !s->shown;
+                break;
+            }
+            ++k;
+        }
+    }
+    displays->update();
+}
+
+void FourPs::drawLCFvs4PS(DispABase* dab, QStylePainter* p)
+{
+    ChCoord& c = beginGraph(dab, p, tr("LCF"), tr("MPs"));
+    if (lcfVs4psPoints.isEmpty()) {
+        c.drawTitles = false;
+        return;
+    }
+    double v1, v2;
+    usedValences(v1, v2);
+    dab->setScale(v1 - 0.2, v1 - 0.2, v2 + 0.2, v2 + 0.2);
+
+    p->setPen(pen(QColor(200, 200, 255)));
+    GraphPaint::gridLines(p, c, GraphPaint::X, v1, 0.1, v2 + 0.05, false);
+    GraphPaint::gridLines(p, c, GraphPaint::Y, v1, 0.1, v2 + 0.05, false);
+    p->setPen(pen(QColor(0, 200, 0)));
+    GraphPaint::realLine(p, c, v1, v1, v2, v2);
+
+    p->setBrush(Qt::NoBrush);
+    const QRect seen(-4, -4, areaWidth(c) + 8, areaHeight(c) + 8);
+    int px = 0, py = 0;
+    for (const LcfVs4psPoint& r : lcfVs4psPoints) {
+        if (!screenPoint(c, r.lcfValence, r.fourPsValence, px, py) || !seen.contains(px, py))
+            continue;
+        p->setPen(pen(curveColour(colours, r.colour)));
+        GraphPaint::dot(p, px, py);
+        p->drawEllipse(px - 2, py - 2, 3, 3);
+    }
+    const LcfVs4psPoint& last = lcfVs4psPoints.last();
+    if (screenPoint(c, last.lcfValence, last.fourPsValence, px, py) && seen.contains(px, py)) {
+        p->setPen(pen(QColor(255, 0, 0)));
+        p->drawEllipse(px - 2, py - 2, 3, 3);
+    }
+
+    dab->area()->drawFrame(p, true);
 }
 
 void FourPs::newColorLCFvs4PS(MouseC*)
 {
+    ++lcfVs4psColour;
+    if (lcfVs4psColour >= colours.colors.size())
+        lcfVs4psColour = 0;
 }
 
-void FourPs::draw(Displays::DispId, DispABase*, QStylePainter*)
+void FourPs::clearLCFvs4PS(MouseC*)
 {
+    lcfVs4psPoints.clear();
+    lcfVs4psColour = 0;
+    displays->update();
 }
 
-void FourPs::mPressedInAllMut(MouseC*)
+void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
 {
+    ChCoord& c = beginGraph(dab, p, tr("Valence"), tr("Thick."));
+    const QVector<ResultPixel>& pixels = mapResult.pixels;
+    if (pixels.isEmpty()) {
+        c.drawTitles = false;
+        return;
+    }
+    dab->setScale(HgAFrom->text().toDouble(), HgTFrom->text().toDouble(), HgATo->text().toDouble(),
+                  HgTTo->text().toDouble());
+    double v1, v2;
+    usedValences(v1, v2);
+
+    p->setPen(pen(QColor(200, 200, 255)));
+    GraphPaint::gridLines(p, c, GraphPaint::X, v1, 0.1, v2 + 0.05, false);
+    for (int k = 0; k <= 10; ++k)
+        GraphPaint::hLine(p, c, k * 0.1);
+
+    const bool twoRefs = fittedRefCount() >= 2;
+    const int w = areaWidth(c);
+    const int h = areaHeight(c);
+    // A dot that lies wholly outside the area is not seen; leaving it out also
+    // keeps far-off positions away from the painter.
+    auto visible = [w, h](int px, int py) { return px >= 0 && px <= w && py >= 0 && py <= h; };
+    auto position = [&](const ResultPixel& r, int& px, int& py) {
+        const double v = twoRefs ? r.a * v1 + (1 - r.a) * v2 : 0.0;
+        return screenPoint(c, v, r.t, px, py) && visible(px, py);
+    };
+    int px = 0, py = 0;
+    // Beyond a few thousand dots one image of the area is cheaper than one
+    // ellipse each, and sets the same pixels.
+    if (pixels.size() > 2000) {
+        GraphPaint::DotRaster raster(w, h, qRgb(0, 0, 0));
+        for (const ResultPixel& r : pixels)
+            if (position(r, px, py))
+                raster.dot(px, py);
+        p->drawImage(0, 0, raster.image());
+    } else {
+        p->setPen(pen(Qt::black));
+        p->setBrush(Qt::NoBrush);
+        for (const ResultPixel& r : pixels)
+            if (position(r, px, py))
+                GraphPaint::dot(p, px, py);
+    }
+
+    dab->area()->drawFrame(p, true);
+}
+
+void FourPs::drawHistogram(Displays::DispId id, DispABase* dab, QStylePainter* p)
+{
+    const bool valence = id == Displays::HistA;
+    ChCoord& c = beginGraph(dab, p, valence ? tr("Valence") : tr("Thick."), tr("Num."));
+    const Histgram* main = valence ? valenceHist : thicknessHist;
+    const QVector<Histgram*>& perRef = valence ? ratioHists : dMutHists;
+    if (!main || main->boxes <= 0 || main->counts.isEmpty()) {
+        c.drawTitles = false;
+        return;
+    }
+    const double from = (valence ? HgAFrom : HgTFrom)->text().toDouble();
+    const double to = (valence ? HgATo : HgTTo)->text().toDouble();
+    const bool mainShown = (valence ? HgValence : HgAmount)->isChecked();
+    const int n = std::min(fittedRefCount(), int(perRef.size()));
+    auto refShown = [&](int k) {
+        return perRef[k] && (valence ? ratioSeriesShown(k) : dMutSeriesShown(k));
+    };
+
+    double ymax = -1e300, ymin = 1e300;
+    if (mainShown) {
+        ymax = 1.1 * main->maxCount;
+        ymin = -0.1 * main->maxCount;
+    }
+    for (int k = 0; k < n; ++k) {
+        if (!refShown(k))
+            continue;
+        ymax = std::max(ymax, 1.1 * perRef[k]->maxCount);
+        ymin = std::min(ymin, -0.1 * perRef[k]->maxCount);
+    }
+    if (ymin > 5e299 || ymax < -5e299)
+        return;
+    dab->setScale(from, ymin, to, ymax);
+
+    p->setPen(pen(QColor(200, 200, 255)));
+    GraphPaint::gridLines(p, c, GraphPaint::X, std::ceil(from), c.tickStep(0.1, 20), std::floor(to), false);
+    GraphPaint::gridLines(p, c, GraphPaint::Y, 0.0, c.tickStep(10, 20), main->maxCount, true);
+
+    // One bar per bin, the under and over counts just outside the range.
+    auto bars = [&](const HistBins& hist, double offset, const QColor& colour) {
+        const double y0 = c.toScreenY(0);
+        for (int b = -1; b <= hist.boxes; ++b) {
+            const int count = b < 0 ? hist.under
+                : b < hist.boxes && b < hist.counts.size() ? hist.counts[b]
+                : hist.over;
+            const double xl = c.toScreenX(hist.from + b * hist.width);
+            const double xr = c.toScreenX(hist.from + (b + 1) * hist.width);
+            const double yc = c.toScreenY(count);
+            const double left = xl + 1.0 + offset;
+            const double width = xr - xl - 1.0;
+            const double height = yc - y0;
+            if (!ChCoord::isPixel(left) || !ChCoord::isPixel(width) || !ChCoord::isPixel(y0)
+                || !ChCoord::isPixel(height))
+                continue;
+            const QRect bar{int(left), int(y0), int(width), int(height)};
+            // Bars far off the area are skipped rather than handed to the painter.
+            if (!bar.normalized().intersects(QRect(-8, -8, areaWidth(c) + 16, areaHeight(c) + 16)))
+                continue;
+            p->fillRect(bar, colour);
+        }
+    };
+    for (int k = 0; k < n; ++k)
+        if (refShown(k))
+            bars(*perRef[k], (k - 1.5) * 3.0, curveColour(colours, k + 1));
+    if (mainShown)
+        bars(*main, 0.0, QColor(200, 255, 200));
+
+    dab->area()->drawFrame(p, true);
+}
+
+void FourPs::drawM2M3(DispABase*, QStylePainter*)
+{
+    // The frame is registered but never placed in the window, and nothing
+    // computes the guide lines such a graph would need.
 }

@@ -1,42 +1,237 @@
 #include "FourPs.h"
 
-bool FourPs::autoZRange()
+#include "AEPoint.h"
+#include "ARefFile.h"
+#include "AXafsFileSelect.h"
+#include "ChCoord.h"
+#include "DispArea.h"
+#include "DispMBase.h"
+#include "MapCells.h"
+#include "MouseC.h"
+#include "PixelView.h"
+#include "cBar.h"
+
+#include <QLineEdit>
+#include <QStylePainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QColor gridColour(200, 200, 200);
+
+void showValue(QLineEdit* field, double v)
 {
-    return false;
+    field->setText(QString::number(v, 'g', 6));
+    field->setCursorPosition(0);
 }
 
-void FourPs::fitZRangeToData(bool)
+// The whole area white; its size in pixels.
+QSize whiten(const DispArea* area, QStylePainter* p)
 {
+    const ChCoord& c = area->coord;
+    const QSize size(ChCoord::toPixel(std::fabs(c.areaX1 - c.areaX0)),
+                     ChCoord::toPixel(std::fabs(c.areaY1 - c.areaY0)));
+    p->fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    return size;
+}
+
+// The cell under the real point (x, y) of a map of w x h cells, -1 when the
+// point lies outside it. Tested per axis: a point right of the last column
+// is off the map, not on the first cell of the next row.
+qint64 cellIndex(double x, double y, qint64 w, qint64 h)
+{
+    if (!(x >= 0.0 && x < double(w) && y >= 0.0 && y < double(h)))
+        return -1;
+    return qint64(y) * w + qint64(x);
+}
+
+} // namespace
+
+bool FourPs::resultVectorsAvailable() const
+{
+    return mapResult.nonEquiv && mapResult.width > 0 && mapResult.height > 0;
+}
+
+double FourPs::resultValue(qint64 index, int kind) const
+{
+    if (index < 0 || index >= mapResult.pixels.size())
+        return 0.0;
+    const QVector<double>& values = mapResult.pixels[int(index)].values;
+    return kind >= 0 && kind < values.size() ? values[kind] : 0.0;
+}
+
+const AEPoint* FourPs::dataMapRow() const
+{
+    const int k = shownEnergyPoint();
+    if (k < 0 || k >= energyPoints.size() || !energyPoints[k]->loaded)
+        return nullptr;
+    return energyPoints[k];
+}
+
+bool FourPs::autoZRange()
+{
+    if (!resultMap)
+        return false;
+    const int kind = selectedMapKind();
+    // Sum of the edge jumps of the references that take part: the scale of
+    // every edge-step quantity.
+    double jumps = 0.0;
+    for (const ARefFile* row : refFiles.refs)
+        if (row->UseCB->isChecked() && row->XafsFS->valid)
+            jumps += row->XafsFS->edgeJump();
+
+    if (kind >= 0 && kind <= 3) {
+        resultMap->setZRange(-0.1, 1.1);
+    } else if ((kind >= 4 && kind <= 8) || kind == 12) {
+        resultMap->setZRange(-jumps / 10, 1.1 * jumps);
+    } else if (kind == 11) {
+        double min, max, width;
+        refValenceRange(min, max, width);
+        resultMap->setZRange(min - 0.5, max + 0.5);
+    } else {
+        return false;  // C1 and C2 have no natural scale
+    }
+    return true;
+}
+
+void FourPs::fitZRangeToData(bool extend)
+{
+    if (!resultMap)
+        return;
+    const int kind = selectedMapKind();
+    double min = 1e300, max = -1e300;
+    for (const ResultPixel& r : mapResult.pixels) {
+        if (kind >= r.values.size())
+            continue;
+        const double v = r.values[kind];
+        if (v < min)
+            min = v;
+        if (v > max)
+            max = v;
+    }
+    if (extend) {
+        const cBar* bar = resultMap->colorBar();
+        min = std::max(bar->zmin, min);
+        max = std::max(bar->zmax, max);
+    }
+    resultMap->setZRange(min, max);
+    // Fixed, so that the zoom of the current view stays.
+    resultMap->area()->scaleSet = true;
 }
 
 void FourPs::updateMaps(bool)
 {
+    if (resultMap)
+        resultMap->area()->update();
+    if (dataMap)
+        dataMap->area()->update();
 }
 
 void FourPs::updateDMap()
 {
+    if (!dataMap)
+        return;
+    dataMap->clearScale();
+    dataMap->area()->update();
 }
 
-void FourPs::drawMap(QStylePainter*)
+void FourPs::drawMap(QStylePainter* p)
 {
+    if (!resultMap || !p)
+        return;
+    DispArea* area = resultMap->area();
+    const QSize size = whiten(area, p);
+    if (!resultVectorsAvailable())
+        return;
+    const int mw = mapResult.width;
+    const int mh = mapResult.height;
+    const int kind = selectedMapKind();
+    if (!area->scaleSet) {
+        if (!autoZRange())
+            fitZRangeToData(false);
+        area->coord.setRealRange(0, 0, mw, mh);
+        area->scaleSet = true;
+    }
+    const cBar* bar = resultMap->colorBar();
+    const MapCells cells(area->coord, mw, mh, size.width(), size.height());
+    cells.paint(p, [&](qint64 i) { return bar->rgbAt(resultValue(i, kind)); },
+                MapWGrid->isChecked(), gridColour);
 }
 
-void FourPs::drawDMap(QStylePainter*)
+void FourPs::drawDMap(QStylePainter* p)
 {
+    if (!dataMap || !p)
+        return;
+    DispArea* area = dataMap->area();
+    const QSize size = whiten(area, p);
+    const AEPoint* row = dataMapRow();
+    if (!row || row->width <= 0 || row->height <= 0)
+        return;
+    const int mw = row->width;
+    const int mh = row->height;
+    const PixelView image(row);
+    if (!area->scaleSet) {
+        double min = 1e300, max = -1e300;
+        for (const Pixel2D& px : row->pixels) {
+            const double v = PixelView::absorbance(px);
+            if (v < min)
+                min = v;
+            if (v > max)
+                max = v;
+        }
+        area->coord.setRealRange(0, 0, mw, mh);
+        area->scaleSet = true;
+        dataMap->setZRange(min, max);
+    }
+    const cBar* bar = dataMap->colorBar();
+    const MapCells cells(area->coord, mw, mh, size.width(), size.height());
+    // A cell beyond the image's records reads -1, as the pixel loops read it.
+    cells.paint(p, [&](qint64 i) {
+        return bar->rgbAt(i < image.count ? PixelView::absorbance(image.records[i]) : -1.0);
+    }, MapWGrid->isChecked(), gridColour);
 }
 
 void FourPs::selectedNewMap()
 {
+    if (!resultMap)
+        return;
+    resultMap->area()->update();
+    autoZRange();
 }
 
-void FourPs::receiveNowPosInMap(double, double)
+void FourPs::receiveNowPosInMap(double x, double y)
 {
+    if (!resultMap || !resultVectorsAvailable())
+        return;
+    const qint64 index = cellIndex(x, y, mapResult.width, mapResult.height);
+    showValue(resultMap->valEdit(), index < 0 ? 0.0 : resultValue(index, selectedMapKind()));
 }
 
-void FourPs::receiveNowPosInDMap(double, double)
+void FourPs::receiveNowPosInDMap(double x, double y)
 {
+    const AEPoint* row = dataMap ? dataMapRow() : nullptr;
+    if (!row)
+        return;
+    const qint64 index = cellIndex(x, y, row->width, row->height);
+    const PixelView image(row);
+    const double v = index >= 0 && index < image.count ? PixelView::absorbance(image.records[index]) : -1.0;
+    showValue(dataMap->valEdit(), v);
 }
 
-void FourPs::dClickedInMap(MouseC*)
+void FourPs::dClickedInMap(MouseC* m)
 {
+    if (!resultMap || !m || !resultVectorsAvailable() || m->dClickButton != Qt::LeftButton)
+        return;
+    const int mods = m->dClickModifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (mods == 0) {
+        fitZRangeToData(false);
+    } else if (mods == Qt::ShiftModifier) {
+        fitZRangeToData(true);
+    } else if (mods == Qt::ControlModifier) {
+        if (!autoZRange())
+            fitZRangeToData(false);
+    }
+    resultMap->area()->update();
 }

@@ -1,9 +1,65 @@
 #include "FourPs.h"
 
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSaveFile>
+
+#include "AFileSelect.h"
+#include "CalcInput.h"
+#include "Histgram.h"
+#include "RefChoice.h"
+#include "ResultMapFile.h"
+
 void FourPs::calcAndWrite()
 {
+    // A refused calculation leaves the previous result, which is then written.
+    calcMap();
+    write();
+}
+
+void FourPs::warnOverwrite(const QString& fileName)
+{
+    if (overwriteWarning) {
+        overwriteWarning(fileName);
+        return;
+    }
+    // Not translated: the box names the file the way the file system does.
+    QMessageBox::warning(this, QStringLiteral("Over Write"),
+                         QStringLiteral("The file %1 is already there.").arg(fileName));
 }
 
 void FourPs::write()
 {
+    const QString path = SaveFSelect->fileNameText();
+    const QFileInfo existing(path);
+    if (!path.isEmpty() && existing.exists() && !existing.isDir())
+        warnOverwrite(existing.fileName());
+
+    ResultMapFile::Columns columns;
+    const CalcInput in = readCalcInput();
+    const RefChoice refs = RefChoice::of(in.refs);
+    if (refs.fitted.size() >= 2) {
+        columns.withValence = true;
+        columns.valence1 = in.refs[refs.first].valence;
+        columns.valence2 = in.refs[refs.second].valence;
+    }
+    for (int kind = 0; kind <= 12; ++kind) {
+        if (isRecorded(kind)) {
+            columns.recorded.append(kind);
+            columns.recordedNames.append(mapKindName(kind));
+        }
+    }
+
+    // Written beside the old file and renamed over it only when complete, so
+    // a write that fails part-way (disk full, lost share) keeps the old file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
+        || !ResultMapFile::write(file, mapResult, columns) || !file.commit()) {
+        file.cancelWriting();
+        showMessage(tr("Can't open the file [%1]").arg(path));
+        return;
+    }
+
+    valenceHist->writeFile(path, QStringLiteral("HGAlpha"));
+    thicknessHist->writeFile(path, QStringLiteral("HGThick"));
 }

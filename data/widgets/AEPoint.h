@@ -17,6 +17,7 @@ class AEPoint : public QFrame, public A2DData, private Ui_AEPoint
     // The panel moves the row's widgets into its table and reads them by their
     // form names.
     friend class FourPs;
+    friend class PanelSession;
 
 public:
     explicit AEPoint(QWidget* parent = nullptr);

@@ -13,6 +13,7 @@ class ARefFile : public QFrame, private Ui_ARefFile
     Q_OBJECT
     // The panel reads and writes the row's fields by their form names.
     friend class FourPs;
+    friend class PanelSession;
 
 public:
     explicit ARefFile(QWidget* parent = nullptr);

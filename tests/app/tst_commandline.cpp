@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "BatchOptions.h"
 #include "CommandLine.h"
 
 class TestCommandLine : public QObject
@@ -8,6 +9,10 @@ class TestCommandLine : public QObject
 private slots:
     void language_data();
     void language();
+    void session_data();
+    void session();
+    void batch_data();
+    void batch();
 };
 
 void TestCommandLine::language_data()
@@ -26,6 +31,7 @@ void TestCommandLine::language_data()
     QTest::newRow("-e with trailing blank ignored") << QStringList{"ostra", "-e "} << true;
     // The program name itself is never taken as a switch.
     QTest::newRow("program called -e") << QStringList{"-e"} << true;
+    QTest::newRow("session between switches") << QStringList{"ostra", "-j", "a.ostra", "-e"} << false;
 }
 
 void TestCommandLine::language()
@@ -33,6 +39,78 @@ void TestCommandLine::language()
     QFETCH(QStringList, arguments);
     QFETCH(bool, japanese);
     QCOMPARE(CommandLine::parse(arguments).japanese, japanese);
+}
+
+void TestCommandLine::session_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("session");
+
+    QTest::newRow("none") << QStringList{"ostra", "-e"} << QString();
+    QTest::newRow("after a switch") << QStringList{"ostra", "-e", "/d/run.ostra"} << "/d/run.ostra";
+    QTest::newRow("first of two") << QStringList{"ostra", "a.ostra", "b.ostra"} << "a.ostra";
+    QTest::newRow("upper-case suffix") << QStringList{"ostra", "RUN.OSTRA"} << "RUN.OSTRA";
+    QTest::newRow("other suffix ignored") << QStringList{"ostra", "run.ostr", "x.dat"} << QString();
+    QTest::newRow("suffix inside the name ignored") << QStringList{"ostra", "run.ostra.bak"} << QString();
+    QTest::newRow("program name never a session") << QStringList{"my.ostra"} << QString();
+}
+
+void TestCommandLine::session()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, session);
+    QCOMPARE(CommandLine::parse(arguments).session, session);
+}
+
+void TestCommandLine::batch_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("parsed");
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<bool>("fields");
+    QTest::addColumn<bool>("timing");
+
+    const int run = BatchOptions::Run, bad = BatchOptions::Bad, help = BatchOptions::Help;
+    QTest::newRow("session only") << QStringList{"s.ostra"} << run << "s.ostra" << "" << false << false;
+    QTest::newRow("every option")
+        << QStringList{"--timing", "--write", "out.dat", "--fields", "s.ostra"} << run << "s.ostra"
+        << "out.dat" << true << true;
+    QTest::newRow("--write=FILE") << QStringList{"s.ostra", "--write=o.dat"} << run << "s.ostra"
+                                  << "o.dat" << false << false;
+    QTest::newRow("name after --") << QStringList{"--", "-odd.ostra"} << run << "-odd.ostra" << ""
+                                   << false << false;
+    QTest::newRow("help") << QStringList{"--help"} << help << "" << "" << false << false;
+    QTest::newRow("no session") << QStringList{"--fields"} << bad << "" << "" << false << false;
+    QTest::newRow("two sessions") << QStringList{"a.ostra", "b.ostra"} << bad << "" << "" << false
+                                  << false;
+    QTest::newRow("--write without a name") << QStringList{"s.ostra", "--write"} << bad << "" << ""
+                                            << false << false;
+    QTest::newRow("--write= empty") << QStringList{"--write=", "s.ostra"} << bad << "" << "" << false
+                                    << false;
+    QTest::newRow("unknown option") << QStringList{"-e", "s.ostra"} << bad << "" << "" << false
+                                    << false;
+}
+
+void TestCommandLine::batch()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, parsed);
+    QFETCH(QString, session);
+    QFETCH(QString, write);
+    QFETCH(bool, fields);
+    QFETCH(bool, timing);
+
+    BatchOptions options;
+    QString error;
+    QCOMPARE(int(BatchOptions::parse(arguments, options, error)), parsed);
+    QCOMPARE(error.isEmpty(), parsed != BatchOptions::Bad);
+    if (parsed != BatchOptions::Run)
+        return;
+    QCOMPARE(options.session, session);
+    QCOMPARE(options.write, write);
+    QCOMPARE(options.fields, fields);
+    QCOMPARE(options.timing, timing);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

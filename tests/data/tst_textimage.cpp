@@ -253,7 +253,9 @@ void TestTextImage::matchesReference_data()
     QTest::newRow("plain layout named 1306") << QByteArray("# 1306\n# X-NUM 1\n# Y-NUM 1\n1 2 3\n");
     QTest::newRow("first line not the tag") << QByteArray(" # 2003901\n# X-NUM 1\n# Y-NUM 1\n1 2 3 4\n");
     QTest::newRow("no final line feed") << QByteArray("# X-NUM 1\n# Y-NUM 1\n1 2 3");
-    QTest::newRow("utf-16") << QByteArray("\xFF\xFE#\0 \0X\0-\0N\0U\0M\0 \0" "1\0\n\0#\0 \0Y\0-\0N\0U\0M\0 \0" "1\0\n\0" "1\0 \0" "2\0 \0" "3\0", 58);
+    const QString text = "# X-NUM 1\n# Y-NUM 1\n1 2 3";
+    QTest::newRow("utf-16") << QByteArray("\xFF\xFE")
+                                   + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
 
 void TestTextImage::matchesReference()

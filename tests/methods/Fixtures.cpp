@@ -66,11 +66,9 @@ CalcInput emptyInput()
 {
     CalcInput in;
     const double energies[8] = {8313, 8381, 8390, 8404.5, 8460, 8475, 8490, 8520};
-    for (double e : energies) {
-        EnergyRow row;
-        row.energy = e;
-        in.rows.append(row);
-    }
+    in.rows.resize(8);
+    for (int r = 0; r < 8; ++r)
+        in.rows[r].energy = energies[r];
     for (int k = 0; k < 4; ++k) {
         RefRow ref;
         ref.valence = k;

@@ -580,6 +580,11 @@ void MapCalcTest::recycledResult()
         QVERIFY(samePixel(result.pixels[i], oracle.pixels[i]));
     QVERIFY(sameBins(result.ratio[0], ratio[0]));
 
+    // And back: the values come back complete.
+    setForm(in, NeqLinear);
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    QCOMPARE(difference(result, oracleMap(in, ranges, NeqLinear)), QString());
+
     // A smaller image shrinks the map.
     in = mapInput(2, 3, "11111111", "00100000", LeastSquare);
     QVERIFY(Methods::calcMap(in, ranges, result).ok);

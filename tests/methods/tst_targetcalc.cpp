@@ -72,6 +72,7 @@ private slots:
     void neqThirdOfFourReferencesWithoutSpectrum();
     void fitNeqRecoversBackground_data();
     void fitNeqRecoversBackground();
+    void fitNeqVictoreenAtEnergyZero();
 };
 
 void TargetCalcTest::refusals_data()
@@ -316,6 +317,8 @@ void TargetCalcTest::neqThirdOfFourReferencesWithoutSpectrum()
     QCOMPARE(v[3], 0.0);
     QCOMPARE(v[7], 0.0);
     QCOMPARE(r.refDisplays.size(), 3);
+    QCOMPARE(r.refDisplays[0].row, 0);
+    QCOMPARE(r.refDisplays[1].row, 1);
     QCOMPARE(r.refDisplays[2].row, 3);
     QCOMPARE(r.refDisplays[2].ratioText, QString::number(v[2], 'g', 6));
     QCOMPARE(r.refDisplays[2].amountText, QString::number(v[6], 'g', 6));
@@ -363,6 +366,18 @@ void TargetCalcTest::fitNeqRecoversBackground()
     QVERIFY(qAbs(v[10] - C2) < 1e-9);
     for (int k : {2, 3, 4, 5, 6, 7, 11, 12})
         QCOMPARE(v[k], 0.0);
+}
+
+void TargetCalcTest::fitNeqVictoreenAtEnergyZero()
+{
+    // An empty Energy field reads 0: lambda is infinite and so is the system.
+    const QVector<double> E = {0, 7000, 8000, 9000, 10000, 11000};
+    const QVector<QVector<double>> R = {{0.0, 0.1, 0.9, 1.4, 1.0, 1.1}, {0.0, 0.0, 0.3, 0.8, 1.6, 1.2}};
+    const QVector<double> Y = {0.1, 0.2, 0.7, 1.3, 1.5, 1.4};
+    double A = 0.0;
+    const QVector<double> v = Methods::fitNeq(true, Y, R, E, {0.5, 0.5}, 4, A);
+    QCOMPARE(v.size(), 13);
+    QVERIFY(!qIsFinite(v[0]) || !qIsFinite(v[8]) || !qIsFinite(v[9]));
 }
 
 QTEST_GUILESS_MAIN(TargetCalcTest)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of ostra-batch:
+//   ostra-batch [--write FILE] [--fields] [--timing] SESSION.ostra
+struct BatchOptions
+{
+    enum Parsed { Run, Help, Bad };
+
+    QString session;
+    QString write;        // result map file; empty: the session's own output, if any
+    bool fields = false;  // print the key fields after the recalculation
+    bool timing = false;  // seconds per step, to stderr
+
+    // arguments without the program name; error says what is wrong for Bad.
+    static Parsed parse(const QStringList& arguments, BatchOptions& options, QString& error);
+    static QString usage();
+};

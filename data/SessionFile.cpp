@@ -1,0 +1,386 @@
+#include "SessionFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSaveFile>
+
+namespace {
+
+const QString keyVersion = QStringLiteral("ostraSession");
+
+// Reads one JSON object into optionals; the first value of the wrong kind
+// stops everything and names its key.
+class Reader
+{
+public:
+    Reader(const QString& baseDir, QString& error) : base(baseDir), err(error) {}
+
+    bool failed() const { return !err.isEmpty(); }
+
+    void text(const QJsonObject& o, const QString& key, const QString& where, std::optional<QString>& out)
+    {
+        const QJsonValue v = o.value(key);
+        if (failed() || v.isUndefined())
+            return;
+        if (v.isString())
+            out = v.toString();
+        // Other programs may write numbers as numbers; the panel holds texts.
+        else if (v.isDouble())
+            out = QString::number(v.toDouble(), 'g', 15);
+        else
+            fail(SessionFile::tr("%1 is not a text").arg(name(where, key)));
+    }
+
+    void path(const QJsonObject& o, const QString& key, const QString& where, std::optional<QString>& out)
+    {
+        const QJsonValue v = o.value(key);
+        if (failed() || v.isUndefined())
+            return;
+        if (!v.isString())
+            return fail(SessionFile::tr("%1 is not a file name").arg(name(where, key)));
+        out = SessionFile::resolvedPath(v.toString(), base);
+    }
+
+    void flag(const QJsonObject& o, const QString& key, const QString& where, std::optional<bool>& out)
+    {
+        const QJsonValue v = o.value(key);
+        if (failed() || v.isUndefined())
+            return;
+        if (!v.isBool())
+            return fail(SessionFile::tr("%1 is not true or false").arg(name(where, key)));
+        out = v.toBool();
+    }
+
+    // An array of objects, at most `rows` of them.
+    QJsonArray rows(const QJsonObject& o, const char* key, int most)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (failed() || v.isUndefined())
+            return {};
+        if (!v.isArray()) {
+            fail(SessionFile::tr("%1 is not a list").arg(QLatin1String(key)));
+            return {};
+        }
+        const QJsonArray a = v.toArray();
+        if (a.size() > most) {
+            fail(SessionFile::tr("%1 has %2 entries; the panel has %3 rows")
+                     .arg(QLatin1String(key)).arg(a.size()).arg(most));
+            return {};
+        }
+        for (int k = 0; k < a.size(); ++k) {
+            if (!a[k].isObject()) {
+                fail(SessionFile::tr("%1 is not an object").arg(entry(key, k)));
+                return {};
+            }
+        }
+        return a;
+    }
+
+    QJsonObject object(const QJsonObject& o, const char* key)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (failed() || v.isUndefined())
+            return {};
+        if (!v.isObject())
+            fail(SessionFile::tr("%1 is not an object").arg(QLatin1String(key)));
+        return v.toObject();
+    }
+
+    static QString entry(const char* key, int k)
+    {
+        return QStringLiteral("%1[%2]").arg(QLatin1String(key)).arg(k);
+    }
+
+    void fail(const QString& text)
+    {
+        if (!failed())
+            err = text;
+    }
+
+private:
+    static QString name(const QString& where, const QString& key)
+    {
+        return where + QLatin1Char('.') + key;
+    }
+
+    const QString base;
+    QString& err;
+};
+
+QString absoluteClean(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The part of path below dir, or an empty string when it is not below.
+QString below(const QString& path, const QString& dir)
+{
+    const QString prefix = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+    return path.startsWith(prefix) && path.size() > prefix.size() ? path.mid(prefix.size())
+                                                                : QString();
+}
+
+} // namespace
+
+QStringList SessionFile::inputFiles() const
+{
+    QStringList files;
+    const auto add = [&files](const std::optional<QString>& f) {
+        if (f && !f->isEmpty())
+            files << *f;
+    };
+    for (const Reference& r : references)
+        add(r.file);
+    add(target.file);
+    if (displayOnly) {
+        for (const QString& f : *displayOnly)
+            add(f);
+    }
+    for (const EnergyPoint& p : energyPoints)
+        add(p.image);
+    return files;
+}
+
+bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionFile& out,
+                        QString& error)
+{
+    QByteArray bytes = json;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        error = tr("it is not JSON (%1 at byte %2)")
+                    .arg(parseError.errorString()).arg(parseError.offset);
+        return false;
+    }
+    if (!doc.isObject()) {
+        error = tr("it is not a JSON object");
+        return false;
+    }
+    const QJsonObject root = doc.object();
+    const QJsonValue versionValue = root.value(keyVersion);
+    if (!versionValue.isDouble()) {
+        error = tr("it has no \"%1\" number, so it is not an ostra session").arg(keyVersion);
+        return false;
+    }
+    const double v = versionValue.toDouble();
+    if (v != version) {
+        error = v > version ? tr("it is a session of version %1; this program reads version %2")
+                                  .arg(v).arg(version)
+                            : tr("\"%1\" is %2, not a session version").arg(keyVersion).arg(v);
+        return false;
+    }
+
+    QString problem;
+    Reader rd(baseDir, problem);
+    SessionFile s;
+
+    const QJsonArray refs = rd.rows(root, "references", referenceRows);
+    for (int k = 0; k < refs.size() && !rd.failed(); ++k) {
+        const QJsonObject o = refs[k].toObject();
+        const QString where = Reader::entry("references", k);
+        Reference r;
+        rd.path(o, QStringLiteral("file"), where, r.file);
+        rd.flag(o, QStringLiteral("use"), where, r.use);
+        rd.text(o, QStringLiteral("valence"), where, r.valence);
+        rd.text(o, QStringLiteral("dE"), where, r.dE);
+        s.references << r;
+    }
+
+    const QJsonObject target = rd.object(root, "target");
+    rd.path(target, QStringLiteral("file"), QStringLiteral("target"), s.target.file);
+    rd.text(target, QStringLiteral("dE"), QStringLiteral("target"), s.target.dE);
+
+    const QJsonValue disp = root.value(QLatin1String("displayOnly"));
+    if (!rd.failed() && !disp.isUndefined()) {
+        if (!disp.isArray()) {
+            rd.fail(tr("%1 is not a list").arg(QStringLiteral("displayOnly")));
+        } else {
+            QStringList files;
+            const QJsonArray a = disp.toArray();
+            for (int k = 0; k < a.size(); ++k) {
+                if (!a[k].isString()) {
+                    rd.fail(tr("%1 is not a file name").arg(Reader::entry("displayOnly", k)));
+                    break;
+                }
+                if (!a[k].toString().isEmpty())
+                    files << resolvedPath(a[k].toString(), baseDir);
+            }
+            s.displayOnly = files;
+        }
+    }
+
+    const QJsonArray points = rd.rows(root, "energyPoints", energyPointRows);
+    for (int k = 0; k < points.size() && !rd.failed(); ++k) {
+        const QJsonObject o = points[k].toObject();
+        const QString where = Reader::entry("energyPoints", k);
+        EnergyPoint p;
+        rd.flag(o, QStringLiteral("use"), where, p.use);
+        rd.flag(o, QStringLiteral("vpoint"), where, p.vpoint);
+        rd.flag(o, QStringLiteral("lcf"), where, p.lcf);
+        rd.text(o, QStringLiteral("energy"), where, p.energy);
+        rd.path(o, QStringLiteral("image"), where, p.image);
+        s.energyPoints << p;
+    }
+
+    const QJsonValue show = root.value(QLatin1String("showMap"));
+    if (!rd.failed() && !show.isUndefined()) {
+        const double row = show.toDouble(-1.0);
+        if (!show.isDouble() || row != static_cast<int>(row) || row < 1 || row > energyPointRows)
+            rd.fail(tr("showMap is not a row number from 1 to %1").arg(energyPointRows));
+        else
+            s.showMap = static_cast<int>(row);
+    }
+
+    const QJsonObject fields = rd.object(root, "fields");
+    for (auto it = fields.begin(); it != fields.end() && !rd.failed(); ++it) {
+        std::optional<QString> t;
+        rd.text(fields, it.key(), QStringLiteral("fields"), t);
+        if (t)
+            s.fields.insert(it.key(), *t);
+    }
+
+    for (const char* group : {"checks", "windows"}) {
+        const QJsonObject o = rd.object(root, group);
+        QMap<QString, bool>& into = qstrcmp(group, "checks") == 0 ? s.checks : s.windows;
+        for (auto it = o.begin(); it != o.end() && !rd.failed(); ++it) {
+            std::optional<bool> f;
+            rd.flag(o, it.key(), QLatin1String(group), f);
+            if (f)
+                into.insert(it.key(), *f);
+        }
+    }
+
+    const QJsonValue output = root.value(QLatin1String("output"));
+    if (!rd.failed() && !output.isUndefined()) {
+        if (!output.isString())
+            rd.fail(tr("%1 is not a file name").arg(QStringLiteral("output")));
+        else
+            s.output = resolvedPath(output.toString(), baseDir);
+    }
+
+    if (rd.failed()) {
+        error = problem;
+        return false;
+    }
+    out = s;
+    return true;
+}
+
+QByteArray SessionFile::toJson(const QString& baseDir) const
+{
+    const auto stored = [&baseDir](const std::optional<QString>& p) {
+        return storedPath(p.value_or(QString()), baseDir);
+    };
+    QJsonArray refs;
+    for (const Reference& r : references) {
+        refs.append(QJsonObject{{"file", stored(r.file)},
+                                {"use", r.use.value_or(false)},
+                                {"valence", r.valence.value_or(QString())},
+                                {"dE", r.dE.value_or(QString())}});
+    }
+    QJsonArray disp;
+    for (const QString& f : displayOnly.value_or(QStringList()))
+        disp.append(storedPath(f, baseDir));
+    QJsonArray points;
+    for (const EnergyPoint& p : energyPoints) {
+        points.append(QJsonObject{{"use", p.use.value_or(false)},
+                                  {"vpoint", p.vpoint.value_or(false)},
+                                  {"lcf", p.lcf.value_or(false)},
+                                  {"energy", p.energy.value_or(QString())},
+                                  {"image", stored(p.image)}});
+    }
+    QJsonObject fieldObject;
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        fieldObject.insert(it.key(), it.value());
+    QJsonObject checkObject;
+    for (auto it = checks.begin(); it != checks.end(); ++it)
+        checkObject.insert(it.key(), it.value());
+    QJsonObject windowObject;
+    for (auto it = windows.begin(); it != windows.end(); ++it)
+        windowObject.insert(it.key(), it.value());
+
+    QJsonObject root{{keyVersion, version},
+                     {"references", refs},
+                     {"target", QJsonObject{{"file", stored(target.file)},
+                                            {"dE", target.dE.value_or(QString())}}},
+                     {"displayOnly", disp},
+                     {"energyPoints", points},
+                     {"fields", fieldObject},
+                     {"checks", checkObject},
+                     {"output", stored(output)},
+                     {"windows", windowObject}};
+    if (showMap)
+        root.insert(QStringLiteral("showMap"), *showMap);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool SessionFile::read(const QString& path, SessionFile& out, QString& error)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile()) {
+        error = tr("there is no such file");
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    // Read no more than the limit and one byte: a device or a file that grows
+    // while it is read says nothing true about its size beforehand.
+    const QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes) {
+        error = tr("it is more than %1 bytes long, far more than a session").arg(maxBytes);
+        return false;
+    }
+    return parse(bytes, QFileInfo(path).absolutePath(), out, error);
+}
+
+bool SessionFile::write(const QString& path, QString& error) const
+{
+    const QByteArray json = toJson(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString SessionFile::storedPath(const QString& path, const QString& baseDir)
+{
+    if (path.isEmpty())
+        return QString();
+    const QString p = absoluteClean(QDir::fromNativeSeparators(path));
+    const QString dir = absoluteClean(baseDir);
+    QString rel = below(p, dir);
+    // The same folder reached through a link (/tmp and /private/tmp): compare
+    // what both really are, where they exist.
+    if (rel.isEmpty()) {
+        const QString canonicalDir = QFileInfo(dir).canonicalFilePath();
+        const QFileInfo info(p);
+        QString canonicalPath = info.canonicalFilePath();
+        if (canonicalPath.isEmpty() && info.dir().exists())
+            canonicalPath = QFileInfo(info.absolutePath()).canonicalFilePath() + QLatin1Char('/')
+                            + info.fileName();
+        if (!canonicalDir.isEmpty() && !canonicalPath.isEmpty())
+            rel = below(canonicalPath, canonicalDir);
+    }
+    return rel.isEmpty() ? p : rel;
+}
+
+QString SessionFile::resolvedPath(const QString& stored, const QString& baseDir)
+{
+    if (stored.isEmpty())
+        return QString();
+    const QString p = QDir::fromNativeSeparators(stored);
+    if (QDir::isAbsolutePath(p))
+        return QDir::cleanPath(p);
+    return QDir::cleanPath(QDir(baseDir).absoluteFilePath(p));
+}

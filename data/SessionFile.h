@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+// The ".ostra" session file: every input of the analysis panel as UTF-8 JSON.
+// Values are the texts the panel's fields hold; a key that is absent leaves
+// the panel's own default, an unknown key is ignored, and a value of the
+// wrong kind makes the whole file unreadable (so a half-understood session is
+// never applied).
+//
+// In memory every path is absolute: read() resolves paths relative to the
+// session's folder, write() stores paths below that folder relative to it.
+class SessionFile
+{
+    Q_DECLARE_TR_FUNCTIONS(SessionFile)
+
+public:
+    static constexpr int version = 1;
+    // The panel's rows; a session with more entries does not describe this panel.
+    static constexpr int referenceRows = 4;
+    static constexpr int energyPointRows = 8;
+    // Far above any real session (a few kilobytes); keeps a mistaken choice of
+    // a huge file from being read into memory.
+    static constexpr qint64 maxBytes = 4 * 1024 * 1024;
+
+    struct Reference
+    {
+        std::optional<QString> file;
+        std::optional<bool> use;
+        std::optional<QString> valence;
+        std::optional<QString> dE;
+    };
+    struct Target
+    {
+        std::optional<QString> file;
+        std::optional<QString> dE;
+    };
+    struct EnergyPoint
+    {
+        std::optional<bool> use;
+        std::optional<bool> vpoint;
+        std::optional<bool> lcf;
+        std::optional<QString> energy;
+        std::optional<QString> image;
+    };
+
+    QVector<Reference> references;      // at most referenceRows, row order
+    Target target;
+    std::optional<QStringList> displayOnly;
+    QVector<EnergyPoint> energyPoints;  // at most energyPointRows, row order
+    std::optional<int> showMap;         // row number 1..energyPointRows
+    QMap<QString, QString> fields;      // line edit object name -> text
+    QMap<QString, bool> checks;         // check box or radio button object name -> checked
+    std::optional<QString> output;      // the result map file
+    QMap<QString, bool> windows;        // "graphs", "resultMap", "dataMap" -> shown
+
+    // Every spectrum and image file the session names, in the order they
+    // would be loaded; empty names are not files.
+    QStringList inputFiles() const;
+
+    // From JSON text; relative paths are taken against baseDir. On failure
+    // error says what is wrong (translated) and out is left unchanged.
+    static bool parse(const QByteArray& json, const QString& baseDir, SessionFile& out,
+                      QString& error);
+    // Indented JSON; paths below baseDir are written relative to it.
+    QByteArray toJson(const QString& baseDir) const;
+
+    static bool read(const QString& path, SessionFile& out, QString& error);
+    // Atomic: a failed write leaves the previous file as it was.
+    bool write(const QString& path, QString& error) const;
+
+    // A path as stored in a session in baseDir: relative when it lies below
+    // the folder, else absolute, with '/' separators; empty stays empty.
+    static QString storedPath(const QString& path, const QString& baseDir);
+    // The inverse: an absolute, cleaned path.
+    static QString resolvedPath(const QString& stored, const QString& baseDir);
+};

@@ -1,0 +1,437 @@
+#include "PanelSession.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTextEdit>
+
+#include "AEPoint.h"
+#include "AFileSelect.h"
+#include "ARefFile.h"
+#include "AXafsFileSelect.h"
+#include "DispMBase.h"
+#include "Displays.h"
+#include "FourPs.h"
+#include "HistogramRanges.h"
+#include "RefRow.h"
+
+namespace {
+
+constexpr int targetSelector = 4;  // index of TargetFile among the spectrum selectors
+
+template <typename T>
+T* child(const FourPs& panel, const char* name)
+{
+    return panel.findChild<T*>(QLatin1String(name));
+}
+
+QLineEdit* dEField(AFileSelect* selector)
+{
+    return selector->findChild<QLineEdit*>(QStringLiteral("dE"));
+}
+
+// A number or name put into a field as a user would have typed it; the
+// cursor at 0 keeps the start of a long text in view, as the panel does.
+void type(QLineEdit* edit, const QString& text)
+{
+    if (!edit)
+        return;
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}
+
+// The panel's log, to tell whether a slot reported something. The
+// calculations and the writer write to it only when they refuse or fail.
+class LogWatch
+{
+public:
+    explicit LogWatch(const FourPs& panel)
+        : log(child<QTextEdit>(panel, "Message")), before(length())
+    {
+    }
+    bool grew() const { return length() != before; }
+
+private:
+    int length() const { return log ? log->document()->characterCount() : 0; }
+    const QTextEdit* log;
+    const int before;
+};
+
+bool insideRowOrSelector(const QWidget* w, const QWidget* panel)
+{
+    for (const QObject* p = w->parent(); p && p != panel; p = p->parent()) {
+        if (qobject_cast<const ARefFile*>(p) || qobject_cast<const AFileSelect*>(p)
+            || qobject_cast<const QFileDialog*>(p))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The energy rows' widgets sit in the panel's own table, so they are told
+// apart from the form's buttons by identity, not by where they sit.
+QVector<QAbstractButton*> PanelSession::formButtons(const FourPs& panel)
+{
+    QVector<const QWidget*> rowButtons;
+    for (const AEPoint* row : panel.energyPointRows())
+        rowButtons << row->UseCB << row->VPointCB << row->LCFCB << row->ShowMapB;
+    QVector<QAbstractButton*> buttons;
+    for (QAbstractButton* b : panel.findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b))
+            continue;
+        if (b->objectName().isEmpty() || rowButtons.contains(b) || insideRowOrSelector(b, &panel))
+            continue;
+        buttons << b;
+    }
+    return buttons;
+}
+
+const QStringList& PanelSession::inputFields()
+{
+    static const QStringList names = {
+        QStringLiteral("EdgeE"),   QStringLiteral("PreEEndDE"), QStringLiteral("PostEStartDE"),
+        QStringLiteral("HgAFrom"), QStringLiteral("HgATo"),     QStringLiteral("HgABoxes"),
+        QStringLiteral("HgTFrom"), QStringLiteral("HgTTo"),     QStringLiteral("HgTBoxes"),
+    };
+    return names;
+}
+
+SessionFile PanelSession::capture(const FourPs& panel)
+{
+    SessionFile s;
+    for (const ARefFile* row : panel.referenceRows()) {
+        SessionFile::Reference r;
+        r.file = row->XafsFS->fileNameText();
+        r.use = row->UseCB->isChecked();
+        r.valence = row->Valence->text();
+        if (QLineEdit* dE = dEField(row->XafsFS))
+            r.dE = dE->text();
+        s.references << r;
+    }
+    if (panel.spectrumSelectors().size() > targetSelector) {
+        AXafsFileSelect* target = panel.spectrumSelectors()[targetSelector];
+        s.target.file = target->fileNameText();
+        if (QLineEdit* dE = dEField(target))
+            s.target.dE = dE->text();
+    }
+    QStringList disp;
+    if (const QComboBox* list = child<QComboBox>(panel, "SelectedFs")) {
+        for (int k = 0; k < list->count(); ++k)
+            disp << list->itemText(k);
+    }
+    s.displayOnly = disp;
+    const QVector<AEPoint*>& rows = panel.energyPointRows();
+    for (int k = 0; k < rows.size(); ++k) {
+        const AEPoint* row = rows[k];
+        SessionFile::EnergyPoint p;
+        p.use = row->UseCB->isChecked();
+        p.vpoint = row->VPointCB->isChecked();
+        p.lcf = row->LCFCB->isChecked();
+        p.energy = row->Energy->text();
+        p.image = row->FileSelect->fileNameText();
+        s.energyPoints << p;
+        if (row->ShowMapB->isChecked() && !s.showMap)
+            s.showMap = k + 1;
+    }
+    for (const QString& name : inputFields()) {
+        if (const QLineEdit* edit = panel.findChild<QLineEdit*>(name))
+            s.fields.insert(name, edit->text());
+    }
+    for (const QAbstractButton* b : formButtons(panel))
+        s.checks.insert(b->objectName(), b->isChecked());
+    if (const AFileSelect* out = child<AFileSelect>(panel, "SaveFSelect"))
+        s.output = out->fileNameText();
+    if (panel.displayWindow())
+        s.windows.insert(QStringLiteral("graphs"), panel.displayWindow()->isVisible());
+    if (panel.resultMapWindow())
+        s.windows.insert(QStringLiteral("resultMap"), panel.resultMapWindow()->isVisible());
+    if (panel.dataMapWindow())
+        s.windows.insert(QStringLiteral("dataMap"), panel.dataMapWindow()->isVisible());
+    return s;
+}
+
+bool PanelSession::read(const QString& path, SessionFile& out, QString& message)
+{
+    SessionFile s;
+    QString problem;
+    if (!SessionFile::read(path, s, problem)) {
+        message = tr("Can't read the session file [%1]: %2").arg(path, problem);
+        return false;
+    }
+    for (const QString& file : s.inputFiles()) {
+        if (!QFileInfo(file).isFile()) {
+            message = tr("The session file [%1] names a file that does not exist: %2")
+                          .arg(path, QDir::toNativeSeparators(file));
+            return false;
+        }
+    }
+    out = s;
+    return true;
+}
+
+void PanelSession::apply(FourPs& panel, const SessionFile& s)
+{
+    const QVector<ARefFile*>& refs = panel.referenceRows();
+    const QVector<AXafsFileSelect*>& selectors = panel.spectrumSelectors();
+    const QVector<AEPoint*>& rows = panel.energyPointRows();
+    const auto rowEntry = [&s](int k) {
+        return k < s.energyPoints.size() ? s.energyPoints[k] : SessionFile::EnergyPoint();
+    };
+
+    // Every file loaded below starts a recalculation. With no energy point in
+    // use or in the LCF range each of them refuses at once, so no result of a
+    // half-loaded session is left behind should the final one refuse too; and
+    // loading large images does not run a map per file.
+    struct RowChecks
+    {
+        bool use, vpoint, lcf;
+    };
+    QVector<RowChecks> rowChecks;
+    for (int k = 0; k < rows.size(); ++k) {
+        AEPoint* row = rows[k];
+        const SessionFile::EnergyPoint p = rowEntry(k);
+        rowChecks << RowChecks{p.use.value_or(row->UseCB->isChecked()),
+                               p.vpoint.value_or(row->VPointCB->isChecked()),
+                               p.lcf.value_or(row->LCFCB->isChecked())};
+        row->UseCB->setChecked(false);
+        row->VPointCB->setChecked(false);
+        row->LCFCB->setChecked(false);
+    }
+
+    // (1) The energy shifts, so that every spectrum is read with its own.
+    for (int k = 0; k < selectors.size(); ++k) {
+        const std::optional<QString> dE =
+            k < refs.size() ? (k < s.references.size() ? s.references[k].dE : std::nullopt)
+                            : s.target.dE;
+        if (!dE)
+            continue;
+        type(dEField(selectors[k]), *dE);
+        selectors[k]->setNewDE();
+    }
+
+    // (2) The references; each moves the edge to the one found in its file.
+    for (int k = 0; k < refs.size() && k < s.references.size(); ++k) {
+        const std::optional<QString>& file = s.references[k].file;
+        if (file && !file->isEmpty())
+            static_cast<AFileSelect*>(refs[k]->XafsFS)->newFile(*file);
+    }
+
+    // (3) What the user typed wins over what the files reported.
+    for (const QString& name : inputFields()) {
+        if (s.fields.contains(name))
+            type(panel.findChild<QLineEdit*>(name), s.fields.value(name));
+    }
+    for (int k = 0; k < refs.size() && k < s.references.size(); ++k) {
+        if (s.references[k].valence)
+            type(refs[k]->Valence, *s.references[k].valence);
+    }
+    panel.setEdge();
+
+    // (4) The target and (5) the display-only spectra, fitted with that edge.
+    if (s.target.file && !s.target.file->isEmpty() && selectors.size() > targetSelector)
+        static_cast<AFileSelect*>(selectors[targetSelector])->newFile(*s.target.file);
+    if (s.displayOnly) {
+        if (QComboBox* list = child<QComboBox>(panel, "SelectedFs")) {
+            for (int n = list->count(); n > 0 && list->count() > 0; --n) {
+                list->setCurrentIndex(0);
+                panel.removeAFile();
+            }
+        }
+        if (!s.displayOnly->isEmpty()) {
+            if (AFileSelect* disp = child<AFileSelect>(panel, "DispFSelect"))
+                disp->newFiles(*s.displayOnly);
+        }
+    }
+
+    // (6) The images; an ENERGY line in one of them writes the row's energy.
+    for (int k = 0; k < rows.size(); ++k) {
+        const std::optional<QString> image = rowEntry(k).image;
+        if (image && !image->isEmpty())
+            rows[k]->FileSelect->newFile(*image);
+    }
+
+    // (7) The energies as typed, which fill each row's mu cells.
+    for (int k = 0; k < rows.size(); ++k) {
+        const std::optional<QString> energy = rowEntry(k).energy;
+        if (!energy)
+            continue;
+        type(rows[k]->Energy, *energy);
+        rows[k]->inNewEnergy();
+    }
+
+    // (8) The switches.
+    for (int k = 0; k < refs.size() && k < s.references.size(); ++k) {
+        if (s.references[k].use)
+            refs[k]->setUse(*s.references[k].use);
+    }
+    for (int k = 0; k < rows.size(); ++k) {
+        rows[k]->UseCB->setChecked(rowChecks[k].use);
+        rows[k]->VPointCB->setChecked(rowChecks[k].vpoint);
+        rows[k]->LCFCB->setChecked(rowChecks[k].lcf);
+    }
+    // A checked button of an exclusive group cannot be unchecked, only
+    // replaced: clear first, then set.
+    const QVector<QAbstractButton*> buttons = formButtons(panel);
+    for (bool state : {false, true}) {
+        for (QAbstractButton* b : buttons) {
+            const auto it = s.checks.constFind(b->objectName());
+            if (it != s.checks.constEnd() && it.value() == state)
+                b->setChecked(state);
+        }
+    }
+    if (s.showMap && *s.showMap >= 1 && *s.showMap <= rows.size())
+        rows[*s.showMap - 1]->ShowMapB->setChecked(true);
+    // The recalculations above write automatic histogram ranges while "Auto"
+    // was still as before; ranges typed for a histogram without "Auto" come last.
+    for (const QString& name : inputFields()) {
+        if (name.startsWith(QLatin1String("Hg")) && s.fields.contains(name))
+            type(panel.findChild<QLineEdit*>(name), s.fields.value(name));
+    }
+    if (s.output)
+        setOutput(panel, *s.output);
+
+    // The intermediate fits above are not the user's: the comparison graph
+    // starts with the one of the final recalculation.
+    panel.clearLCFvs4PS(nullptr);
+}
+
+void PanelSession::setOutput(FourPs& panel, const QString& path)
+{
+    AFileSelect* out = child<AFileSelect>(panel, "SaveFSelect");
+    if (!out)
+        return;
+    if (!path.isEmpty())
+        out->newFile(path);
+    // The field is editable: a name typed with a suffix of its own keeps it.
+    type(out->findChild<QLineEdit*>(QStringLiteral("FileName")), path);
+}
+
+bool PanelSession::open(FourPs& panel, const QString& path)
+{
+    SessionFile s;
+    QString message;
+    if (!read(path, s, message)) {
+        panel.showMessage(message);
+        return false;
+    }
+    load(panel, s, path);
+    return true;
+}
+
+void PanelSession::load(FourPs& panel, const SessionFile& session, const QString& path)
+{
+    apply(panel, session);
+    logOpened(panel, path);
+    panel.calcBoth();
+}
+
+void PanelSession::logOpened(FourPs& panel, const QString& path)
+{
+    panel.showMessage(tr("Opened the session [%1]").arg(path));
+}
+
+bool PanelSession::save(FourPs& panel, const QString& path)
+{
+    QString problem;
+    if (!capture(panel).write(path, problem)) {
+        panel.showMessage(tr("Can't save the session [%1]: %2").arg(path, problem));
+        return false;
+    }
+    panel.showMessage(tr("Saved the session [%1]").arg(path));
+    return true;
+}
+
+void PanelSession::showWindows(FourPs& panel, const SessionFile& s)
+{
+    const bool unsaid = s.windows.isEmpty();
+    const auto show = [&](QWidget* window, const char* key, bool byDefault) {
+        if (window && s.windows.value(QLatin1String(key), unsaid && byDefault))
+            window->show();
+    };
+    show(panel.displayWindow(), "graphs", true);
+    show(panel.resultMapWindow(), "resultMap", true);
+    show(panel.dataMapWindow(), "dataMap", false);
+}
+
+void PanelSession::setHistogramRanges(FourPs& panel)
+{
+    // The panel's own first step of calcBoth, which it does not offer on its
+    // own: the same rule, read from and written to the same fields.
+    QVector<RefRow> refs;
+    for (const ARefFile* row : panel.referenceRows())
+        refs << RefRow{row->UseCB->isChecked(), row->XafsFS, row->Valence->text().toDouble()};
+    const HistogramRanges r = Methods::setHistogramRanges(refs);
+    const auto write = [&panel](const char* name, double v) {
+        type(child<QLineEdit>(panel, name), QString::number(v, 'g', 6));
+    };
+    const QAbstractButton* aAuto = child<QAbstractButton>(panel, "HgAAuto");
+    if (aAuto && aAuto->isChecked()) {
+        write("HgAFrom", r.aFrom);
+        write("HgATo", r.aTo);
+    }
+    const QAbstractButton* tAuto = child<QAbstractButton>(panel, "HgTAuto");
+    if (tAuto && tAuto->isChecked()) {
+        write("HgTFrom", r.tFrom);
+        write("HgTTo", r.tTo);
+    }
+}
+
+bool PanelSession::recalculate(FourPs& panel, const StepTimer& timer)
+{
+    QElapsedTimer clock;
+    const auto step = [&](const QString& name, const std::function<void()>& run) {
+        clock.start();
+        run();
+        if (timer)
+            timer(name, clock.nsecsElapsed() / 1e9);
+    };
+    step(QStringLiteral("setHistogramRanges"), [&] { setHistogramRanges(panel); });
+    bool ran = false;
+    step(QStringLiteral("calcMap"), [&] {
+        const LogWatch watch(panel);
+        panel.calcMap();
+        ran = !watch.grew();
+    });
+    step(QStringLiteral("calcTarget"), [&] { panel.calcTarget(); });
+    step(QStringLiteral("lcf"), [&] { panel.lcf(); });
+    return ran;
+}
+
+bool PanelSession::writeResult(FourPs& panel)
+{
+    const LogWatch watch(panel);
+    panel.write();
+    return !watch.grew();
+}
+
+QVector<QPair<QString, QString>> PanelSession::fieldValues(const FourPs& panel)
+{
+    QVector<QPair<QString, QString>> values;
+    const auto add = [&values](const QString& name, const QLineEdit* edit) {
+        values.append({name, edit ? edit->text() : QString()});
+    };
+    for (const char* name : {"EdgeE", "PreEEndDE", "PostEStartDE", "CalcRes", "LCFRes", "TargetDMut"})
+        add(QLatin1String(name), child<QLineEdit>(panel, name));
+    const QVector<ARefFile*>& refs = panel.referenceRows();
+    for (int k = 0; k < refs.size(); ++k)
+        add(QStringLiteral("Ref%1.RatioDisp").arg(k + 1), refs[k]->RatioDisp);
+    for (int k = 0; k < refs.size(); ++k)
+        add(QStringLiteral("Ref%1.AmountDisp").arg(k + 1), refs[k]->AmountDisp);
+    const QVector<AEPoint*>& rows = panel.energyPointRows();
+    for (int k = 0; k < rows.size(); ++k)
+        add(QStringLiteral("Row%1.Energy").arg(k + 1), rows[k]->Energy);
+    for (int k = 0; k < rows.size(); ++k) {
+        for (int m = 0; m < rows[k]->mutEdits.size(); ++m)
+            add(QStringLiteral("Row%1.Mut%2").arg(k + 1).arg(m + 1), rows[k]->mutEdits[m]);
+        add(QStringLiteral("Row%1.MutT").arg(k + 1), rows[k]->MutT);
+    }
+    for (const char* name : {"HgAFrom", "HgATo", "HgTFrom", "HgTTo"})
+        add(QLatin1String(name), child<QLineEdit>(panel, name));
+    return values;
+}

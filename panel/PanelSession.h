@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+#include "SessionFile.h"
+
+class FourPs;
+class QAbstractButton;
+
+// Moves the panel's inputs into a session and back. The panel's widgets stay
+// the only store of parameters: a session is taken from them and put back
+// into them through the same selectors and fields a user would use.
+class PanelSession
+{
+    Q_DECLARE_TR_FUNCTIONS(PanelSession)
+
+public:
+    // The line edits of the panel form that hold inputs (the rows' own fields
+    // are stored with their rows).
+    static const QStringList& inputFields();
+
+    static SessionFile capture(const FourPs& panel);
+
+    // Reads the file and checks that every file it names is there, before
+    // anything of a panel is touched. On failure message is one line for the
+    // message log that names the session and the problem.
+    static bool read(const QString& path, SessionFile& out, QString& message);
+
+    // Sets a panel up from a checked session, in the order a user would who
+    // sets everything up once; ends before the full recalculation. Keys the
+    // session does not have keep what the panel holds, so on a new panel the
+    // result depends only on the session.
+    static void apply(FourPs& panel, const SessionFile& session);
+
+    // apply(), a line in the log and calcBoth(): what opening a session does.
+    static void load(FourPs& panel, const SessionFile& session, const QString& path);
+    // The log line that says the panel now holds the session.
+    static void logOpened(FourPs& panel, const QString& path);
+    // read() and load(); a session that fails read() is reported in the log.
+    static bool open(FourPs& panel, const QString& path);
+    static bool save(FourPs& panel, const QString& path);
+
+    // Shows the panel's graph and map windows the session names; the other
+    // windows are left as they are. A session that says nothing about its
+    // windows (one written by another program) shows the graphs and the
+    // result map, which is what someone opening a session wants to look at.
+    static void showWindows(FourPs& panel, const SessionFile& session);
+
+    // The full recalculation in calcBoth's order, each step called on its own
+    // so that timing can report it. True when the map calculation ran (it
+    // writes to the log only when it refuses).
+    using StepTimer = std::function<void(const QString& step, double seconds)>;
+    static bool recalculate(FourPs& panel, const StepTimer& timer = {});
+
+    // The result map file name, as if chosen in the panel's save selector.
+    static void setOutput(FourPs& panel, const QString& path);
+
+    // The result files, through the panel's writer. False when the writer
+    // reported a failure.
+    static bool writeResult(FourPs& panel);
+
+    // Name and text of the result and key fields, in a fixed order, for
+    // batch runs that compare results.
+    static QVector<QPair<QString, QString>> fieldValues(const FourPs& panel);
+
+private:
+    static void setHistogramRanges(FourPs& panel);
+    // The check boxes and radio buttons of the panel form itself.
+    static QVector<QAbstractButton*> formButtons(const FourPs& panel);
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QStringList>
+#include <QVector>
+
+class QIODevice;
+struct MapResult;
+
+// The text of the result map file. The file of a 2048 x 2048 map has four
+// million lines, so the numbers are formatted straight into a large buffer
+// rather than through QString; the text is the one QString::arg gives.
+namespace ResultMapFile {
+
+// What the body holds besides the result records.
+struct Columns
+{
+    // Four-points result: the valence column is V1 a + V2 (1 - a) when at
+    // least two used reference rows hold a spectrum, otherwise 0.
+    bool withValence = false;
+    double valence1 = 0.0;
+    double valence2 = 0.0;
+    // Non-isosbestic result: the recorded map kinds, increasing, and their
+    // names in the column-title line.
+    QVector<int> recorded;
+    QStringList recordedNames;
+};
+
+// Longest text of one number: a sign, six digits, a point and "e+308".
+constexpr int kMaxNumberLength = 16;
+
+// QString::number(v, 'g', 6) in ASCII; returns the number of characters
+// written to out (at most kMaxNumberLength).
+int numberG6(double v, char* out);
+// QString::arg(v, 10, 'g', 6): the same, right-aligned in 10 characters.
+int number10(double v, char* out);
+
+// Writes the identification line, the header lines, an empty line and the
+// body. False as soon as the device refuses a write.
+bool write(QIODevice& out, const MapResult& result, const Columns& columns);
+
+} // namespace ResultMapFile

@@ -1,0 +1,232 @@
+#include <QtTest>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include "AFileSelect.h"
+#include "DemoFixture.h"
+#include "FourPs.h"
+#include "PanelSession.h"
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QStringList out;
+    QStringList err;
+};
+
+Run batch(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(OSTRA_BATCH_EXE), arguments);
+    Run r;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.code = p.exitCode();
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    r.err = QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return r;
+}
+
+QStringList logLines(const FourPs& panel)
+{
+    return panel.findChild<QTextEdit*>(QStringLiteral("Message"))
+        ->toPlainText()
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool anyStartsWith(const QStringList& lines, const QString& start)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [&start](const QString& l) { return l.startsWith(start); });
+}
+
+} // namespace
+
+class TestBatch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void exitStatus_data();
+    void exitStatus();
+    void printsTheLogAsTheProgramHasIt();
+    void fieldLines();
+    void filesEqualWhatWriteGives();
+    void writesTheSessionsOwnOutput();
+    void overwriteSaidOnStderr();
+    void timingOfEachStep();
+
+private:
+    QString sessionWith(const QString& name, const std::function<void(QJsonObject&)>& edit);
+
+    QTemporaryDir data;
+    QString demo;
+};
+
+void TestBatch::initTestCase()
+{
+    QVERIFY(data.isValid());
+    QVERIFY(writeDemo(data.path()));
+    demo = data.filePath(QStringLiteral("demo.ostra"));
+}
+
+QString TestBatch::sessionWith(const QString& name, const std::function<void(QJsonObject&)>& edit)
+{
+    QJsonObject s = jsonOf(demo);
+    edit(s);
+    const QString path = data.filePath(name);
+    return writeJson(path, s) ? path : QString();
+}
+
+void TestBatch::exitStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("stderrSays");
+    QTest::addColumn<QString>("written");  // file that must exist afterwards, or not when code != 0
+
+    const QString out = data.filePath(QStringLiteral("exit.dat"));
+    // The four-points method with no V point: every file is there, the map refuses.
+    const QString refused = sessionWith(QStringLiteral("refused.ostra"), [](QJsonObject& s) {
+        QJsonArray rows = s.value("energyPoints").toArray();
+        for (int k = 0; k < rows.size(); ++k) {
+            QJsonObject r = rows[k].toObject();
+            r.insert("vpoint", false);
+            rows[k] = r;
+        }
+        s.insert("energyPoints", rows);
+        s.insert("checks", QJsonObject{{"radioButton", true}});
+    });
+    const QString missing = sessionWith(QStringLiteral("missing.ostra"), [](QJsonObject& s) {
+        s.insert("target", QJsonObject{{"file", "gone.dat"}});
+    });
+    const QString notJson = data.filePath(QStringLiteral("notjson.ostra"));
+    writeBytes(notJson, "{\"ostraSession\": 1, \"fields\": {");
+
+    QTest::newRow("map written") << QStringList{"--write", out, demo} << 0 << "" << out;
+    QTest::newRow("map refused") << QStringList{"--write", out + "x", refused} << 1 << "refused"
+                                 << out + "x";
+    QTest::newRow("write fails") << QStringList{"--write", data.filePath("no/such/r.dat"), demo} << 1
+                                 << "could not write" << data.filePath("no/such/r.dat");
+    QTest::newRow("no arguments") << QStringList{} << 2 << "usage" << "";
+    QTest::newRow("unknown option") << QStringList{"--colour", demo} << 2 << "unknown option" << "";
+    QTest::newRow("no such session") << QStringList{data.filePath("none.ostra")} << 2 << "none.ostra"
+                                     << "";
+    QTest::newRow("not JSON") << QStringList{notJson} << 2 << "not JSON" << "";
+    QTest::newRow("names a missing file") << QStringList{missing} << 2 << "gone.dat" << "";
+}
+
+void TestBatch::exitStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, stderrSays);
+    QFETCH(QString, written);
+    QFile::remove(written);
+
+    const Run r = batch(arguments);
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.join('\n').contains(stderrSays), qPrintable(r.err.join('\n')));
+    if (!written.isEmpty())
+        QCOMPARE(QFile::exists(written), code == 0);
+}
+
+void TestBatch::printsTheLogAsTheProgramHasIt()
+{
+    const Run r = batch({demo});
+    QCOMPARE(r.code, 0);
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    QCOMPARE(r.out, logLines(panel));
+    QVERIFY(r.out.contains(QStringLiteral("Opened the session [%1]").arg(demo)));
+}
+
+void TestBatch::fieldLines()
+{
+    const Run r = batch({"--fields", demo});
+    QCOMPARE(r.code, 0);
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    QStringList expected;
+    for (const auto& f : PanelSession::fieldValues(panel))
+        expected << f.first + QLatin1Char('\t') + f.second;
+    // 6 result and edge fields, 8 reference fields, 8 energies, 40 mu cells, 4 ranges.
+    QCOMPARE(expected.size(), 66);
+    QCOMPARE(r.out.mid(r.out.size() - expected.size()), expected);
+
+    const QStringList names = [&] {
+        QStringList n;
+        for (const QString& line : expected)
+            n << line.section(QLatin1Char('\t'), 0, 0);
+        return n;
+    }();
+    QCOMPARE(names.mid(0, 8), (QStringList{"EdgeE", "PreEEndDE", "PostEStartDE", "CalcRes", "LCFRes",
+                                            "TargetDMut", "Ref1.RatioDisp", "Ref2.RatioDisp"}));
+    QCOMPARE(names.mid(14, 2), (QStringList{"Row1.Energy", "Row2.Energy"}));
+    QCOMPARE(names.mid(22, 6), (QStringList{"Row1.Mut1", "Row1.Mut2", "Row1.Mut3", "Row1.Mut4",
+                                             "Row1.MutT", "Row2.Mut1"}));
+    QCOMPARE(names.mid(62), (QStringList{"HgAFrom", "HgATo", "HgTFrom", "HgTTo"}));
+    // The demo target is 0.3 of the first reference and 0.7 of the second.
+    QVERIFY(expected.contains(QStringLiteral("Ref1.RatioDisp\t0.3")));
+    QVERIFY(r.out.join('\n').contains(QStringLiteral("CalcRes\tResult of NEQ ::  0.300 :  0.700")));
+}
+
+void TestBatch::filesEqualWhatWriteGives()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const Run r = batch({"--write", out.filePath("batch.dat"), demo});
+    QCOMPARE(r.code, 0);
+
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    panel.findChild<AFileSelect*>(QStringLiteral("SaveFSelect"))->newFile(out.filePath("panel.dat"));
+    QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("WriteB")), Qt::LeftButton);
+
+    for (const char* suffix : {".dat", "_HGAlpha.dat", "_HGThick.dat"}) {
+        const QByteArray fromBatch = fileBytes(out.filePath(QStringLiteral("batch") + suffix));
+        QVERIFY2(fromBatch.size() > 100, suffix);
+        QCOMPARE(fromBatch, fileBytes(out.filePath(QStringLiteral("panel") + suffix)));
+    }
+    // 32 rows of 32 pixels, each row followed by an empty line.
+    QVERIFY(fileBytes(out.filePath("batch.dat")).count('\n') > 32 * 33);
+}
+
+void TestBatch::writesTheSessionsOwnOutput()
+{
+    const QString output = data.filePath(QStringLiteral("result.dat"));
+    QFile::remove(output);
+    const Run r = batch({demo});
+    QCOMPARE(r.code, 0);
+    QVERIFY(QFile::exists(output));
+    QVERIFY(QFile::exists(data.filePath(QStringLiteral("result_HGAlpha.dat"))));
+}
+
+void TestBatch::overwriteSaidOnStderr()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString path = out.filePath(QStringLiteral("again.dat"));
+    QVERIFY(writeBytes(path, "old"));
+    const Run r = batch({"--write", path, demo});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.err.contains(QStringLiteral("Over Write: The file again.dat is already there.")));
+    QVERIFY(fileBytes(path).startsWith("# ostrel result map V1.0"));
+}
+
+void TestBatch::timingOfEachStep()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const Run r = batch({"--timing", "--write", out.filePath("t.dat"), demo});
+    QCOMPARE(r.code, 0);
+    for (const char* step : {"load", "setHistogramRanges", "calcMap", "calcTarget", "lcf", "write"})
+        QVERIFY2(anyStartsWith(r.err, QStringLiteral("timing: %1 ").arg(QLatin1String(step))), step);
+}
+
+QTEST_MAIN(TestBatch)
+#include "tst_batch.moc"

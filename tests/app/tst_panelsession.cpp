@@ -1,0 +1,460 @@
+#include <QtTest>
+#include <algorithm>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include "AEPoint.h"
+#include "AFileSelect.h"
+#include "ARefFile.h"
+#include "AXafsFileSelect.h"
+#include "Body.h"
+#include "DemoFixture.h"
+#include "Displays.h"
+#include "FourPs.h"
+#include "PanelSession.h"
+
+namespace {
+
+// Columns of the energy-point table.
+enum Column { UseColumn = 1, VPointColumn = 2, LcfColumn = 3, EnergyColumn = 4, ImageColumn = 10,
+              ShowColumn = 11 };
+
+template <typename T>
+T* cell(const FourPs& panel, int row, int column)
+{
+    const auto* grid = panel.findChild<QGridLayout*>(QStringLiteral("CLayout"));
+    QLayoutItem* item = grid ? grid->itemAtPosition(row + 2, column) : nullptr;
+    return item ? qobject_cast<T*>(item->widget()) : nullptr;
+}
+
+AXafsFileSelect* refSelector(const FourPs& panel, int k)
+{
+    return panel.referenceRows()[k]->findChild<AXafsFileSelect*>(QStringLiteral("XafsFS"));
+}
+
+QLineEdit* dEField(AFileSelect* selector)
+{
+    return selector->findChild<QLineEdit*>(QStringLiteral("dE"));
+}
+
+QStringList logLines(const FourPs& panel)
+{
+    return panel.findChild<QTextEdit*>(QStringLiteral("Message"))
+        ->toPlainText()
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void clickTo(QAbstractButton* b, bool checked)
+{
+    if (b->isChecked() != checked)
+        b->click();
+}
+
+// One control, named as in the tables below: "ref.K.file", "row.R.energy",
+// "field.EdgeE", "check.MapWGrid", ... (K and R count from 1). Files are
+// given relative to the dataset's folder.
+class Controls
+{
+public:
+    Controls(FourPs& panel, const QString& dataDir) : p(panel), dir(dataDir) {}
+
+    QString path(const QString& name) const { return dir + QLatin1Char('/') + name; }
+
+    void set(const QString& key, const QString& value)
+    {
+        const QStringList k = key.split(QLatin1Char('.'));
+        const bool on = value == QLatin1String("true");
+        if (k[0] == "ref") {
+            ARefFile* row = p.referenceRows()[k[1].toInt() - 1];
+            AXafsFileSelect* sel = refSelector(p, k[1].toInt() - 1);
+            if (k[2] == "file")
+                static_cast<AFileSelect*>(sel)->newFile(path(value));
+            else if (k[2] == "use")
+                clickTo(row->findChild<QRadioButton*>(QStringLiteral("UseCB")), on);
+            else if (k[2] == "valence")
+                typeInto(row->findChild<QLineEdit*>(QStringLiteral("Valence")), value);
+            else if (k[2] == "dE")
+                typeInto(dEField(sel), value);
+        } else if (k[0] == "target") {
+            AXafsFileSelect* sel = p.spectrumSelectors()[4];
+            if (k[1] == "file")
+                static_cast<AFileSelect*>(sel)->newFile(path(value));
+            else
+                typeInto(dEField(sel), value);
+        } else if (k[0] == "displayOnly") {
+            p.findChild<AFileSelect*>(QStringLiteral("DispFSelect"))->newFiles({path(value)});
+        } else if (k[0] == "row") {
+            const int r = k[1].toInt() - 1;
+            if (k[2] == "use")
+                clickTo(cell<QCheckBox>(p, r, UseColumn), on);
+            else if (k[2] == "vpoint")
+                clickTo(cell<QCheckBox>(p, r, VPointColumn), on);
+            else if (k[2] == "lcf")
+                clickTo(cell<QCheckBox>(p, r, LcfColumn), on);
+            else if (k[2] == "energy")
+                typeInto(cell<QLineEdit>(p, r, EnergyColumn), value);
+            else if (k[2] == "image")
+                cell<AFileSelect>(p, r, ImageColumn)->newFile(path(value));
+        } else if (k[0] == "field") {
+            typeInto(p.findChild<QLineEdit*>(k[1]), value);
+        } else if (k[0] == "check") {
+            clickTo(p.findChild<QAbstractButton*>(k[1]), on);
+        } else if (k[0] == "showMap") {
+            cell<QRadioButton>(p, value.toInt() - 1, ShowColumn)->click();
+        } else if (k[0] == "output") {
+            p.findChild<AFileSelect*>(QStringLiteral("SaveFSelect"))->newFile(path(value));
+        }
+    }
+
+    QString get(const QString& key) const
+    {
+        const QStringList k = key.split(QLatin1Char('.'));
+        const auto flag = [](const QAbstractButton* b) {
+            return b ? QString::fromLatin1(b->isChecked() ? "true" : "false") : QStringLiteral("?");
+        };
+        if (k[0] == "ref") {
+            const ARefFile* row = p.referenceRows()[k[1].toInt() - 1];
+            AXafsFileSelect* sel = refSelector(p, k[1].toInt() - 1);
+            if (k[2] == "file")
+                return sel->fileNameText();
+            if (k[2] == "use")
+                return flag(row->findChild<QRadioButton*>(QStringLiteral("UseCB")));
+            if (k[2] == "valence")
+                return row->findChild<QLineEdit*>(QStringLiteral("Valence"))->text();
+            return dEField(sel)->text();
+        }
+        if (k[0] == "target") {
+            AXafsFileSelect* sel = p.spectrumSelectors()[4];
+            return k[1] == "file" ? sel->fileNameText() : dEField(sel)->text();
+        }
+        if (k[0] == "displayOnly") {
+            const auto* list = p.findChild<QComboBox*>(QStringLiteral("SelectedFs"));
+            QStringList items;
+            for (int i = 0; i < list->count(); ++i)
+                items << list->itemText(i);
+            return items.join(QLatin1Char('|'));
+        }
+        if (k[0] == "row") {
+            const int r = k[1].toInt() - 1;
+            if (k[2] == "use")
+                return flag(cell<QCheckBox>(p, r, UseColumn));
+            if (k[2] == "vpoint")
+                return flag(cell<QCheckBox>(p, r, VPointColumn));
+            if (k[2] == "lcf")
+                return flag(cell<QCheckBox>(p, r, LcfColumn));
+            if (k[2] == "energy")
+                return cell<QLineEdit>(p, r, EnergyColumn)->text();
+            return cell<AFileSelect>(p, r, ImageColumn)->fileNameText();
+        }
+        if (k[0] == "field")
+            return p.findChild<QLineEdit*>(k[1])->text();
+        if (k[0] == "check")
+            return flag(p.findChild<QAbstractButton*>(k[1]));
+        if (k[0] == "showMap") {
+            for (int r = 0; r < p.energyPointRows().size(); ++r) {
+                if (cell<QRadioButton>(p, r, ShowColumn)->isChecked())
+                    return QString::number(r + 1);
+            }
+            return QString();
+        }
+        return p.findChild<AFileSelect*>(QStringLiteral("SaveFSelect"))->fileNameText();
+    }
+
+    // What get() should give after set(key, value).
+    QString expected(const QString& key, const QString& value) const
+    {
+        const bool isFile = key.endsWith(QLatin1String(".file")) || key.endsWith(QLatin1String(".image"))
+                            || key == QLatin1String("displayOnly") || key == QLatin1String("output");
+        return isFile ? path(value) : value;
+    }
+
+private:
+    FourPs& p;
+    const QString dir;
+};
+
+QByteArray inputsOf(const FourPs& panel, const QString& dir)
+{
+    return PanelSession::capture(panel).toJson(dir);
+}
+
+} // namespace
+
+class TestPanelSession : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void everyKindOfControlSurvives_data();
+    void everyKindOfControlSurvives();
+    void resultsReproduced();
+    void relativePathsSurviveMovingTheFolder();
+    void refusedFinalCalculationLeavesNoResult();
+    void brokenSessionLosesNothing_data();
+    void brokenSessionLosesNothing();
+    void unknownKeysIgnored();
+    void failedSaveSaysSo();
+
+private:
+    QTemporaryDir data;
+    QString demo;
+};
+
+void TestPanelSession::initTestCase()
+{
+    QVERIFY(data.isValid());
+    QVERIFY(writeDemo(data.path()));
+    demo = data.filePath(QStringLiteral("demo.ostra"));
+}
+
+void TestPanelSession::everyKindOfControlSurvives_data()
+{
+    // Steps "key=value", applied in order on a panel that holds the demo.
+    QTest::addColumn<QStringList>("steps");
+
+    QTest::newRow("reference file") << QStringList{"ref.3.file=ref_v4.dat"};
+    QTest::newRow("reference use") << QStringList{"ref.1.use=false", "ref.4.use=true"};
+    QTest::newRow("reference valence") << QStringList{"ref.1.valence=2.5", "ref.4.valence=7"};
+    QTest::newRow("reference dE") << QStringList{"ref.2.dE=1.5"};
+    QTest::newRow("target file and dE") << QStringList{"target.dE=-2", "target.file=ref_v4.dat"};
+    QTest::newRow("display-only file") << QStringList{"displayOnly=ref_v4.dat"};
+    QTest::newRow("energy row switches")
+        << QStringList{"row.6.use=false", "row.2.vpoint=true", "row.1.lcf=false", "row.7.lcf=true"};
+    QTest::newRow("energy row image") << QStringList{"row.8.image=img_8460.dat"};
+    // The image's ENERGY line says 8313; what the user typed afterwards counts.
+    QTest::newRow("energy typed over the image's")
+        << QStringList{"row.4.image=img_8313.dat", "row.4.energy=8400"};
+    QTest::newRow("edge fields")
+        << QStringList{"field.EdgeE=8345", "field.PreEEndDE=-40", "field.PostEStartDE=90"};
+    // Every reference loaded on reopening reports its own edge first.
+    QTest::newRow("edge typed over the reference's")
+        << QStringList{"ref.3.file=ref_v4.dat", "field.EdgeE=8342.5"};
+    QTest::newRow("histogram boxes") << QStringList{"field.HgABoxes=40", "field.HgTBoxes=30"};
+    // The recalculations while loading write automatic ranges until the
+    // "Auto" switches are set.
+    QTest::newRow("histogram range without Auto")
+        << QStringList{"check.HgAAuto=false", "field.HgAFrom=1.25", "field.HgATo=3.75",
+                       "check.HgTAuto=false", "field.HgTFrom=0.1", "field.HgTTo=0.9"};
+    QTest::newRow("check boxes")
+        << QStringList{"check.MapWGrid=true", "check.RecRatio1=true", "check.HgValence=false",
+                       "check.DispCondsB=true", "check.FullRangeCB=true"};
+    QTest::newRow("radio buttons")
+        << QStringList{"check.SubPostEforRef=true", "check.NByEJ=true", "check.MapDMut2=true",
+                       "check.radioButton=true", "check.NonEquivBGVic=true", "check.HgC1=true"};
+    QTest::newRow("Show Map") << QStringList{"showMap=5"};
+    QTest::newRow("output") << QStringList{"output=other.dat"};
+}
+
+void TestPanelSession::everyKindOfControlSurvives()
+{
+    QFETCH(QStringList, steps);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+
+    FourPs original;
+    QVERIFY(PanelSession::open(original, demo));
+    Controls before(original, data.path());
+    for (const QString& step : steps) {
+        const int eq = step.indexOf(QLatin1Char('='));
+        before.set(step.left(eq), step.mid(eq + 1));
+    }
+    // Automatic histogram ranges follow the inputs only at a recalculation.
+    original.calcBoth();
+    const QString saved = out.filePath(QStringLiteral("saved.ostra"));
+    QVERIFY(PanelSession::save(original, saved));
+
+    FourPs reopened;
+    QVERIFY(PanelSession::open(reopened, saved));
+    Controls after(reopened, data.path());
+    for (const QString& step : steps) {
+        const int eq = step.indexOf(QLatin1Char('='));
+        const QString key = step.left(eq);
+        QCOMPARE(after.get(key), before.expected(key, step.mid(eq + 1)));
+    }
+    QCOMPARE(inputsOf(reopened, out.path()), inputsOf(original, out.path()));
+}
+
+void TestPanelSession::resultsReproduced()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    FourPs original;
+    QVERIFY(PanelSession::open(original, demo));
+    QCOMPARE(original.resultWidth(), 32);
+    const QString saved = out.filePath(QStringLiteral("saved.ostra"));
+    QVERIFY(PanelSession::save(original, saved));
+
+    FourPs reopened;
+    QVERIFY(PanelSession::open(reopened, saved));
+    QCOMPARE(PanelSession::fieldValues(reopened), PanelSession::fieldValues(original));
+    QCOMPARE(reopened.resultPixels().size(), original.resultPixels().size());
+    for (int k = 0; k < original.resultPixels().size(); ++k) {
+        QCOMPARE(reopened.resultPixels()[k].a, original.resultPixels()[k].a);
+        QCOMPARE(reopened.resultPixels()[k].values, original.resultPixels()[k].values);
+    }
+    // Only the final recalculation's fit is the user's.
+    QCOMPARE(reopened.lcfVs4psPointList().size(), 1);
+}
+
+void TestPanelSession::relativePathsSurviveMovingTheFolder()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString first = root.filePath(QStringLiteral("first"));
+    QVERIFY(writeDemo(first));
+    {
+        FourPs panel;
+        QVERIFY(PanelSession::open(panel, first + QStringLiteral("/demo.ostra")));
+        QVERIFY(PanelSession::save(panel, first + QStringLiteral("/saved.ostra")));
+    }
+    const QJsonObject json = jsonOf(first + QStringLiteral("/saved.ostra"));
+    QCOMPARE(json.value("references").toArray().at(0).toObject().value("file").toString(),
+             QStringLiteral("ref_v2.dat"));
+
+    const QString moved = root.filePath(QStringLiteral("moved"));
+    QVERIFY(QDir().rename(first, moved));
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, moved + QStringLiteral("/saved.ostra")));
+    QCOMPARE(refSelector(panel, 0)->fileNameText(), moved + QStringLiteral("/ref_v2.dat"));
+    QVERIFY(refSelector(panel, 0)->valid);
+    QVERIFY(panel.spectrumSelectors()[4]->valid);
+    for (const AEPoint* row : panel.energyPointRows())
+        QVERIFY(row->loaded);
+    QCOMPARE(panel.findChild<AFileSelect*>(QStringLiteral("SaveFSelect"))->fileNameText(),
+             moved + QStringLiteral("/result.dat"));
+    QCOMPARE(panel.resultWidth(), 32);
+}
+
+void TestPanelSession::refusedFinalCalculationLeavesNoResult()
+{
+    // The four-points method without a V point refuses; on the way there the
+    // non-isosbestic default would have had all it needs.
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QJsonObject s = jsonOf(demo);
+    QJsonArray rows = s.value("energyPoints").toArray();
+    for (int k = 0; k < rows.size(); ++k) {
+        QJsonObject r = rows[k].toObject();
+        r.insert("vpoint", false);
+        r.insert("image", data.filePath(r.value("image").toString()));
+        rows[k] = r;
+    }
+    s.insert("energyPoints", rows);
+    s.insert("checks", QJsonObject{{"radioButton", true}});
+    QJsonArray refs = s.value("references").toArray();
+    for (int k = 0; k < 2; ++k) {
+        QJsonObject r = refs[k].toObject();
+        r.insert("file", data.filePath(r.value("file").toString()));
+        refs[k] = r;
+    }
+    s.insert("references", refs);
+    s.insert("target", QJsonObject{{"file", data.filePath("target.dat")}});
+    const QString path = out.filePath(QStringLiteral("novpoint.ostra"));
+    QVERIFY(writeJson(path, s));
+
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, path));
+    const QStringList log = logLines(panel);
+    QVERIFY(std::any_of(log.begin(), log.end(), [](const QString& line) {
+        return line.startsWith(QLatin1String("V Point is not selected"));
+    }));
+    QCOMPARE(panel.resultWidth(), 0);
+    QVERIFY(panel.resultPixels().isEmpty());
+    QVERIFY(panel.findChild<QLineEdit*>(QStringLiteral("CalcRes"))->text().isEmpty());
+}
+
+void TestPanelSession::brokenSessionLosesNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("says");
+
+    const QByteArray whole = fileBytes(demo);
+    const auto edited = [&](const char* from, const char* to) {
+        QByteArray b = whole;
+        return b.replace(from, to);
+    };
+    QTest::newRow("not JSON") << QByteArray("EdgeE 8350\n") << "not JSON";
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10) << "not JSON";
+    QTest::newRow("truncated") << whole.left(whole.size() / 2) << "not JSON";
+    QTest::newRow("wrong ostraSession") << edited("\"ostraSession\": 1", "\"ostraSession\": 7")
+                                        << "version 7";
+    QTest::newRow("missing reference file") << edited("ref_v3.dat", "ref_gone.dat") << "ref_gone.dat";
+    QTest::newRow("missing image") << edited("img_8475.dat", "img_gone.dat") << "img_gone.dat";
+    QTest::newRow("a folder for an image") << edited("\"img_8475.dat\"", "\".\"") << "does not exist";
+    QTest::newRow("missing display-only file")
+        << edited("\"displayOnly\": [", "\"displayOnly\": [\"disp_gone.dat\"") << "disp_gone.dat";
+}
+
+void TestPanelSession::brokenSessionLosesNothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, says);
+    // Beside the dataset, so that the names in it would be found.
+    const QString path = data.filePath(QStringLiteral("broken.ostra"));
+    QVERIFY(writeBytes(path, bytes));
+
+    Body body;
+    QVERIFY(body.openSession(demo));
+    FourPs* work = body.panel();
+    Controls(*work, data.path()).set(QStringLiteral("ref.1.valence"), QStringLiteral("2.25"));
+    const QByteArray inputs = inputsOf(*work, data.path());
+    const int results = work->resultPixels().size();
+
+    QString message;
+    QVERIFY(!body.openSession(path, &message));
+    QCOMPARE(body.panel(), work);
+    QVERIFY2(message.contains(path) && message.contains(says), qPrintable(message));
+    QCOMPARE(logLines(*work).last(), message);
+    QCOMPARE(inputsOf(*work, data.path()), inputs);
+    QCOMPARE(work->resultPixels().size(), results);
+    QFile::remove(path);
+}
+
+void TestPanelSession::unknownKeysIgnored()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QJsonObject s = jsonOf(demo);
+    s.insert("colourScheme", "dark");
+    QJsonArray refs = s.value("references").toArray();
+    QJsonObject first = refs[0].toObject();
+    first.insert("comment", QJsonObject{{"by", "hand"}});
+    refs[0] = first;
+    s.insert("references", refs);
+    s.insert("fields", QJsonObject{{"EdgeE", "8350"}, {"NoSuchField", "1"}, {"CalcRes", "typed"}});
+    const QString path = data.filePath(QStringLiteral("unknown.ostra"));
+    QVERIFY(writeJson(path, s));
+
+    FourPs plain, extra;
+    QVERIFY(PanelSession::open(plain, demo));
+    QVERIFY(PanelSession::open(extra, path));
+    QCOMPARE(inputsOf(extra, out.path()), inputsOf(plain, out.path()));
+    QCOMPARE(PanelSession::fieldValues(extra), PanelSession::fieldValues(plain));
+    QFile::remove(path);
+}
+
+void TestPanelSession::failedSaveSaysSo()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    FourPs panel;
+    const QString path = out.filePath(QStringLiteral("no/such/folder/s.ostra"));
+    QVERIFY(!PanelSession::save(panel, path));
+    QVERIFY(logLines(panel).last().startsWith(QStringLiteral("Can't save the session [%1]").arg(path)));
+    QVERIFY(!QFile::exists(path));
+}
+
+QTEST_MAIN(TestPanelSession)
+#include "tst_panelsession.moc"

@@ -1,0 +1,258 @@
+#include <QtTest>
+#include <QTemporaryDir>
+
+#include "SessionFile.h"
+
+namespace {
+
+QByteArray withVersion(const QByteArray& members)
+{
+    return "{\"ostraSession\": 1" + (members.isEmpty() ? QByteArray() : ", " + members) + "}";
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestSessionFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unreadable_data();
+    void unreadable();
+    void readsEveryKey();
+    void missingAndUnknownKeys();
+    void numbersAsTexts();
+    void storedPaths_data();
+    void storedPaths();
+    void roundTripThroughJson();
+    void oversizedFileRefused();
+    void failedWriteReported();
+};
+
+void TestSessionFile::unreadable_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("empty") << QByteArray() << "not JSON";
+    QTest::newRow("not JSON") << QByteArray("EdgeE = 8350\n") << "not JSON";
+    QTest::newRow("binary") << QByteArray("\x00\xff\x13\x37\x00\x01", 6) << "not JSON";
+    QTest::newRow("truncated") << withVersion("\"references\": [{\"file\": \"a.dat\"").left(40)
+                               << "not JSON";
+    QTest::newRow("a list") << QByteArray("[1, 2]") << "not a JSON object";
+    QTest::newRow("no version") << QByteArray("{\"fields\": {}}") << "ostraSession";
+    QTest::newRow("version as text") << QByteArray("{\"ostraSession\": \"1\"}") << "ostraSession";
+    QTest::newRow("newer version") << QByteArray("{\"ostraSession\": 2}") << "version 2";
+    QTest::newRow("version 0") << QByteArray("{\"ostraSession\": 0}") << "ostraSession";
+    QTest::newRow("use not a bool")
+        << withVersion("\"references\": [{}, {\"use\": \"yes\"}]") << "references[1].use";
+    QTest::newRow("file not a name")
+        << withVersion("\"target\": {\"file\": 3}") << "target.file";
+    QTest::newRow("energy an object")
+        << withVersion("\"energyPoints\": [{\"energy\": {}}]") << "energyPoints[0].energy";
+    QTest::newRow("five references")
+        << withVersion("\"references\": [{}, {}, {}, {}, {}]") << "references";
+    QTest::newRow("nine energy points")
+        << withVersion("\"energyPoints\": [{}, {}, {}, {}, {}, {}, {}, {}, {}]") << "energyPoints";
+    QTest::newRow("row not an object") << withVersion("\"energyPoints\": [3]") << "energyPoints[0]";
+    QTest::newRow("showMap 9") << withVersion("\"showMap\": 9") << "showMap";
+    QTest::newRow("showMap 1.5") << withVersion("\"showMap\": 1.5") << "showMap";
+    QTest::newRow("check not a bool") << withVersion("\"checks\": {\"MapWGrid\": 1}")
+                                      << "checks.MapWGrid";
+    QTest::newRow("display-only entry") << withVersion("\"displayOnly\": [\"a.dat\", null]")
+                                        << "displayOnly[1]";
+    QTest::newRow("output a number") << withVersion("\"output\": 7") << "output";
+}
+
+void TestSessionFile::unreadable()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, says);
+    SessionFile s;
+    s.output = QStringLiteral("kept");
+    QString error;
+    QVERIFY(!SessionFile::parse(json, QStringLiteral("/d"), s, error));
+    QVERIFY2(error.contains(says), qPrintable(error));
+    // A half-read session is never handed on.
+    QCOMPARE(s.output.value_or(QString()), QStringLiteral("kept"));
+    QVERIFY(s.references.isEmpty());
+}
+
+void TestSessionFile::readsEveryKey()
+{
+    const QByteArray json = withVersion(R"(
+        "references": [{"file": "refs/a.dat", "use": true, "valence": "2", "dE": "1.5"}],
+        "target": {"file": "/abs/t.dat", "dE": "-2"},
+        "displayOnly": ["x.dat", ""],
+        "energyPoints": [{"use": true, "vpoint": false, "lcf": true, "energy": "8313",
+                          "image": "img/i1.dat"}],
+        "showMap": 3,
+        "fields": {"EdgeE": "8350"},
+        "checks": {"TypeNonEquiv": false},
+        "output": "out/r.dat",
+        "windows": {"graphs": true}
+    )");
+    SessionFile s;
+    QString error;
+    QVERIFY2(SessionFile::parse(json, QStringLiteral("/d/s"), s, error), qPrintable(error));
+    QCOMPARE(s.references.size(), 1);
+    QCOMPARE(*s.references[0].file, QStringLiteral("/d/s/refs/a.dat"));
+    QCOMPARE(*s.references[0].use, true);
+    QCOMPARE(*s.references[0].valence, QStringLiteral("2"));
+    QCOMPARE(*s.references[0].dE, QStringLiteral("1.5"));
+    QCOMPARE(*s.target.file, QStringLiteral("/abs/t.dat"));
+    QCOMPARE(*s.target.dE, QStringLiteral("-2"));
+    // An empty display-only name is no file.
+    QCOMPARE(*s.displayOnly, QStringList{"/d/s/x.dat"});
+    QCOMPARE(s.energyPoints.size(), 1);
+    QCOMPARE(*s.energyPoints[0].lcf, true);
+    QCOMPARE(*s.energyPoints[0].energy, QStringLiteral("8313"));
+    QCOMPARE(*s.energyPoints[0].image, QStringLiteral("/d/s/img/i1.dat"));
+    QCOMPARE(*s.showMap, 3);
+    QCOMPARE(s.fields.value("EdgeE"), QStringLiteral("8350"));
+    QCOMPARE(s.checks.value("TypeNonEquiv", true), false);
+    QCOMPARE(*s.output, QStringLiteral("/d/s/out/r.dat"));
+    QCOMPARE(s.windows.value("graphs"), true);
+    QCOMPARE(s.inputFiles(), (QStringList{"/d/s/refs/a.dat", "/abs/t.dat", "/d/s/x.dat",
+                                          "/d/s/img/i1.dat"}));
+}
+
+void TestSessionFile::missingAndUnknownKeys()
+{
+    SessionFile s;
+    QString error;
+    const QByteArray json = withVersion(R"("comment": "by hand", "references": [{"colour": 3}],
+                                          "energyPoints": [{}, {"use": false}])");
+    QVERIFY2(SessionFile::parse(json, QStringLiteral("/d"), s, error), qPrintable(error));
+    QCOMPARE(s.references.size(), 1);
+    QVERIFY(!s.references[0].file && !s.references[0].use && !s.references[0].valence);
+    QVERIFY(!s.target.file && !s.displayOnly && !s.showMap && !s.output);
+    QCOMPARE(s.energyPoints.size(), 2);
+    QVERIFY(!s.energyPoints[0].use);
+    QCOMPARE(s.energyPoints[1].use, std::optional<bool>(false));
+    QVERIFY(s.inputFiles().isEmpty());
+}
+
+void TestSessionFile::numbersAsTexts()
+{
+    // Another program may write numbers where the panel holds texts.
+    SessionFile s;
+    QString error;
+    QVERIFY(SessionFile::parse(withVersion(R"("references": [{"valence": 3}],
+                                              "fields": {"EdgeE": 8333.5}, "energyPoints": [{"energy": 8404.5}])"),
+                               QStringLiteral("/d"), s, error));
+    QCOMPARE(*s.references[0].valence, QStringLiteral("3"));
+    QCOMPARE(s.fields.value("EdgeE"), QStringLiteral("8333.5"));
+    QCOMPARE(*s.energyPoints[0].energy, QStringLiteral("8404.5"));
+}
+
+void TestSessionFile::storedPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("in the folder") << "/d/s/a.dat" << "a.dat";
+    QTest::newRow("below the folder") << "/d/s/img/i.dat" << "img/i.dat";
+    QTest::newRow("beside the folder") << "/d/other/a.dat" << "/d/other/a.dat";
+    QTest::newRow("a folder with the same start") << "/d/sx/a.dat" << "/d/sx/a.dat";
+    QTest::newRow("above the folder") << "/a.dat" << "/a.dat";
+    QTest::newRow("uncleaned") << "/d/s/img/../a.dat" << "a.dat";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestSessionFile::storedPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, stored);
+    QCOMPARE(SessionFile::storedPath(path, QStringLiteral("/d/s")), stored);
+    if (!path.isEmpty())
+        QCOMPARE(SessionFile::resolvedPath(stored, QStringLiteral("/d/s")), QDir::cleanPath(path));
+}
+
+void TestSessionFile::roundTripThroughJson()
+{
+    SessionFile s;
+    for (int k = 0; k < SessionFile::referenceRows; ++k) {
+        SessionFile::Reference r;
+        r.file = k < 2 ? QStringLiteral("/d/s/ref%1.dat").arg(k) : QString();
+        r.use = k == 1;
+        r.valence = QString::number(k + 2);
+        r.dE = QStringLiteral("0.%1").arg(k);
+        s.references << r;
+    }
+    s.target.file = QStringLiteral("/elsewhere/t.dat");
+    s.target.dE = QStringLiteral("x");
+    s.displayOnly = QStringList{"/d/s/d1.dat", "/d/s/sub/d2.dat"};
+    for (int k = 0; k < SessionFile::energyPointRows; ++k) {
+        SessionFile::EnergyPoint p;
+        p.use = k % 2 == 0;
+        p.vpoint = k == 2;
+        p.lcf = k == 5;
+        p.energy = k < 6 ? QString::number(8300 + k) : QString();
+        p.image = k < 6 ? QStringLiteral("/d/s/i%1.dat").arg(k) : QString();
+        s.energyPoints << p;
+    }
+    s.showMap = 4;
+    s.fields = {{"EdgeE", "8350"}, {"HgABoxes", "51"}};
+    s.checks = {{"MapWGrid", true}, {"NByEJ", false}};
+    s.output = QStringLiteral("/d/s/r.dat");
+    s.windows = {{"dataMap", true}};
+
+    const QByteArray json = s.toJson(QStringLiteral("/d/s"));
+    QVERIFY(json.contains("\"sub/d2.dat\""));
+    QVERIFY(json.contains("\"/elsewhere/t.dat\""));
+    SessionFile back;
+    QString error;
+    QVERIFY2(SessionFile::parse(json, QStringLiteral("/d/s"), back, error), qPrintable(error));
+    QCOMPARE(back.toJson(QStringLiteral("/d/s")), json);
+    // Moved with its files, the session finds them in the new place.
+    SessionFile moved;
+    QVERIFY(SessionFile::parse(json, QStringLiteral("/e/t"), moved, error));
+    QCOMPARE(*moved.references[0].file, QStringLiteral("/e/t/ref0.dat"));
+    QCOMPARE(*moved.target.file, QStringLiteral("/elsewhere/t.dat"));
+    QCOMPARE(moved.displayOnly->at(1), QStringLiteral("/e/t/sub/d2.dat"));
+}
+
+void TestSessionFile::oversizedFileRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("huge.ostra");
+    QByteArray padding(SessionFile::maxBytes, ' ');
+    QVERIFY(writeFile(path, withVersion("\"comment\": \"" + padding + "\"")));
+    SessionFile s;
+    QString error;
+    QVERIFY(!SessionFile::read(path, s, error));
+    QVERIFY2(error.contains(QString::number(SessionFile::maxBytes)), qPrintable(error));
+}
+
+void TestSessionFile::failedWriteReported()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SessionFile s;
+    s.output = dir.filePath("r.dat");
+    QString error;
+    QVERIFY(!s.write(dir.filePath("no/such/folder/s.ostra"), error));
+    QVERIFY(!error.isEmpty());
+
+    // A folder where the file should go cannot be replaced by it.
+    QVERIFY(QDir(dir.path()).mkdir("taken.ostra"));
+    QVERIFY(writeFile(dir.filePath("taken.ostra/keep.txt"), "kept"));
+    QVERIFY(!s.write(dir.filePath("taken.ostra"), error));
+    QVERIFY(QFileInfo(dir.filePath("taken.ostra/keep.txt")).isFile());
+
+    const QString path = dir.filePath("s.ostra");
+    QVERIFY(s.write(path, error));
+    SessionFile back;
+    QVERIFY2(SessionFile::read(path, back, error), qPrintable(error));
+    QCOMPARE(*back.output, dir.filePath("r.dat"));
+}
+
+QTEST_GUILESS_MAIN(TestSessionFile)
+#include "tst_sessionfile.moc"

@@ -1,0 +1,148 @@
+#include "PanelFixtures.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLayoutItem>
+#include <QLineEdit>
+#include <QTextEdit>
+
+#include <cmath>
+
+#include "AFileSelect.h"
+#include "FourPs.h"
+
+namespace PanelFixtures {
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+double step(double e)
+{
+    if (e <= 8340)
+        return 0.0;
+    if (e >= 8360)
+        return 1.0;
+    return 0.5 - 0.5 * std::cos(kPi * (e - 8340) / 20);
+}
+
+double whiteLine(double e)
+{
+    if (e <= 8383 || e >= 8397)
+        return 0.0;
+    const double s = std::sin(kPi * (e - 8383) / 14);
+    return 0.3 * s * s;
+}
+
+bool writeText(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+} // namespace
+
+double ref1At(double e)
+{
+    return step(e) + whiteLine(e);
+}
+
+double ref2At(double e)
+{
+    return step(e);
+}
+
+double targetAt(double e)
+{
+    return kTargetFraction * ref1At(e) + (1 - kTargetFraction) * ref2At(e);
+}
+
+bool writeSpectrum(const QString& path, double (*muAt)(double))
+{
+    QByteArray text("# energy mu\n");
+    for (int e = 8200; e <= 8600; ++e)
+        text += QByteArray::number(e) + ' ' + QByteArray::number(muAt(e), 'g', 17) + '\n';
+    return writeText(path, text);
+}
+
+bool writeRef1(const QString& path)
+{
+    return writeSpectrum(path, ref1At);
+}
+
+bool writeRef2(const QString& path)
+{
+    return writeSpectrum(path, ref2At);
+}
+
+bool writeTarget(const QString& path)
+{
+    return writeSpectrum(path, targetAt);
+}
+
+const double kPixelA[4] = {0.3, 0.5, 0.2, 0.8};
+const double kPixelT[4] = {1.0, 2.0, 0.5, 1.5};
+
+bool writeImage(const QString& path, double e)
+{
+    QByteArray text("# X-NUM 2\n# Y-NUM 2\n");
+    for (int k = 0; k < 4; ++k) {
+        const double mu = kPixelT[k] * (kPixelA[k] * ref1At(e) + (1 - kPixelA[k]) * ref2At(e));
+        text += QByteArray::number(k % 2) + ' ' + QByteArray::number(k / 2) + ' '
+            + QByteArray::number(std::exp(-mu), 'g', 17) + '\n';
+    }
+    return writeText(path, text);
+}
+
+bool writeFlatImage(const QString& path, double mu)
+{
+    QByteArray text("# X-NUM 2\n# Y-NUM 2\n");
+    for (int k = 0; k < 4; ++k)
+        text += QByteArray::number(k % 2) + ' ' + QByteArray::number(k / 2) + ' '
+            + QByteArray::number(std::exp(-mu), 'g', 17) + '\n';
+    return writeText(path, text);
+}
+
+void choose(AFileSelect* selector, const QString& path)
+{
+    emit selector->dialog->fileSelected(path);
+}
+
+void chooseMany(AFileSelect* selector, const QStringList& paths)
+{
+    emit selector->dialog->filesSelected(paths);
+}
+
+QWidget* tableCell(const FourPs& panel, int r, int column)
+{
+    auto* grid = panel.findChild<QGridLayout*>(QStringLiteral("CLayout"));
+    if (!grid)
+        return nullptr;
+    QLayoutItem* item = grid->itemAtPosition(r + 2, column);
+    return item ? item->widget() : nullptr;
+}
+
+QLineEdit* energyField(const FourPs& panel, int r)
+{
+    return qobject_cast<QLineEdit*>(tableCell(panel, r, 4));
+}
+
+QLineEdit* muField(const FourPs& panel, int r, int k)
+{
+    return qobject_cast<QLineEdit*>(tableCell(panel, r, 5 + k));
+}
+
+QStringList logLines(const FourPs& panel)
+{
+    auto* log = panel.findChild<QTextEdit*>(QStringLiteral("Message"));
+    if (!log)
+        return {};
+    QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
+    // Every message ends with a line break, so the text ends with an empty line.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace PanelFixtures

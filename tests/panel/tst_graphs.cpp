@@ -1,0 +1,405 @@
+#include <QtTest>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QRandomGenerator>
+
+#include <cmath>
+
+#include "ARefFile.h"
+#include "AXafsFileSelect.h"
+#include "ChCoord.h"
+#include "DispABase.h"
+#include "DispArea.h"
+#include "Displays.h"
+#include "FourPs.h"
+#include "GraphFixture.h"
+#include "GraphPaint.h"
+#include "Histgram.h"
+#include "LcfVs4psPoint.h"
+
+namespace {
+
+DispArea* graphArea(FourPs& panel, Displays::DispId id)
+{
+    return panel.displayWindow()->disp(id)->area();
+}
+
+template <typename T>
+T* field(FourPs& panel, const char* name)
+{
+    return panel.findChild<T*>(QLatin1String(name));
+}
+
+int countColour(const QImage& img, QRgb rgb, const QRect& region)
+{
+    int n = 0;
+    const QRect r = region.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += img.pixel(x, y) == rgb;
+    return n;
+}
+
+bool allWhite(const QImage& img)
+{
+    return countColour(img, qRgb(255, 255, 255), img.rect()) == img.width() * img.height();
+}
+
+// The frame's inside, where data are drawn.
+QRect frameRect(const ChCoord& c)
+{
+    return QRect(QPoint(int(c.frameX0) + 1, int(c.frameY1) + 1), QPoint(int(c.frameX1) - 1, int(c.frameY0) - 1));
+}
+
+// A move with no button held, as mouse tracking reports it.
+void moveTo(QWidget* w, const QPoint& at)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void wheel(DispArea* area, int notches)
+{
+    const QPoint at(area->width() / 2, area->height() / 2);
+    moveTo(area, at);
+    for (int k = 0; k < std::abs(notches); ++k) {
+        QWheelEvent e(QPointF(at), QPointF(area->mapToGlobal(at)), QPoint(), QPoint(0, notches < 0 ? -120 : 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area, &e);
+    }
+}
+
+// Ticks the "LCF F.P." box of two rows, which bounds the fit's range and
+// recalculates everything.
+void chooseLcfRange(FourPs& panel)
+{
+    for (int row : {0, 5})
+        qobject_cast<QCheckBox*>(GraphFixture::tableCell(panel, row, 3))->click();
+}
+
+} // namespace
+
+class TestGraphs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptyMutsHasNoFrameOrTitles();
+    void legendClickTogglesSpectrum();
+    void fullRangeShowsWholeSpectra();
+    void fiveReleasesFiveColours();
+    void lcfRangeWithSingleReference();
+    void scatterDotsAtPixelValence();
+    void emptyHistogramKeepsTitles();
+    void underAndOverBarsOutsideRange();
+    void perReferenceHistogramsKeptAfterFourPoints();
+    void dotRasterMatchesEllipses_data();
+    void dotRasterMatchesEllipses();
+    void gridPixelsStayBounded_data();
+    void gridPixelsStayBounded();
+};
+
+void TestGraphs::emptyMutsHasNoFrameOrTitles()
+{
+    FourPs panel;
+    QVERIFY(GraphFixture::showWindows(panel));
+    DispArea* area = graphArea(panel, Displays::Muts);
+    const QImage img = GraphFixture::paint(area);
+    QVERIFY(allWhite(img));
+    QVERIFY(!area->coord.drawTitles);
+}
+
+void TestGraphs::legendClickTogglesSpectrum()
+{
+    GraphFixture data;
+    QVERIFY(data.ok());
+    FourPs panel;
+    data.loadReferences(panel);
+    QVERIFY(GraphFixture::showWindows(panel));
+    DispArea* area = graphArea(panel, Displays::Muts);
+    GraphFixture::paint(area);
+
+    // The second legend entry belongs to "Ref 2", drawn in the second curve colour.
+    const ChCoord& c = area->coord;
+    const int l = c.lineHeight();
+    const int m = int(c.areaX1 * c.leftMargin);
+    const int g = int(l * (1 - c.textBoxRatio));
+    const int b = int(l * c.textBoxRatio);
+    const QPoint click(int(c.frameX1) - m, int(c.frameY1) + 2 * l - l / 3);
+    const QPoint boxEnd(int(c.frameX1 - 0.1 * m) - 2, int(c.frameY1) + l + g + b / 2);
+    const QRect below(QPoint(int(c.frameX0) + 1, int(c.frameY1) + 4 * l), QPoint(int(c.frameX1) - 1, int(c.frameY0) - 1));
+    const QRgb red = qRgb(255, 0, 0);
+    AXafsFileSelect* ref2 = panel.spectrumSelectors()[1];
+
+    QImage img = GraphFixture::paint(area);
+    QVERIFY(countColour(img, red, below) > 0);
+    QCOMPARE(img.pixel(boxEnd), qRgb(255, 255, 255));
+
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, click);
+    QVERIFY(!ref2->shown);
+    QVERIFY(panel.spectrumSelectors()[0]->shown);
+    img = GraphFixture::paint(area);
+    QCOMPARE(countColour(img, red, below), 0);
+    QCOMPARE(img.pixel(boxEnd), qRgb(220, 220, 220));
+
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, click);
+    QVERIFY(ref2->shown);
+    img = GraphFixture::paint(area);
+    QVERIFY(countColour(img, red, below) > 0);
+    QCOMPARE(img.pixel(boxEnd), qRgb(255, 255, 255));
+}
+
+void TestGraphs::fullRangeShowsWholeSpectra()
+{
+    GraphFixture data;
+    FourPs panel;
+    data.loadReferences(panel);
+    QVERIFY(GraphFixture::showWindows(panel));
+    DispArea* area = graphArea(panel, Displays::Muts);
+    const double e0 = field<QLineEdit>(panel, "EdgeE")->text().toDouble();
+    GraphFixture::paint(area);
+    QCOMPARE(area->coord.realX0, e0 - 50);
+    QCOMPARE(area->coord.realX1, e0 + 100);
+
+    auto* full = field<QCheckBox>(panel, "FullRangeCB");
+    full->click();
+    GraphFixture::paint(area);
+    QCOMPARE(area->coord.realX0, 8200.0);
+    QCOMPARE(area->coord.realX1, 8600.0);
+
+    full->click();
+    GraphFixture::paint(area);
+    QCOMPARE(area->coord.realX0, e0 - 50);
+}
+
+void TestGraphs::fiveReleasesFiveColours()
+{
+    GraphFixture data;
+    FourPs panel;
+    data.loadAll(panel);
+    chooseLcfRange(panel);
+    QVERIFY(!panel.lcfVs4psPointList().isEmpty());
+    QVERIFY(GraphFixture::showWindows(panel));
+    DispArea* area = graphArea(panel, Displays::LcfVsMps);
+    const QPoint inside(area->width() / 2, area->height() / 2);
+
+    QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, inside);
+    QVERIFY(panel.lcfVs4psPointList().isEmpty());
+    QVERIFY(allWhite(GraphFixture::paint(area)));
+
+    const int start = panel.lcfVs4psColourIndex();
+    auto* lcfButton = field<QPushButton>(panel, "LCFB");
+    for (int k = 0; k < 5; ++k) {
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, inside);
+        lcfButton->click();
+    }
+    const QVector<LcfVs4psPoint>& points = panel.lcfVs4psPointList();
+    QCOMPARE(points.size(), 5);
+    for (int k = 0; k < 5; ++k)
+        QCOMPARE(points[k].colour, start + k + 1);
+
+    QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, inside);
+    QVERIFY(panel.lcfVs4psPointList().isEmpty());
+    QVERIFY(allWhite(GraphFixture::paint(area)));
+}
+
+void TestGraphs::lcfRangeWithSingleReference()
+{
+    GraphFixture data;
+    FourPs panel;
+    data.loadAll(panel);
+    chooseLcfRange(panel);
+    QVERIFY(!panel.lcfVs4psPointList().isEmpty());
+    // Only "Ref 4" (valence 3) in use: there is no second valence.
+    panel.referenceRows()[0]->setUse(false);
+    panel.referenceRows()[1]->setUse(false);
+    panel.referenceRows()[3]->setUse(true);
+    QVERIFY(GraphFixture::showWindows(panel));
+    panel.displayWindow()->disp(Displays::LcfVsMps)->clearScale();
+    DispArea* area = graphArea(panel, Displays::LcfVsMps);
+    GraphFixture::paint(area);
+    QCOMPARE(area->coord.realX0, 2.8);
+    QCOMPARE(area->coord.realY0, 2.8);
+    QCOMPARE(area->coord.realX1, 0.2);
+    QCOMPARE(area->coord.realY1, 0.2);
+}
+
+// A pixel's dot sits at its valence from a, a V1 + (1 - a) V2, not at a.
+void TestGraphs::scatterDotsAtPixelValence()
+{
+    GraphFixture data;
+    FourPs panel;
+    data.loadAll(panel);
+    QVERIFY(panel.resultIsNonEquiv());
+    QVERIFY(GraphFixture::showWindows(panel));
+    DispArea* area = graphArea(panel, Displays::DMutVsA);
+    const QImage img = GraphFixture::paint(area);
+    const ChCoord& c = area->coord;
+    const ResultPixel& r = panel.resultPixels().first();
+    const double v1 = 0.0, v2 = 1.0;  // the default valences of "Ref 1" and "Ref 2"
+    const double valence = r.a * v1 + (1 - r.a) * v2;
+    const int px = int(c.toScreenX(valence));
+    const int py = int(c.toScreenY(r.t));
+    QVERIFY(frameRect(c).contains(px, py));
+    QCOMPARE(img.pixel(px, py), qRgb(0, 0, 0));
+    QCOMPARE(img.pixel(px - 1, py - 1), qRgb(0, 0, 0));
+    // Where a itself would put it, nothing (the two differ by far more than a dot).
+    const int ax = int(c.toScreenX(r.a));
+    QVERIFY(std::abs(ax - px) > 4);
+    QVERIFY(img.pixel(ax, py) != qRgb(0, 0, 0));
+}
+
+void TestGraphs::emptyHistogramKeepsTitles()
+{
+    GraphFixture data;
+    FourPs panel;
+    data.loadAll(panel);
+    QVERIFY(panel.valenceHistogram()->boxes > 0);
+    field<QCheckBox>(panel, "HgValence")->setChecked(false);
+    QVERIFY(GraphFixture::showWindows(panel));
+    DispArea* area = graphArea(panel, Displays::HistA);
+    const QImage img = GraphFixture::paint(area);
+    QVERIFY(area->coord.drawTitles);
+    QCOMPARE(countColour(img, qRgb(150, 150, 150), img.rect()), 0);  // no frame
+    QVERIFY(!allWhite(img));                                         // the titles
+    // Nothing inside where the frame would be: no bars, no grid, no labels.
+    QVERIFY(allWhite(img.copy(frameRect(area->coord).adjusted(20, 0, 0, -20))));
+}
+
+void TestGraphs::underAndOverBarsOutsideRange()
+{
+    GraphFixture data;
+    FourPs panel;
+    data.loadAll(panel);
+    // A range in the middle of the valences, so that some fall on each side.
+    field<QRadioButton>(panel, "HgAAuto")->click();
+    QVERIFY(!field<QRadioButton>(panel, "HgAAuto")->isChecked());
+    field<QLineEdit>(panel, "HgAFrom")->setText("0.4");
+    field<QLineEdit>(panel, "HgATo")->setText("0.6");
+    field<QLineEdit>(panel, "HgABoxes")->setText("5");
+    field<QPushButton>(panel, "CalcMapB")->click();
+    const Histgram* h = panel.valenceHistogram();
+    QVERIFY(h->under > 0);
+    QVERIFY(h->over > 0);
+
+    QVERIFY(GraphFixture::showWindows(panel));
+    DispArea* area = graphArea(panel, Displays::HistA);
+    GraphFixture::paint(area);
+    wheel(area, -8);  // zoom out: the margins beside the range come into the frame
+    const QImage img = GraphFixture::paint(area);
+    const ChCoord& c = area->coord;
+    const QRgb green = qRgb(200, 255, 200);
+    const int row = int(c.toScreenY(0)) - 2;
+    auto greenIn = [&](double x0, double x1) {
+        return countColour(img, green, QRect(QPoint(int(c.toScreenX(x0)) + 2, row), QPoint(int(c.toScreenX(x1)) - 2, row)));
+    };
+    QVERIFY(greenIn(h->from - h->width, h->from) > 0);                            // under
+    QVERIFY(greenIn(h->from + h->boxes * h->width, h->from + (h->boxes + 1) * h->width) > 0);  // over
+    QCOMPARE(greenIn(h->from - 3 * h->width, h->from - 1.5 * h->width), 0);       // nothing further out
+}
+
+void TestGraphs::perReferenceHistogramsKeptAfterFourPoints()
+{
+    GraphFixture data;
+    FourPs panel;
+    data.loadAll(panel);
+    QVERIFY(panel.resultIsNonEquiv());
+    field<QCheckBox>(panel, "HgRatio1")->setChecked(true);
+    QVERIFY(GraphFixture::showWindows(panel));
+    DispArea* area = graphArea(panel, Displays::HistA);
+    const QRgb red = qRgb(255, 0, 0);  // the second curve colour: the first fitted reference
+    QVERIFY(countColour(GraphFixture::paint(area), red, frameRect(area->coord)) > 0);
+
+    field<QRadioButton>(panel, "radioButton")->click();  // four-points method, recalculates
+    QVERIFY(!panel.resultIsNonEquiv());
+    panel.displayWindow()->disp(Displays::HistA)->clearScale();
+    QVERIFY(countColour(GraphFixture::paint(area), red, frameRect(area->coord)) > 0);
+}
+
+void TestGraphs::dotRasterMatchesEllipses_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("seed");
+    QTest::newRow("few dots") << 20 << 1;
+    QTest::newRow("overlapping dots") << 3000 << 2;
+}
+
+// The raster of a large scatter must set the pixels the ellipses would.
+void TestGraphs::dotRasterMatchesEllipses()
+{
+    QFETCH(int, count);
+    QFETCH(int, seed);
+    const int w = 53, h = 37;
+    QRandomGenerator random{quint32(seed)};
+    QVector<QPoint> dots;
+    for (int k = 0; k < count; ++k)
+        dots << QPoint(random.bounded(-2, w + 3), random.bounded(-2, h + 3));  // some at and past the edges
+
+    QImage byEllipse(w, h, QImage::Format_RGB32);
+    byEllipse.fill(Qt::white);
+    {
+        QPainter p(&byEllipse);
+        p.setPen(Qt::black);
+        for (const QPoint& d : dots)
+            p.drawEllipse(d.x() - 1, d.y() - 1, 1, 1);
+    }
+    QImage byRaster(w, h, QImage::Format_RGB32);
+    byRaster.fill(Qt::white);
+    {
+        GraphPaint::DotRaster raster(w, h, qRgb(0, 0, 0));
+        for (const QPoint& d : dots)
+            raster.dot(d.x(), d.y());
+        QPainter p(&byRaster);
+        p.drawImage(0, 0, raster.image());
+    }
+    QCOMPARE(byRaster, byEllipse);
+}
+
+void TestGraphs::gridPixelsStayBounded_data()
+{
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<bool>("inclusive");
+    QTest::addColumn<QVector<int>>("expected");  // empty: just bounded and contiguous
+
+    // The axis maps real 0 .. 10 onto pixels 0 .. 100.
+    QTest::newRow("every unit") << 0.0 << 1.0 << 10.0 << false << QVector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+    QTest::newRow("end included") << 0.0 << 2.5 << 10.0 << true << QVector<int>{0, 25, 50, 75, 100};
+    QTest::newRow("start off screen") << -1e6 << 4.0 << 9.0 << false << QVector<int>{0, 40, 80};
+    QTest::newRow("no step") << 3.0 << 0.0 << 9.0 << false << QVector<int>{30};
+    QTest::newRow("nothing before the end") << 5.0 << 1.0 << 5.0 << false << QVector<int>{};
+    QTest::newRow("huge range, coarse step") << -1e300 << 1e7 << 1e300 << false << QVector<int>{};
+    QTest::newRow("steps far below a pixel") << 0.0 << 1e-9 << 10.0 << false << QVector<int>{};
+}
+
+// A grid of a histogram whose range or step comes from the user must not
+// loop over lines nobody can see.
+void TestGraphs::gridPixelsStayBounded()
+{
+    QFETCH(double, first);
+    QFETCH(double, step);
+    QFETCH(double, end);
+    QFETCH(bool, inclusive);
+    QFETCH(QVector<int>, expected);
+    ChCoord c;
+    c.setArea(0, 100, 100, 0);
+    c.setRealRange(0, 0, 10, 10);
+    const QVector<int> got = GraphPaint::gridPixels(c, GraphPaint::X, first, step, end, inclusive, 0, 100);
+    if (QTest::currentDataTag() == QByteArray("steps far below a pixel")) {
+        QCOMPARE(got.size(), 100);  // every pixel from 0 to 99 once
+        QCOMPARE(got.first(), 0);
+        QCOMPARE(got.last(), 99);
+    } else if (QTest::currentDataTag() == QByteArray("huge range, coarse step")) {
+        QVERIFY(got.size() <= 101);
+    } else {
+        QCOMPARE(got, expected);
+    }
+}
+
+QTEST_MAIN(TestGraphs)
+#include "tst_graphs.moc"
