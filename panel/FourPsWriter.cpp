@@ -52,8 +52,10 @@ void FourPs::write()
 
     // Written beside the old file and renamed over it only when complete, so
     // a write that fails part-way (disk full, lost share) keeps the old file.
+    // Unbuffered: a buffered QSaveFile flushes its last piece when it commits
+    // and takes a short write there for success.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)
         || !ResultMapFile::write(file, mapResult, columns) || !file.commit()) {
         file.cancelWriting();
         showMessage(tr("Can't open the file [%1]").arg(path));

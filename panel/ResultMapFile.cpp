@@ -88,11 +88,7 @@ int numberG6(double v, char* out)
         return 3;
     }
     if (v == 0.0) {
-        if (std::signbit(v)) {
-            std::memcpy(out, "-0", 2);
-            return 2;
-        }
-        out[0] = '0';
+        out[0] = '0';  // also for -0, as QString::arg writes it
         return 1;
     }
     if (std::fabs(v) < 1e6 && v == std::trunc(v))

@@ -270,7 +270,10 @@ void TestPanelSession::everyKindOfControlSurvives()
         const int eq = step.indexOf(QLatin1Char('='));
         before.set(step.left(eq), step.mid(eq + 1));
     }
-    // Automatic histogram ranges follow the inputs only at a recalculation.
+    // A new dE does not refit the background lines, and automatic histogram
+    // ranges follow the inputs only at a recalculation; the reopened panel
+    // reads every file afresh and so is what a refit and a recalculation give.
+    original.setEdge();
     original.calcBoth();
     const QString saved = out.filePath(QStringLiteral("saved.ostra"));
     QVERIFY(PanelSession::save(original, saved));

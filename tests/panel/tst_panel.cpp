@@ -40,6 +40,9 @@ QLineEdit* rowField(const ARefFile* row, const char* name)
     return row->findChild<QLineEdit*>(QString::fromLatin1(name));
 }
 
+// The panels here are never shown, so their buttons have no laid-out geometry
+// for a mouse event to hit: buttons are pressed with click().
+
 // Typing a new text into a field and pressing Return, as the user does.
 void type(QLineEdit* field, const QString& text)
 {
@@ -363,7 +366,7 @@ void TestPanel::removeWithNothingToRemove()
 {
     FourPs panel;
     const QStringList log = logLines(panel);
-    QTest::mouseClick(named<QPushButton>(panel, "RemoveAFile"), Qt::LeftButton);
+    named<QPushButton>(panel, "RemoveAFile")->click();
     QCOMPARE(named<QComboBox>(panel, "SelectedFs")->count(), 0);
     QVERIFY(panel.displayOnlySpectra().isEmpty());
     QCOMPARE(logLines(panel), log);
@@ -375,7 +378,7 @@ void TestPanel::removeCurrentEntry()
     panel.receiveNewDispFiles({path("ref1.dat"), path("ref2.dat"), path("target.dat")});
     auto* list = named<QComboBox>(panel, "SelectedFs");
     list->setCurrentIndex(1);
-    QTest::mouseClick(named<QPushButton>(panel, "RemoveAFile"), Qt::LeftButton);
+    named<QPushButton>(panel, "RemoveAFile")->click();
     QCOMPARE(list->count(), 2);
     QCOMPARE(list->itemText(0), path("ref1.dat"));
     QCOMPARE(list->itemText(1), path("target.dat"));
@@ -505,7 +508,7 @@ void TestPanel::showMapChoice()
     FourPs panel;
     QCOMPARE(panel.shownEnergyPoint(), 0);
     auto* fourth = qobject_cast<QRadioButton*>(tableCell(panel, 3, 11));
-    QTest::mouseClick(fourth, Qt::LeftButton);
+    fourth->click();
     QCOMPARE(panel.shownEnergyPoint(), 3);
     QVERIFY(!qobject_cast<QRadioButton*>(tableCell(panel, 0, 11))->isChecked());
     auto* group = named<QButtonGroup>(panel, "showMapGroup");
@@ -575,13 +578,13 @@ void TestPanel::markersSetEdgeAndRecalculate()
 void TestPanel::methodSwitchRecalculatesOnce()
 {
     FourPs panel;
-    QTest::mouseClick(named<QRadioButton>(panel, "radioButton"), Qt::LeftButton);
+    named<QRadioButton>(panel, "radioButton")->click();
     int lines = logLines(panel).size();
-    QTest::mouseClick(named<QRadioButton>(panel, "TypeNonEquiv"), Qt::LeftButton);
+    named<QRadioButton>(panel, "TypeNonEquiv")->click();
     QCOMPARE(logLines(panel).size(), lines + 3);
     QCOMPARE(logLines(panel).mid(lines), kStartRefusals);
     lines += 3;
-    QTest::mouseClick(named<QRadioButton>(panel, "radioButton"), Qt::LeftButton);
+    named<QRadioButton>(panel, "radioButton")->click();
     // The four-points map wants a V point among the loaded images.
     QCOMPARE(logLines(panel).mid(lines),
              QStringList({"V Point is not selected", kStartRefusals[1], kStartRefusals[2]}));
@@ -602,8 +605,7 @@ void TestPanel::selectedMapKind()
     QFETCH(int, kind);
     FourPs panel;
     QCOMPARE(panel.selectedMapKind(), 11);
-    QTest::mouseClick(panel.findChild<QRadioButton*>(QString::fromLatin1(QTest::currentDataTag())),
-                      Qt::LeftButton);
+    panel.findChild<QRadioButton*>(QString::fromLatin1(QTest::currentDataTag()))->click();
     QCOMPARE(panel.selectedMapKind(), kind);
 }
 
@@ -639,7 +641,7 @@ void TestPanel::recordedAndNames()
         return;
     auto* check = panel.findChild<QCheckBox*>(box);
     QVERIFY(check);
-    QTest::mouseClick(check, Qt::LeftButton);
+    check->click();
     QCOMPARE(panel.isRecorded(kind), !(kind == 11 || kind == 12));
 }
 
@@ -657,8 +659,7 @@ void TestPanel::allMutNormMode()
     QFETCH(int, mode);
     FourPs panel;
     QCOMPARE(panel.allMutNormMode(), 4);
-    QTest::mouseClick(panel.findChild<QRadioButton*>(QString::fromLatin1(QTest::currentDataTag())),
-                      Qt::LeftButton);
+    panel.findChild<QRadioButton*>(QString::fromLatin1(QTest::currentDataTag()))->click();
     QCOMPARE(panel.allMutNormMode(), mode);
 }
 

@@ -32,10 +32,12 @@ T* named(const FourPs& panel, const char* name)
     return panel.findChild<T*>(QString::fromLatin1(name));
 }
 
+// The panel is never shown here, so its buttons have no laid-out geometry
+// for a mouse event to hit.
 void click(QAbstractButton* b)
 {
     QVERIFY(b);
-    QTest::mouseClick(b, Qt::LeftButton);
+    b->click();
 }
 
 QStringList readLines(const QString& path)
@@ -218,8 +220,9 @@ void TestPanelRun::targetByEachMethod()
         QVERIFY2(near(got[k], numbers[k]), qPrintable(result));
     const QStringList after = logLines(panel);
     QCOMPARE(after.size(), before.size() + (logged ? 1 : 0));
+    // The log holds each message with its white space simplified.
     if (logged)
-        QCOMPARE(after.last(), result);
+        QCOMPARE(after.last(), result.simplified());
 
     if (method == NonEquiv) {
         // Three decimals each, so the whole text is known.
@@ -347,6 +350,9 @@ void TestPanelRun::automaticRangesBeforeMap()
 {
     FourPs panel;
     loadSample(panel);
+    // New images alone recalculate nothing.
+    QCOMPARE(panel.valenceHistogram()->boxes, 0);
+    click(named<QPushButton>(panel, "CalcMapB"));
     for (const char* name : {"HgAFrom", "HgATo", "HgTFrom", "HgTTo"})
         QCOMPARE(named<QLineEdit>(panel, name)->cursorPosition(), 0);
     QCOMPARE(named<QLineEdit>(panel, "HgAFrom")->text(), QStringLiteral("1.5"));
@@ -376,6 +382,7 @@ void TestPanelRun::refusedMapKeepsLastResult()
 {
     FourPs panel;
     loadSample(panel);
+    click(named<QPushButton>(panel, "CalcMapB"));
     const QVector<ResultPixel> pixels = panel.resultPixels();
     QCOMPARE(pixels.size(), 4);
     const QVector<int> counts = panel.valenceHistogram()->counts;
@@ -400,7 +407,7 @@ void TestPanelRun::lcfThroughPanel()
     click(named<QPushButton>(panel, "LCFB"));
 
     const QString result = named<QLineEdit>(panel, "LCFRes")->text();
-    QCOMPARE(logLines(panel).last(), result);
+    QCOMPARE(logLines(panel).last(), result.simplified());
     const QVector<double> got = resultNumbers(
         result, "^Result of LCF ::  (\\S+) :  (\\S+), Valence =  (\\S+), Base = +(\\S+)$");
     QVERIFY2(got.size() == 4, qPrintable(result));

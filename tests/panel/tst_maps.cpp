@@ -1,0 +1,299 @@
+#include <QtTest>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cmath>
+
+#include "AEPoint.h"
+#include "ChCoord.h"
+#include "DispArea.h"
+#include "DispMBase.h"
+#include "FourPs.h"
+#include "GraphFixture.h"
+#include "MapCells.h"
+#include "PixelView.h"
+#include "cBar.h"
+
+namespace {
+
+const int kValence = 11;
+
+template <typename T>
+T* field(FourPs& panel, const char* name)
+{
+    return panel.findChild<T*>(QLatin1String(name));
+}
+
+bool allWhite(const QImage& img)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != qRgb(255, 255, 255))
+                return false;
+    return true;
+}
+
+void moveTo(QWidget* w, const QPoint& at)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void wheel(DispArea* area, const QPoint& at, int notches)
+{
+    moveTo(area, at);
+    for (int k = 0; k < std::abs(notches); ++k) {
+        QWheelEvent e(QPointF(at), QPointF(area->mapToGlobal(at)), QPoint(), QPoint(0, notches < 0 ? -120 : 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area, &e);
+    }
+}
+
+void dataRange(const FourPs& panel, int kind, double& min, double& max)
+{
+    min = 1e300;
+    max = -1e300;
+    for (const ResultPixel& r : panel.resultPixels()) {
+        min = std::min(min, r.values[kind]);
+        max = std::max(max, r.values[kind]);
+    }
+}
+
+// Types a number into a range field and leaves it, as the user does.
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestMaps : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void resultMapWhiteAfterFourPoints();
+    void ratio2RangeAndC1LeftAlone();
+    void shiftDoubleClickNeverLowersMinimum_data();
+    void shiftDoubleClickNeverLowersMinimum();
+    void readoutsOnAndBeyondMaps();
+    void dataMapFitsChosenImage();
+    void cellsMatchPerCellFill_data();
+    void cellsMatchPerCellFill();
+
+private:
+    GraphFixture* data = nullptr;
+    FourPs* panel = nullptr;
+};
+
+void TestMaps::init()
+{
+    data = new GraphFixture;
+    QVERIFY(data->ok());
+    panel = new FourPs;
+    data->loadAll(*panel);
+    QVERIFY(panel->resultIsNonEquiv());
+    QVERIFY(GraphFixture::showWindows(*panel));
+}
+
+void TestMaps::cleanup()
+{
+    delete panel;
+    panel = nullptr;
+    delete data;
+    data = nullptr;
+}
+
+void TestMaps::resultMapWhiteAfterFourPoints()
+{
+    DispArea* area = panel->resultMapWindow()->area();
+    QVERIFY(!allWhite(GraphFixture::paint(area)));
+
+    field<QRadioButton>(*panel, "radioButton")->click();  // the four-points method, recalculated
+    QVERIFY(!panel->resultIsNonEquiv());
+    QVERIFY(!panel->resultPixels().isEmpty());
+    QVERIFY(allWhite(GraphFixture::paint(area)));
+}
+
+void TestMaps::ratio2RangeAndC1LeftAlone()
+{
+    DispMBase* map = panel->resultMapWindow();
+    field<QRadioButton>(*panel, "MapRatio2")->click();
+    QCOMPARE(map->colorBar()->zmin, -0.1);
+    QCOMPARE(map->colorBar()->zmax, 1.1);
+    QCOMPARE(map->maxEdit()->text(), QStringLiteral("1.1"));
+    QCOMPARE(map->minEdit()->text(), QStringLiteral("-0.1"));
+
+    field<QRadioButton>(*panel, "MapC1")->click();
+    GraphFixture::paint(map->area());
+    QCOMPARE(map->colorBar()->zmin, -0.1);
+    QCOMPARE(map->colorBar()->zmax, 1.1);
+    QCOMPARE(map->minEdit()->text(), QStringLiteral("-0.1"));
+}
+
+void TestMaps::shiftDoubleClickNeverLowersMinimum_data()
+{
+    QTest::addColumn<double>("typedOffset");  // typed minimum, relative to the data minimum
+    QTest::newRow("minimum above the data stays") << 0.1;
+    QTest::newRow("minimum below the data is raised to it") << -0.3;
+}
+
+void TestMaps::shiftDoubleClickNeverLowersMinimum()
+{
+    QFETCH(double, typedOffset);
+    DispMBase* map = panel->resultMapWindow();
+    DispArea* area = map->area();
+    GraphFixture::paint(area);
+    double min, max;
+    dataRange(*panel, kValence, min, max);
+    const QPoint inside(area->width() / 2, area->height() / 2);
+
+    QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, inside);
+    QCOMPARE(map->colorBar()->zmin, min);
+    QCOMPARE(map->colorBar()->zmax, max);
+
+    const double typed = min + typedOffset;
+    typeInto(map->minEdit(), QString::number(typed, 'g', 6));
+    const double before = map->colorBar()->zmin;
+    QCOMPARE(before, QString::number(typed, 'g', 6).toDouble());
+
+    QTest::mouseDClick(area, Qt::LeftButton, Qt::ShiftModifier, inside);
+    QCOMPARE(map->colorBar()->zmin, std::max(before, min));
+    QVERIFY(map->colorBar()->zmin >= before);
+    QCOMPARE(map->colorBar()->zmax, max);
+}
+
+void TestMaps::readoutsOnAndBeyondMaps()
+{
+    const int w = GraphFixture::width, h = GraphFixture::height;
+    DispMBase* result = panel->resultMapWindow();
+    DispMBase* dataMap = panel->dataMapWindow();
+    GraphFixture::paint(result->area());
+    GraphFixture::paint(dataMap->area());
+
+    // On the map: the cell under the cursor, column 2 of row 1.
+    const ChCoord& rc = result->area()->coord;
+    moveTo(result->area(), QPoint(int(rc.toScreenX(2.5)), int(rc.toScreenY(1.5))));
+    QCOMPARE(result->valEdit()->text(), QString::number(panel->resultPixels()[1 * w + 2].values[kValence], 'g', 6));
+    const ChCoord& dc = dataMap->area()->coord;
+    moveTo(dataMap->area(), QPoint(int(dc.toScreenX(2.5)), int(dc.toScreenY(1.5))));
+    const AEPoint* row1 = panel->energyPointRows()[0];
+    QCOMPARE(dataMap->valEdit()->text(), QString::number(PixelView::absorbance(row1->pixels[1 * w + 2]), 'g', 6));
+
+    // Zoomed out, the corner of the area lies beyond the maps.
+    for (DispMBase* map : {result, dataMap}) {
+        DispArea* area = map->area();
+        wheel(area, QPoint(area->width() / 2, area->height() / 2), -10);
+        area->repaint();
+        moveTo(area, QPoint(area->width() - 2, 2));
+        QVERIFY(area->coord.toRealX(area->width() - 2) > w);
+    }
+    QCOMPARE(result->valEdit()->text(), QStringLiteral("0"));
+    QCOMPARE(dataMap->valEdit()->text(), QStringLiteral("-1"));
+
+    // Just right of the last column of a lower row: off the map, not the
+    // first pixel of the next row.
+    panel->receiveNowPosInMap(w + 0.5, 0.5);
+    QCOMPARE(result->valEdit()->text(), QStringLiteral("0"));
+    panel->receiveNowPosInDMap(w + 0.5, 0.5);
+    QCOMPARE(dataMap->valEdit()->text(), QStringLiteral("-1"));
+    panel->receiveNowPosInDMap(-0.5, 1.5);
+    QCOMPARE(dataMap->valEdit()->text(), QStringLiteral("-1"));
+    Q_UNUSED(h);
+}
+
+void TestMaps::dataMapFitsChosenImage()
+{
+    DispMBase* map = panel->dataMapWindow();
+    auto range = [](const AEPoint* row, double& min, double& max) {
+        min = 1e300;
+        max = -1e300;
+        for (const Pixel2D& p : row->pixels) {
+            min = std::min(min, PixelView::absorbance(p));
+            max = std::max(max, PixelView::absorbance(p));
+        }
+    };
+    double min, max;
+    GraphFixture::paint(map->area());
+    range(panel->energyPointRows()[0], min, max);
+    QCOMPARE(map->colorBar()->zmin, min);
+    QCOMPARE(map->colorBar()->zmax, max);
+
+    qobject_cast<QRadioButton*>(GraphFixture::tableCell(*panel, 3, 11))->click();  // "Show Map" of row 4
+    GraphFixture::paint(map->area());
+    range(panel->energyPointRows()[3], min, max);
+    QCOMPARE(map->colorBar()->zmin, min);
+    QCOMPARE(map->colorBar()->zmax, max);
+    QCOMPARE(map->maxEdit()->text(), QString::number(max, 'g', 6));
+}
+
+void TestMaps::cellsMatchPerCellFill_data()
+{
+    QTest::addColumn<int>("mw");
+    QTest::addColumn<int>("mh");
+    QTest::addColumn<QRectF>("view");  // the real range: x0, y0 and its size
+    QTest::addColumn<bool>("grid");
+
+    // The area is 41 x 29 pixels.
+    QTest::newRow("whole map") << 5 << 3 << QRectF(0, 0, 5, 3) << false;
+    QTest::newRow("whole map, grid") << 5 << 3 << QRectF(0, 0, 5, 3) << true;
+    QTest::newRow("cells below a pixel") << 97 << 61 << QRectF(0, 0, 97, 61) << false;
+    QTest::newRow("cells below a pixel, grid") << 97 << 61 << QRectF(0, 0, 97, 61) << true;
+    QTest::newRow("zoomed in, uneven cells") << 7 << 5 << QRectF(1.3, 0.7, 3.9, 2.2) << true;
+    QTest::newRow("zoomed out") << 7 << 5 << QRectF(-3.1, -2.3, 13.7, 9.9) << true;
+    QTest::newRow("panned half off") << 6 << 4 << QRectF(3.4, -1.6, 6, 4) << false;
+    QTest::newRow("panned half off, grid") << 6 << 4 << QRectF(3.4, -1.6, 6, 4) << true;
+    QTest::newRow("nothing on screen") << 6 << 4 << QRectF(20, 20, 6, 4) << true;
+}
+
+// The painter that looks up each screen pixel's cell must give the picture
+// of filling (and outlining) every cell in turn.
+void TestMaps::cellsMatchPerCellFill()
+{
+    QFETCH(int, mw);
+    QFETCH(int, mh);
+    QFETCH(QRectF, view);
+    QFETCH(bool, grid);
+    const int W = 41, H = 29;
+    ChCoord c;
+    c.setArea(0, H, W, 0);
+    c.setRealRange(view.left(), view.top(), view.right(), view.bottom());
+    auto colourOf = [mw](qint64 i) {
+        return qRgb(int(37 * i % 256), int(91 * (i / mw) % 256), int(i % mw * 53 % 256));
+    };
+    const QColor gridColour(200, 200, 200);
+
+    QImage perCell(W, H, QImage::Format_RGB32);
+    perCell.fill(Qt::white);
+    {
+        QPainter p(&perCell);
+        p.setPen(gridColour);
+        for (int r = 0; r < mh; ++r)
+            for (int col = 0; col < mw; ++col) {
+                const int x0 = int(c.toScreenX(col)), y0 = int(c.toScreenY(r));
+                const int x1 = int(c.toScreenX(col + 1)), y1 = int(c.toScreenY(r + 1));
+                p.fillRect(x0, y0, x1 - x0, y1 - y0, QColor::fromRgb(colourOf(qint64(r) * mw + col)));
+                if (grid)
+                    p.drawRect(x0, y0, x1 - x0, y1 - y0);
+            }
+    }
+    QImage byLookup(W, H, QImage::Format_RGB32);
+    byLookup.fill(Qt::white);
+    {
+        QPainter p(&byLookup);
+        MapCells(c, mw, mh, W, H).paint(&p, colourOf, grid, gridColour);
+    }
+    QCOMPARE(byLookup, perCell);
+}
+
+QTEST_MAIN(TestMaps)
+#include "tst_maps.moc"
