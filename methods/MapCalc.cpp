@@ -3,6 +3,7 @@
 #include "CalcInput.h"
 #include "FourPoints.h"
 #include "FourPointsTable.h"
+#include "HistCounter.h"
 #include "LaneLu3.h"
 #include "Lanes.h"
 #include "MapHistogramRanges.h"
@@ -240,6 +241,7 @@ MapRun MapForms::threePoints()
     const double R2_1 = p.R2[0], R2_2 = p.R2[1], R2V = p.R2V;
     forEveryBlock(geometry, views, s.threads, result, hists,
                   [&](const double* mu, int n, ResultPixel* records, Hists& h) {
+        HistCounter valence(h.valence), thickness(h.thickness);
         for (int k = 0; k < n; ++k) {
             const double m1 = mu[k];
             const double m2 = mu[kBlock + k];
@@ -247,9 +249,11 @@ MapRun MapForms::threePoints()
             const double a = Methods::threePointsA(m1, m2, mV, R1_1, R1_2, R1V, R2_1, R2_2, R2V);
             const double t = Methods::threePointsT(m1, m2, R1_1, R1_2, R2_1);
             setFourPoints(records[k], a, t);
-            h.valence.add(a * V1 + (1 - a) * V2);
-            h.thickness.add(t);
+            valence.add(a * V1 + (1 - a) * V2);
+            thickness.add(t);
         }
+        valence.flush();
+        thickness.flush();
     });
     result.nonEquiv = false;
     finish(hists);
@@ -279,15 +283,18 @@ MapRun MapForms::exact()
     const double E1 = p.E[0], E2 = p.E[1], E3 = p.E[2], EV = p.EV, rho = p.rho;
     forEveryBlock(geometry, views, s.threads, result, hists,
                   [&](const double* mu, int n, ResultPixel* records, Hists& h) {
+        HistCounter valence(h.valence), thickness(h.thickness);
         for (int k = 0; k < n; ++k) {
             double t = 0.0;
             const double a = Methods::solveFourPointsExact(
                 mu[k], mu[kBlock + k], mu[2 * kBlock + k], mu[3 * kBlock + k],
                 R1_1, R1_2, R1_3, R1V, R2_1, R2_2, R2_3, R2V, E1, E2, E3, EV, rho, t);
             setFourPoints(records[k], a, t);
-            h.valence.add(a * V1 + (1 - a) * V2);
-            h.thickness.add(t);
+            valence.add(a * V1 + (1 - a) * V2);
+            thickness.add(t);
         }
+        valence.flush();
+        thickness.flush();
     });
     result.nonEquiv = false;
     finish(hists);
@@ -331,6 +338,7 @@ MapRun MapForms::leastSquare()
         // values of an earlier block and are not stored.
         const Lanes* m = reinterpret_cast<const Lanes*>(mu);
         constexpr int G = kBlock / kLanes;
+        HistCounter valence(h.valence), thickness(h.thickness);
         for (int g = 0; g * kLanes < count; ++g) {
             Lanes sT = lanes(0.0), sT2 = lanes(0.0), sET = lanes(0.0), sTS = lanes(0.0);
             for (int j = 0; j < points; ++j) {
@@ -351,10 +359,12 @@ MapRun MapForms::leastSquare()
             for (int lane = 0; lane < kLanes && g * kLanes + lane < count; ++lane) {
                 const double al = a[lane];
                 setFourPoints(records[g * kLanes + lane], al, t[lane]);
-                h.valence.add(al * V1 + (1 - al) * V2);
-                h.thickness.add(t[lane]);
+                valence.add(al * V1 + (1 - al) * V2);
+                thickness.add(t[lane]);
             }
         }
+        valence.flush();
+        thickness.flush();
     });
     result.nonEquiv = false;
     finish(hists);
@@ -485,8 +495,12 @@ MapRun MapForms::nonEquiv(bool vic)
         }
         auto at = [&](int q, int px) { return V[q][px / kLanes][px % kLanes]; };
 
-        HistBins* ratioHists = h.ratio.data();
-        HistBins* dMutHists = h.dMut.data();
+        HistCounter valenceCount(h.valence), thicknessCount(h.thickness);
+        HistCounter ratioCount[RefChoice::kMaxRows], dMutCount[RefChoice::kMaxRows];
+        for (int r = 0; r < m; ++r) {
+            ratioCount[r] = HistCounter(h.ratio[r]);
+            dMutCount[r] = HistCounter(h.dMut[r]);
+        }
         for (int px = 0; px < count; ++px) {
             ResultPixel& rec = records[px];
             const double tp = at(2 * N + 4, px);
@@ -499,12 +513,18 @@ MapRun MapForms::nonEquiv(bool vic)
             double* out = rec.values.data();
             for (int q = 0; q < len; ++q)
                 out[q] = at(q, px);
-            h.valence.add(at(2 * N + 3, px));
-            h.thickness.add(tp);
+            valenceCount.add(at(2 * N + 3, px));
+            thicknessCount.add(tp);
             for (int r = 0; r < m; ++r) {
-                ratioHists[r].add(at(r, px));
-                dMutHists[r].add(at(N + r, px));
+                ratioCount[r].add(at(r, px));
+                dMutCount[r].add(at(N + r, px));
             }
+        }
+        valenceCount.flush();
+        thicknessCount.flush();
+        for (int r = 0; r < m; ++r) {
+            ratioCount[r].flush();
+            dMutCount[r].flush();
         }
     });
     result.nonEquiv = true;

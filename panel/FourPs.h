@@ -199,4 +199,10 @@ private:
     double resultValue(qint64 index, int kind) const;
     // The energy-point row the data map shows, null when it has no image.
     const AEPoint* dataMapRow() const;
+    // Component kind of every pixel of the last map result, in one
+    // contiguous row that paints can walk cheaply; rebuilt only when the
+    // result or the kind has changed since the last call.
+    class MapValueCache;
+    std::shared_ptr<MapValueCache> resultMapValues;
+    const QVector<double>& resultMapCells(int kind);
 };

@@ -379,12 +379,21 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
     const bool twoRefs = fittedRefCount() >= 2;
     const int w = areaWidth(c);
     const int h = areaHeight(c);
-    // A dot that lies wholly outside the area is not seen; leaving it out also
-    // keeps far-off positions away from the painter.
-    auto visible = [w, h](int px, int py) { return px >= 0 && px <= w && py >= 0 && py <= h; };
+    // The conversion of ChCoord, term for term, with its factors taken out of
+    // the loop over millions of pixels.
+    const double kx = (c.frameX1 - c.frameX0) / (c.realX1 - c.realX0);
+    const double ky = (c.frameY1 - c.frameY0) / (c.realY1 - c.realY0);
+    // A dot whose pixels all lie outside the area is not seen; leaving it out
+    // also keeps far-off and undefined positions away from the painter.
     auto position = [&](const ResultPixel& r, int& px, int& py) {
         const double v = twoRefs ? r.a * v1 + (1 - r.a) * v2 : 0.0;
-        return screenPoint(c, v, r.t, px, py) && visible(px, py);
+        const double sx = kx * (v - c.realX0) + c.frameX0;
+        const double sy = ky * (r.t - c.realY0) + c.frameY0;
+        if (!(sx > -1.0 && sx < w + 1.0 && sy > -1.0 && sy < h + 1.0))
+            return false;
+        px = int(sx);
+        py = int(sy);
+        return true;
     };
     int px = 0, py = 0;
     // Beyond a few thousand dots one image of the area is cheaper than one

@@ -49,6 +49,66 @@ qint64 cellIndex(double x, double y, qint64 w, qint64 h)
 
 } // namespace
 
+// Every pixel keeps its thirteen values in a vector of its own, so reading one
+// kind for the cells a paint shows costs a cache miss per cell; one row of
+// doubles per kind makes a repaint cheap. A calculation does not tell the
+// maps that it has replaced the result, so the cache checks for itself.
+class FourPs::MapValueCache
+{
+public:
+    const QVector<double>& values(const MapResult& r, int kind)
+    {
+        if (!current(r, kind))
+            rebuild(r, kind);
+        return cells;
+    }
+
+private:
+    bool current(const MapResult& r, int kind) const
+    {
+        return kind == cachedKind && r.pixels.constData() == pixelsAt && r.pixels.size() == cells.size()
+            && r.width == width && r.height == height && r.nonEquiv == nonEquiv
+            && r.valence.counts.constData() == heldCounts.constData()
+            && (r.pixels.isEmpty() || r.pixels.first().values.constData() == heldFirst.constData());
+    }
+
+    void rebuild(const MapResult& r, int kind)
+    {
+        cells.resize(r.pixels.size());
+        double* out = cells.data();
+        for (const ResultPixel& px : r.pixels)
+            *out++ = kind >= 0 && kind < px.values.size() ? px.values[kind] : 0.0;
+        cachedKind = kind;
+        pixelsAt = r.pixels.constData();
+        width = r.width;
+        height = r.height;
+        nonEquiv = r.nonEquiv;
+        heldCounts = r.valence.counts;
+        heldFirst = r.pixels.isEmpty() ? QVector<double>() : r.pixels.first().values;
+    }
+
+    QVector<double> cells;
+    int cachedKind = -1;
+    const ResultPixel* pixelsAt = nullptr;
+    int width = 0, height = 0;
+    bool nonEquiv = false;
+    // Shallow copies of two small vectors that every map calculation writes
+    // (it resets the valence histogram and fills the first pixel's values).
+    // While they are shared here, any write to them, in place or by
+    // replacement, lands in a new buffer, and the old buffers stay alive, so
+    // their addresses cannot be handed out again: an unchanged address means
+    // an unchanged result.
+    QVector<int> heldCounts;
+    QVector<double> heldFirst;
+};
+
+const QVector<double>& FourPs::resultMapCells(int kind)
+{
+    if (!resultMapValues)
+        resultMapValues = std::make_shared<MapValueCache>();
+    return resultMapValues->values(mapResult, kind);
+}
+
 bool FourPs::resultVectorsAvailable() const
 {
     return mapResult.nonEquiv && mapResult.width > 0 && mapResult.height > 0;
@@ -155,8 +215,11 @@ void FourPs::drawMap(QStylePainter* p)
         area->scaleSet = true;
     }
     const cBar* bar = resultMap->colorBar();
+    const QVector<double>& values = resultMapCells(kind);
+    const double* v = values.constData();
+    const qint64 n = values.size();
     const MapCells cells(area->coord, mw, mh, size.width(), size.height());
-    cells.paint(p, [&](qint64 i) { return bar->rgbAt(resultValue(i, kind)); },
+    cells.paint(p, [&](qint64 i) { return bar->rgbAt(i < n ? v[i] : 0.0); },
                 MapWGrid->isChecked(), gridColour);
 }
 

@@ -187,20 +187,8 @@ DotRaster::DotRaster(int width, int height, QRgb colour)
     img.fill(Qt::transparent);
     bits = img.bits();
     stride = img.bytesPerLine();
-}
-
-void DotRaster::dot(int px, int py)
-{
-    const int w = img.width(), h = img.height();
-    for (int y = py - 1; y <= py; ++y) {
-        if (y < 0 || y >= h)
-            continue;
-        QRgb* line = reinterpret_cast<QRgb*>(bits + qsizetype(y) * stride);
-        if (px - 1 >= 0 && px - 1 < w)
-            line[px - 1] = rgb;
-        if (px >= 0 && px < w)
-            line[px] = rgb;
-    }
+    w = img.width();
+    h = img.height();
 }
 
 } // namespace GraphPaint

@@ -48,7 +48,18 @@ class DotRaster
 {
 public:
     DotRaster(int width, int height, QRgb colour);
-    void dot(int px, int py);
+    void dot(int px, int py)
+    {
+        for (int y = py - 1; y <= py; ++y) {
+            if (y < 0 || y >= h)
+                continue;
+            QRgb* line = reinterpret_cast<QRgb*>(bits + qsizetype(y) * stride);
+            if (px - 1 >= 0 && px - 1 < w)
+                line[px - 1] = rgb;
+            if (px >= 0 && px < w)
+                line[px] = rgb;
+        }
+    }
     const QImage& image() const { return img; }
 
 private:
@@ -56,6 +67,7 @@ private:
     QRgb rgb;
     uchar* bits = nullptr;
     qsizetype stride = 0;
+    int w = 0, h = 0;
 };
 
 } // namespace GraphPaint

@@ -165,8 +165,14 @@ bool PanelSession::read(const QString& path, SessionFile& out, QString& message)
         return false;
     }
     for (const QString& file : s.inputFiles()) {
-        if (!QFileInfo(file).isFile()) {
+        const QFileInfo info(file);
+        if (!info.isFile()) {
             message = tr("The session file [%1] names a file that does not exist: %2")
+                          .arg(path, QDir::toNativeSeparators(file));
+            return false;
+        }
+        if (!info.isReadable()) {
+            message = tr("The session file [%1] names a file that cannot be read: %2")
                           .arg(path, QDir::toNativeSeparators(file));
             return false;
         }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,41 +34,94 @@ int smallInteger(double v, char* out)
     return len;
 }
 
-// Collects the text and hands it to the device in large pieces.
-class Buffer
+// Powers of ten for scaling a number to six digits before its point.
+constexpr int kMaxPower = 300;
+
+const double* powersOfTen()
 {
-public:
-    explicit Buffer(QIODevice& out) : out(out), data(kSize) {}
+    static const std::vector<double> table = [] {
+        std::vector<double> t(2 * kMaxPower + 1);
+        for (int k = -kMaxPower; k <= kMaxPower; ++k)
+            t[size_t(k + kMaxPower)] = std::pow(10.0, k);
+        return t;
+    }();
+    return table.data() + kMaxPower;
+}
 
-    // Room for one line of up to `need` characters.
-    bool reserve(int need)
-    {
-        if (pos + need <= kSize)
-            return true;
-        return flush();
+// %g with six significant digits by scaling: s = |v| 10^(5 - X) lies in
+// [1e5, 1e6) and its rounding gives the digits. The scaled value is off by a
+// few units in the last place at most (some 1e-9 at this size), so it decides
+// the rounding unless its fraction lies within 1e-6 of one half; then, and
+// for magnitudes beyond the table, it gives up (false).
+bool sixDigits(double v, char* out, int& len)
+{
+    const double a = std::fabs(v);
+    int X = int(std::floor(std::log10(a)));
+    if (X < -kMaxPower + 6 || X > kMaxPower - 6)
+        return false;
+    const double* p10 = powersOfTen();
+    double s = a * p10[5 - X];
+    if (s < 1e5) {
+        --X;
+        s = a * p10[5 - X];
+    } else if (s >= 1e6) {
+        ++X;
+        s = a * p10[5 - X];
     }
-    bool flush()
-    {
-        if (pos > 0 && out.write(data.data(), pos) != pos)
-            return false;
-        pos = 0;
-        return true;
+    const double whole = std::floor(s);
+    const double fraction = s - whole;
+    if (std::fabs(fraction - 0.5) < 1e-6)
+        return false;
+    long n = long(whole) + (fraction > 0.5 ? 1 : 0);
+    if (n >= 1000000) {
+        n /= 10;
+        ++X;
     }
-    void put(char c) { data[size_t(pos++)] = c; }
-    void put(const char* s, int n)
-    {
-        std::memcpy(data.data() + pos, s, size_t(n));
-        pos += n;
+    char d[6];
+    for (int k = 5; k >= 0; --k) {
+        d[k] = char('0' + n % 10);
+        n /= 10;
     }
-    void put(const QByteArray& s) { put(s.constData(), s.size()); }
-    void number10(double v) { pos += ResultMapFile::number10(v, data.data() + pos); }
+    int last = 5;  // last digit kept: trailing zeros go
+    while (last > 0 && d[last] == '0')
+        --last;
 
-private:
-    static constexpr int kSize = 4 << 20;
-    QIODevice& out;
-    std::vector<char> data;
-    int pos = 0;
-};
+    char* o = out;
+    if (v < 0)
+        *o++ = '-';
+    if (X < -4 || X >= 6) {
+        *o++ = d[0];
+        if (last > 0) {
+            *o++ = '.';
+            for (int k = 1; k <= last; ++k)
+                *o++ = d[k];
+        }
+        *o++ = 'e';
+        *o++ = X < 0 ? '-' : '+';
+        const int e = X < 0 ? -X : X;
+        if (e >= 100)
+            *o++ = char('0' + e / 100);
+        *o++ = char('0' + e / 10 % 10);
+        *o++ = char('0' + e % 10);
+    } else if (X >= 0) {
+        for (int k = 0; k <= X; ++k)
+            *o++ = d[k];
+        if (last > X) {
+            *o++ = '.';
+            for (int k = X + 1; k <= last; ++k)
+                *o++ = d[k];
+        }
+    } else {
+        *o++ = '0';
+        *o++ = '.';
+        for (int k = -1; k > X; --k)
+            *o++ = '0';
+        for (int k = 0; k <= last; ++k)
+            *o++ = d[k];
+    }
+    len = int(o - out);
+    return true;
+}
 
 } // namespace
 
@@ -93,11 +147,16 @@ int numberG6(double v, char* out)
     }
     if (std::fabs(v) < 1e6 && v == std::trunc(v))
         return smallInteger(v, out);
-    // Shortest-free %g in the "C" locale, whatever LC_NUMERIC the
-    // application has set.
-    const std::to_chars_result r =
-        std::to_chars(out, out + kMaxNumberLength, v, std::chars_format::general, 6);
-    return int(r.ptr - out);
+    int len = 0;
+    if (!sixDigits(v, out, len)) {
+        // Beyond the table, or too near a rounding tie to decide by scaling:
+        // the exact %g of the "C" locale, whatever LC_NUMERIC the
+        // application has set.
+        const std::to_chars_result r =
+            std::to_chars(out, out + kMaxNumberLength, v, std::chars_format::general, 6);
+        len = int(r.ptr - out);
+    }
+    return len;
 }
 
 int number10(double v, char* out)
@@ -110,90 +169,116 @@ int number10(double v, char* out)
     return pad + len;
 }
 
+} // namespace ResultMapFile
+
+namespace {
+
+constexpr int kNumberRoom = ResultMapFile::kMaxNumberLength + 1;  // a number and its blank
+
+// The longest line of one pixel, with the empty line that may follow it.
+int maxPixelText(const MapResult& r, const ResultMapFile::Columns& c)
+{
+    const int numbers = r.nonEquiv ? 2 + c.recorded.size() : 5;
+    return numbers * kNumberRoom + 3 + 2;  // the "    " after y, two line breaks
+}
+
+bool put(QIODevice& out, const char* data, qint64 size)
+{
+    return size == 0 || out.write(data, size) == size;
+}
+
+// The lines of pixels i0 .. i1 - 1 in image order, each image row followed by
+// an empty line, into `out`, which has room for maxPixelText per pixel.
+// Returns the number of characters.
+qint64 formatPixels(const MapResult& r, const ResultMapFile::Columns& c, qint64 i0, qint64 i1,
+                    char* out)
+{
+    using ResultMapFile::number10;
+    const qint64 W = r.width;
+    const qint64 stored = r.pixels.size();
+    const ResultPixel* pixels = r.pixels.constData();
+    const ResultPixel missing;
+    char* o = out;
+    qint64 x = i0 % W;
+    for (qint64 i = i0; i < i1; ++i) {
+        const ResultPixel& p = i < stored ? pixels[i] : missing;
+        *o++ = ' ';
+        o += number10(p.x, o);
+        *o++ = ' ';
+        o += number10(p.y, o);
+        if (!r.nonEquiv) {
+            const double valence = c.withValence ? c.valence1 * p.a + c.valence2 * (1 - p.a) : 0.0;
+            std::memcpy(o, "    ", 4);
+            o += 4;
+            o += number10(p.a, o);
+            *o++ = ' ';
+            o += number10(valence, o);
+            *o++ = ' ';
+            o += number10(p.t, o);
+        } else {
+            for (int k : c.recorded) {
+                *o++ = ' ';
+                o += number10(k >= 0 && k < p.values.size() ? p.values[k] : 0.0, o);
+            }
+        }
+        *o++ = '\n';
+        if (++x == W) {
+            *o++ = '\n';
+            x = 0;
+        }
+    }
+    return o - out;
+}
+
+} // namespace
+
+namespace ResultMapFile {
+
 bool write(QIODevice& out, const MapResult& result, const Columns& columns)
 {
-    Buffer b(out);
-    const QByteArray identification("# ostrel result map V1.0\n");
-    if (!b.reserve(identification.size()))
-        return false;
-    b.put(identification);
-    for (const QString& line : result.header) {
-        const QByteArray text = line.toLocal8Bit();
-        if (!b.reserve(text.size() + 1))
-            return false;
-        b.put(text);
-        b.put('\n');
+    QByteArray head("# ostrel result map V1.0\n");
+    for (const QString& line : result.header)
+        head += line.toLocal8Bit() + '\n';
+    head += '\n';
+    if (result.nonEquiv) {
+        head += "# y x";
+        for (const QString& name : columns.recordedNames)
+            head += ' ' + name.toLatin1();
+        head += '\n';
     }
-    if (!b.reserve(1))
+    if (!put(out, head.constData(), head.size()))
         return false;
-    b.put('\n');
+    if (result.width <= 0 || result.height <= 0)
+        return true;
+    const qint64 total = qint64(result.width) * result.height;
 
-    const qint64 W = qMax(result.width, 0);
-    const qint64 H = qMax(result.height, 0);
-    const qint64 stored = result.pixels.size();
-    const ResultPixel* pixels = result.pixels.constData();
-    const ResultPixel missing;
+    // Pieces of a few megabytes are formatted side by side and written in
+    // order; the file is the same for any number of threads, and the memory
+    // taken does not grow with the image.
+    const qint64 piece = qMax<qint64>(1, (qint64(4) << 20) / maxPixelText(result, columns));
+    const int threads = int(qBound<qint64>(1, std::thread::hardware_concurrency(),
+                                           qMin<qint64>(16, (total + piece - 1) / piece)));
+    std::vector<std::vector<char>> texts(size_t(threads),
+                                         std::vector<char>(size_t(piece * maxPixelText(result, columns))));
+    std::vector<qint64> sizes(size_t(threads), 0);
 
-    if (!result.nonEquiv) {
-        const int lineLength = 5 * (kMaxNumberLength + 1) + 4 + 1;
-        for (qint64 y = 0; y < H; ++y) {
-            for (qint64 x = 0; x < W; ++x) {
-                const qint64 i = y * W + x;
-                const ResultPixel& p = i < stored ? pixels[i] : missing;
-                const double valence =
-                    columns.withValence ? columns.valence1 * p.a + columns.valence2 * (1 - p.a) : 0.0;
-                if (!b.reserve(lineLength))
-                    return false;
-                b.put(' ');
-                b.number10(p.x);
-                b.put(' ');
-                b.number10(p.y);
-                b.put("    ", 4);
-                b.number10(p.a);
-                b.put(' ');
-                b.number10(valence);
-                b.put(' ');
-                b.number10(p.t);
-                b.put('\n');
-            }
-            if (!b.reserve(1))
+    for (qint64 start = 0; start < total; start += piece * threads) {
+        auto format = [&](int t) {
+            const qint64 i0 = qMin(total, start + t * piece);
+            const qint64 i1 = qMin(total, i0 + piece);
+            sizes[size_t(t)] = formatPixels(result, columns, i0, i1, texts[size_t(t)].data());
+        };
+        std::vector<std::thread> workers;
+        for (int t = 1; t < threads; ++t)
+            workers.emplace_back(format, t);
+        format(0);
+        for (std::thread& w : workers)
+            w.join();
+        for (int t = 0; t < threads; ++t)
+            if (!put(out, texts[size_t(t)].data(), sizes[size_t(t)]))
                 return false;
-            b.put('\n');
-        }
-        return b.flush();
     }
-
-    QByteArray title("# y x");
-    for (const QString& name : columns.recordedNames)
-        title += ' ' + name.toLatin1();
-    title += '\n';
-    if (!b.reserve(title.size()))
-        return false;
-    b.put(title);
-
-    const int kinds = columns.recorded.size();
-    const int lineLength = (2 + kinds) * (kMaxNumberLength + 1) + 1;
-    for (qint64 y = 0; y < H; ++y) {
-        for (qint64 x = 0; x < W; ++x) {
-            const qint64 i = y * W + x;
-            const ResultPixel& p = i < stored ? pixels[i] : missing;
-            if (!b.reserve(lineLength))
-                return false;
-            b.put(' ');
-            b.number10(p.x);
-            b.put(' ');
-            b.number10(p.y);
-            for (int k : columns.recorded) {
-                b.put(' ');
-                b.number10(k < p.values.size() ? p.values[k] : 0.0);
-            }
-            b.put('\n');
-        }
-        if (!b.reserve(1))
-            return false;
-        b.put('\n');
-    }
-    return b.flush();
+    return true;
 }
 
 } // namespace ResultMapFile

@@ -12,6 +12,10 @@
         <translation>セッションファイル[%1]に書かれたファイルがありません: %2</translation>
     </message>
     <message>
+        <source>The session file [%1] names a file that cannot be read: %2</source>
+        <translation>セッションファイル[%1]に書かれたファイルが読めません: %2</translation>
+    </message>
+    <message>
         <source>Opened the session [%1]</source>
         <translation>セッション[%1]を開きました。</translation>
     </message>

@@ -70,7 +70,7 @@ void GraphFixture::loadTarget(FourPs& panel) const
     static_cast<AFileSelect*>(panel.spectrumSelectors()[4])->newFile(targetPath());
 }
 
-void GraphFixture::loadImages(FourPs& panel) const
+void GraphFixture::loadImages(FourPs& panel, bool mirrored) const
 {
     QStringList paths;
     for (int j = 0; j < 4; ++j) {
@@ -85,7 +85,7 @@ void GraphFixture::loadImages(FourPs& panel) const
         out << "# X-NUM " << width << "\n# Y-NUM " << height << '\n';
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const double f1 = share(x);
+                const double f1 = share(mirrored ? width - 1 - x : x);
                 const double mu = thickness(y) * (f1 * r1 + (1 - f1) * r2) + 0.3;
                 out << x << ' ' << y << ' ' << QString::number(1000.0 * std::exp(-mu), 'g', 15)
                     << " 1000\n";

@@ -27,8 +27,9 @@ public:
     void loadReferences(FourPs& panel) const;
     void loadTarget(FourPs& panel) const;
     // Needs the references loaded: the images are made from the panel's own
-    // background-subtracted references, so that the fit is exact.
-    void loadImages(FourPs& panel) const;
+    // background-subtracted references, so that the fit is exact. Mirrored,
+    // the share runs from right to left instead.
+    void loadImages(FourPs& panel, bool mirrored = false) const;
     // All three, then the full recalculation.
     void loadAll(FourPs& panel) const;
 

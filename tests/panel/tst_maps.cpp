@@ -82,6 +82,7 @@ private slots:
     void cleanup();
 
     void resultMapWhiteAfterFourPoints();
+    void resultMapFollowsRecalculation();
     void ratio2RangeAndC1LeftAlone();
     void shiftDoubleClickNeverLowersMinimum_data();
     void shiftDoubleClickNeverLowersMinimum();
@@ -122,6 +123,28 @@ void TestMaps::resultMapWhiteAfterFourPoints()
     QVERIFY(!panel->resultIsNonEquiv());
     QVERIFY(!panel->resultPixels().isEmpty());
     QVERIFY(allWhite(GraphFixture::paint(area)));
+}
+
+// A new result of the same size is written over the old records; the map must
+// show it, not a picture kept from before.
+void TestMaps::resultMapFollowsRecalculation()
+{
+    DispMBase* map = panel->resultMapWindow();
+    field<QRadioButton>(*panel, "MapRatio1")->click();  // a fixed colour range
+    DispArea* area = map->area();
+    const QImage before = GraphFixture::paint(area);
+    const ChCoord& c = area->coord;
+    auto cellColour = [&](const QImage& img, int x, int y) {
+        return img.pixel(int(c.toScreenX(x + 0.5)), int(c.toScreenY(y + 0.5)));
+    };
+    const int last = GraphFixture::width - 1;
+    QVERIFY(cellColour(before, 0, 1) != cellColour(before, last, 1));
+
+    data->loadImages(*panel, true);
+    panel->calcBoth();
+    const QImage after = GraphFixture::paint(area);
+    QCOMPARE(cellColour(after, 0, 1), cellColour(before, last, 1));
+    QCOMPARE(cellColour(after, last, 1), cellColour(before, 0, 1));
 }
 
 void TestMaps::ratio2RangeAndC1LeftAlone()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Histgram.h"
+
+#include <cmath>
+
+// Counts values into a HistBins exactly as HistBins::add does, but inline and
+// with the count array and bounds taken once, for the pixel loops, which add
+// up to ten values per pixel. The totals reach the histogram at flush().
+// A test holds the two to the same counts.
+class HistCounter
+{
+public:
+    HistCounter() = default;
+    explicit HistCounter(HistBins& bins)
+        : bins(&bins), counts(bins.counts.data()), from(bins.from), width(bins.width),
+          boxes(bins.boxes), maxCount(bins.maxCount)
+    {
+    }
+
+    void add(double v)
+    {
+        const double q = (v - from) / width;
+        if (std::isnan(q))
+            return;
+        if (q <= -1.0) {
+            ++under;
+        } else if (q < boxes) {
+            int& c = counts[static_cast<int>(q)];
+            ++c;
+            if (c > maxCount)
+                maxCount = c;
+        } else {
+            ++over;
+        }
+    }
+
+    void flush()
+    {
+        bins->under += under;
+        bins->over += over;
+        bins->maxCount = maxCount;
+        under = over = 0;
+    }
+
+private:
+    HistBins* bins = nullptr;
+    int* counts = nullptr;
+    double from = 0.0;
+    double width = 0.0;
+    int boxes = 0;
+    int maxCount = 0;
+    int under = 0;
+    int over = 0;
+};

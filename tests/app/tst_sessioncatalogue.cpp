@@ -1,0 +1,134 @@
+#include <QtTest>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+namespace {
+
+struct Entry
+{
+    QString context;
+    QString source;
+    QString translation;
+};
+
+QVector<Entry> readCatalogue(QString& error)
+{
+    QVector<Entry> entries;
+    QFile file(QStringLiteral(OSTRA_SESSION_TS_FILE));
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.fileName() + QStringLiteral(": ") + file.errorString();
+        return entries;
+    }
+    QXmlStreamReader xml(&file);
+    Entry e;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            e.context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            e.source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            e.translation = xml.readElementText();
+            entries << e;
+        }
+    }
+    if (xml.hasError())
+        error = xml.errorString();
+    return entries;
+}
+
+QStringList placeholders(const QString& text)
+{
+    static const QRegularExpression marker(QStringLiteral("%\\d+"));
+    QStringList found;
+    for (auto it = marker.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    found.sort();
+    return found;
+}
+
+// Every translatable literal of one source file as context and text.
+QVector<QPair<QString, QString>> sourceTexts(const QString& path, const QString& trContext)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString code = QString::fromUtf8(file.readAll());
+    // A literal: quote, then characters other than quote and backslash or
+    // escaped ones, then quote.
+    const QString literal = QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\"");
+    const QRegularExpression tr(QStringLiteral("\\btr\\(") + literal);
+    const QRegularExpression translate(QStringLiteral("translate\\(\"(\\w+)\",\\s*") + literal);
+    const auto unescape = [](QString s) { return s.replace(QStringLiteral("\\\""), QStringLiteral("\"")); };
+    QVector<QPair<QString, QString>> texts;
+    for (auto it = tr.globalMatch(code); it.hasNext();)
+        texts.append({trContext, unescape(it.next().captured(1))});
+    for (auto it = translate.globalMatch(code); it.hasNext();) {
+        const auto m = it.next();
+        texts.append({m.captured(1), unescape(m.captured(2))});
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestSessionCatalogue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyEntryTranslatedAndEmbedded();
+    void everySourceTextHasAnEntry_data();
+    void everySourceTextHasAnEntry();
+};
+
+void TestSessionCatalogue::everyEntryTranslatedAndEmbedded()
+{
+    QString error;
+    const QVector<Entry> entries = readCatalogue(error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!entries.isEmpty());
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/ostra_session_ja_JP.qm")));
+    QSet<QString> seen;
+    for (const Entry& e : entries) {
+        const QString id = e.context + QLatin1Char('/') + e.source;
+        QVERIFY2(!seen.contains(id), qPrintable(id));
+        seen << id;
+        QVERIFY2(!e.translation.isEmpty(), qPrintable(id));
+        QCOMPARE(placeholders(e.translation), placeholders(e.source));
+        QCOMPARE(translator.translate(e.context.toUtf8().constData(), e.source.toUtf8().constData()),
+                 e.translation);
+    }
+}
+
+void TestSessionCatalogue::everySourceTextHasAnEntry_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("trContext");
+    QTest::newRow("main window menu") << "app/Body.cpp" << "Body";
+    QTest::newRow("panel sessions") << "panel/PanelSession.cpp" << "PanelSession";
+    QTest::newRow("session files") << "data/SessionFile.cpp" << "SessionFile";
+}
+
+void TestSessionCatalogue::everySourceTextHasAnEntry()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, trContext);
+    QString error;
+    QSet<QString> known;
+    for (const Entry& e : readCatalogue(error))
+        known << e.context + QLatin1Char('/') + e.source;
+    const auto texts = sourceTexts(QStringLiteral(OSTRA_SOURCE_DIR "/") + file, trContext);
+    QVERIFY(!texts.isEmpty());
+    for (const auto& t : texts)
+        QVERIFY2(known.contains(t.first + QLatin1Char('/') + t.second),
+                 qPrintable(t.first + QStringLiteral(": ") + t.second));
+}
+
+QTEST_GUILESS_MAIN(TestSessionCatalogue)
+#include "tst_sessioncatalogue.moc"
