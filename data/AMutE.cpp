@@ -23,8 +23,8 @@ constexpr double Pi = 3.1415926535;
 template <typename Ch>
 double numberAt(const LineFields<Ch>& f, qint64 k)
 {
-    const Ch* b;
-    const Ch* e;
+    const Ch* b = nullptr;
+    const Ch* e = nullptr;
     return f.fieldAt(k, b, e) ? numberFromText(b, e - b) : 0.0;
 }
 

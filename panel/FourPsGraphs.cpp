@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -383,12 +385,13 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
     // the loop over millions of pixels.
     const double kx = (c.frameX1 - c.frameX0) / (c.realX1 - c.realX0);
     const double ky = (c.frameY1 - c.frameY0) / (c.realY1 - c.realY0);
+    const double rx0 = c.realX0, ry0 = c.realY0, fx0 = c.frameX0, fy0 = c.frameY0;
     // A dot whose pixels all lie outside the area is not seen; leaving it out
     // also keeps far-off and undefined positions away from the painter.
     auto position = [&](const ResultPixel& r, int& px, int& py) {
         const double v = twoRefs ? r.a * v1 + (1 - r.a) * v2 : 0.0;
-        const double sx = kx * (v - c.realX0) + c.frameX0;
-        const double sy = ky * (r.t - c.realY0) + c.frameY0;
+        const double sx = kx * (v - rx0) + fx0;
+        const double sy = ky * (r.t - ry0) + fy0;
         if (!(sx > -1.0 && sx < w + 1.0 && sy > -1.0 && sy < h + 1.0))
             return false;
         px = int(sx);
@@ -399,11 +402,29 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
     // Beyond a few thousand dots one image of the area is cheaper than one
     // ellipse each, and sets the same pixels.
     if (pixels.size() > 2000) {
-        GraphPaint::DotRaster raster(w, h, qRgb(0, 0, 0));
-        for (const ResultPixel& r : pixels)
-            if (position(r, px, py))
-                raster.dot(px, py);
-        p->drawImage(0, 0, raster.image());
+        // Reading millions of records is the cost: shared among threads, each
+        // with a mask of its own, joined when all are done.
+        const int threads = int(qBound<qint64>(
+            1, pixels.size() / 200000, qBound(1, int(std::thread::hardware_concurrency()), 8)));
+        std::vector<GraphPaint::DotRaster> rasters(size_t(threads), GraphPaint::DotRaster(w, h));
+        const ResultPixel* records = pixels.constData();
+        const qint64 n = pixels.size();
+        auto fill = [&](int t) {
+            int x = 0, y = 0;
+            GraphPaint::DotRaster& raster = rasters[size_t(t)];
+            for (qint64 i = n * t / threads; i < n * (t + 1) / threads; ++i)
+                if (position(records[i], x, y))
+                    raster.dot(x, y);
+        };
+        std::vector<std::thread> workers;
+        for (int t = 1; t < threads; ++t)
+            workers.emplace_back(fill, t);
+        fill(0);
+        for (std::thread& worker : workers)
+            worker.join();
+        for (int t = 1; t < threads; ++t)
+            rasters[0].add(rasters[size_t(t)]);
+        p->drawImage(0, 0, rasters[0].image(qRgb(0, 0, 0)));
     } else {
         p->setPen(pen(Qt::black));
         p->setBrush(Qt::NoBrush);

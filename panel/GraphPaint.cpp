@@ -180,15 +180,32 @@ void dot(QPainter* p, int px, int py)
     p->drawEllipse(px - 1, py - 1, 1, 1);
 }
 
-DotRaster::DotRaster(int width, int height, QRgb colour)
-    : img(std::max(width, 0), std::max(height, 0), QImage::Format_ARGB32_Premultiplied),
-      rgb(colour | 0xff000000u)
+DotRaster::DotRaster(int width, int height)
+    : w(std::max(width, 0)), h(std::max(height, 0)), mask(qsizetype(w) * h, 0)
 {
-    img.fill(Qt::transparent);
-    bits = img.bits();
-    stride = img.bytesPerLine();
-    w = img.width();
-    h = img.height();
+}
+
+void DotRaster::add(const DotRaster& other)
+{
+    if (other.mask.size() != mask.size())
+        return;
+    uchar* out = mask.data();
+    const uchar* in = other.mask.constData();
+    for (int i = 0; i < mask.size(); ++i)
+        out[i] |= in[i];
+}
+
+QImage DotRaster::image(QRgb colour) const
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    const QRgb set = colour | 0xff000000u;
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const uchar* m = mask.constData() + qsizetype(y) * w;
+        for (int x = 0; x < w; ++x)
+            line[x] = m[x] ? set : 0u;
+    }
+    return img;
 }
 
 } // namespace GraphPaint

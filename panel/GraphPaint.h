@@ -41,33 +41,34 @@ void gridLines(QPainter* p, const ChCoord& c, Axis axis, double first, double st
 // exactly those four pixels.
 void dot(QPainter* p, int px, int py);
 
-// Dots set straight into a transparent image the size of the drawing area:
-// the same pixels as dot() in the pen's colour, for scatters of more points
-// than the screen has pixels.
+// Dots set straight into a mask the size of the drawing area: the pixels
+// dot() would paint, for scatters of more points than the screen has pixels.
+// Several masks can be filled side by side (one per thread) and then joined.
 class DotRaster
 {
 public:
-    DotRaster(int width, int height, QRgb colour);
+    DotRaster(int width, int height);
+
     void dot(int px, int py)
     {
         for (int y = py - 1; y <= py; ++y) {
             if (y < 0 || y >= h)
                 continue;
-            QRgb* line = reinterpret_cast<QRgb*>(bits + qsizetype(y) * stride);
+            uchar* line = mask.data() + qsizetype(y) * w;
             if (px - 1 >= 0 && px - 1 < w)
-                line[px - 1] = rgb;
+                line[px - 1] = 1;
             if (px >= 0 && px < w)
-                line[px] = rgb;
+                line[px] = 1;
         }
     }
-    const QImage& image() const { return img; }
+    // Adds the dots of a mask of the same size.
+    void add(const DotRaster& other);
+    // Transparent where no dot is, colour where one is.
+    QImage image(QRgb colour) const;
 
 private:
-    QImage img;
-    QRgb rgb;
-    uchar* bits = nullptr;
-    qsizetype stride = 0;
-    int w = 0, h = 0;
+    int w, h;
+    QVector<uchar> mask;
 };
 
 } // namespace GraphPaint

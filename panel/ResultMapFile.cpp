@@ -3,8 +3,8 @@
 #include "MapResult.h"
 
 #include <QIODevice>
+#include <QString>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -149,12 +149,12 @@ int numberG6(double v, char* out)
         return smallInteger(v, out);
     int len = 0;
     if (!sixDigits(v, out, len)) {
-        // Beyond the table, or too near a rounding tie to decide by scaling:
-        // the exact %g of the "C" locale, whatever LC_NUMERIC the
-        // application has set.
-        const std::to_chars_result r =
-            std::to_chars(out, out + kMaxNumberLength, v, std::chars_format::general, 6);
-        len = int(r.ptr - out);
+        // Beyond the table, or too near a rounding tie to decide by scaling
+        // (QString rounds exact ties away from zero, where C's %g rounds them
+        // to even): QString's own text.
+        const QByteArray text = QString::number(v, 'g', 6).toLatin1();
+        len = qMin(text.size(), kMaxNumberLength);
+        std::memcpy(out, text.constData(), size_t(len));
     }
     return len;
 }

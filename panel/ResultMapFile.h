@@ -25,7 +25,7 @@ struct Columns
     QStringList recordedNames;
 };
 
-// Longest text of one number: a sign, six digits, a point and "e+308".
+// Longest text of one number: a sign, six digits, a point and "e-308".
 constexpr int kMaxNumberLength = 16;
 
 // QString::number(v, 'g', 6) in ASCII; returns the number of characters

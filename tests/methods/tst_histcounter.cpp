@@ -39,6 +39,7 @@ void HistCounterTest::sameCountsAsAdd()
     HistBins expected;
     expected.resetTo(from, to, boxes);
     values.append(expected.from);
+    values.append(expected.from - expected.width);
     values.append(expected.to);
     values.append(std::nextafter(expected.to, -inf));
     HistBins counted = expected;

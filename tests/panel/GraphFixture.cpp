@@ -42,7 +42,8 @@ bool writeSpectrum(const QString& path, double share)
 
 } // namespace
 
-GraphFixture::GraphFixture()
+GraphFixture::GraphFixture(int width, int height)
+    : width(width), height(height)
 {
     writeSpectrum(refPath(0), 1.0);
     writeSpectrum(refPath(1), 0.0);

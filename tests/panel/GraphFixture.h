@@ -15,10 +15,10 @@ class QWidget;
 class GraphFixture
 {
 public:
-    static constexpr int width = 6;
-    static constexpr int height = 4;
+    explicit GraphFixture(int width = 6, int height = 4);
 
-    GraphFixture();
+    const int width;
+    const int height;
     bool ok() const { return dir.isValid(); }
 
     QString refPath(int k) const;   // k = 0, 1
@@ -34,8 +34,8 @@ public:
     void loadAll(FourPs& panel) const;
 
     // The first reference's share and the thickness built into pixel (x, y).
-    static double share(int x) { return (x + 1.0) / (width + 1.0); }
-    static double thickness(int y) { return 0.5 + 0.25 * y; }
+    double share(int x) const { return (x + 1.0) / (width + 1.0); }
+    double thickness(int y) const { return 0.5 + 1.0 * y / height; }
 
     // Shows the panel's graph window and both maps, and waits until they are on screen.
     static bool showWindows(FourPs& panel);

@@ -94,6 +94,7 @@ private slots:
     void fiveReleasesFiveColours();
     void lcfRangeWithSingleReference();
     void scatterDotsAtPixelValence();
+    void largeScatterMatchesDots();
     void emptyHistogramKeepsTitles();
     void underAndOverBarsOutsideRange();
     void perReferenceHistogramsKeptAfterFourPoints();
@@ -253,6 +254,38 @@ void TestGraphs::scatterDotsAtPixelValence()
     QVERIFY(img.pixel(ax, py) != qRgb(0, 0, 0));
 }
 
+// Beyond a few thousand points the scatter is set into masks by several
+// threads; inside the frame it must show just the dots drawn one by one.
+void TestGraphs::largeScatterMatchesDots()
+{
+    GraphFixture data(60, 50);
+    FourPs panel;
+    data.loadAll(panel);
+    QVERIFY(panel.resultPixels().size() > 2000);
+    QVERIFY(GraphFixture::showWindows(panel));
+    DispArea* area = graphArea(panel, Displays::DMutVsA);
+    const QImage img = GraphFixture::paint(area);
+    const ChCoord& c = area->coord;
+
+    QImage dots(img.size(), QImage::Format_RGB32);
+    dots.fill(Qt::white);
+    {
+        QPainter p(&dots);
+        p.setPen(Qt::black);
+        for (const ResultPixel& r : panel.resultPixels())
+            p.drawEllipse(int(c.toScreenX(1 - r.a)) - 1, int(c.toScreenY(r.t)) - 1, 1, 1);
+    }
+    const QRect inside = frameRect(c);
+    const QRgb black = qRgb(0, 0, 0);
+    int shown = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            QCOMPARE(img.pixel(x, y) == black, dots.pixel(x, y) == black);
+            shown += dots.pixel(x, y) == black;
+        }
+    QVERIFY(shown > 100);
+}
+
 void TestGraphs::emptyHistogramKeepsTitles()
 {
     GraphFixture data;
@@ -347,14 +380,16 @@ void TestGraphs::dotRasterMatchesEllipses()
         for (const QPoint& d : dots)
             p.drawEllipse(d.x() - 1, d.y() - 1, 1, 1);
     }
+    // Two masks filled with halves of the dots and joined, as threads do.
     QImage byRaster(w, h, QImage::Format_RGB32);
     byRaster.fill(Qt::white);
     {
-        GraphPaint::DotRaster raster(w, h, qRgb(0, 0, 0));
-        for (const QPoint& d : dots)
-            raster.dot(d.x(), d.y());
+        GraphPaint::DotRaster first(w, h), second(w, h);
+        for (int k = 0; k < dots.size(); ++k)
+            (k % 2 ? second : first).dot(dots[k].x(), dots[k].y());
+        first.add(second);
         QPainter p(&byRaster);
-        p.drawImage(0, 0, raster.image());
+        p.drawImage(0, 0, first.image(qRgb(0, 0, 0)));
     }
     QCOMPARE(byRaster, byEllipse);
 }

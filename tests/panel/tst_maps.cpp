@@ -137,7 +137,7 @@ void TestMaps::resultMapFollowsRecalculation()
     auto cellColour = [&](const QImage& img, int x, int y) {
         return img.pixel(int(c.toScreenX(x + 0.5)), int(c.toScreenY(y + 0.5)));
     };
-    const int last = GraphFixture::width - 1;
+    const int last = data->width - 1;
     QVERIFY(cellColour(before, 0, 1) != cellColour(before, last, 1));
 
     data->loadImages(*panel, true);
@@ -197,7 +197,7 @@ void TestMaps::shiftDoubleClickNeverLowersMinimum()
 
 void TestMaps::readoutsOnAndBeyondMaps()
 {
-    const int w = GraphFixture::width, h = GraphFixture::height;
+    const int w = data->width;
     DispMBase* result = panel->resultMapWindow();
     DispMBase* dataMap = panel->dataMapWindow();
     GraphFixture::paint(result->area());
@@ -231,7 +231,6 @@ void TestMaps::readoutsOnAndBeyondMaps()
     QCOMPARE(dataMap->valEdit()->text(), QStringLiteral("-1"));
     panel->receiveNowPosInDMap(-0.5, 1.5);
     QCOMPARE(dataMap->valEdit()->text(), QStringLiteral("-1"));
-    Q_UNUSED(h);
 }
 
 void TestMaps::dataMapFitsChosenImage()

@@ -397,6 +397,7 @@ void TestPanel::directoriesFollowLastChoice()
 
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
     QVERIFY(writeFlatImage(path("sub/img.dat"), 0.5));
+    QTest::ignoreMessage(QtDebugMsg, "size 2 2");
     choose(qobject_cast<AFileSelect*>(tableCell(panel, 5, 10)), path("sub/img.dat"));
     const QString chosenDir = QDir(path("sub")).canonicalPath();
 
@@ -487,6 +488,8 @@ void TestPanel::severalImagesFillRowsFromTop()
         paths << path(QStringLiteral("many%1.dat").arg(k));
         QVERIFY(writeFlatImage(paths.last(), 0.1 * (k + 1)));
     }
+    for (int r = 0; r < qMin(files, 8); ++r)
+        QTest::ignoreMessage(QtDebugMsg, "size 2 2");
     chooseMany(panel.mapFilesSelector(), paths);
 
     const QVector<AEPoint*>& rows = panel.energyPointRows();

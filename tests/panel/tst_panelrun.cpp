@@ -151,6 +151,8 @@ void TestPanelRun::loadSample(FourPs& panel)
     choose(panel.spectrumSelectors()[0], path("ref1.dat"));
     choose(panel.spectrumSelectors()[1], path("ref2.dat"));
     choose(panel.spectrumSelectors()[4], path("target.dat"));
+    for (int r = 0; r < 4; ++r)
+        QTest::ignoreMessage(QtDebugMsg, "size 2 2");
     chooseMany(panel.mapFilesSelector(),
                {path("img1.dat"), path("img2.dat"), path("img3.dat"), path("img4.dat")});
     for (int r = 0; r < 4; ++r)

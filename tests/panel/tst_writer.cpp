@@ -2,6 +2,7 @@
 #include <QBuffer>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "MapResult.h"
@@ -71,6 +72,7 @@ class TestWriter : public QObject
 private slots:
     void numbersAsQStringArg_data();
     void numbersAsQStringArg();
+    void manyNumbersAsQString();
     void fourPointsLayout();
     void pixelLineOfTheExample();
     void nonEquivLayouts_data();
@@ -98,6 +100,9 @@ void TestWriter::numbersAsQStringArg_data()
     QTest::newRow("999999.5") << 999999.5;
     QTest::newRow("1000000") << 1000000.0;
     QTest::newRow("1234567") << 1234567.0;
+    QTest::newRow("tie 123456.5") << 123456.5;
+    QTest::newRow("tie 1234565") << 1234565.0;
+    QTest::newRow("tie -0.0001234565 neighbour") << -0.0001234565;
     QTest::newRow("1e300") << 1e300;
     QTest::newRow("-1e-300") << -1e-300;
     QTest::newRow("denormal") << 4.9e-324;
@@ -119,6 +124,37 @@ void TestWriter::numbersAsQStringArg()
     QFETCH(double, v);
     QCOMPARE(QString::fromLatin1(fast10(v)), QString("%1").arg(v, 10, 'g', 6));
     QCOMPARE(QString::fromLatin1(fastG6(v)), QString::number(v, 'g', 6));
+}
+
+// The fast formatter against QString over every magnitude, with values at
+// and next to the rounding ties of the sixth digit, where a scaled number can
+// round the other way.
+void TestWriter::manyNumbersAsQString()
+{
+    QVector<double> values;
+    quint64 bits = 0x9E3779B97F4A7C15ull;
+    for (int k = 0; k < 100000; ++k) {
+        bits ^= bits << 13;
+        bits ^= bits >> 7;
+        bits ^= bits << 17;
+        double v = 0.0;
+        std::memcpy(&v, &bits, sizeof v);
+        values << v;
+    }
+    const char* mantissas[] = {"1.234565", "9.999995", "1.000005", "2.5", "7.0000005", "3.141592653589793",
+                               "9.9999949999", "1.2345650000001", "4.4444449999999"};
+    for (int e = -325; e <= 310; ++e) {
+        for (const char* m : mantissas) {
+            const double v = QByteArray(m).append('e').append(QByteArray::number(e)).toDouble();
+            values << v << -v << std::nextafter(v, 0.0) << std::nextafter(v, 1e308);
+        }
+    }
+    for (double v : values) {
+        const QString expected = QString::number(v, 'g', 6);
+        if (QString::fromLatin1(fastG6(v)) != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                 .arg(QString::number(v, 'g', 17), QString::fromLatin1(fastG6(v)), expected)));
+    }
 }
 
 void TestWriter::fourPointsLayout()

@@ -1,0 +1,391 @@
+#include "FuzzBodies.h"
+
+#include <QDir>
+#include <QTextCodec>
+#include <QtGlobal>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "A2DData.h"
+#include "AMutE.h"
+#include "ReferenceReaders.h"
+#include "SessionFile.h"
+#include "TDData0.h"
+#include "TakeItem.h"
+#include "TextImage.h"
+
+namespace fuzz {
+
+namespace {
+
+bool broken(const char* harness, const char* what, const QString& detail = QString())
+{
+    std::fprintf(stderr, "%s: %s%s%s\n", harness, what, detail.isEmpty() ? "" : ": ",
+                 detail.toLocal8Bit().constData());
+    return false;
+}
+
+// The readers take bytes they do not own: no copy, so that a read past the
+// end of the input is a read past the end of the fuzzer's buffer.
+QByteArray bytesOf(const uint8_t* data, size_t size)
+{
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
+}
+
+// NaN is a value the readers pass on like any other: compared by its bits.
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+QString pointText(int k, const MutPoint& p)
+{
+    return QStringLiteral("point %1 (%2, %3, %4)").arg(k).arg(p.angle, 0, 'g', 17).arg(p.energy, 0, 'g', 17)
+        .arg(p.mu, 0, 'g', 17);
+}
+
+bool samePoints(const char* harness, const QVector<MutPoint>& got, const QVector<MutPoint>& expected)
+{
+    if (got.size() != expected.size())
+        return broken(harness, "number of points differs from the plain reader",
+                      QStringLiteral("%1, expected %2").arg(got.size()).arg(expected.size()));
+    for (int k = 0; k < got.size(); ++k) {
+        const MutPoint& a = got[k];
+        const MutPoint& b = expected[k];
+        if (!sameBits(a.angle, b.angle) || !sameBits(a.energy, b.energy) || !sameBits(a.mu, b.mu))
+            return broken(harness, "a point differs from the plain reader",
+                          pointText(k, a) + QStringLiteral(", expected ") + pointText(k, b));
+    }
+    return true;
+}
+
+// What a successful read must leave: valid, and extents that are those of
+// its points, widened in file order the way the model widens them.
+bool spectrumState(const char* harness, const AMutE& m, bool ok)
+{
+    if (m.valid != ok)
+        return broken(harness, "valid differs from the result of the read");
+    if (ok == m.points.isEmpty())
+        return broken(harness, "the result of the read does not follow the points");
+    if (!ok)
+        return true;
+    double ext[6] = {1e300, -1e300, 1e300, -1e300, 1e300, -1e300};
+    for (const MutPoint& p : m.points) {
+        const double v[3] = {p.angle, p.energy, p.mu};
+        for (int k = 0; k < 3; ++k) {
+            if (v[k] < ext[2 * k])
+                ext[2 * k] = v[k];
+            if (v[k] > ext[2 * k + 1])
+                ext[2 * k + 1] = v[k];
+        }
+    }
+    const double got[6] = {m.angleMin, m.angleMax, m.energyMin, m.energyMax, m.muMin, m.muMax};
+    for (int k = 0; k < 6; ++k)
+        if (!sameBits(got[k], ext[k]))
+            return broken(harness, "an extent is not that of the points");
+    return true;
+}
+
+// Everything the panel asks of a spectrum it has read, at energies inside,
+// at and outside the data and at values no energy should have. Only the
+// index of the interpolation segment has a promise to check; the rest must
+// simply not fault, whatever NaN or infinity the file brought.
+bool useSpectrum(const char* harness, AMutE& m)
+{
+    const int n = m.points.size();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double edge = m.findEdge();
+    const double probes[] = {edge, m.energyMin, m.energyMax, n ? m.points[0].energy : 1.0,
+                             n ? m.points[n - 1].energy : 2.0, 0.0, -1.0, 8333.0, inf, -inf, nan};
+    for (double e : probes) {
+        const int s = m.segmentIndex(e);
+        if (n >= 2 && (s < 0 || s > n - 2))
+            return broken(harness, "segmentIndex outside the points", QString::number(s));
+        for (int mode = -1; mode <= 5; ++mode) {
+            m.valueAt(mode, e);
+            double lo = 1e300;
+            double hi = -1e300;
+            m.valueRange(mode, e - 50, e + 50, lo, hi);
+        }
+        double out = 0.0;
+        m.bgSubtractedAt(e, false, out);
+        m.bgSubtractedAt(e, true, out);
+    }
+    for (int mode = -1; mode <= 5; ++mode)
+        for (int i = -1; i <= n; ++i)
+            m.valueAtIndex(mode, i);
+    m.edge = edge;
+    m.preEdgeEnd = edge - 50;
+    m.postEdgeStart = edge + 100;
+    m.fitLines();
+    m.edgeJump();
+    m.dE = 5.0;
+    m.findEdge();
+    m.valueAt(ByTwoLines, edge);
+    return true;
+}
+
+bool spectrum(const char* harness, const QByteArray& bytes, bool layout9809)
+{
+    if (AMutE::is9809Data(bytes) != reference::is9809(bytes))
+        return broken(harness, "the layout test differs from the plain reader");
+    AMutE m;
+    const bool ok = layout9809 ? m.read9809Data(bytes) : m.readColumnData(bytes);
+    const QVector<MutPoint> expected =
+        layout9809 ? reference::points9809(bytes) : reference::columnPoints(bytes);
+    return samePoints(harness, m.points, expected) && spectrumState(harness, m, ok)
+        && useSpectrum(harness, m);
+}
+
+QString pixelText(int k, const Pixel2D& p)
+{
+    return QStringLiteral("pixel %1 (%2, %3, %4, %5)").arg(k).arg(p.x, 0, 'g', 17).arg(p.y, 0, 'g', 17)
+        .arg(p.i, 0, 'g', 17).arg(p.i0, 0, 'g', 17);
+}
+
+bool textImage(const char* harness, const QByteArray& bytes)
+{
+    // Whatever an earlier image left must go.
+    A2DData image;
+    image.headerLines << QStringLiteral("# earlier");
+    image.pixels.resize(3);
+    image.width = 7;
+    image.height = 9;
+    const TextImageLoad got = loadTextImageData(bytes, image);
+    const reference::Image expected = reference::textImage(bytes);
+
+    if (!got.opened)
+        return broken(harness, "bytes in memory did not count as opened");
+    if (image.headerLines != expected.headerLines)
+        return broken(harness, "header lines differ from the plain reader");
+    if (got.energyTexts != expected.energyTexts)
+        return broken(harness, "energy texts differ from the plain reader");
+    if (image.width != expected.width || image.height != expected.height)
+        return broken(harness, "size differs from the plain reader",
+                      QStringLiteral("%1 x %2, expected %3 x %4")
+                          .arg(image.width).arg(image.height).arg(expected.width).arg(expected.height));
+    if (image.pixels.size() != expected.pixels.size())
+        return broken(harness, "number of pixels differs from the plain reader",
+                      QStringLiteral("%1, expected %2").arg(image.pixels.size()).arg(expected.pixels.size()));
+    for (int k = 0; k < image.pixels.size(); ++k) {
+        const Pixel2D& a = image.pixels[k];
+        const Pixel2D& b = expected.pixels[k];
+        if (!sameBits(a.x, b.x) || !sameBits(a.y, b.y) || !sameBits(a.i, b.i) || !sameBits(a.i0, b.i0)
+            || !a.extra.isEmpty())
+            return broken(harness, "a pixel differs from the plain reader",
+                          pixelText(k, a) + QStringLiteral(", expected ") + pixelText(k, b));
+    }
+    if (got.loaded != expected.loaded)
+        return broken(harness, "loaded differs from the plain reader");
+    return true;
+}
+
+bool sameTDData0(const TDData0& a, const TDData0& b)
+{
+    if (a.width != b.width || a.height != b.height || a.dataId != b.dataId
+        || a.values.size() != b.values.size() || a.validFlags != b.validFlags)
+        return false;
+    return a.values.isEmpty()
+        || std::memcmp(a.values.constData(), b.values.constData(), size_t(a.values.size()) * sizeof(double)) == 0;
+}
+
+}  // namespace
+
+bool columnSpectrum(const uint8_t* data, size_t size)
+{
+    return spectrum("columnspectrum", bytesOf(data, size), false);
+}
+
+bool spectrum9809(const uint8_t* data, size_t size)
+{
+    return spectrum("spectrum9809", bytesOf(data, size), true);
+}
+
+bool plainImage(const uint8_t* data, size_t size)
+{
+    return textImage("plainimage", bytesOf(data, size));
+}
+
+// Mutations soon break the first line that selects the intensity-pair
+// layout; it is put back so that every input exercises that layout.
+bool pairImage(const uint8_t* data, size_t size)
+{
+    QByteArray bytes = bytesOf(data, size);
+    const int bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (bytes.mid(bom, 9) != "# 2003901")
+        bytes = QByteArray("# 2003901\n") + bytes;
+    return textImage("pairimage", bytes);
+}
+
+bool tdData0(const uint8_t* data, size_t size)
+{
+    const char* h = "tddata0";
+    const QByteArray bytes = bytesOf(data, size);
+
+    TDData0Header header;
+    const bool headerRead = TDData0::readHeaderData(bytes, header);
+    if (headerRead != TDData0::isTDData0Data(bytes) || header.ok != headerRead)
+        return broken(h, "the header read disagrees with the magic test");
+
+    TDData0 before(2, 1);
+    before.values = {7.0, -8.0};
+    before.validFlags = {true, false};
+    before.dataId = QStringLiteral("before");
+    TDData0 d(2, 1);
+    d.values = before.values;
+    d.validFlags = before.validFlags;
+    d.dataId = before.dataId;
+    const bool ok = d.readData(bytes);
+
+    A2DData image;
+    image.width = 5;
+    image.pixels.resize(2);
+    if (loadProcessedImageData(bytes, image) != ok)
+        return broken(h, "the processed image read disagrees with the 2dData read");
+
+    if (!ok) {
+        if (!sameTDData0(d, before))
+            return broken(h, "a failed read changed the object");
+        if (image.width != 0 || image.height != 0 || !image.pixels.isEmpty() || !image.headerLines.isEmpty())
+            return broken(h, "a failed read left an image behind");
+        return true;
+    }
+
+    if (!headerRead)
+        return broken(h, "a file without a header was read");
+    const qint64 count = qint64(d.width) * d.height;
+    if (d.width < 0 || d.height < 0 || d.values.size() != count || d.validFlags.size() != count)
+        return broken(h, "the arrays do not have width x height entries",
+                      QStringLiteral("%1 x %2").arg(d.width).arg(d.height));
+    if (d.width != header.width || d.height != header.height || d.dataId != header.dataId)
+        return broken(h, "the object differs from its header");
+    if (count > 0) {
+        if (header.headerSize < 0 || header.headerSize > qint64(size)
+            || (qint64(size) - header.headerSize) / 9 < count)
+            return broken(h, "read more pixels than the file holds");
+        const uint8_t* v = data + header.headerSize;
+        for (qint64 k = 0; k < count; ++k) {
+            quint64 bits = 0;
+            for (int b = 7; b >= 0; --b)
+                bits = (bits << 8) | v[8 * k + b];
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            if (!sameBits(d.values[int(k)], value) || d.validFlags[int(k)] != (v[8 * count + k] != 0))
+                return broken(h, "a pixel is not the one in the file", QString::number(k));
+        }
+    }
+    if (image.width != d.width || image.height != d.height || image.pixels.size() != count
+        || !image.headerLines.isEmpty())
+        return broken(h, "the processed image does not have the file's size");
+    for (int r = 0, k = 0; r < d.height; ++r)
+        for (int c = 0; c < d.width; ++c, ++k) {
+            const Pixel2D& p = image.pixels[k];
+            if (p.x != c || p.y != r || !sameBits(p.i, d.values[k]) || p.i0 != 0.0)
+                return broken(h, "a processed pixel is not its value", QString::number(k));
+        }
+
+    // What was read must survive being written and read back.
+    const QByteArray again = d.toData();
+    TDData0Header written;
+    if (!TDData0::readHeaderData(again, written) || written.headerSize % 256 != 0
+        || written.headerSize + 9 * count != again.size())
+        return broken(h, "the written file does not have the layout's size");
+    TDData0 e;
+    if (!e.readData(again) || !sameTDData0(d, e))
+        return broken(h, "a written file does not read back the same");
+    return true;
+}
+
+bool takeItemWalk(const uint8_t* data, size_t size)
+{
+    const char* h = "takeitem";
+    const QString line = QString::fromUtf8(reinterpret_cast<const char*>(data), int(size));
+    QString rest = line;
+    // Each item shortens the rest, so the walk ends within size + 1 steps.
+    for (int step = 0; step <= line.size() + 1; ++step) {
+        QString item;
+        QString expectedItem;
+        const QString next = takeItem(rest, item);
+        const QString expectedNext = reference::takeItem(rest, expectedItem);
+        if (item != expectedItem || next != expectedNext)
+            return broken(h, "an item differs from the regular-expression splitter",
+                          QStringLiteral("[%1] [%2], expected [%3] [%4]").arg(item, next, expectedItem, expectedNext));
+        if (rest.isEmpty())
+            return true;
+        if (next.size() >= rest.size())
+            return broken(h, "the rest did not shrink");
+        rest = next;
+    }
+    return broken(h, "the walk did not end");
+}
+
+bool sessionFile(const uint8_t* data, size_t size)
+{
+    const char* h = "sessionfile";
+    // A folder that does not exist: the reader must not need the files.
+    const QString base = QStringLiteral("/nonexistent-ostra-fuzz/sessions");
+    const QByteArray bytes = bytesOf(data, size);
+
+    SessionFile s;
+    s.output = QStringLiteral("/earlier/result.txt");
+    s.showMap = 2;
+    const QByteArray before = s.toJson(base);
+    QString error;
+    if (!SessionFile::parse(bytes, base, s, error)) {
+        if (error.isEmpty())
+            return broken(h, "a failure without a reason");
+        if (s.toJson(base) != before)
+            return broken(h, "a failed read changed the session");
+        return true;
+    }
+    if (s.references.size() > SessionFile::referenceRows || s.energyPoints.size() > SessionFile::energyPointRows)
+        return broken(h, "more rows than the panel has");
+    if (s.showMap && (*s.showMap < 1 || *s.showMap > SessionFile::energyPointRows))
+        return broken(h, "showMap is no row", QString::number(*s.showMap));
+    QStringList paths = s.inputFiles();
+    if (s.output && !s.output->isEmpty())
+        paths << *s.output;
+    for (const QString& p : paths)
+        if (!QDir::isAbsolutePath(p) || QDir::cleanPath(p) != p)
+            return broken(h, "a path in memory is not absolute and clean", p);
+
+    // A session the program writes must read back as itself.
+    const QByteArray json = s.toJson(base);
+    SessionFile again;
+    QString againError;
+    if (!SessionFile::parse(json, base, again, againError))
+        return broken(h, "the written session does not read", againError);
+    if (again.toJson(base) != json)
+        return broken(h, "the written session reads back different", QString::fromUtf8(json));
+    return true;
+}
+
+const std::vector<Harness>& harnesses()
+{
+    static const std::vector<Harness> all = {
+        {"columnspectrum", columnSpectrum}, {"spectrum9809", spectrum9809}, {"plainimage", plainImage},
+        {"pairimage", pairImage},           {"tddata0", tdData0},           {"takeitem", takeItemWalk},
+        {"sessionfile", sessionFile},
+    };
+    return all;
+}
+
+namespace {
+
+void silent(QtMsgType, const QMessageLogContext&, const QString&)
+{
+}
+
+}  // namespace
+
+void setUp()
+{
+    qInstallMessageHandler(silent);
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
+
+}  // namespace fuzz
