@@ -147,6 +147,22 @@ QString pixelText(int k, const Pixel2D& p)
         .arg(p.i, 0, 'g', 17).arg(p.i0, 0, 'g', 17);
 }
 
+// Where two lists of lines part, with the lines escaped for the terminal.
+QString firstDifference(const QStringList& got, const QStringList& expected)
+{
+    const auto escaped = [](const QString& t) {
+        QString out;
+        for (QChar c : t)
+            out += (c.unicode() >= 0x20 && c.unicode() < 0x7f) ? QString(c)
+                                                                : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        return out;
+    };
+    for (int k = 0; k < qMax(got.size(), expected.size()); ++k)
+        if (got.value(k) != expected.value(k) || k >= got.size() || k >= expected.size())
+            return QStringLiteral("line %1 [%2], expected [%3]").arg(k).arg(escaped(got.value(k)), escaped(expected.value(k)));
+    return QString();
+}
+
 bool textImage(const char* harness, const QByteArray& bytes)
 {
     // Whatever an earlier image left must go.
@@ -161,7 +177,8 @@ bool textImage(const char* harness, const QByteArray& bytes)
     if (!got.opened)
         return broken(harness, "bytes in memory did not count as opened");
     if (image.headerLines != expected.headerLines)
-        return broken(harness, "header lines differ from the plain reader");
+        return broken(harness, "header lines differ from the plain reader",
+                      firstDifference(image.headerLines, expected.headerLines));
     if (got.energyTexts != expected.energyTexts)
         return broken(harness, "energy texts differ from the plain reader");
     if (image.width != expected.width || image.height != expected.height)
