@@ -74,11 +74,7 @@ qint64 TextLines::lineStartFrom(qint64 p) const
 QString TextLines::decode(const char* bytes, qsizetype size, bool lineFeedFollows) const
 {
     size = qMin(size, MaxDecodedLine);
-    QByteArray raw;
-    raw.reserve(int(size) + 1);
-    for (qsizetype k = 0; k < size; ++k)
-        if (bytes[k] != '\r')
-            raw.append(bytes[k]);
+    QByteArray raw(bytes, int(size));
     // The stream decodes across the line feed: a sequence cut short by it
     // becomes a replacement character, one cut short by the end of the file
     // is dropped.
@@ -88,6 +84,9 @@ QString TextLines::decode(const char* bytes, qsizetype size, bool lineFeedFollow
     QString text = codec->toUnicode(raw.constData(), raw.size(), &state);
     if (lineFeedFollows && text.endsWith(QLatin1Char('\n')))
         text.chop(1);
+    // The stream drops carriage returns after decoding, so one inside a
+    // multi-byte sequence still cuts that sequence short.
+    text.remove(QLatin1Char('\r'));
     return text;
 }
 

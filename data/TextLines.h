@@ -6,11 +6,12 @@
 class QTextCodec;
 
 // The lines of a text file as QTextStream::readLine hands them out when the
-// file is opened read-only in text mode: every CR byte dropped, a UTF-8 BOM
-// skipped, a UTF-16 or UTF-32 BOM honoured, the locale's codec otherwise, and
-// no empty line after a final line feed. A line of plain ASCII comes out as
-// the bytes themselves; only other lines are decoded, so the readers of big
-// files create no QString for the common line.
+// file is opened read-only in text mode: every CR dropped (after decoding, so
+// one inside a multi-byte sequence cuts it short), a UTF-8 BOM skipped, a
+// UTF-16 or UTF-32 BOM honoured, the locale's codec otherwise, and no empty
+// line after a final line feed. A line of plain ASCII comes out as the bytes
+// themselves; only other lines are decoded, so the readers of big files
+// create no QString for the common line.
 class TextLines
 {
 public:

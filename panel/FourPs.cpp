@@ -57,7 +57,7 @@ FourPs::~FourPs()
     // focus finishes its editing): none of that may reach a panel that is
     // half gone.
     QList<QObject*> senders = findChildren<QObject*>();
-    senders << displays << resultMap << dataMap;
+    senders << &refFiles << displays << resultMap << dataMap;
     for (AEPoint* row : qAsConst(energyPoints))
         senders << row << row->findChildren<QObject*>();
     for (QObject* s : qAsConst(senders))

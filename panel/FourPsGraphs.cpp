@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -417,8 +418,13 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
                     raster.dot(x, y);
         };
         std::vector<std::thread> workers;
-        for (int t = 1; t < threads; ++t)
-            workers.emplace_back(fill, t);
+        for (int t = 1; t < threads; ++t) {
+            try {
+                workers.emplace_back(fill, t);
+            } catch (const std::system_error&) {
+                fill(t);  // no thread to be had: this one does the share
+            }
+        }
         fill(0);
         for (std::thread& worker : workers)
             worker.join();

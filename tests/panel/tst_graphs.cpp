@@ -300,7 +300,7 @@ void TestGraphs::emptyHistogramKeepsTitles()
     QCOMPARE(countColour(img, qRgb(150, 150, 150), img.rect()), 0);  // no frame
     QVERIFY(!allWhite(img));                                         // the titles
     // Nothing inside where the frame would be: no bars, no grid, no labels.
-    QVERIFY(allWhite(img.copy(frameRect(area->coord).adjusted(20, 0, 0, -20))));
+    QVERIFY(allWhite(img.copy(frameRect(area->coord))));
 }
 
 void TestGraphs::underAndOverBarsOutsideRange()
