@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>FourPs</name>
+    <message>
+        <source>Number of isosbestic points %1 is less than %2.</source>
+        <translation>等吸収点の数 %1 が %2 より少なくなっています。</translation>
+    </message>
+    <message>
+        <source>Image size %1 x %2 does not match its %3 pixels.</source>
+        <translation>画像の大きさ %1 x %2 が画素数 %3 と合いません。</translation>
+    </message>
+</context>
+<context>
     <name>PanelSession</name>
     <message>
         <source>Can&apos;t read the session file [%1]: %2</source>

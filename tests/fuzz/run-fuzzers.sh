@@ -29,8 +29,8 @@ cmake --build "$build" -j"$(nproc)" --target "${harnesses[@]/#/fuzz_}"
 
 rm -rf "$work"
 mkdir -p "$work"
-# Leaks are findings too, except Qt's own at exit (as in the sanitizer tests).
-export LSAN_OPTIONS="suppressions=$src/cmake/lsan.supp:print_suppressions=0"
+# Leaks are findings too, except one inside Qt (see lsan.supp).
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 

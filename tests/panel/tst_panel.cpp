@@ -104,13 +104,18 @@ private slots:
     void refValenceRange();
     void seriesShownFollowFittedRows();
 
+    void cleanupTestCase();
+
 private:
+    // The query tests share one panel and put back what they change.
+    FourPs* shared = nullptr;
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
 };
 
 void TestPanel::initTestCase()
 {
+    shared = new FourPs(nullptr);
     QVERIFY(dir.isValid());
     QVERIFY(writeRef1(path("ref1.dat")));
     QVERIFY(writeRef2(path("ref2.dat")));
@@ -606,10 +611,11 @@ void TestPanel::selectedMapKind_data()
 void TestPanel::selectedMapKind()
 {
     QFETCH(int, kind);
-    FourPs panel;
+    FourPs& panel = *shared;
     QCOMPARE(panel.selectedMapKind(), 11);
     panel.findChild<QRadioButton*>(QString::fromLatin1(QTest::currentDataTag()))->click();
     QCOMPARE(panel.selectedMapKind(), kind);
+    named<QRadioButton>(panel, "MapValence")->click();
 }
 
 void TestPanel::recordedAndNames_data()
@@ -637,7 +643,7 @@ void TestPanel::recordedAndNames()
     QFETCH(QString, box);
     QFETCH(QString, name);
 
-    FourPs panel;
+    FourPs& panel = *shared;
     QCOMPARE(FourPs::mapKindName(kind), name);
     QCOMPARE(panel.isRecorded(kind), kind == 11 || kind == 12);
     if (box.isEmpty())
@@ -646,6 +652,7 @@ void TestPanel::recordedAndNames()
     QVERIFY(check);
     check->click();
     QCOMPARE(panel.isRecorded(kind), !(kind == 11 || kind == 12));
+    check->click();
 }
 
 void TestPanel::allMutNormMode_data()
@@ -660,10 +667,11 @@ void TestPanel::allMutNormMode_data()
 void TestPanel::allMutNormMode()
 {
     QFETCH(int, mode);
-    FourPs panel;
+    FourPs& panel = *shared;
     QCOMPARE(panel.allMutNormMode(), 4);
     panel.findChild<QRadioButton*>(QString::fromLatin1(QTest::currentDataTag()))->click();
     QCOMPARE(panel.allMutNormMode(), mode);
+    named<QRadioButton>(panel, "NBy2Vics")->click();
 }
 
 void TestPanel::refValenceRange()
@@ -703,6 +711,11 @@ void TestPanel::seriesShownFollowFittedRows()
     QVERIFY(!panel.dMutSeriesShown(0));   // row 2: HgdMut2 off
     QVERIFY(panel.dMutSeriesShown(1));
     QVERIFY(!panel.dMutSeriesShown(-1));
+}
+
+void TestPanel::cleanupTestCase()
+{
+    delete shared;
 }
 
 QTEST_MAIN(TestPanel)
