@@ -143,6 +143,10 @@ bool TDData0::readFrom(const char* data, qint64 size, const QString& name)
     dataId = header.dataId;
     values.resize(int(count));
     validFlags.resize(int(count));
+    // With no pixels the header size may be anything at all (even negative),
+    // and no pointer into the file is formed from it.
+    if (count == 0)
+        return true;
 
     const char* v = data + header.headerSize;
     double* out = values.data();

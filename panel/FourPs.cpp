@@ -46,6 +46,7 @@ FourPs::FourPs(QWidget* parent)
     setUpConditions();
     setUpMarkers();
     wireHistogramSeries();
+    wireGraphs();
 
     receiveNewDir(QDir::currentPath());
 }

@@ -198,7 +198,7 @@ void TestPanel::tableHeaders()
     QFETCH(QString, text);
     QFETCH(int, rowSpan);
 
-    FourPs panel;
+    const FourPs& panel = *shared;
     auto* grid = named<QGridLayout>(panel, "CLayout");
     QLayoutItem* item = grid->itemAtPosition(row, column);
     QVERIFY(item);
