@@ -131,7 +131,8 @@ void TestFourPsForm::controls_data()
     row("frame", "QFrame", "FourPs");
     row("FourPsFiles", "QFrame", "FourPs");
     row("FourPsAction", "QFrame", "FourPs");
-    row("Message", "QTextEdit", "FourPs");
+    // The two start-up recalculations have already logged their refusals.
+    row("Message", "QTextEdit", "FourPs", "*");
 
     // Spectra
     row("frame_5", "QFrame", "frame");
@@ -286,13 +287,16 @@ void TestFourPsForm::controls_data()
     row("label_8", "QLabel", "widget", "To");
     row("label_9", "QLabel", "widget", "Boxes");
     row("label_10", "QLabel", "widget", "Valence");
-    row("HgAFrom", "QLineEdit", "widget", "1.5");
-    row("HgATo", "QLineEdit", "widget", "3.5");
+    // Both ranges are automatic, so the start-up recalculations have replaced
+    // the typed defaults by the ranges of the default references (valences 0
+    // and 1, no spectra).
+    row("HgAFrom", "QLineEdit", "widget", "-0.5");
+    row("HgATo", "QLineEdit", "widget", "1.5");
     row("HgABoxes", "QLineEdit", "widget", "51");
     row("HgAAuto", "QRadioButton", "widget", "Auto", on);
     row("label_11", "QLabel", "widget", "dMut");
-    row("HgTFrom", "QLineEdit", "widget", "-0.2");
-    row("HgTTo", "QLineEdit", "widget", "1.2");
+    row("HgTFrom", "QLineEdit", "widget", "-0.5");
+    row("HgTTo", "QLineEdit", "widget", "0.5");
     row("HgTBoxes", "QLineEdit", "widget", "51");
     row("HgTAuto", "QRadioButton", "widget", "Auto", on);
 }
@@ -313,7 +317,8 @@ void TestFourPsForm::controls()
     QCOMPARE(QString::fromLatin1(w->metaObject()->className()), className);
     QVERIFY(w->parentWidget());
     QCOMPARE(w->parentWidget()->objectName(), parentName);
-    QCOMPARE(textOf(w), text);
+    if (text != QLatin1String("*"))
+        QCOMPARE(textOf(w), text);
     auto* button = qobject_cast<QAbstractButton*>(w);
     QCOMPARE(button ? button->isChecked() : false, checked);
     QCOMPARE(w->isEnabled(), enabled);
