@@ -309,6 +309,10 @@ bool fillProcessed(bool ok, const TDData0& data, A2DData& image)
         image.width = image.height = 0;  // more pixels than an image can hold
         return false;
     }
+    // A header may give a row length of 0 with two billion rows: nothing to
+    // append, and no walk over the empty rows.
+    if (count == 0)
+        return ok;
     image.pixels.reserve(int(count));
     for (int r = 0; r < data.height; ++r)
         for (int c = 0; c < data.width; ++c) {

@@ -30,32 +30,52 @@ AFileSelect::AFileSelect(QWidget* parent, int mode)
     dEBase->hide();
     setAcceptDrops(true);
 
+    setMode(mode);
+
+    connect(SelectB, &QPushButton::clicked, this, [this] { fileDialog()->show(); });
+    connect(ClearB, &QPushButton::clicked, this, &AFileSelect::clearFileName);
+    connect(dE, &QLineEdit::editingFinished, this, &AFileSelect::newDE);
+}
+
+QFileDialog* AFileSelect::fileDialog()
+{
+    if (dialog)
+        return dialog;
     // A dialog with a parent is a window of its own; the Qt dialog rather than
     // the platform's keeps currentChanged and the modeless show() alike everywhere.
     dialog = new QFileDialog(this);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setNameFilters({QStringLiteral("Data Files (*.dat)"), QStringLiteral("All (* *.*)")});
-    setMode(mode);
-
-    connect(SelectB, &QPushButton::clicked, dialog, &QFileDialog::show);
-    connect(ClearB, &QPushButton::clicked, this, &AFileSelect::clearFileName);
+    applyModeToDialog();
+    if (!dir.isEmpty())
+        dialog->setDirectory(dir);
     connect(dialog, &QFileDialog::fileSelected, this, &AFileSelect::newFile);
     connect(dialog, &QFileDialog::currentChanged, this, &AFileSelect::selectingFile);
     connect(dialog, &QFileDialog::filesSelected, this, &AFileSelect::newFiles);
-    connect(dE, &QLineEdit::editingFinished, this, &AFileSelect::newDE);
+    return dialog;
+}
+
+void AFileSelect::applyModeToDialog()
+{
+    if (!dialog)
+        return;
+    if (mode == 0) {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    } else if (mode == 1) {
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+    }
 }
 
 void AFileSelect::setMode(int m)
 {
     mode = m;
+    applyModeToDialog();
     if (m == 0) {
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        dialog->setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         FileName->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 220);"));
         FileName->setReadOnly(true);
     } else if (m == 1) {
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setFileMode(QFileDialog::AnyFile);
         FileName->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
         FileName->setReadOnly(false);
     }
@@ -93,7 +113,7 @@ void AFileSelect::clearFileName()
 
 void AFileSelect::selectingFile(QString path)
 {
-    if (!dialog->isVisible())
+    if (!dialog || !dialog->isVisible())
         return;
     const QFileInfo info(path);
     if (info.exists() && info.isFile() && info.isReadable())
@@ -118,7 +138,8 @@ void AFileSelect::setDir(QString newDir)
     if (newDir == dir)
         return;
     dir = newDir;
-    dialog->setDirectory(newDir);
+    if (dialog)
+        dialog->setDirectory(newDir);
 }
 
 void AFileSelect::showDE(bool f)

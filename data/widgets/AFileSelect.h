@@ -22,7 +22,11 @@ public:
     bool multi = false;   // open mode picks several files; apply setMode(0) again after setting
     QString dir;          // canonical directory of the last chosen file
     QString fileName;     // name without directory of the last file given to newFile
-    QFileDialog* dialog = nullptr;
+    // The selector's dialog, made the first time it is needed: a panel holds
+    // sixteen selectors, and building their dialogs (each with a file system
+    // model reading its directory) made every panel slow to start.
+    QFileDialog* fileDialog();
+    bool hasDialog() const { return dialog != nullptr; }
     QString suffix = QStringLiteral("dat");  // appended in save mode
 
     void setMode(int m);
@@ -50,4 +54,9 @@ protected:
 
     // The energy shift field, for the spectrum selector built on this one.
     QString dEText() const;
+
+private:
+    void applyModeToDialog();
+
+    QFileDialog* dialog = nullptr;
 };

@@ -298,12 +298,11 @@ bool tdData0(const uint8_t* data, size_t size)
     if (image.width != d.width || image.height != d.height || image.pixels.size() != count
         || !image.headerLines.isEmpty())
         return broken(h, "the processed image does not have the file's size");
-    for (int r = 0, k = 0; r < d.height; ++r)
-        for (int c = 0; c < d.width; ++c, ++k) {
-            const Pixel2D& p = image.pixels[k];
-            if (p.x != c || p.y != r || !sameBits(p.i, d.values[k]) || p.i0 != 0.0)
-                return broken(h, "a processed pixel is not its value", QString::number(k));
-        }
+    for (int k = 0; k < count; ++k) {
+        const Pixel2D& p = image.pixels[k];
+        if (p.x != k % d.width || p.y != k / d.width || !sameBits(p.i, d.values[k]) || p.i0 != 0.0)
+            return broken(h, "a processed pixel is not its value", QString::number(k));
+    }
 
     // What was read must survive being written and read back.
     const QByteArray again = d.toData();

@@ -106,12 +106,12 @@ bool writeFlatImage(const QString& path, double mu)
 
 void choose(AFileSelect* selector, const QString& path)
 {
-    emit selector->dialog->fileSelected(path);
+    emit selector->fileDialog()->fileSelected(path);
 }
 
 void chooseMany(AFileSelect* selector, const QStringList& paths)
 {
-    emit selector->dialog->filesSelected(paths);
+    emit selector->fileDialog()->filesSelected(paths);
 }
 
 QWidget* tableCell(const FourPs& panel, int r, int column)

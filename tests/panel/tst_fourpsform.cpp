@@ -596,14 +596,14 @@ void TestFourPsForm::fileSelectorModes()
 
     QVERIFY(disp->multi);
     QCOMPARE(disp->mode, 0);
-    QCOMPARE(disp->dialog->acceptMode(), QFileDialog::AcceptOpen);
-    QCOMPARE(disp->dialog->fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(disp->fileDialog()->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(disp->fileDialog()->fileMode(), QFileDialog::ExistingFiles);
 
     QCOMPARE(save->mode, 1);
-    QCOMPARE(save->dialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(save->fileDialog()->acceptMode(), QFileDialog::AcceptSave);
 
     QVERIFY(!target->multi);
-    QCOMPARE(target->dialog->fileMode(), QFileDialog::ExistingFile);
+    QCOMPARE(target->fileDialog()->fileMode(), QFileDialog::ExistingFile);
 }
 
 void TestFourPsForm::formInJapanese_data()

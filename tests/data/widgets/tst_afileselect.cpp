@@ -100,13 +100,13 @@ void TestAFileSelect::modeStyles()
     QFETCH(int, fileMode);
     QFETCH(bool, readOnly);
     QFETCH(QString, style);
-    QCOMPARE(int(sel.dialog->acceptMode()), acceptMode);
-    QCOMPARE(int(sel.dialog->fileMode()), fileMode);
+    QCOMPARE(int(sel.fileDialog()->acceptMode()), acceptMode);
+    QCOMPARE(int(sel.fileDialog()->fileMode()), fileMode);
     QCOMPARE(fileNameField(sel)->isReadOnly(), readOnly);
     QCOMPARE(fileNameField(sel)->styleSheet(), style);
-    QVERIFY(sel.dialog->testOption(QFileDialog::DontUseNativeDialog));
-    QVERIFY(sel.dialog->isWindow());
-    QCOMPARE(sel.dialog->nameFilters(), QStringList({"Data Files (*.dat)", "All (* *.*)"}));
+    QVERIFY(sel.fileDialog()->testOption(QFileDialog::DontUseNativeDialog));
+    QVERIFY(sel.fileDialog()->isWindow());
+    QCOMPARE(sel.fileDialog()->nameFilters(), QStringList({"Data Files (*.dat)", "All (* *.*)"}));
 }
 
 void TestAFileSelect::saveSuffix_data()
@@ -165,12 +165,12 @@ void TestAFileSelect::singleFileDialogAccept()
     const QString canonicalPath = QFileInfo(path).canonicalFilePath();
 
     AFileSelect sel;
-    sel.dialog->setDirectory(tmp.path());
-    sel.dialog->show();
-    sel.dialog->selectFile(path);
+    sel.fileDialog()->setDirectory(tmp.path());
+    sel.fileDialog()->show();
+    sel.fileDialog()->selectFile(path);
     QStringList log;
     recordSignals(sel, &log);
-    clickAccept(sel.dialog);
+    clickAccept(sel.fileDialog());
     // The owner gets both announcements, the single path last.
     QCOMPARE(log, QStringList({"newDir " + canonical, "newFilePaths " + canonicalPath, "selectedFile",
                                "newDir " + canonical, "newFilePath " + canonicalPath, "selectedFile"}));
@@ -186,12 +186,12 @@ void TestAFileSelect::multiFileDialogAccept()
     AFileSelect sel;
     sel.multi = true;
     sel.setMode(0);
-    sel.dialog->setDirectory(tmp.path());
-    sel.dialog->show();
-    sel.dialog->selectFile(QStringLiteral("\"a.dat\" \"b.dat\" \"c.dat\""));
+    sel.fileDialog()->setDirectory(tmp.path());
+    sel.fileDialog()->show();
+    sel.fileDialog()->selectFile(QStringLiteral("\"a.dat\" \"b.dat\" \"c.dat\""));
     QSignalSpy many(&sel, &AFileSelect::newFilePaths);
     QSignalSpy one(&sel, &AFileSelect::newFilePath);
-    clickAccept(sel.dialog);
+    clickAccept(sel.fileDialog());
     QCOMPARE(many.count(), 1);
     QCOMPARE(many.at(0).at(0).toStringList().size(), 3);
     QCOMPARE(one.count(), 0);
@@ -221,14 +221,14 @@ void TestAFileSelect::highlightLoadsOnlyWhileShown()
     AFileSelect sel;
     if (shown) {
         QTest::mouseClick(sel.findChild<QPushButton*>(QStringLiteral("SelectB")), Qt::LeftButton);
-        QVERIFY(sel.dialog->isVisible());
-        QVERIFY(!sel.dialog->isModal());
+        QVERIFY(sel.fileDialog()->isVisible());
+        QVERIFY(!sel.fileDialog()->isModal());
     }
     QSignalSpy paths(&sel, &AFileSelect::newFilePath);
-    emit sel.dialog->currentChanged(tmp.filePath(name));
+    emit sel.fileDialog()->currentChanged(tmp.filePath(name));
     QFETCH(bool, loads);
     QCOMPARE(paths.count(), loads ? 1 : 0);
-    sel.dialog->hide();
+    sel.fileDialog()->hide();
 }
 
 void TestAFileSelect::dropUrl_data()
@@ -293,13 +293,13 @@ void TestAFileSelect::setDirMovesDialogOnlyOnChange()
 
     sel.setDir(a.path());
     QCOMPARE(sel.dir, a.path());
-    QCOMPARE(QFileInfo(sel.dialog->directory().path()).canonicalFilePath(),
+    QCOMPARE(QFileInfo(sel.fileDialog()->directory().path()).canonicalFilePath(),
              QFileInfo(a.path()).canonicalFilePath());
 
     // The same directory again must not pull the dialog back from where the user went.
-    sel.dialog->setDirectory(b.path());
+    sel.fileDialog()->setDirectory(b.path());
     sel.setDir(a.path());
-    QCOMPARE(QFileInfo(sel.dialog->directory().path()).canonicalFilePath(),
+    QCOMPARE(QFileInfo(sel.fileDialog()->directory().path()).canonicalFilePath(),
              QFileInfo(b.path()).canonicalFilePath());
     QVERIFY(log.isEmpty());
 }
