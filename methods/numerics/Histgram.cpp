@@ -104,9 +104,10 @@ bool Histgram::writeFile(const QString& mapPath, const QString& tag) const
     }
 
     // Written beside the old file and renamed over it, so a failed write
-    // leaves the previous histogram intact.
+    // leaves the previous histogram intact. Unbuffered: a buffered QSaveFile
+    // sends its last piece only at commit, where a short write still passes.
     QSaveFile file(fileNameFor(mapPath, tag));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
         return false;
     if (file.write(text) != text.size()) {
         file.cancelWriting();

@@ -1,6 +1,9 @@
 #include <QtTest>
 
+#include "A2DData.h"
 #include "FuzzBodies.h"
+#include "TDData0.h"
+#include "TextImage.h"
 
 // Every seed and every input that once made a reader fault, through the
 // same bodies the fuzzers run. A body checks the reader against a plain
@@ -16,6 +19,9 @@ private slots:
     void everyHarnessHasSeeds();
     void keptInputs_data();
     void keptInputs();
+    void processedImageFaults_data();
+    void processedImageFaults();
+    void carriageReturnInsideSequence();
 };
 
 namespace {
@@ -79,6 +85,58 @@ void TestFuzzRegressions::keptInputs()
     const QByteArray bytes = file.readAll();
     const fuzz::Harness& h = fuzz::harnesses()[size_t(harness)];
     QVERIFY(h.body(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+}
+
+QByteArray regression(const QString& name)
+{
+    QFile file(inputRoot + QStringLiteral("/regressions/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestFuzzRegressions::processedImageFaults_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    // The processed image keeps the file's sizes; only the pixels are absent.
+    QTest::newRow("claims more pixels than it holds") << "tddata0/claims-more-pixels.2dd" << false << 0 << 0;
+    QTest::newRow("negative header size, no pixels")
+        << "tddata0/negative-header-size-no-pixels.2dd" << true << 0 << 0;
+    QTest::newRow("huge header size, no pixels") << "tddata0/huge-header-size-no-pixels.2dd" << true << 0 << 0;
+    QTest::newRow("no columns, two billion rows") << "tddata0/no-columns-max-rows.2dd" << true << 0 << 2147483647;
+}
+
+// Each once faulted: a pointer formed from a negative or huge header size,
+// and a walk over two billion empty rows that hung the energy-point row.
+void TestFuzzRegressions::processedImageFaults()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, reads);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const QByteArray bytes = regression(file);
+    QVERIFY(!bytes.isEmpty());
+    TDData0 data;
+    QCOMPARE(data.readData(bytes), reads);
+    A2DData image;
+    QCOMPARE(loadProcessedImageData(bytes, image), reads);
+    QCOMPARE(image.width, width);
+    QCOMPARE(image.height, height);
+    QVERIFY(image.pixels.isEmpty());
+}
+
+// The stream drops a carriage return only after decoding, so one inside a
+// UTF-8 sequence cuts it short; dropping it first once joined the sequence.
+void TestFuzzRegressions::carriageReturnInsideSequence()
+{
+    A2DData image;
+    const TextImageLoad load = loadTextImageData(regression("plainimage/cr-inside-utf8-sequence.txt"), image);
+    QVERIFY(load.loaded);
+    QCOMPARE(image.headerLines.size(), 4);
+    const QChar replacement(0xFFFD);
+    QCOMPARE(image.headerLines[2], QStringLiteral("# caf") + replacement + replacement);
+    QCOMPARE(image.headerLines[3], QStringLiteral("# end ") + replacement);
 }
 
 QTEST_GUILESS_MAIN(TestFuzzRegressions)
