@@ -58,7 +58,8 @@ bool Body::openSession(const QString& path, QString* message)
         if (window)
             window->hide();
     }
-    bodyLayout->replaceWidget(old, fresh);
+    // The layout hands back the old item; it is ours to free.
+    delete bodyLayout->replaceWidget(old, fresh);
     fourPs = fresh;
     delete old;
     fresh->show();
