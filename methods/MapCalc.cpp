@@ -16,9 +16,14 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -51,17 +56,67 @@ int threadCount(int requested, int rows)
     return qMax(1, qMin(n, rows));
 }
 
+// band(t) for t = 0 .. T - 1, band 0 on the calling thread.
+template <class Fn>
+void inBands(int T, Fn band)
+{
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(qMax(0, T - 1)));
+    for (int t = 1; t < T; ++t) {
+        try {
+            workers.emplace_back(band, t);
+        } catch (const std::system_error&) {
+            band(t);  // no thread to be had: this band runs here
+        }
+    }
+    band(0);
+    for (std::thread& w : workers)
+        w.join();
+}
+
+// Fresh memory costs a page fault per page at its first write, and on a map
+// of millions of pixels those faults weigh as much as the computation. Large
+// blocks are asked for as huge pages where the system offers them, and are
+// first written by the threads that compute them.
+void adviseHugePages(void* block, size_t bytes)
+{
+#ifdef Q_OS_LINUX
+    constexpr uintptr_t Huge = uintptr_t(2) << 20;
+    const uintptr_t p = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t from = (p + Huge - 1) & ~(Huge - 1);
+    const uintptr_t to = (p + bytes) & ~(Huge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(block);
+    Q_UNUSED(bytes);
+#endif
+}
+
+void touchInParallel(void* block, size_t bytes, int threads)
+{
+    adviseHugePages(block, bytes);
+    char* p = static_cast<char*>(block);
+    const int T = int(qBound<qint64>(1, qint64(bytes >> 22), threads));
+    inBands(T, [&](int t) {
+        const size_t a = bytes * size_t(t) / size_t(T);
+        const size_t b = bytes * size_t(t + 1) / size_t(T);
+        std::memset(p + a, 0, b - a);
+    });
+}
+
 // Pixels are taken in blocks along a row: the absorbances of each image over
 // the block first, then the solves, so that each image is read as one
 // stream.
 constexpr int kBlock = 128;
 
 // The pixel loop shared by every map form. For each block of n pixels of a
-// row, block(mu, n, records, hists) gets the absorbances of image j at
-// mu + j * kBlock, fills the n records from a and t on, and counts them;
-// x and y of the records come from the geometry image here. Each thread
-// takes a contiguous band of rows and counts into histograms of its own,
-// merged afterwards, so the counts do not depend on how the rows were shared.
+// row, block(mu, n, first, hists) gets the absorbances of image j at
+// mu + j * kBlock, stores the results of pixels first .. first + n - 1 and
+// counts them; x and y of the records come from the geometry image here.
+// Each thread takes a contiguous band of rows and counts into histograms of
+// its own, merged afterwards, so the counts do not depend on how the rows
+// were shared.
 template <class BlockFn>
 void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int threads,
                    MapResult& result, Hists& hists, BlockFn block)
@@ -70,13 +125,13 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
     const int H = result.height;
     if (W <= 0 || H <= 0)
         return;
-    ResultPixel* out = result.pixels.data();
+    ResultPixel* out = result.store == MapResult::Store::Records ? result.pixels.data() : nullptr;
     const PixelView geo(geometry);
     const int T = threadCount(threads, H);
     std::vector<Hists> local(T);
     const int images = views.size();
 
-    auto band = [&](int t) {
+    inBands(T, [&](int t) {
         const int yFrom = int(qint64(H) * t / T);
         const int yTo = int(qint64(H) * (t + 1) / T);
         // Counted in a copy on this thread's own stack: side by side in
@@ -88,37 +143,27 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
             const qint64 rowStart = qint64(y) * W;
             for (int x0 = 0; x0 < W; x0 += kBlock) {
                 const int n = qMin(kBlock, W - x0);
-                ResultPixel* records = out + rowStart + x0;
-                for (int k = 0; k < n; ++k) {
-                    const qint64 index = rowStart + x0 + k;
-                    if (index < geo.count) {
-                        records[k].x = geo.records[index].x;
-                        records[k].y = geo.records[index].y;
-                    } else {
-                        records[k].x = 0.0;
-                        records[k].y = 0.0;
+                const qint64 first = rowStart + x0;
+                if (out) {
+                    ResultPixel* records = out + first;
+                    for (int k = 0; k < n; ++k) {
+                        const qint64 index = first + k;
+                        if (index < geo.count) {
+                            records[k].x = geo.records[index].x;
+                            records[k].y = geo.records[index].y;
+                        } else {
+                            records[k].x = 0.0;
+                            records[k].y = 0.0;
+                        }
                     }
                 }
                 for (int j = 0; j < images; ++j)
                     views[j].mutRow(x0, y, n, mu + j * kBlock);
-                block(mu, n, records, h);
+                block(mu, n, first, h);
             }
         }
         local[t] = std::move(h);
-    };
-
-    std::vector<std::thread> workers;
-    workers.reserve(T - 1);
-    for (int t = 1; t < T; ++t) {
-        try {
-            workers.emplace_back(band, t);
-        } catch (const std::system_error&) {
-            band(t);  // no thread to be had: this band runs here
-        }
-    }
-    band(0);
-    for (std::thread& w : workers)
-        w.join();
+    });
 
     for (const Hists& h : local) {
         hists.valence.merge(h.valence);
@@ -192,23 +237,95 @@ bool MapForms::refusedForSize(const A2DData* geometry, MapRun& run) const
     return true;
 }
 
+// The records of a map of `count` pixels, in place when no copy holds them.
+void prepareRecords(MapResult& result, qint64 count, int threads)
+{
+    QVector<ResultPixel>& pixels = result.pixels;
+    if (!pixels.isDetached()) {
+        // Resizing would copy every record only to overwrite it.
+        pixels = QVector<ResultPixel>();
+    }
+    if (pixels.capacity() < count) {
+        pixels.reserve(int(count));
+        // The records are constructed in order on this thread; their pages
+        // are faulted in first, by many.
+        touchInParallel(pixels.data() + pixels.size(),
+                        size_t(count - pixels.size()) * sizeof(ResultPixel), threadCount(threads, 64));
+    }
+    pixels.resize(int(count));
+}
+
+// The planes of a map of `count` pixels, in place when no copy holds them
+// and the block is not far larger than needed.
+void preparePlanes(MapPlanes& planes, qint64 count, int planeCount)
+{
+    const qint64 need = count * planeCount;
+    planes.count = count;
+    planes.planeCount = planeCount;
+    if (planes.block && planes.block.use_count() == 1 && planes.capacity >= need
+        && planes.capacity <= 4 * need)
+        return;
+    planes.block.reset();
+    planes.capacity = 0;
+    if (need == 0)
+        return;
+    // Left uninitialised: every plane is written whole by the pixel loop.
+    planes.block.reset(new double[size_t(need)]);
+    planes.capacity = need;
+    adviseHugePages(planes.block.get(), size_t(need) * sizeof(double));
+}
+
 // The part of the frame that comes before the pixel loop; the geometry image
-// has passed refusedForSize.
-void prepare(MapResult& result, const A2DData* geometry)
+// has passed refusedForSize. planeCount: the planes the form fills in the
+// Planes store.
+void prepare(MapResult& result, const A2DData* geometry, int planeCount, int threads)
 {
     result.header = geometry ? geometry->headerLines : QStringList();
     result.width = geometry ? geometry->width : 0;
     result.height = geometry ? geometry->height : 0;
-    const qint64 records = result.width > 0 && result.height > 0
+    const qint64 count = result.width > 0 && result.height > 0
         ? qint64(result.width) * result.height : 0;
-    result.pixels.resize(int(records));
+    if (result.store == MapResult::Store::Records) {
+        result.planes = MapPlanes();
+        prepareRecords(result, count, threads);
+    } else {
+        result.pixels = QVector<ResultPixel>();
+        result.planes.geometry = geometry && count > 0 ? geometry->pixels : QVector<Pixel2D>();
+        preparePlanes(result.planes, count, planeCount);
+    }
 }
+
+// Where a four-points form puts the numbers of pixel i.
+class FourPointsOut
+{
+public:
+    explicit FourPointsOut(MapResult& r)
+        : records(r.store == MapResult::Store::Records ? r.pixels.data() : nullptr),
+          a(records ? nullptr : r.planes.plane(0)), t(records ? nullptr : r.planes.plane(1))
+    {
+    }
+
+    void put(qint64 i, double av, double tv) const
+    {
+        if (records) {
+            setFourPoints(records[i], av, tv);
+        } else {
+            a[i] = av;
+            t[i] = tv;
+        }
+    }
+
+private:
+    ResultPixel* records;
+    double* a;
+    double* t;
+};
 
 void MapForms::startFourPoints(const A2DData* geometry, Hists& hists)
 {
     hists.valence = resetBins(s.ranges.valence);
     hists.thickness = resetBins(s.ranges.thickness);
-    prepare(result, geometry);
+    prepare(result, geometry, 2, s.threads);
 }
 
 void MapForms::finish(Hists& hists)
@@ -233,6 +350,7 @@ MapRun MapForms::threePoints()
 
     Hists hists;
     startFourPoints(geometry, hists);
+    const FourPointsOut out(result);
     const QVector<PixelView> views = {PixelView(imageOf(p.isosbestic[0])),
                                       PixelView(imageOf(p.isosbestic[1])),
                                       PixelView(imageOf(p.vPoint))};
@@ -240,7 +358,7 @@ MapRun MapForms::threePoints()
     const double R1_1 = p.R1[0], R1_2 = p.R1[1], R1V = p.R1V;
     const double R2_1 = p.R2[0], R2_2 = p.R2[1], R2V = p.R2V;
     forEveryBlock(geometry, views, s.threads, result, hists,
-                  [&](const double* mu, int n, ResultPixel* records, Hists& h) {
+                  [&](const double* mu, int n, qint64 first, Hists& h) {
         HistCounter valence(h.valence), thickness(h.thickness);
         for (int k = 0; k < n; ++k) {
             const double m1 = mu[k];
@@ -248,7 +366,7 @@ MapRun MapForms::threePoints()
             const double mV = mu[2 * kBlock + k];
             const double a = Methods::threePointsA(m1, m2, mV, R1_1, R1_2, R1V, R2_1, R2_2, R2V);
             const double t = Methods::threePointsT(m1, m2, R1_1, R1_2, R2_1);
-            setFourPoints(records[k], a, t);
+            out.put(first + k, a, t);
             valence.add(a * V1 + (1 - a) * V2);
             thickness.add(t);
         }
@@ -273,6 +391,7 @@ MapRun MapForms::exact()
 
     Hists hists;
     startFourPoints(geometry, hists);
+    const FourPointsOut out(result);
     const QVector<PixelView> views = {PixelView(imageOf(p.isosbestic[0])),
                                       PixelView(imageOf(p.isosbestic[1])),
                                       PixelView(imageOf(p.isosbestic[2])),
@@ -282,14 +401,14 @@ MapRun MapForms::exact()
     const double R2_1 = p.R2[0], R2_2 = p.R2[1], R2_3 = p.R2[2], R2V = p.R2V;
     const double E1 = p.E[0], E2 = p.E[1], E3 = p.E[2], EV = p.EV, rho = p.rho;
     forEveryBlock(geometry, views, s.threads, result, hists,
-                  [&](const double* mu, int n, ResultPixel* records, Hists& h) {
+                  [&](const double* mu, int n, qint64 first, Hists& h) {
         HistCounter valence(h.valence), thickness(h.thickness);
         for (int k = 0; k < n; ++k) {
             double t = 0.0;
             const double a = Methods::solveFourPointsExact(
                 mu[k], mu[kBlock + k], mu[2 * kBlock + k], mu[3 * kBlock + k],
                 R1_1, R1_2, R1_3, R1V, R2_1, R2_2, R2_3, R2V, E1, E2, E3, EV, rho, t);
-            setFourPoints(records[k], a, t);
+            out.put(first + k, a, t);
             valence.add(a * V1 + (1 - a) * V2);
             thickness.add(t);
         }
@@ -312,6 +431,7 @@ MapRun MapForms::leastSquare()
 
     Hists hists;
     startFourPoints(geometry, hists);
+    const FourPointsOut out(result);
     const int points = p.isosbestic.size();
     QVector<PixelView> views;
     QVector<double> S;
@@ -333,7 +453,7 @@ MapRun MapForms::leastSquare()
     const double V1 = valence1(), V2 = valence2();
     const double R1V = p.R1V, R2V = p.R2V, EV = p.EV, rho = p.rho;
     forEveryBlock(geometry, views, s.threads, result, hists,
-                  [&](const double* mu, int count, ResultPixel* records, Hists& h) {
+                  [&](const double* mu, int count, qint64 first, Hists& h) {
         // A lane group of pixels at a time; lanes past count compute on the
         // values of an earlier block and are not stored.
         const Lanes* m = reinterpret_cast<const Lanes*>(mu);
@@ -358,7 +478,7 @@ MapRun MapForms::leastSquare()
                                                                R1V, R2V, EV, rho);
             for (int lane = 0; lane < kLanes && g * kLanes + lane < count; ++lane) {
                 const double al = a[lane];
-                setFourPoints(records[g * kLanes + lane], al, t[lane]);
+                out.put(first + g * kLanes + lane, al, t[lane]);
                 valence.add(al * V1 + (1 - al) * V2);
                 thickness.add(t[lane]);
             }
@@ -386,12 +506,14 @@ MapRun MapForms::nonEquiv(bool vic)
     const int N = d.refRows;
     hists.ratio = QVector<HistBins>(N, resetBins(s.ranges.valence));
     hists.dMut = QVector<HistBins>(N, resetBins(s.ranges.thickness));
-    prepare(result, geometry);
+    const int m = d.R.size();
+    // Planes store: the Ratios of the fitted references, C0, C1, C2 with
+    // vic, and the amount.
+    prepare(result, geometry, m + (vic ? 4 : 3), s.threads);
 
     // The normal matrix depends on the references and energies only: build
     // and decompose it once, as fitNeq would for every pixel, and leave each
     // pixel only its right-hand side and the two substitutions.
-    const int m = d.R.size();
     const int nc = Methods::neqCoefficients(m, vic);
     const int rows = d.E.size();
     QVector<double> phi(rows * nc);
@@ -414,8 +536,36 @@ MapRun MapForms::nonEquiv(bool vic)
     const double sumJ = d.sumJ;
 
     const double* phiData = phi.constData();
+
+    ResultPixel* records = nullptr;
+    double* planes[RefChoice::kMaxRows + 4] = {};
+    if (result.store == MapResult::Store::Records) {
+        // Each record gets a vector of its own here, on one thread: allocated
+        // from many threads at once, the vectors would make the allocator
+        // grow its heaps a page at a time, each time under a lock that every
+        // thread waits for.
+        for (ResultPixel& rec : result.pixels) {
+            if (rec.values.capacity() < len || !rec.values.isDetached())
+                rec.values = QVector<double>(len);
+            else if (rec.values.size() != len)
+                rec.values.resize(len);
+        }
+        records = result.pixels.data();
+    } else {
+        MapPlanes& p = result.planes;
+        for (int k = 0; k < p.planeCount; ++k)
+            planes[k] = p.plane(k);
+        p.refRows = N;
+        p.fitted = m;
+        p.vic = vic;
+        p.sumJ = sumJ;
+        for (int k = 0; k < 4; ++k)
+            p.valences[k] = k < m ? valences[k] : 0.0;
+    }
+    double* amountPlane = planes[m + (vic ? 3 : 2)];
+
     forEveryBlock(geometry, views, s.threads, result, hists,
-                  [&](const double* mu, int count, ResultPixel* records, Hists& h) {
+                  [&](const double* mu, int count, qint64 first, Hists& h) {
         // Every step runs over the whole block, a lane group of pixels at a
         // time: each pixel still sees the operations of SmallLu::solve and
         // fitNeq in their order. Lanes past count compute on the values of an
@@ -501,20 +651,30 @@ MapRun MapForms::nonEquiv(bool vic)
             ratioCount[r] = HistCounter(h.ratio[r]);
             dMutCount[r] = HistCounter(h.dMut[r]);
         }
+        if (records) {
+            for (int px = 0; px < count; ++px) {
+                ResultPixel& rec = records[first + px];
+                rec.a = at(0, px);
+                rec.t = at(2 * N + 4, px);
+                double* out = rec.values.data();
+                for (int q = 0; q < len; ++q)
+                    out[q] = at(q, px);
+            }
+        } else {
+            for (int px = 0; px < count; ++px) {
+                const qint64 i = first + px;
+                for (int r = 0; r < m; ++r)
+                    planes[r][i] = at(r, px);
+                planes[m][i] = at(2 * N, px);
+                planes[m + 1][i] = at(2 * N + 1, px);
+                if (vic)
+                    planes[m + 2][i] = at(2 * N + 2, px);
+                amountPlane[i] = amount[px / kLanes][px % kLanes];
+            }
+        }
         for (int px = 0; px < count; ++px) {
-            ResultPixel& rec = records[px];
-            const double tp = at(2 * N + 4, px);
-            rec.a = at(0, px);
-            rec.t = tp;
-            if (rec.values.capacity() < len || !rec.values.isDetached())
-                rec.values = QVector<double>(len);
-            else if (rec.values.size() != len)
-                rec.values.resize(len);
-            double* out = rec.values.data();
-            for (int q = 0; q < len; ++q)
-                out[q] = at(q, px);
             valenceCount.add(at(2 * N + 3, px));
-            thicknessCount.add(tp);
+            thicknessCount.add(at(2 * N + 4, px));
             for (int r = 0; r < m; ++r) {
                 ratioCount[r].add(at(r, px));
                 dMutCount[r].add(at(N + r, px));

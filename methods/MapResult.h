@@ -1,18 +1,62 @@
 #pragma once
 
+#include "A2DData.h"
 #include "Histgram.h"
 #include "ResultPixel.h"
 
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
+// The planes a map keeps its pixels' numbers in when MapResult::store is
+// Planes: a few row-major planes of doubles in one block, shared by copies
+// of the result (a copy costs nothing; a new calculation writes in place only
+// when no copy holds the block). Read it through MapResult's accessors.
+struct MapPlanes
+{
+    // The geometry image's records, shared, for x and y.
+    QVector<Pixel2D> geometry;
+    qint64 count = 0;  // pixels in each plane
+    int planeCount = 0;
+    std::shared_ptr<double[]> block;
+    qint64 capacity = 0;  // doubles in block
+
+    // A non-isosbestic result keeps the Ratios of the fitted references
+    // (planes 0 .. m - 1), C0, C1, C2 when Victoreen, and the amount A (the
+    // last plane). Everything else follows from them with the operations of
+    // the per-pixel fit: t = sumJ * A, dMut = Ratio * t, the Ratio of a row
+    // that is not fitted 0 / A, the valence the sum of Ratio * valence.
+    // A four-points result keeps a (plane 0) and t (plane 1).
+    int refRows = 0;  // N
+    int fitted = 0;   // m
+    bool vic = false;
+    double sumJ = 0.0;
+    double valences[4] = {0.0, 0.0, 0.0, 0.0};
+
+    double* plane(int p) const { return block.get() + p * count; }
+    int amountPlane() const { return planeCount - 1; }
+};
+
 // The last completed map calculation. Kept by the caller between runs: a new
-// run of the same size writes into the same records instead of allocating
-// them again, and a refused run leaves everything as it was.
+// run of the same size writes into the same storage instead of allocating it
+// again, and a refused run leaves everything as it was.
 struct MapResult
 {
+    // Where the pixels' results are kept. The caller chooses; calcMap keeps
+    // the choice.
+    // Records: one ResultPixel per pixel in `pixels`, a non-isosbestic one
+    //   with a vector of its 2N + 5 values: an allocation for every pixel,
+    //   some 184 bytes a pixel.
+    // Planes: `pixels` stays empty and `planes` holds the numbers, some 40
+    //   bytes a pixel for two references; the accessors give every number
+    //   with the bits the records would hold.
+    enum class Store { Records, Planes };
+    Store store = Store::Records;
+
     QStringList header;            // resultHeader: the geometry image's header lines
-    QVector<ResultPixel> pixels;   // resultPixels: row-major, y outer
+    QVector<ResultPixel> pixels;   // resultPixels: row-major, y outer (Records only)
+    MapPlanes planes;              // Planes only
     int width = 0;                 // resultWidth
     int height = 0;                // resultHeight
     bool nonEquiv = false;         // resultIsNonEquiv
@@ -23,4 +67,16 @@ struct MapResult
     // a four-points map leaves them as they were.
     QVector<HistBins> ratio;
     QVector<HistBins> dMut;
+
+    // The same questions for either store. Pixel i is record i, row-major.
+    qint64 count() const;
+    double x(qint64 i) const;
+    double y(qint64 i) const;
+    double a(qint64 i) const;
+    double t(qint64 i) const;
+    // Map kind `kind` (0 .. 2N + 4) of a non-isosbestic result; 0 for a kind
+    // the pixel has no value for, as for every kind of a four-points result.
+    double value(qint64 i, int kind) const;
+    // value(i, kind) for i = first .. first + n - 1, all inside count().
+    void values(int kind, qint64 first, qint64 n, double* out) const;
 };

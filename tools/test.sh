@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test offscreen.
+#   bash tools/test.sh               the normal build
+#   bash tools/test.sh --sanitizers  then the whole suite again under
+#                                    AddressSanitizer and UndefinedBehaviorSanitizer
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+sanitizers=0
+[ "${1:-}" = "--sanitizers" ] && sanitizers=1
 ostra_install_missing
 ostra_build
 export QT_QPA_PLATFORM=offscreen
-cd "$OSTRA_BUILD"
-ctest --output-on-failure -j"$(nproc)"
+status=0
+(cd "$OSTRA_BUILD" && ctest --output-on-failure -j"$(nproc)") || status=1
+if [ $sanitizers -eq 1 ]; then
+  echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
+  OSTRA_BUILD=$OSTRA_ROOT/build-sanitize OSTRA_BUILD_TYPE=Debug ostra_build -DOSTRA_SANITIZE=ON
+  (cd "$OSTRA_ROOT/build-sanitize" && ctest --output-on-failure -j"$(nproc)" --timeout 900) || status=1
+fi
+exit $status

@@ -1,0 +1,102 @@
+#include "MapResult.h"
+
+#include <algorithm>
+
+namespace {
+
+// The per-pixel fit's own operations, in its order: these give the bits of
+// fitNeq and completeNeq.
+inline double neqT(const MapPlanes& p, qint64 i)
+{
+    return p.sumJ * p.plane(p.amountPlane())[i];
+}
+
+inline double neqValence(const MapPlanes& p, qint64 i)
+{
+    double valence = 0.0;
+    for (int k = 0; k < p.fitted; ++k)
+        valence += p.plane(k)[i] * p.valences[k];
+    return valence;
+}
+
+double neqValue(const MapPlanes& p, qint64 i, int kind)
+{
+    const int N = p.refRows;
+    const int m = p.fitted;
+    if (kind < 0)
+        return 0.0;
+    if (kind < m)
+        return p.plane(kind)[i];
+    if (kind < N)
+        return 0.0 / p.plane(p.amountPlane())[i];
+    if (kind < N + m)
+        return p.plane(kind - N)[i] * neqT(p, i);
+    if (kind < 2 * N)
+        return 0.0;
+    if (kind == 2 * N)
+        return p.plane(m)[i];
+    if (kind == 2 * N + 1)
+        return p.plane(m + 1)[i];
+    if (kind == 2 * N + 2)
+        return p.vic ? p.plane(m + 2)[i] : 0.0;
+    if (kind == 2 * N + 3)
+        return neqValence(p, i);
+    if (kind == 2 * N + 4)
+        return neqT(p, i);
+    return 0.0;
+}
+
+} // namespace
+
+qint64 MapResult::count() const
+{
+    return store == Store::Records ? pixels.size() : planes.count;
+}
+
+double MapResult::x(qint64 i) const
+{
+    if (store == Store::Records)
+        return pixels[int(i)].x;
+    return i < planes.geometry.size() ? planes.geometry[int(i)].x : 0.0;
+}
+
+double MapResult::y(qint64 i) const
+{
+    if (store == Store::Records)
+        return pixels[int(i)].y;
+    return i < planes.geometry.size() ? planes.geometry[int(i)].y : 0.0;
+}
+
+double MapResult::a(qint64 i) const
+{
+    if (store == Store::Records)
+        return pixels[int(i)].a;
+    return planes.plane(0)[i];
+}
+
+double MapResult::t(qint64 i) const
+{
+    if (store == Store::Records)
+        return pixels[int(i)].t;
+    return nonEquiv ? neqT(planes, i) : planes.plane(1)[i];
+}
+
+double MapResult::value(qint64 i, int kind) const
+{
+    if (store == Store::Records) {
+        const QVector<double>& v = pixels[int(i)].values;
+        return kind >= 0 && kind < v.size() ? v[kind] : 0.0;
+    }
+    return nonEquiv ? neqValue(planes, i, kind) : 0.0;
+}
+
+void MapResult::values(int kind, qint64 first, qint64 n, double* out) const
+{
+    if (store == Store::Planes && nonEquiv && kind >= 0 && kind < planes.fitted) {
+        const double* p = planes.plane(kind) + first;
+        std::copy(p, p + n, out);
+        return;
+    }
+    for (qint64 k = 0; k < n; ++k)
+        out[k] = value(first + k, kind);
+}
