@@ -1,6 +1,7 @@
-// Times the map forms on a 2048 x 2048 image at eight energies and the
-// linear combination fit on a 2,000-point target, and prints ns per pixel
-// (per target point for the fit). Run a Release build.
+// Times the map forms on a 2048 x 2048 image at eight energies, in either
+// result store, and the linear combination fit on a 2,000-point target, and
+// prints ns per pixel (per target point for the fit) and the ratio of each
+// form to the linear non-isosbestic map. Run a Release build.
 
 #include "A2DData.h"
 #include "AMutE.h"
@@ -11,9 +12,11 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -90,6 +93,13 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 struct Form
 {
     const char* name;
@@ -103,14 +113,30 @@ struct Form
 } // namespace
 
 // Optional arguments: the names of the forms to time ("3ps", "exact",
-// "least square", "NEQ linear", "NEQ Vic.", "LCF"); all when none is given.
+// "least square", "NEQ linear", "NEQ Vic.", "LCF"), all when none is given;
+// "--store records" or "--store planes" for one result store (both by
+// default); "--runs N" for the repeated runs of each form (default 7).
 int main(int argc, char** argv)
 {
+    std::vector<const char*> names;
+    bool records = true, planes = true;
+    int runs = 7;
+    for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], "--store") == 0 && k + 1 < argc) {
+            ++k;
+            records = std::strcmp(argv[k], "planes") != 0;
+            planes = std::strcmp(argv[k], "records") != 0;
+        } else if (std::strcmp(argv[k], "--runs") == 0 && k + 1 < argc) {
+            runs = qMax(1, std::atoi(argv[++k]));
+        } else {
+            names.push_back(argv[k]);
+        }
+    }
     auto wanted = [&](const char* name) {
-        if (argc < 2)
+        if (names.empty())
             return true;
-        for (int k = 1; k < argc; ++k)
-            if (std::strcmp(argv[k], name) == 0)
+        for (const char* n : names)
+            if (std::strcmp(n, name) == 0)
                 return true;
         return false;
     };
@@ -133,54 +159,69 @@ int main(int argc, char** argv)
     in.refs = {{true, &ref1, 2.0}, {true, &ref2, 3.0}, {false, nullptr, 2.0}, {false, nullptr, 3.0}};
     const MapHistogramRanges ranges{{1.5, 3.5, 201}, {-0.5, 2.7, 201}};
 
+    // The linear non-isosbestic map first: the others are compared with it.
     const Form forms[] = {
+        {"NEQ linear", "11111111", -1, true, false, true},
+        {"NEQ Vic.", "11111111", -1, true, false, false},
         {"3ps", "11100000", 2, false, false, true},
         {"exact", "11110000", 2, false, true, true},
         {"least square", "11111111", 2, false, false, true},
-        {"NEQ linear", "11111111", -1, true, false, true},
-        {"NEQ Vic.", "11111111", -1, true, false, false},
     };
     const int cores = qMax(1u, std::thread::hardware_concurrency());
     const double pixels = double(kSide) * kSide;
-    std::printf("%d cores; ns per pixel (ms per map)\n", cores);
-    std::printf("%-14s %22s %22s %22s\n", "form", "all cores, first run", "all cores, repeated",
-                "one thread, repeated");
-    for (const Form& f : forms) {
-        if (!wanted(f.name))
+    std::printf("%d cores; ns per pixel (ms per map); repeated: median of %d runs\n", cores, runs);
+    std::printf("%-14s %-8s %18s %18s %18s %12s\n", "form", "store", "all cores, first",
+                "all cores, again", "one thread", "/ NEQ linear");
+    for (const MapResult::Store store : {MapResult::Store::Records, MapResult::Store::Planes}) {
+        if ((store == MapResult::Store::Records && !records) || (store == MapResult::Store::Planes && !planes))
             continue;
-        for (int j = 0; j < kRows; ++j) {
-            in.rows[j].use = f.use[j] == '1';
-            in.rows[j].vPoint = j == f.vPoint;
-        }
-        in.options.nonEquiv = f.nonEquiv;
-        in.options.exactForm = f.exact;
-        in.options.leastSquareForm = !f.exact;
-        in.options.bgLinear = f.linear;
-
-        double first = 0.0, repeated = 1e300, single = 1e300;
-        {
-            MapResult result;
-            auto start = std::chrono::steady_clock::now();
-            const MapRun run = Methods::calcMap(in, ranges, result);
-            first = seconds(start);
-            if (!run.ok) {
-                std::printf("%s refused: %s\n", f.name, qPrintable(run.log.join(' ')));
+        const char* storeName = store == MapResult::Store::Records ? "records" : "planes";
+        double linear = 0.0;
+        for (const Form& f : forms) {
+            if (!wanted(f.name))
                 continue;
+            for (int j = 0; j < kRows; ++j) {
+                in.rows[j].use = f.use[j] == '1';
+                in.rows[j].vPoint = j == f.vPoint;
             }
-            for (int k = 0; k < 5; ++k) {
-                start = std::chrono::steady_clock::now();
-                Methods::calcMap(in, ranges, result);
-                repeated = qMin(repeated, seconds(start));
+            in.options.nonEquiv = f.nonEquiv;
+            in.options.exactForm = f.exact;
+            in.options.leastSquareForm = !f.exact;
+            in.options.bgLinear = f.linear;
+
+            double first = 0.0, single = 1e300;
+            std::vector<double> again;
+            {
+                MapResult result;
+                result.store = store;
+                auto start = std::chrono::steady_clock::now();
+                const MapRun run = Methods::calcMap(in, ranges, result);
+                first = seconds(start);
+                if (!run.ok) {
+                    std::printf("%s refused: %s\n", f.name, qPrintable(run.log.join(' ')));
+                    continue;
+                }
+                for (int k = 0; k < runs; ++k) {
+                    start = std::chrono::steady_clock::now();
+                    Methods::calcMap(in, ranges, result);
+                    again.push_back(seconds(start));
+                }
+                for (int k = 0; k < 2; ++k) {
+                    start = std::chrono::steady_clock::now();
+                    Methods::calcMap(in, ranges, result, 1);
+                    single = qMin(single, seconds(start));
+                }
             }
-            for (int k = 0; k < 2; ++k) {
-                start = std::chrono::steady_clock::now();
-                Methods::calcMap(in, ranges, result, 1);
-                single = qMin(single, seconds(start));
-            }
+            const double repeated = median(again);
+            if (std::strcmp(f.name, "NEQ linear") == 0)
+                linear = repeated;
+            char ratio[16] = "";
+            if (linear > 0.0)
+                std::snprintf(ratio, sizeof ratio, "%.2f", repeated / linear);
+            std::printf("%-14s %-8s %9.1f (%6.1f) %9.1f (%6.1f) %9.1f (%6.1f) %12s\n", f.name, storeName,
+                        first * 1e9 / pixels, first * 1e3, repeated * 1e9 / pixels, repeated * 1e3,
+                        single * 1e9 / pixels, single * 1e3, ratio);
         }
-        std::printf("%-14s %12.1f (%6.1f) %12.1f (%6.1f) %12.1f (%6.1f)\n", f.name,
-                    first * 1e9 / pixels, first * 1e3, repeated * 1e9 / pixels, repeated * 1e3,
-                    single * 1e9 / pixels, single * 1e3);
     }
 
     if (!wanted("LCF"))
@@ -196,12 +237,12 @@ int main(int argc, char** argv)
     in.target = &target;
     for (EnergyRow& row : in.rows)
         row.lcf = row.energy == 8313 || row.energy == 8520;
-    const int runs = 50;
+    const int lcfRuns = 50;
     auto start = std::chrono::steady_clock::now();
     LcfResult fit;
-    for (int k = 0; k < runs; ++k)
+    for (int k = 0; k < lcfRuns; ++k)
         fit = Methods::lcf(in, 0.0, 0.0, 0);
-    const double each = seconds(start) / runs;
+    const double each = seconds(start) / lcfRuns;
     std::printf("LCF, 2000-point target (%d points fitted): %.1f ns per target point (%.3f ms)\n",
                 fit.curve.size(), each * 1e9 / target.points.size(), each * 1e3);
     std::printf("  %s\n", qPrintable(fit.text));

@@ -56,6 +56,9 @@ public:
     bool dMutSeriesShown(int n) const;
     void refValenceRange(double& min, double& max, double& width) const;
     int shownEnergyPoint() const;
+    // The first step of calcBoth: the automatic histogram ranges. Public so
+    // that batch runs can time the steps one by one.
+    void setHistogramRanges();
 
     // ---- access for the program shell, sessions, batch runs and tests ----
     const QVector<ARefFile*>& referenceRows() const { return refFiles.refs; }
@@ -140,7 +143,6 @@ private:
     // ---- calculations (FourPsCalc.cpp) ----
     CalcInput readCalcInput() const;
     MapHistogramRanges readHistogramRanges() const;
-    void setHistogramRanges();
     // ---- result files (FourPsWriter.cpp) ----
     void warnOverwrite(const QString& fileName);
     // ---- maps (FourPsMaps.cpp) ----

@@ -365,29 +365,6 @@ void PanelSession::showWindows(FourPs& panel, const SessionFile& s)
     show(panel.dataMapWindow(), "dataMap", false);
 }
 
-void PanelSession::setHistogramRanges(FourPs& panel)
-{
-    // The panel's own first step of calcBoth, which it does not offer on its
-    // own: the same rule, read from and written to the same fields.
-    QVector<RefRow> refs;
-    for (const ARefFile* row : panel.referenceRows())
-        refs << RefRow{row->UseCB->isChecked(), row->XafsFS, row->Valence->text().toDouble()};
-    const HistogramRanges r = Methods::setHistogramRanges(refs);
-    const auto write = [&panel](const char* name, double v) {
-        type(child<QLineEdit>(panel, name), QString::number(v, 'g', 6));
-    };
-    const QAbstractButton* aAuto = child<QAbstractButton>(panel, "HgAAuto");
-    if (aAuto && aAuto->isChecked()) {
-        write("HgAFrom", r.aFrom);
-        write("HgATo", r.aTo);
-    }
-    const QAbstractButton* tAuto = child<QAbstractButton>(panel, "HgTAuto");
-    if (tAuto && tAuto->isChecked()) {
-        write("HgTFrom", r.tFrom);
-        write("HgTTo", r.tTo);
-    }
-}
-
 bool PanelSession::recalculate(FourPs& panel, const StepTimer& timer)
 {
     QElapsedTimer clock;
@@ -397,7 +374,7 @@ bool PanelSession::recalculate(FourPs& panel, const StepTimer& timer)
         if (timer)
             timer(name, clock.nsecsElapsed() / 1e9);
     };
-    step(QStringLiteral("setHistogramRanges"), [&] { setHistogramRanges(panel); });
+    step(QStringLiteral("setHistogramRanges"), [&] { panel.setHistogramRanges(); });
     bool ran = false;
     step(QStringLiteral("calcMap"), [&] {
         const LogWatch watch(panel);

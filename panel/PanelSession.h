@@ -69,7 +69,6 @@ public:
     static QVector<QPair<QString, QString>> fieldValues(const FourPs& panel);
 
 private:
-    static void setHistogramRanges(FourPs& panel);
     // The check boxes and radio buttons of the panel form itself.
     static QVector<QAbstractButton*> formButtons(const FourPs& panel);
 };
