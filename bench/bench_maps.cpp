@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 constexpr int kSide = 2048;
@@ -91,6 +93,15 @@ void fillImages(std::vector<A2DData>& images, const AMutE& r1, const AMutE& r2)
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// CPU time of the process: for the one-thread runs, which a busy machine
+// would otherwise slow down by handing their core to others.
+double cpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
 double median(std::vector<double> v)
@@ -171,7 +182,7 @@ int main(int argc, char** argv)
     const double pixels = double(kSide) * kSide;
     std::printf("%d cores; ns per pixel (ms per map); repeated: median of %d runs\n", cores, runs);
     std::printf("%-14s %-8s %18s %18s %18s %12s\n", "form", "store", "all cores, first",
-                "all cores, again", "one thread", "/ NEQ linear");
+                "all cores, again", "one thread, cpu", "/ NEQ linear");
     for (const MapResult::Store store : {MapResult::Store::Records, MapResult::Store::Planes}) {
         if ((store == MapResult::Store::Records && !records) || (store == MapResult::Store::Planes && !planes))
             continue;
@@ -206,10 +217,10 @@ int main(int argc, char** argv)
                     Methods::calcMap(in, ranges, result);
                     again.push_back(seconds(start));
                 }
-                for (int k = 0; k < 2; ++k) {
-                    start = std::chrono::steady_clock::now();
+                for (int k = 0; k < qMin(runs, 3); ++k) {
+                    const double cpu = cpuSeconds();
                     Methods::calcMap(in, ranges, result, 1);
-                    single = qMin(single, seconds(start));
+                    single = qMin(single, cpuSeconds() - cpu);
                 }
             }
             const double repeated = median(again);

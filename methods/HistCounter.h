@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Histgram.h"
+#include "Lanes.h"
 
 #include <cmath>
 
@@ -18,9 +19,28 @@ public:
     {
     }
 
-    void add(double v)
+    void add(double v) { addQuotient((v - from) / width); }
+
+    // add() for the first n lanes of v; the quotients are the same IEEE
+    // operations, two at a time.
+    void add(Lanes v, int n)
     {
-        const double q = (v - from) / width;
+        const Lanes q = (v - lanes(from)) / lanes(width);
+        for (int k = 0; k < n; ++k)
+            addQuotient(q[k]);
+    }
+
+    void flush()
+    {
+        bins->under += under;
+        bins->over += over;
+        bins->maxCount = maxCount;
+        under = over = 0;
+    }
+
+private:
+    void addQuotient(double q)
+    {
         if (std::isnan(q))
             return;
         if (q <= -1.0) {
@@ -35,15 +55,6 @@ public:
         }
     }
 
-    void flush()
-    {
-        bins->under += under;
-        bins->over += over;
-        bins->maxCount = maxCount;
-        under = over = 0;
-    }
-
-private:
     HistBins* bins = nullptr;
     int* counts = nullptr;
     double from = 0.0;

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -32,8 +33,6 @@ namespace {
 // that an image file that lies about its size cannot make us allocate
 // without bound.
 constexpr qint64 kTrustedMapPixels = 2048 * 2048;
-
-using NeqLu = SmallLu;
 
 struct Hists
 {
@@ -114,9 +113,10 @@ constexpr int kBlock = 128;
 // row, block(mu, n, first, hists) gets the absorbances of image j at
 // mu + j * kBlock, stores the results of pixels first .. first + n - 1 and
 // counts them; x and y of the records come from the geometry image here.
-// Each thread takes a contiguous band of rows and counts into histograms of
-// its own, merged afterwards, so the counts do not depend on how the rows
-// were shared.
+// The threads take stretches of rows as they become free, so that a core
+// that is busy with something else holds up only the rows it took, and each
+// counts into histograms of its own, merged afterwards: counts are sums, so
+// they do not depend on how the rows were shared.
 template <class BlockFn>
 void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int threads,
                    MapResult& result, Hists& hists, BlockFn block)
@@ -130,36 +130,44 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
     const int T = threadCount(threads, H);
     std::vector<Hists> local(T);
     const int images = views.size();
+    // Up to some 64k pixels a stretch, and some eight stretches a thread:
+    // taking one costs nothing, and a late thread finds work left.
+    const int stretch = int(qBound<qint64>(1, (qint64(1) << 16) / W, qMax(1, H / (8 * T))));
+    std::atomic<int> nextRow(0);
 
     inBands(T, [&](int t) {
-        const int yFrom = int(qint64(H) * t / T);
-        const int yTo = int(qint64(H) * (t + 1) / T);
         // Counted in a copy on this thread's own stack: side by side in
         // `local` the counters of neighbouring threads would share cache lines.
         Hists h = hists;
         std::vector<LaneStore> buffer(size_t(qMax(images, 1)) * (kBlock / kLanes));
         double* mu = reinterpret_cast<double*>(buffer.data());
-        for (int y = yFrom; y < yTo; ++y) {
-            const qint64 rowStart = qint64(y) * W;
-            for (int x0 = 0; x0 < W; x0 += kBlock) {
-                const int n = qMin(kBlock, W - x0);
-                const qint64 first = rowStart + x0;
-                if (out) {
-                    ResultPixel* records = out + first;
-                    for (int k = 0; k < n; ++k) {
-                        const qint64 index = first + k;
-                        if (index < geo.count) {
-                            records[k].x = geo.records[index].x;
-                            records[k].y = geo.records[index].y;
-                        } else {
-                            records[k].x = 0.0;
-                            records[k].y = 0.0;
+        for (;;) {
+            const int yFrom = nextRow.fetch_add(stretch, std::memory_order_relaxed);
+            if (yFrom >= H)
+                break;
+            const int yTo = qMin(H, yFrom + stretch);
+            for (int y = yFrom; y < yTo; ++y) {
+                const qint64 rowStart = qint64(y) * W;
+                for (int x0 = 0; x0 < W; x0 += kBlock) {
+                    const int n = qMin(kBlock, W - x0);
+                    const qint64 first = rowStart + x0;
+                    if (out) {
+                        ResultPixel* records = out + first;
+                        for (int k = 0; k < n; ++k) {
+                            const qint64 index = first + k;
+                            if (index < geo.count) {
+                                records[k].x = geo.records[index].x;
+                                records[k].y = geo.records[index].y;
+                            } else {
+                                records[k].x = 0.0;
+                                records[k].y = 0.0;
+                            }
                         }
                     }
+                    for (int j = 0; j < images; ++j)
+                        views[j].mutRow(x0, y, n, mu + j * kBlock);
+                    block(mu, n, first, h);
                 }
-                for (int j = 0; j < images; ++j)
-                    views[j].mutRow(x0, y, n, mu + j * kBlock);
-                block(mu, n, first, h);
             }
         }
         local[t] = std::move(h);
@@ -492,6 +500,154 @@ MapRun MapForms::leastSquare()
     return run;
 }
 
+// The per-pixel part of the non-isosbestic fit. The normal matrix depends on
+// the references and energies only, so it is built and decomposed once, as
+// fitNeq would for every pixel; a pixel is left its right-hand side and the
+// two substitutions. Those run on the solution in permuted storage,
+// Z[k] = x[perm[k]], with the permutation folded into the tables: every
+// index is then a constant, the values stay in registers, and every value
+// still meets the operations of SmallLu::solve and fitNeq in their order.
+// Z[k] is coefficient k.
+struct NeqTables
+{
+    int rows = 0;      // used energy rows
+    int N = 0;         // reference rows
+    QVector<double> phi;  // phi[j * nc + k]: basis entry perm[k] of row j
+    double L[SmallLu::kMax][SmallLu::kMax] = {};  // L[i][col] = lu.L[perm[i]][col]
+    double U[SmallLu::kMax][SmallLu::kMax] = {};  // U[i][col] = lu.U[perm[i]][col]
+    double w[RefChoice::kMaxRows] = {};
+    double valences[RefChoice::kMaxRows] = {};
+    double sumJ = 0.0;
+};
+
+// Where the non-isosbestic loop puts its numbers.
+struct NeqOut
+{
+    ResultPixel* records = nullptr;  // Records store
+    int len = 0;                     // values per record
+    double* planes[RefChoice::kMaxRows + 4] = {};  // Planes store: Ratios, C0, C1, [C2], A
+};
+
+template <int M, bool Vic>
+struct NeqPixels
+{
+    static constexpr int NC = M + 2 + (Vic ? 1 : 0);
+    static constexpr int G = kBlock / kLanes;
+
+    static void block(const NeqTables& tb, const NeqOut& out, const double* mu, int count,
+                      qint64 first, Hists& h)
+    {
+        const int N = tb.N;
+        HistCounter valenceCount(h.valence), thicknessCount(h.thickness);
+        HistCounter ratioCount[M], dMutCount[M];
+        for (int r = 0; r < M; ++r) {
+            ratioCount[r] = HistCounter(h.ratio[r]);
+            dMutCount[r] = HistCounter(h.dMut[r]);
+        }
+        const Lanes* Y = reinterpret_cast<const Lanes*>(mu);
+        // Lanes past count compute on the values of an earlier block and are
+        // neither stored nor counted.
+        for (int g = 0; g * kLanes < count; ++g) {
+            const int valid = qMin(kLanes, count - g * kLanes);
+            Lanes Z[NC];
+            for (int k = 0; k < NC; ++k)
+                Z[k] = lanes(0.0);
+            for (int j = 0; j < tb.rows; ++j) {
+                const Lanes y = Y[j * G + g];
+                const double* ph = tb.phi.constData() + j * NC;
+                for (int k = 0; k < NC; ++k)
+                    Z[k] = Z[k] + y * ph[k];
+            }
+            for (int col = 0; col < NC - 1; ++col)
+                for (int i = col + 1; i < NC; ++i)
+                    Z[i] = Z[i] - Z[col] * tb.L[i][col];
+            for (int col = NC - 1; col >= 0; --col) {
+                Z[col] = Z[col] / tb.U[col][col];
+                for (int i = col - 1; i >= 0; --i)
+                    Z[i] = Z[i] - Z[col] * tb.U[i][col];
+            }
+
+            Lanes ratio[M];
+            Lanes amount = lanes(0.0);
+            for (int r = 0; r < M; ++r) {
+                ratio[r] = tb.w[r] * Z[r];
+                amount = amount + ratio[r];
+            }
+            // The rows that are not fitted add their 0 (which turns an amount
+            // of -0 into +0).
+            for (int r = M; r < N; ++r)
+                amount = amount + lanes(0.0);
+            for (int r = 0; r < M; ++r)
+                ratio[r] = ratio[r] / amount;
+            const Lanes t = tb.sumJ * amount;
+            Lanes dMut[M];
+            Lanes valence = lanes(0.0);
+            for (int r = 0; r < M; ++r) {
+                dMut[r] = ratio[r] * t;
+                valence = valence + ratio[r] * tb.valences[r];
+            }
+
+            const qint64 i0 = first + g * kLanes;
+            if (out.records) {
+                const Lanes unfitted = 0.0 / amount;
+                for (int lane = 0; lane < valid; ++lane) {
+                    ResultPixel& rec = out.records[i0 + lane];
+                    rec.a = ratio[0][lane];
+                    rec.t = t[lane];
+                    double* v = rec.values.data();
+                    for (int r = 0; r < N; ++r) {
+                        v[r] = r < M ? ratio[r][lane] : unfitted[lane];
+                        v[N + r] = r < M ? dMut[r][lane] : 0.0;
+                    }
+                    v[2 * N] = Z[M][lane];
+                    v[2 * N + 1] = Z[M + 1][lane];
+                    v[2 * N + 2] = Vic ? Z[NC - 1][lane] : 0.0;
+                    v[2 * N + 3] = valence[lane];
+                    v[2 * N + 4] = t[lane];
+                }
+            } else {
+                for (int lane = 0; lane < valid; ++lane) {
+                    const qint64 i = i0 + lane;
+                    for (int r = 0; r < M; ++r)
+                        out.planes[r][i] = ratio[r][lane];
+                    out.planes[M][i] = Z[M][lane];
+                    out.planes[M + 1][i] = Z[M + 1][lane];
+                    if (Vic)
+                        out.planes[M + 2][i] = Z[M + 2][lane];
+                    out.planes[NC][i] = amount[lane];
+                }
+            }
+            valenceCount.add(valence, valid);
+            thicknessCount.add(t, valid);
+            for (int r = 0; r < M; ++r) {
+                ratioCount[r].add(ratio[r], valid);
+                dMutCount[r].add(dMut[r], valid);
+            }
+        }
+        valenceCount.flush();
+        thicknessCount.flush();
+        for (int r = 0; r < M; ++r) {
+            ratioCount[r].flush();
+            dMutCount[r].flush();
+        }
+    }
+};
+
+using NeqBlock = void (*)(const NeqTables&, const NeqOut&, const double*, int, qint64, Hists&);
+
+NeqBlock neqBlock(int m, bool vic)
+{
+    switch (m * 2 + (vic ? 1 : 0)) {
+    case 4: return &NeqPixels<2, false>::block;
+    case 5: return &NeqPixels<2, true>::block;
+    case 6: return &NeqPixels<3, false>::block;
+    case 7: return &NeqPixels<3, true>::block;
+    case 8: return &NeqPixels<4, false>::block;
+    case 9: return &NeqPixels<4, true>::block;
+    default: return nullptr;
+    }
+}
+
 MapRun MapForms::nonEquiv(bool vic)
 {
     const NeqData d = Methods::collectNeqData(s.in);
@@ -507,185 +663,75 @@ MapRun MapForms::nonEquiv(bool vic)
     hists.ratio = QVector<HistBins>(N, resetBins(s.ranges.valence));
     hists.dMut = QVector<HistBins>(N, resetBins(s.ranges.thickness));
     const int m = d.R.size();
+    const NeqBlock block = neqBlock(m, vic);
+    Q_ASSERT(block);  // calcMap asks for two fitted references; there are at most four
     // Planes store: the Ratios of the fitted references, C0, C1, C2 with
     // vic, and the amount.
     prepare(result, geometry, m + (vic ? 4 : 3), s.threads);
 
-    // The normal matrix depends on the references and energies only: build
-    // and decompose it once, as fitNeq would for every pixel, and leave each
-    // pixel only its right-hand side and the two substitutions.
     const int nc = Methods::neqCoefficients(m, vic);
-    const int rows = d.E.size();
-    QVector<double> phi(rows * nc);
-    double M[NeqLu::kMax][NeqLu::kMax] = {};
-    for (int j = 0; j < rows; ++j) {
-        double* ph = phi.data() + j * nc;
-        Methods::neqBasis(vic, d.R, d.E, j, ph);
+    NeqTables tb;
+    tb.rows = d.E.size();
+    tb.N = N;
+    QVector<double> phi(nc);
+    double M[SmallLu::kMax][SmallLu::kMax] = {};
+    QVector<QVector<double>> basis;
+    for (int j = 0; j < tb.rows; ++j) {
+        Methods::neqBasis(vic, d.R, d.E, j, phi.data());
+        basis.append(phi);
         for (int r = 0; r < nc; ++r)
             for (int c = 0; c < nc; ++c)
-                M[r][c] += ph[r] * ph[c];
+                M[r][c] += phi[r] * phi[c];
     }
-    NeqLu lu;
+    SmallLu lu;
     lu.decompose(nc, M);
+    for (int j = 0; j < tb.rows; ++j)
+        for (int k = 0; k < nc; ++k)
+            tb.phi.append(basis[j][lu.perm[k]]);
+    for (int i = 0; i < nc; ++i) {
+        for (int col = 0; col < nc; ++col) {
+            tb.L[i][col] = lu.L[lu.perm[i]][col];
+            tb.U[i][col] = lu.U[lu.perm[i]][col];
+        }
+    }
+    for (int r = 0; r < m; ++r) {
+        tb.w[r] = d.w[r];
+        tb.valences[r] = d.valences[r];
+    }
+    tb.sumJ = d.sumJ;
     QVector<PixelView> views;
     for (int row : d.usedRows)
         views.append(PixelView(imageOf(row)));
-    const int len = 2 * N + 5;
-    const double* w = d.w.constData();
-    const double* valences = d.valences.constData();
-    const double sumJ = d.sumJ;
 
-    const double* phiData = phi.constData();
-
-    ResultPixel* records = nullptr;
-    double* planes[RefChoice::kMaxRows + 4] = {};
+    NeqOut out;
     if (result.store == MapResult::Store::Records) {
+        out.len = 2 * N + 5;
         // Each record gets a vector of its own here, on one thread: allocated
         // from many threads at once, the vectors would make the allocator
         // grow its heaps a page at a time, each time under a lock that every
         // thread waits for.
         for (ResultPixel& rec : result.pixels) {
-            if (rec.values.capacity() < len || !rec.values.isDetached())
-                rec.values = QVector<double>(len);
-            else if (rec.values.size() != len)
-                rec.values.resize(len);
+            if (rec.values.capacity() < out.len || !rec.values.isDetached())
+                rec.values = QVector<double>(out.len);
+            else if (rec.values.size() != out.len)
+                rec.values.resize(out.len);
         }
-        records = result.pixels.data();
+        out.records = result.pixels.data();
     } else {
         MapPlanes& p = result.planes;
         for (int k = 0; k < p.planeCount; ++k)
-            planes[k] = p.plane(k);
+            out.planes[k] = p.plane(k);
         p.refRows = N;
         p.fitted = m;
         p.vic = vic;
-        p.sumJ = sumJ;
+        p.sumJ = d.sumJ;
         for (int k = 0; k < 4; ++k)
-            p.valences[k] = k < m ? valences[k] : 0.0;
+            p.valences[k] = k < m ? d.valences[k] : 0.0;
     }
-    double* amountPlane = planes[m + (vic ? 3 : 2)];
 
     forEveryBlock(geometry, views, s.threads, result, hists,
                   [&](const double* mu, int count, qint64 first, Hists& h) {
-        // Every step runs over the whole block, a lane group of pixels at a
-        // time: each pixel still sees the operations of SmallLu::solve and
-        // fitNeq in their order. Lanes past count compute on the values of an
-        // earlier block and are not stored.
-        constexpr int G = kBlock / kLanes;
-        Lanes X[NeqLu::kMax][G];
-        for (int c = 0; c < nc; ++c)
-            for (int g = 0; g < G; ++g)
-                X[c][g] = lanes(0.0);
-        for (int j = 0; j < rows; ++j) {
-            const Lanes* Y = reinterpret_cast<const Lanes*>(mu + j * kBlock);
-            const double* ph = phiData + j * nc;
-            for (int c = 0; c < nc; ++c) {
-                const Lanes f = lanes(ph[c]);
-                for (int g = 0; g < G; ++g)
-                    X[c][g] = X[c][g] + Y[g] * f;
-            }
-        }
-        for (int col = 0; col < nc - 1; ++col) {
-            const int p = lu.perm[col];
-            for (int i = col + 1; i < nc; ++i) {
-                const int r = lu.perm[i];
-                const Lanes l = lanes(lu.L[r][col]);
-                for (int g = 0; g < G; ++g)
-                    X[r][g] = X[r][g] - X[p][g] * l;
-            }
-        }
-        for (int col = nc - 1; col >= 0; --col) {
-            const int p = lu.perm[col];
-            const Lanes u = lanes(lu.U[p][col]);
-            for (int g = 0; g < G; ++g)
-                X[p][g] = X[p][g] / u;
-            for (int i = col - 1; i >= 0; --i) {
-                const int r = lu.perm[i];
-                const Lanes ur = lanes(lu.U[r][col]);
-                for (int g = 0; g < G; ++g)
-                    X[r][g] = X[r][g] - X[p][g] * ur;
-            }
-        }
-
-        Lanes V[2 * RefChoice::kMaxRows + 5][G];
-        for (int q = 0; q < len; ++q)
-            for (int g = 0; g < G; ++g)
-                V[q][g] = lanes(0.0);
-        for (int r = 0; r < m; ++r) {
-            const Lanes wr = lanes(w[r]);
-            const int c = lu.perm[r];
-            for (int g = 0; g < G; ++g)
-                V[r][g] = wr * X[c][g];
-        }
-        for (int g = 0; g < G; ++g) {
-            V[2 * N][g] = X[lu.perm[m]][g];
-            V[2 * N + 1][g] = X[lu.perm[m + 1]][g];
-            if (vic)
-                V[2 * N + 2][g] = X[lu.perm[m + 2]][g];
-        }
-        Lanes amount[G];
-        for (int g = 0; g < G; ++g)
-            amount[g] = lanes(0.0);
-        for (int r = 0; r < N; ++r)
-            for (int g = 0; g < G; ++g)
-                amount[g] = amount[g] + V[r][g];
-        for (int r = 0; r < N; ++r)
-            for (int g = 0; g < G; ++g)
-                V[r][g] = V[r][g] / amount[g];
-        Lanes* t = V[2 * N + 4];
-        Lanes* valence = V[2 * N + 3];
-        const Lanes J = lanes(sumJ);
-        for (int g = 0; g < G; ++g)
-            t[g] = J * amount[g];
-        for (int r = 0; r < m; ++r) {
-            const Lanes vr = lanes(valences[r]);
-            for (int g = 0; g < G; ++g) {
-                V[N + r][g] = V[r][g] * t[g];
-                valence[g] = valence[g] + V[r][g] * vr;
-            }
-        }
-        auto at = [&](int q, int px) { return V[q][px / kLanes][px % kLanes]; };
-
-        HistCounter valenceCount(h.valence), thicknessCount(h.thickness);
-        HistCounter ratioCount[RefChoice::kMaxRows], dMutCount[RefChoice::kMaxRows];
-        for (int r = 0; r < m; ++r) {
-            ratioCount[r] = HistCounter(h.ratio[r]);
-            dMutCount[r] = HistCounter(h.dMut[r]);
-        }
-        if (records) {
-            for (int px = 0; px < count; ++px) {
-                ResultPixel& rec = records[first + px];
-                rec.a = at(0, px);
-                rec.t = at(2 * N + 4, px);
-                double* out = rec.values.data();
-                for (int q = 0; q < len; ++q)
-                    out[q] = at(q, px);
-            }
-        } else {
-            for (int px = 0; px < count; ++px) {
-                const qint64 i = first + px;
-                for (int r = 0; r < m; ++r)
-                    planes[r][i] = at(r, px);
-                planes[m][i] = at(2 * N, px);
-                planes[m + 1][i] = at(2 * N + 1, px);
-                if (vic)
-                    planes[m + 2][i] = at(2 * N + 2, px);
-                amountPlane[i] = amount[px / kLanes][px % kLanes];
-            }
-        }
-        for (int px = 0; px < count; ++px) {
-            valenceCount.add(at(2 * N + 3, px));
-            thicknessCount.add(at(2 * N + 4, px));
-            for (int r = 0; r < m; ++r) {
-                ratioCount[r].add(at(r, px));
-                dMutCount[r].add(at(N + r, px));
-            }
-        }
-        valenceCount.flush();
-        thicknessCount.flush();
-        for (int r = 0; r < m; ++r) {
-            ratioCount[r].flush();
-            dMutCount[r].flush();
-        }
+        block(tb, out, mu, count, first, h);
     });
     result.nonEquiv = true;
     finish(hists);

@@ -11,7 +11,8 @@
 #
 # OSTRA_FUZZ_BUILD: the clang build tree (default: build-fuzz-clang beside
 # the source tree); OSTRA_FUZZ_WORK: where corpora, logs and findings go
-# (default: <build>/fuzz-run, emptied first).
+# (default: <build>/fuzz-run, emptied first); OSTRA_FUZZ_ARGS: more
+# libFuzzer flags for every harness, e.g. -max_len=65536.
 set -euo pipefail
 
 seconds=${1:-600}
@@ -44,7 +45,8 @@ for h in "${harnesses[@]}"; do
   # fork mode keeps fuzzing after a finding, so one run reports them all.
   (cd "$dir" && "$build/tests/fuzz/fuzz_$h" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
       -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 \
-      -dict="$here/dict/$h.dict" -artifact_prefix="$dir/findings/" "$dir/corpus" >"$dir/log" 2>&1) &
+      -dict="$here/dict/$h.dict" -artifact_prefix="$dir/findings/" ${OSTRA_FUZZ_ARGS:-} "$dir/corpus" \
+      >"$dir/log" 2>&1) &
 done
 echo "running ${#harnesses[@]} fuzzers for $seconds s in $work"
 wait || true

@@ -41,6 +41,19 @@ bool samePixel(const ResultPixel& p, const ResultPixel& q)
     return true;
 }
 
+// The numbers of pixel i as every reader sees them, whichever store holds
+// them; kinds past the thirteen read 0 in both.
+bool sameNumbers(const MapResult& a, const MapResult& b, qint64 i)
+{
+    if (!sameBits(a.x(i), b.x(i)) || !sameBits(a.y(i), b.y(i)) || !sameBits(a.a(i), b.a(i))
+        || !sameBits(a.t(i), b.t(i)))
+        return false;
+    for (int k = -1; k <= 14; ++k)
+        if (!sameBits(a.value(i, k), b.value(i, k)))
+            return false;
+    return true;
+}
+
 bool sameBins(const HistBins& a, const HistBins& b)
 {
     return a.counts == b.counts && a.under == b.under && a.over == b.over
@@ -48,16 +61,23 @@ bool sameBins(const HistBins& a, const HistBins& b)
         && sameBits(a.width, b.width);
 }
 
-// Compares two maps record by record; returns the first difference.
+// Compares two maps pixel by pixel; returns the first difference. Two maps
+// in the records store must also hold the same records.
 QString difference(const MapResult& a, const MapResult& b)
 {
-    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
+    if (a.width != b.width || a.height != b.height || a.count() != b.count())
         return "size";
     if (a.header != b.header || a.nonEquiv != b.nonEquiv)
         return "header or kind";
-    for (int i = 0; i < a.pixels.size(); ++i)
-        if (!samePixel(a.pixels[i], b.pixels[i]))
+    const bool records = a.store == MapResult::Store::Records && b.store == MapResult::Store::Records;
+    if (records && a.pixels.size() != b.pixels.size())
+        return "records";
+    for (qint64 i = 0; i < a.count(); ++i) {
+        if (!sameNumbers(a, b, i))
             return QString("pixel %1").arg(i);
+        if (records && !samePixel(a.pixels[int(i)], b.pixels[int(i)]))
+            return QString("record %1").arg(i);
+    }
     if (!sameBins(a.valence, b.valence) || !sameBins(a.thickness, b.thickness))
         return "valence or thickness histogram";
     if (a.ratio.size() != b.ratio.size() || a.dMut.size() != b.dMut.size())
@@ -172,6 +192,7 @@ private:
     AMutE ref1 = Fixtures::spectrum(0.1, 1.0, 0.6, 8385.0);
     AMutE ref2 = Fixtures::spectrum(0.3, 2.0, 0.4, 8400.0);
     AMutE ref3 = Fixtures::spectrum(0.05, 1.0, 0.8, 8415.0);
+    AMutE ref4 = Fixtures::spectrum(0.2, 1.5, 0.3, 8395.0);
     AMutE noSpectrum;
     A2DData images[8];
     MapHistogramRanges ranges{{0.0, 3.0, 31}, {-0.5, 3.5, 41}};
@@ -321,15 +342,28 @@ void MapCalcTest::fastPathEqualsPerPixelOracle_data()
     QTest::addColumn<int>("form");
     QTest::addColumn<QString>("use");
     QTest::addColumn<QString>("vPoint");
-    QTest::addColumn<bool>("thirdRef");
+    QTest::addColumn<QString>("refUse");
+    QTest::addColumn<int>("store");
 
-    QTest::newRow("three points") << int(ThreePoints) << "01110000" << "00100000" << false;
-    QTest::newRow("exact") << int(Exact) << "11110000" << "00010000" << false;
-    QTest::newRow("least square, four rows") << int(LeastSquare) << "11110000" << "00100000" << false;
-    QTest::newRow("least square, eight rows") << int(LeastSquare) << "11111111" << "00001000" << false;
-    QTest::newRow("non-isosbestic, linear") << int(NeqLinear) << "11111111" << "00100000" << false;
-    QTest::newRow("non-isosbestic, Vic., three references")
-        << int(NeqVic) << "11111111" << "00000000" << true;
+    const struct { const char* name; int form; const char* use; const char* vPoint; const char* refUse; } rows[] = {
+        {"three points", ThreePoints, "01110000", "00100000", "1100"},
+        {"exact", Exact, "11110000", "00010000", "1100"},
+        {"least square, four rows", LeastSquare, "11110000", "00100000", "1100"},
+        {"least square, eight rows", LeastSquare, "11111111", "00001000", "1100"},
+        {"non-isosbestic, linear", NeqLinear, "11111111", "00100000", "1100"},
+        {"non-isosbestic, Vic.", NeqVic, "11111111", "00000000", "1100"},
+        {"non-isosbestic, linear, four references", NeqLinear, "11111111", "00000000", "1111"},
+        {"non-isosbestic, Vic., three references", NeqVic, "11111111", "00000000", "1101"},
+        {"non-isosbestic, linear, three references", NeqLinear, "11111111", "00000000", "1011"},
+        {"non-isosbestic, Vic., four references", NeqVic, "11111111", "00000000", "1111"},
+    };
+    for (const auto& r : rows) {
+        for (const MapResult::Store store : {MapResult::Store::Records, MapResult::Store::Planes}) {
+            const char* where = store == MapResult::Store::Records ? ", records" : ", planes";
+            QTest::newRow(QByteArray(r.name).append(where))
+                << r.form << r.use << r.vPoint << r.refUse << int(store);
+        }
+    }
 }
 
 void MapCalcTest::fastPathEqualsPerPixelOracle()
@@ -337,30 +371,38 @@ void MapCalcTest::fastPathEqualsPerPixelOracle()
     QFETCH(int, form);
     QFETCH(QString, use);
     QFETCH(QString, vPoint);
-    QFETCH(bool, thirdRef);
+    QFETCH(QString, refUse);
+    QFETCH(int, store);
 
     CalcInput in = mapInput(9, 7, use.toLatin1().constData(), vPoint.toLatin1().constData(), form);
-    if (thirdRef)
-        in.refs[3] = {true, &ref3, 4.0};
+    const AMutE* spectra[4] = {&ref1, &ref2, &ref3, &ref4};
+    for (int k = 0; k < 4; ++k)
+        in.refs[k] = {refUse[k] == '1', spectra[k], 2.0 + k};
     MapResult fast;
+    fast.store = MapResult::Store(store);
     const MapRun run = Methods::calcMap(in, ranges, fast, 4);
     QVERIFY(run.ok);
     const MapResult oracle = oracleMap(in, ranges, form);
     QCOMPARE(difference(fast, oracle), QString());
-    QCOMPARE(fast.pixels.size(), 63);
+    QCOMPARE(fast.count(), qint64(63));
 }
 
 void MapCalcTest::threadCountDoesNotChangeTheMap_data()
 {
     QTest::addColumn<int>("form");
     QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("store");
     const struct { int form; const char* name; } forms[] = {
         {ThreePoints, "three points"}, {Exact, "exact"}, {LeastSquare, "least square"},
         {NeqLinear, "non-isosbestic, linear"}, {NeqVic, "non-isosbestic, Vic."}};
     for (const auto& f : forms) {
-        QTest::newRow(QByteArray(f.name).append(", 3 threads")) << f.form << 3;
-        QTest::newRow(QByteArray(f.name).append(", one per core")) << f.form << 0;
-        QTest::newRow(QByteArray(f.name).append(", more threads than rows")) << f.form << 64;
+        for (const MapResult::Store store : {MapResult::Store::Records, MapResult::Store::Planes}) {
+            const QByteArray name = QByteArray(f.name).append(
+                store == MapResult::Store::Records ? ", records" : ", planes");
+            QTest::newRow(name + ", 3 threads") << f.form << 3 << int(store);
+            QTest::newRow(name + ", one per core") << f.form << 0 << int(store);
+            QTest::newRow(name + ", more threads than rows") << f.form << 64 << int(store);
+        }
     }
 }
 
@@ -368,12 +410,15 @@ void MapCalcTest::threadCountDoesNotChangeTheMap()
 {
     QFETCH(int, form);
     QFETCH(int, threads);
+    QFETCH(int, store);
 
     const char* use = form == ThreePoints ? "11100000" : form == Exact ? "11110000" : "11111111";
     CalcInput in = mapInput(37, 23, use, "00100000", form);
     MapResult one;
+    one.store = MapResult::Store(store);
     QVERIFY(Methods::calcMap(in, ranges, one, 1).ok);
     MapResult many;
+    many.store = MapResult::Store(store);
     QVERIFY(Methods::calcMap(in, ranges, many, threads).ok);
     QCOMPARE(difference(one, many), QString());
 }
