@@ -232,7 +232,8 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
     const QJsonValue show = root.value(QLatin1String("showMap"));
     if (!rd.failed() && !show.isUndefined()) {
         const double row = show.toDouble(-1.0);
-        if (!show.isDouble() || row != static_cast<int>(row) || row < 1 || row > energyPointRows)
+        // The range first: converting a number beyond int is undefined.
+        if (!show.isDouble() || row < 1 || row > energyPointRows || row != static_cast<int>(row))
             rd.fail(tr("showMap is not a row number from 1 to %1").arg(energyPointRows));
         else
             s.showMap = static_cast<int>(row);

@@ -3,8 +3,10 @@
 #include <QDebug>
 #include <QThread>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,9 +32,13 @@ struct Columns
     bool operator!=(const Columns& o) const { return !(*this == o); }
 };
 
-// One stretch of whole lines. The first pass counts its pixels and takes
-// its header lines; the second writes its pixels at their place in the
-// image. Stretches are merged in file order.
+// One stretch of whole lines. Big files are read in one pass over the
+// stretches side by side: each writes its pixels from a place that leaves
+// room for every line of the stretches before it that could be a pixel, and
+// the pixels are closed up afterwards where some were not. Other files are
+// read in two passes: the first counts the pixels and notes the kind of
+// every line, the second writes the pixels at their place. Either way the
+// stretches are merged in file order.
 struct Chunk
 {
     qint64 from = 0;
@@ -40,8 +46,10 @@ struct Chunk
     Columns start;
     Columns end;
     qint64 pixelCount = 0;
-    std::vector<unsigned char> kinds;  // first pass: the LineKind of every line
-    Pixel2D* out = nullptr;  // second pass: where the next pixel goes
+    qint64 candidates = 0;  // lines that could be pixels, an upper bound
+    std::vector<unsigned char> kinds;  // first of two passes: the LineKind of every line
+    Pixel2D* outBegin = nullptr;  // where the stretch's pixels go
+    Pixel2D* out = nullptr;       // where the next pixel goes
     Pixel2D* outEnd = nullptr;
     QStringList header;
     QStringList energies;
@@ -84,7 +92,7 @@ int axisSize(int n)
     return size > INT_MAX ? 0 : int(size);
 }
 
-enum class Pass { Count, Store };
+enum class Pass { Count, Store, Both };
 enum LineKind : unsigned char { Nothing, PlainPixel, Decoded };
 
 class Parser
@@ -102,6 +110,17 @@ public:
     }
 
     void store(Chunk& chunk) const { run<Pass::Store>(chunk); }
+
+    // count() and store() in one pass, from chunk.outBegin on.
+    void countAndStore(Chunk& chunk) const
+    {
+        chunk.pixelCount = 0;
+        chunk.header.clear();
+        chunk.energies.clear();
+        chunk.widthSet = chunk.heightSet = false;
+        chunk.out = chunk.outBegin;
+        run<Pass::Both>(chunk);
+    }
 
 private:
     template <Pass P>
@@ -127,7 +146,13 @@ private:
             const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(textEnd - p)));
             const char* e = nl ? nl : textEnd;
             LineKind kind;
-            if (P == Pass::Count) {
+            if (P == Pass::Both) {
+                kind = classifyPlain(p, e, cols);
+                if (kind == PlainPixel) {
+                    ++chunk.pixelCount;
+                    storePlain(p, e, cols, chunk);
+                }
+            } else if (P == Pass::Count) {
                 kind = classifyPlain(p, e, cols);
                 if (kind == PlainPixel)
                     ++chunk.pixelCount;
@@ -229,7 +254,9 @@ private:
                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
             // 15 digits stay below 2^53: mantissa and power are exact, so
             // one division rounds correctly, as every correct reader does.
-            const double v = double(mantissa) / powers[-scale];
+            // A whole number needs none (x / 1 is x), and is the common field.
+            const double m = double(qint64(mantissa));
+            const double v = scale == 0 ? m : m / powers[-scale];
             value = negative ? -v : v;
             return p;
         }
@@ -242,10 +269,10 @@ private:
     template <Pass P, typename Ch>
     static void pixel(Chunk& chunk, const Ch* const* b, const Ch* const* e, bool withI0)
     {
-        if (P == Pass::Count) {
+        if (P != Pass::Store)
             ++chunk.pixelCount;
+        if (P == Pass::Count)
             return;
-        }
         if (chunk.out == chunk.outEnd)
             return;  // both passes see the same pixels; this only guards the bound
         Pixel2D& px = *chunk.out++;
@@ -351,7 +378,7 @@ private:
     template <Pass P>
     static void headerLine(const QString& raw, const LineFields<QChar>& f, Columns& cols, Chunk& chunk)
     {
-        if (P == Pass::Count)
+        if (P != Pass::Store)
             chunk.header.append(raw);
         if (f.keptCount() < 2)
             return;
@@ -374,7 +401,7 @@ private:
             chunk.height = integer(2);
             chunk.heightSet = true;
         } else if (f.atLeast(4) && key == QLatin1String("ENERGY")) {
-            if (P == Pass::Count)
+            if (P != Pass::Store)
                 chunk.energies.append(fieldText(f.begin(3), f.end(3)));
         } else if (f.atLeast(3) && key == QLatin1String("I0")) {
             cols.i0 = integerAfterColon(raw);
@@ -402,8 +429,18 @@ bool startsPairLayout(const TextLines& proto)
 
 // Below this a file is parsed on the calling thread alone.
 constexpr qint64 ParallelFrom = qint64(4) << 20;
-constexpr qint64 BytesPerThread = qint64(2) << 20;
+// Stretches are taken by the threads as they become free, so there are
+// several for each thread: a thread whose core is busy with something else
+// then holds up only the stretch it has.
+constexpr qint64 BytesPerStretch = qint64(1) << 20;
+constexpr int MaxStretches = 512;
 
+int threadsFor(size_t stretches)
+{
+    return int(qBound<qint64>(1, QThread::idealThreadCount(), qint64(stretches)));
+}
+
+// fn(chunk) for every chunk from `first` on, shared among threads.
 template <typename Fn>
 void inParallel(std::vector<Chunk>& chunks, size_t first, Fn fn)
 {
@@ -412,10 +449,22 @@ void inParallel(std::vector<Chunk>& chunks, size_t first, Fn fn)
             fn(chunks[k]);
         return;
     }
+    std::atomic<size_t> next(first);
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < chunks.size();)
+            fn(chunks[k]);
+    };
+    const int threads = threadsFor(chunks.size() - first);
     std::vector<std::thread> workers;
-    workers.reserve(chunks.size() - first);
-    for (size_t k = first; k < chunks.size(); ++k)
-        workers.emplace_back([&fn, &chunks, k] { fn(chunks[k]); });
+    workers.reserve(size_t(threads - 1));
+    for (int t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the threads there are take it all
+        }
+    }
+    work();
     for (std::thread& t : workers)
         t.join();
 }
@@ -449,10 +498,8 @@ std::vector<Chunk> splitLines(const TextLines& lines)
     const qint64 begin = lines.textBegin();
     const qint64 end = lines.textEnd();
     int count = 1;
-    if (lines.bytewise() && end - begin >= ParallelFrom) {
-        const int threads = qMax(1, QThread::idealThreadCount());
-        count = int(qBound<qint64>(1, (end - begin) / BytesPerThread, qMin(threads, 32)));
-    }
+    if (lines.bytewise() && end - begin >= ParallelFrom)
+        count = int(qBound<qint64>(1, (end - begin) / BytesPerStretch, MaxStretches));
     std::vector<Chunk> chunks;
     qint64 from = begin;
     for (int k = 0; k < count; ++k) {
@@ -468,6 +515,139 @@ std::vector<Chunk> splitLines(const TextLines& lines)
     return chunks;
 }
 
+// The columns of the pair layout after the header lines at the top of the
+// file, where the "I0" and "I" lines normally stand: where every stretch is
+// first assumed to start.
+Columns leadingColumns(const TextLines& lines, const Parser& parser, qint64 end)
+{
+    const char* data = lines.data();
+    qint64 p = lines.textBegin();
+    while (p < end) {
+        qint64 q = p;
+        while (q < end && (data[q] == ' ' || data[q] == '\t'))
+            ++q;
+        if (q == end || data[q] != '#')
+            break;
+        p = lines.lineStartFrom(q + 1);
+    }
+    Chunk header;
+    header.from = lines.textBegin();
+    header.to = p;
+    parser.count(header);
+    return header.end;
+}
+
+// The lines of the stretch that could give a pixel: every line with a field
+// whose first field does not begin with "#", and in the plain layout only
+// lines of five bytes or more (three fields and two blanks). Counting them
+// takes a look at the start of each line only.
+qint64 candidateLines(const TextLines& lines, const Chunk& chunk, bool pair)
+{
+    const char* data = lines.data();
+    const char* p = data + chunk.from;
+    const char* end = data + chunk.to;
+    const char* textEnd = data + lines.textEnd();
+    const qint64 shortest = pair ? 1 : 5;
+    qint64 n = 0;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(textEnd - p)));
+        const char* e = nl ? nl : textEnd;
+        if (e - p >= shortest) {
+            // CR counts as a blank here: text mode drops it.
+            const char* q = p;
+            while (q < e && (byteClasses.c[static_cast<unsigned char>(*q)] == SpaceByte || *q == '\r'))
+                ++q;
+            if (q < e && *q != '#')
+                ++n;
+        }
+        p = nl ? nl + 1 : textEnd;
+    }
+    return n;
+}
+
+void mergeChunks(const std::vector<Chunk>& chunks, A2DData& image, TextImageLoad& result)
+{
+    for (const Chunk& c : chunks) {
+        image.headerLines += c.header;
+        result.energyTexts += c.energies;
+        if (c.widthSet)
+            image.width = c.width;
+        if (c.heightSet)
+            image.height = c.height;
+    }
+}
+
+// The pair layout's columns are those the header at the top leaves; a later
+// header line that moves them makes the stretches after it read again.
+template <typename Read>
+void readStretches(std::vector<Chunk>& chunks, const TextLines& lines, const Parser& parser,
+                   bool pair, Read read)
+{
+    if (pair && chunks.size() > 1) {
+        const Columns assumed = leadingColumns(lines, parser, chunks[1].from);
+        for (size_t k = 1; k < chunks.size(); ++k)
+            chunks[k].start = assumed;
+    }
+    inParallel(chunks, 0, read);
+    for (size_t k = 1; k < chunks.size(); ++k) {
+        if (chunks[k].start != chunks[k - 1].end) {
+            chunks[k].start = chunks[k - 1].end;
+            read(chunks[k]);
+        }
+    }
+}
+
+// Room for `count` pixels, constructed in order on this thread after many
+// threads have faulted its pages in.
+void makeRoom(A2DData& image, qint64 count, size_t stretches)
+{
+    image.pixels.reserve(int(count));
+    if (stretches > 1)
+        touchInParallel(image.pixels.data(), size_t(count) * sizeof(Pixel2D), threadsFor(stretches));
+    image.pixels.resize(int(count));
+}
+
+// One pass: each stretch writes its pixels after the room its predecessors
+// may need, then the pixels are closed up. False, with the image untouched,
+// when that room would be out of proportion to the file (many short lines
+// that cannot all be pixels): the two passes then read it.
+bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Parser& parser,
+                   bool pair, qint64 size, A2DData& image, TextImageLoad& result)
+{
+    inParallel(chunks, 0, [&](Chunk& c) { c.candidates = candidateLines(lines, c, pair); });
+    qint64 room = 0;
+    for (const Chunk& c : chunks)
+        room += c.candidates;
+    if (room > A2DData::MaxPixels || room * qint64(sizeof(Pixel2D)) > 8 * size)
+        return false;
+
+    makeRoom(image, room, chunks.size());
+    Pixel2D* at = image.pixels.data();
+    for (Chunk& c : chunks) {
+        c.outBegin = at;
+        at += c.candidates;
+        c.outEnd = at;
+    }
+    readStretches(chunks, lines, parser, pair, [&parser](Chunk& c) { parser.countAndStore(c); });
+    mergeChunks(chunks, image, result);
+
+    // Closing up moves pixels by their bytes: they are movable, and their
+    // lists are all the one shared empty list, which the copies left
+    // behind share too.
+    Pixel2D* to = image.pixels.data();
+    for (const Chunk& c : chunks) {
+        const qint64 n = c.out - c.outBegin;
+        if (c.outBegin != to)
+            std::memmove(static_cast<void*>(to), c.outBegin, size_t(n) * sizeof(Pixel2D));
+        to += n;
+    }
+    const qint64 total = to - image.pixels.data();
+    image.pixels.resize(int(total));
+    if (total < room - room / 8)
+        image.pixels.squeeze();
+    return true;
+}
+
 TextImageLoad loadBytes(const char* data, qint64 size, A2DData& image)
 {
     TextImageLoad result;
@@ -479,47 +659,27 @@ TextImageLoad loadBytes(const char* data, qint64 size, A2DData& image)
     const TextLines lines(data, size);
     const bool pair = startsPairLayout(lines);
     const Parser parser(lines, pair);
-
-    // First pass: header lines and the number of pixels of every stretch.
-    // The first stretch holds the usual header; the pair layout's columns
-    // it ends with are where the others start. A later header line that
-    // moves them makes the stretches after it count again.
     std::vector<Chunk> chunks = splitLines(lines);
-    parser.count(chunks[0]);
-    for (size_t k = 1; k < chunks.size(); ++k)
-        chunks[k].start = chunks[0].end;
-    inParallel(chunks, 1, [&parser](Chunk& c) { parser.count(c); });
-    for (size_t k = 1; k < chunks.size(); ++k) {
-        if (chunks[k].start != chunks[k - 1].end) {
-            chunks[k].start = chunks[k - 1].end;
-            parser.count(chunks[k]);
-        }
-    }
 
-    qint64 total = 0;
-    for (const Chunk& c : chunks) {
-        image.headerLines += c.header;
-        result.energyTexts += c.energies;
-        if (c.widthSet)
-            image.width = c.width;
-        if (c.heightSet)
-            image.height = c.height;
-        total += c.pixelCount;
-    }
+    if (chunks.size() == 1 || !readInOnePass(chunks, lines, parser, pair, size, image, result)) {
+        // First pass: header lines and the number of pixels of every stretch.
+        readStretches(chunks, lines, parser, pair, [&parser](Chunk& c) { parser.count(c); });
+        mergeChunks(chunks, image, result);
+        qint64 total = 0;
+        for (const Chunk& c : chunks)
+            total += c.pixelCount;
 
-    // Second pass: the pixels, each stretch into its own part of the image.
-    if (total <= A2DData::MaxPixels) {
-        image.pixels.reserve(int(total));
-        if (chunks.size() > 1)
-            touchInParallel(image.pixels.data(), size_t(total) * sizeof(Pixel2D), int(chunks.size()));
-        image.pixels.resize(int(total));
-        Pixel2D* out = image.pixels.data();
-        for (Chunk& c : chunks) {
-            c.out = out;
-            out += c.pixelCount;
-            c.outEnd = out;
+        // Second pass: the pixels, each stretch into its own part of the image.
+        if (total <= A2DData::MaxPixels) {
+            makeRoom(image, total, chunks.size());
+            Pixel2D* out = image.pixels.data();
+            for (Chunk& c : chunks) {
+                c.out = out;
+                out += c.pixelCount;
+                c.outEnd = out;
+            }
+            inParallel(chunks, 0, [&parser](Chunk& c) { parser.store(c); });
         }
-        inParallel(chunks, 0, [&parser](Chunk& c) { parser.store(c); });
     }
 
     if (pair)

@@ -301,6 +301,22 @@ void TestTextImage::bigFilesMatchReference_data()
     }
     QTest::newRow("plain") << plain;
     QTest::newRow("pair") << pair;
+
+    // Lines that may be pixels by their look but are not (two fields, a
+    // blank line of spaces, a comment after blanks), more in some stretches
+    // than in others, so that the pixels read must be closed up.
+    QByteArray sparse = "# X-NUM 700\n# Y-NUM 500\n";
+    for (int y = 0; y < 500; ++y) {
+        for (int x = 0; x < 700; ++x) {
+            sparse += QByteArray::number(x) + " " + QByteArray::number(y) + " " + QByteArray::number(rnd() % 100000)
+                + " " + QByteArray::number(rnd() % 9000) + "\n";
+            if (y % 50 < 7 && x % 3 == 0)
+                sparse += QByteArray::number(rnd() % 100000) + "  " + QByteArray::number(rnd()) + "\n";
+        }
+        if (y % 31 == 5)
+            sparse += "      \n   # ENERGY = 8000\n\t\t\t\t\t\n";
+    }
+    QTest::newRow("plain, look-alike lines") << sparse;
 }
 
 void TestTextImage::bigFilesMatchReference()

@@ -2,6 +2,7 @@
 
 #include "A2DData.h"
 #include "FuzzBodies.h"
+#include "SessionFile.h"
 #include "TDData0.h"
 #include "TextImage.h"
 
@@ -22,6 +23,8 @@ private slots:
     void processedImageFaults_data();
     void processedImageFaults();
     void carriageReturnInsideSequence();
+    void showMapBeyondInt_data();
+    void showMapBeyondInt();
 };
 
 namespace {
@@ -137,6 +140,28 @@ void TestFuzzRegressions::carriageReturnInsideSequence()
     const QChar replacement(0xFFFD);
     QCOMPARE(image.headerLines[2], QStringLiteral("# caf") + replacement + replacement);
     QCOMPARE(image.headerLines[3], QStringLiteral("# end ") + replacement);
+}
+
+void TestFuzzRegressions::showMapBeyondInt_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("far above") << "sessionfile/showmap-beyond-int.ostra";
+    QTest::newRow("far below") << "sessionfile/showmap-far-below-int.ostra";
+}
+
+// A row number beyond int was once converted to int before its range was
+// checked: undefined behaviour, which a clang sanitizer build reports here
+// (gcc's -fsanitize=undefined leaves float conversions unchecked). It must
+// simply not be a row.
+void TestFuzzRegressions::showMapBeyondInt()
+{
+    QFETCH(QString, file);
+    const QByteArray bytes = regression(file);
+    QVERIFY(!bytes.isEmpty());
+    SessionFile session;
+    QString error;
+    QVERIFY(!SessionFile::parse(bytes, QStringLiteral("/sessions"), session, error));
+    QVERIFY2(error.contains(QLatin1String("showMap")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestFuzzRegressions)

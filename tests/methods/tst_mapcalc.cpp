@@ -63,7 +63,7 @@ bool sameBins(const HistBins& a, const HistBins& b)
 
 // Compares two maps pixel by pixel; returns the first difference. Two maps
 // in the records store must also hold the same records.
-QString difference(const MapResult& a, const MapResult& b)
+QString pixelDifference(const MapResult& a, const MapResult& b)
 {
     if (a.width != b.width || a.height != b.height || a.count() != b.count())
         return "size";
@@ -78,6 +78,15 @@ QString difference(const MapResult& a, const MapResult& b)
         if (records && !samePixel(a.pixels[int(i)], b.pixels[int(i)]))
             return QString("record %1").arg(i);
     }
+    return QString();
+}
+
+// pixelDifference, then the histograms.
+QString difference(const MapResult& a, const MapResult& b)
+{
+    const QString pixels = pixelDifference(a, b);
+    if (!pixels.isEmpty())
+        return pixels;
     if (!sameBins(a.valence, b.valence) || !sameBins(a.thickness, b.thickness))
         return "valence or thickness histogram";
     if (a.ratio.size() != b.ratio.size() || a.dMut.size() != b.dMut.size())
@@ -248,8 +257,12 @@ private slots:
     void threePointThickness();
     void smallerIsosbesticImage();
     void usedRowWithoutImageReadsMinusOne();
+    void neqHistogramsFollowFittedReferences_data();
     void neqHistogramsFollowFittedReferences();
+    void recycledResult_data();
     void recycledResult();
+    void planesKeepTheCoordinatesOfTheirRun();
+    void imageLyingAboutItsSize_data();
     void imageLyingAboutItsSize();
 };
 
@@ -554,13 +567,23 @@ void MapCalcTest::usedRowWithoutImageReadsMinusOne()
     }
 }
 
+void MapCalcTest::neqHistogramsFollowFittedReferences_data()
+{
+    QTest::addColumn<int>("store");
+    QTest::newRow("records") << int(MapResult::Store::Records);
+    QTest::newRow("planes") << int(MapResult::Store::Planes);
+}
+
 void MapCalcTest::neqHistogramsFollowFittedReferences()
 {
+    QFETCH(int, store);
+
     // Reference rows 1, 2 and 4 are fitted; row 3 is not used.
     CalcInput in = mapInput(6, 5, "11111111", "00000000", NeqLinear);
     in.refs[3] = {true, &ref3, 4.0};
     in.rows[0].use = false;  // the geometry image is then row 2's
     MapResult result;
+    result.store = MapResult::Store(store);
     QVERIFY(Methods::calcMap(in, ranges, result).ok);
     QCOMPARE(result.header, QStringList{"# row 1"});
     QCOMPARE(result.ratio.size(), 4);
@@ -573,7 +596,7 @@ void MapCalcTest::neqHistogramsFollowFittedReferences()
     };
     // Pixel 1 reads 1.0 at every energy: all weights 0, the Ratios 0 / 0,
     // which no histogram counts.
-    QVERIFY(qIsNaN(result.pixels[1].values[0]));
+    QVERIFY(qIsNaN(result.value(1, 0)));
     for (int k = 0; k < 3; ++k) {
         QCOMPARE(total(result.ratio[k]), 29);
         QCOMPARE(total(result.dMut[k]), 29);
@@ -581,36 +604,47 @@ void MapCalcTest::neqHistogramsFollowFittedReferences()
     QCOMPARE(total(result.ratio[3]), 0);
     QCOMPARE(result.ratio[3].boxes, 31);
     QCOMPARE(result.dMut[3].boxes, 41);
-    for (int i = 0; i < result.pixels.size(); ++i) {
-        const ResultPixel& p = result.pixels[i];
-        QCOMPARE(p.values.size(), 13);
+    for (qint64 i = 0; i < result.count(); ++i) {
+        if (result.store == MapResult::Store::Records)
+            QCOMPARE(result.pixels[int(i)].values.size(), 13);
         // The unfitted Ratio is divided by the amount like the others.
         if (i == 1)
-            QVERIFY(qIsNaN(p.values[3]));
+            QVERIFY(qIsNaN(result.value(i, 3)));
         else
-            QCOMPARE(p.values[3], 0.0);
-        QCOMPARE(p.values[7], 0.0);
-        QCOMPARE(p.a, p.values[0]);
-        QCOMPARE(p.t, p.values[12]);
+            QCOMPARE(result.value(i, 3), 0.0);
+        QCOMPARE(result.value(i, 7), 0.0);
+        QCOMPARE(result.value(i, 13), 0.0);
+        QVERIFY(sameBits(result.a(i), result.value(i, 0)));
+        QVERIFY(sameBits(result.t(i), result.value(i, 12)));
     }
+}
+
+void MapCalcTest::recycledResult_data()
+{
+    QTest::addColumn<int>("store");
+    QTest::newRow("records") << int(MapResult::Store::Records);
+    QTest::newRow("planes") << int(MapResult::Store::Planes);
 }
 
 void MapCalcTest::recycledResult()
 {
+    QFETCH(int, store);
+
     CalcInput in = mapInput(5, 4, "11111111", "00100000", NeqLinear);
     MapResult result;
+    result.store = MapResult::Store(store);
     QVERIFY(Methods::calcMap(in, ranges, result).ok);
-    const QVector<ResultPixel> heldElsewhere = result.pixels;
-    const ResultPixel before = heldElsewhere[7];
+    const MapResult heldElsewhere = result;
+    const MapResult before = oracleMap(in, ranges, NeqLinear);
 
-    // A second run on another image writes into the kept records; a copy
+    // A second run on another image writes into the kept storage; a copy
     // held by someone else must keep its values.
     for (A2DData& image : images)
         for (Pixel2D& px : image.pixels)
             px.i *= 1.5;
     QVERIFY(Methods::calcMap(in, ranges, result).ok);
-    QVERIFY(samePixel(heldElsewhere[7], before));
-    QVERIFY(!samePixel(result.pixels[7], before));
+    QVERIFY(sameNumbers(heldElsewhere, before, 7));
+    QVERIFY(!sameNumbers(result, before, 7));
     QCOMPARE(difference(result, oracleMap(in, ranges, NeqLinear)), QString());
 
     // A four-points map after it leaves no non-isosbestic values behind, and
@@ -619,45 +653,74 @@ void MapCalcTest::recycledResult()
     setForm(in, LeastSquare);
     QVERIFY(Methods::calcMap(in, ranges, result).ok);
     QVERIFY(!result.nonEquiv);
-    const MapResult oracle = oracleMap(in, ranges, LeastSquare);
-    QCOMPARE(result.pixels.size(), oracle.pixels.size());
-    for (int i = 0; i < result.pixels.size(); ++i)
-        QVERIFY(samePixel(result.pixels[i], oracle.pixels[i]));
+    QCOMPARE(pixelDifference(result, oracleMap(in, ranges, LeastSquare)), QString());
     QVERIFY(sameBins(result.ratio[0], ratio[0]));
 
-    // And back: the values come back complete.
-    setForm(in, NeqLinear);
+    // And back, with a Victoreen background and a third reference: the
+    // values come back complete.
+    setForm(in, NeqVic);
+    in.refs[3] = {true, &ref3, 4.0};
     QVERIFY(Methods::calcMap(in, ranges, result).ok);
-    QCOMPARE(difference(result, oracleMap(in, ranges, NeqLinear)), QString());
+    QCOMPARE(difference(result, oracleMap(in, ranges, NeqVic)), QString());
 
     // A smaller image shrinks the map.
     in = mapInput(2, 3, "11111111", "00100000", LeastSquare);
     QVERIFY(Methods::calcMap(in, ranges, result).ok);
-    QCOMPARE(result.pixels.size(), 6);
+    QCOMPARE(result.count(), qint64(6));
     QCOMPARE(result.width, 2);
+    QCOMPARE(pixelDifference(result, oracleMap(in, ranges, LeastSquare)), QString());
+}
+
+void MapCalcTest::planesKeepTheCoordinatesOfTheirRun()
+{
+    // The planes read x and y from the geometry image's records, which they
+    // share: an image read again afterwards must not move them.
+    CalcInput in = mapInput(4, 3, "11111111", "00000000", NeqLinear);
+    MapResult result;
+    result.store = MapResult::Store::Planes;
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    for (Pixel2D& px : images[0].pixels)
+        px.x = -7.0;
+    images[0].pixels.removeLast();
+    for (qint64 i = 0; i < result.count(); ++i) {
+        QCOMPARE(result.x(i), double(i % 4 * 10));
+        QCOMPARE(result.y(i), double(i / 4 * 10 + 1));
+    }
+}
+
+void MapCalcTest::imageLyingAboutItsSize_data()
+{
+    QTest::addColumn<int>("store");
+    QTest::newRow("records") << int(MapResult::Store::Records);
+    QTest::newRow("planes") << int(MapResult::Store::Planes);
 }
 
 void MapCalcTest::imageLyingAboutItsSize()
 {
+    QFETCH(int, store);
+
     CalcInput in = mapInput(3, 2, "11110000", "00100000", LeastSquare);
     images[2].width = 100000;
     images[2].height = 100000;
     MapResult result;
+    result.store = MapResult::Store(store);
     const MapRun run = Methods::calcMap(in, ranges, result);
     QVERIFY(!run.ok);
     QCOMPARE(run.log, QStringList{"Image size 100000 x 100000 does not match its 6 pixels."});
-    QVERIFY(result.pixels.isEmpty());
+    QCOMPARE(result.count(), qint64(0));
 
     // Short of its records but within the size the program is built for:
     // computed, the missing records at position 0, 0.
     images[2].width = 4;
     QVERIFY(Methods::calcMap(in, ranges, result).ok);
-    QCOMPARE(result.pixels.size(), 400000);
-    QCOMPARE(result.pixels[399999].x, 0.0);
+    QCOMPARE(result.count(), qint64(400000));
+    QCOMPARE(result.x(399999), 0.0);
+    QCOMPARE(result.y(399999), 0.0);
+    QCOMPARE(result.x(5), 20.0);
 
     images[2].width = -3;
     QVERIFY(Methods::calcMap(in, ranges, result).ok);
-    QVERIFY(result.pixels.isEmpty());
+    QCOMPARE(result.count(), qint64(0));
     QCOMPARE(result.width, -3);
 }
 

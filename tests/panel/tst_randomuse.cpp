@@ -372,6 +372,8 @@ public:
     QString check();
 
     int steps = 0;
+    double slowestSeconds = 0;
+    QString slowestStep;
     // Set by a step whose own checks failed.
     QString failure;
     QStringList recent;
@@ -500,7 +502,7 @@ QString Soak::pickNumberText(const QString& field)
     // Every absurd number of bins is clamped to the largest, with which each
     // recalculation takes seconds: fewer of them leave time for the rest.
     const bool boxes = field.endsWith(QLatin1String("Boxes"));
-    if (chance(boxes ? 8 : 30))
+    if (chance(boxes ? 4 : 30))
         return pick(absurd);
     QStringList usual;
     if (field == QLatin1String("EdgeE") || field == QLatin1String("Energy"))
@@ -513,7 +515,7 @@ QString Soak::pickNumberText(const QString& field)
     else if (field == QLatin1String("dE"))
         usual = QStringList{"0", "1", "-2.5", "50", "-1000", "0.1"};
     else if (boxes)
-        usual = QStringList{"51", "51", "2", "1", "0", "-5", "1000", "2.5", "200", "100000"};
+        usual = QStringList{"51", "51", "2", "1", "0", "-5", "1000", "2.5", "200", "20000"};
     else
         usual = QStringList{"1.5", "3.5", "-0.2", "1.2", "0", "10", "-10", "1", "1.1", "-0.1", "1e-300", "1e300"};
     return pick(usual);
@@ -671,6 +673,11 @@ void Soak::editField()
     QLineEdit* e = pick(fields);
     if (!e)
         return;
+    // Someone who finds every click taking seconds after typing a huge number
+    // of bins soon types a smaller one.
+    for (QLineEdit* f : qAsConst(fields))
+        if (f->objectName().endsWith(QLatin1String("Boxes")) && !(f->text().toDouble() < 5000) && chance(30))
+            e = f;
     const QString text = pickNumberText(e->objectName());
     const int how = below(3);
     note(QStringLiteral("%1 <- \"%2\" (%3)")
@@ -941,11 +948,13 @@ void Soak::dragColourBar()
 
 void Soak::handleWindow()
 {
-    QWidget* w = pick(windows());
+    // The main window is only resized: closing it ends the program.
+    const bool main = chance(10);
+    QWidget* w = main ? body.get() : pick(windows());
     if (!w)
         return;
     const QString name = w->windowTitle().isEmpty() ? w->objectName() : w->windowTitle();
-    const int what = below(100);
+    const int what = main ? 99 : below(100);
     if (what < 40) {
         note(QStringLiteral("show %1").arg(name));
         w->show();
@@ -1224,6 +1233,7 @@ void Soak::step()
     for (const Action& a : actions)
         total += a.weight;
     ++steps;
+    const qint64 started = clock.elapsed();
     int r = below(total);
     for (const Action& a : actions) {
         if (r < a.weight) {
@@ -1235,6 +1245,11 @@ void Soak::step()
     }
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const double seconds = (clock.elapsed() - started) / 1000.0;
+    if (seconds > slowestSeconds && !recent.isEmpty()) {
+        slowestSeconds = seconds;
+        slowestStep = recent.last();
+    }
 }
 
 QString Soak::check()
@@ -1313,6 +1328,13 @@ void TestRandomUse::soak()
     const int stepsFromEnv = qEnvironmentVariable("OSTRA_SOAK_STEPS").toInt(&ok);
     const int maxSteps = ok && stepsFromEnv > 0 ? stepsFromEnv : -1;
     const bool trace = qEnvironmentVariable("OSTRA_SOAK_TRACE") == QLatin1String("1");
+    // QtTest ends a test function after QTEST_FUNCTION_TIMEOUT ms (5 minutes
+    // unless set); a step under the sanitizers can take a minute.
+    const int limit = qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")
+                          ? qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") : 300000;
+    if (seconds * 1000 + 120000 > limit)
+        QFAIL(qPrintable(QStringLiteral("a run of %1 s needs QTEST_FUNCTION_TIMEOUT of at least %2 (ms)")
+                             .arg(seconds).arg(qint64(seconds * 1000) + 120000)));
 
     int steps = 0;
     {
@@ -1338,8 +1360,9 @@ void TestRandomUse::soak()
         QStringList counts;
         for (auto it = soak.actionCounts.cbegin(); it != soak.actionCounts.cend(); ++it)
             counts << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
-        qInfo("seed %u: %d steps in %.1f s (%s)", seed, steps, clock.elapsed() / 1000.0,
-              qPrintable(counts.join(QStringLiteral(", "))));
+        qInfo("seed %u: %d steps in %.1f s (%s); the slowest took %.1f s: %s", seed, steps,
+              clock.elapsed() / 1000.0, qPrintable(counts.join(QStringLiteral(", "))), soak.slowestSeconds,
+              qPrintable(soak.slowestStep));
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget* w : QApplication::topLevelWidgets())
