@@ -383,6 +383,11 @@ double AMutE::findEdge() const
 
 int AMutE::segmentIndex(double e) const
 {
+    return segmentIndex(e, false);
+}
+
+int AMutE::segmentIndex(double e, bool ascending) const
+{
     const int n = points.size();
     if (n < 2)
         return 0;  // no segment at all; 0 keeps callers inside the points
@@ -390,10 +395,32 @@ int AMutE::segmentIndex(double e) const
         return 0;
     if (e > points[n - 1].energy - dE)
         return n - 2;
+    if (ascending && !std::isnan(e)) {
+        // The first i whose upper end reaches e. Every segment before it
+        // ends below e, and it starts at or below e (e is not below the
+        // first point): the first bracket, as the walk below finds it.
+        int lo = 0, hi = n - 2;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (points[mid + 1].energy - dE >= e)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return lo;
+    }
     for (int i = 0; i + 1 < n; ++i)
         if (points[i].energy - dE <= e && e <= points[i + 1].energy - dE)
             return i;
     return 0;
+}
+
+bool AMutE::energiesAscend() const
+{
+    for (int i = 0; i + 1 < points.size(); ++i)
+        if (!(points[i + 1].energy - dE >= points[i].energy - dE))
+            return false;
+    return true;
 }
 
 double AMutE::valueAtIndex(int mode, int i) const
@@ -420,9 +447,14 @@ double AMutE::valueAtIndex(int mode, int i) const
 
 double AMutE::valueAt(int mode, double e) const
 {
+    return valueAt(mode, e, false);
+}
+
+double AMutE::valueAt(int mode, double e, bool ascending) const
+{
     if (points.size() < 2)
         return 0.0;
-    const int i = segmentIndex(e);
+    const int i = segmentIndex(e, ascending);
     const double y0 = valueAtIndex(mode, i);
     const double y1 = valueAtIndex(mode, i + 1);
     const double e0 = points[i].energy - dE;

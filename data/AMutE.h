@@ -52,8 +52,15 @@ public:
     double postLine(double e) const;
     double edgeJump() const { return postLine(edge) - preLine(edge); }
     int segmentIndex(double e) const;
+    // The same index for a caller that looks up many energies: ascending is
+    // energiesAscend(), found once; when it holds, the segment is found by
+    // bisection.
+    int segmentIndex(double e, bool ascending) const;
+    // The corrected point energies never fall, and none is NaN.
+    bool energiesAscend() const;
     double valueAtIndex(int mode, int i) const;
     double valueAt(int mode, double e) const;
+    double valueAt(int mode, double e, bool ascending) const;
     void valueRange(int mode, double eFrom, double eTo, double& min, double& max) const;
 
     // mu interpolated at e (the point before the first taken as energy 0, mu

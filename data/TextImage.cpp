@@ -147,10 +147,15 @@ private:
             const char* e = nl ? nl : textEnd;
             LineKind kind;
             if (P == Pass::Both) {
-                kind = classifyPlain(p, e, cols);
+                // Read into the next place even when it is not a pixel; the
+                // place is taken only by one.
+                Pixel2D spare;
+                Pixel2D& px = chunk.out < chunk.outEnd ? *chunk.out : spare;
+                kind = readPlain(p, e, textEnd, cols, px);
                 if (kind == PlainPixel) {
                     ++chunk.pixelCount;
-                    storePlain(p, e, cols, chunk);
+                    if (chunk.out < chunk.outEnd)
+                        ++chunk.out;
                 }
             } else if (P == Pass::Count) {
                 kind = classifyPlain(p, e, cols);
@@ -170,6 +175,63 @@ private:
             p = nl ? nl + 1 : textEnd;
         }
         chunk.end = cols;
+    }
+
+    // classifyPlain and storePlain in one scan of the line, for the pass
+    // that does both: the pixel goes to px, which the caller keeps only for
+    // PlainPixel.
+    LineKind readPlain(const char* b, const char* e, const char* textEnd, const Columns& cols,
+                       Pixel2D& px) const
+    {
+        const unsigned char* cls = byteClasses.c;
+        while (e > b && e[-1] == '\r')
+            --e;
+        while (b < e && cls[static_cast<unsigned char>(*b)] == SpaceByte)
+            ++b;
+        if (b == e)
+            return Nothing;
+        if (*b == '#')
+            return Decoded;
+        // The whole line first, eight bytes at a time: the fields below then
+        // hold no byte that needs decoding.
+        if (!plainBytes(b, e))
+            return Decoded;
+        qint64 iPos = 2, i0Pos = 3, needed = 3;
+        if (pair) {
+            iPos = cols.i + 2;
+            i0Pos = cols.i0 + 2;
+            // A column number that points before the line is no column.
+            if (iPos < 0 || i0Pos < 0)
+                return Nothing;
+            needed = qMax(iPos, i0Pos) + 1;
+        }
+        const qint64 last = qMax(qMax<qint64>(1, iPos), i0Pos);
+        px.i0 = 1.0;  // plain layout with three fields
+        const char* p = b;
+        qint64 fields = 0;
+        for (; fields <= last; ++fields) {
+            while (p < e && cls[static_cast<unsigned char>(*p)] == SpaceByte)
+                ++p;
+            if (p == e)
+                break;
+            const qint64 k = fields;
+            if (k > 1 && k != iPos && k != i0Pos) {
+                while (p < e && cls[static_cast<unsigned char>(*p)] != SpaceByte)
+                    ++p;
+                continue;
+            }
+            double v;
+            p = wholeFieldValue(p, e, textEnd, v);
+            if (k == 0)
+                px.x = v;
+            else if (k == 1)
+                px.y = v;
+            if (k == iPos)
+                px.i = v;
+            if (k == i0Pos)
+                px.i0 = v;
+        }
+        return fields >= needed ? PlainPixel : Nothing;
     }
 
     // A line the first pass found to be a plain pixel line: fields are
@@ -208,6 +270,38 @@ private:
             if (k == i0Pos)
                 px.i0 = v;
         }
+    }
+
+    // fieldValue for a field of one to eight digits that a blank or the line
+    // end follows, eight bytes at a time; anything else, and a field too
+    // near the end of the text to load eight bytes, goes to fieldValue. The
+    // bytes are plain ASCII here. Such a field is a whole number below 10^8:
+    // its value is exact, as fieldValue's.
+    static const char* wholeFieldValue(const char* p, const char* e, const char* textEnd, double& value)
+    {
+        if (textEnd - p >= 8) {
+            quint64 w;
+            std::memcpy(&w, p, sizeof w);
+            const quint64 x = w ^ 0x3030303030303030ULL;  // digits become 0 .. 9
+            // The high bit of each byte that is no digit; no byte is above
+            // 0x7f, so the sum carries into no neighbour.
+            const quint64 other = ((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+            if (other != 0) {
+                const int digits = __builtin_ctzll(other) / 8;
+                const char* end = p + digits;
+                if (digits > 0 && (end == e || byteClasses.c[static_cast<unsigned char>(*end)] == SpaceByte)) {
+                    // The digits moved to the top bytes, then summed in pairs,
+                    // fours and eights.
+                    quint64 v = x << (8 * (8 - digits));
+                    v = (v * 10) + (v >> 8);
+                    v = (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL)
+                         + (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
+                    value = double(qint64(v));
+                    return end;
+                }
+            }
+        }
+        return fieldValue(p, e, value);
     }
 
     // The number of the field at p and its end. Plain decimals are read in
@@ -440,11 +534,13 @@ int threadsFor(size_t stretches)
     return int(qBound<qint64>(1, QThread::idealThreadCount(), qint64(stretches)));
 }
 
-// fn(chunk) for every chunk from `first` on, shared among threads.
-template <typename Fn>
-void inParallel(std::vector<Chunk>& chunks, size_t first, Fn fn)
+// fn(chunk) for every chunk from `first` on, shared among threads; before
+// it, this thread runs before() while the others start.
+template <typename Fn, typename Before = void (*)()>
+void inParallel(std::vector<Chunk>& chunks, size_t first, Fn fn, Before before = [] {})
 {
     if (chunks.size() - first <= 1) {
+        before();
         for (size_t k = first; k < chunks.size(); ++k)
             fn(chunks[k]);
         return;
@@ -464,6 +560,7 @@ void inParallel(std::vector<Chunk>& chunks, size_t first, Fn fn)
             break;  // the threads there are take it all
         }
     }
+    before();
     work();
     for (std::thread& t : workers)
         t.join();
@@ -579,16 +676,17 @@ void mergeChunks(const std::vector<Chunk>& chunks, A2DData& image, TextImageLoad
 
 // The pair layout's columns are those the header at the top leaves; a later
 // header line that moves them makes the stretches after it read again.
-template <typename Read>
+// first() runs on this thread before it joins the others in reading.
+template <typename Read, typename First = void (*)()>
 void readStretches(std::vector<Chunk>& chunks, const TextLines& lines, const Parser& parser,
-                   bool pair, Read read)
+                   bool pair, Read read, First first = [] {})
 {
     if (pair && chunks.size() > 1) {
         const Columns assumed = leadingColumns(lines, parser, chunks[1].from);
         for (size_t k = 1; k < chunks.size(); ++k)
             chunks[k].start = assumed;
     }
-    inParallel(chunks, 0, read);
+    inParallel(chunks, 0, read, first);
     for (size_t k = 1; k < chunks.size(); ++k) {
         if (chunks[k].start != chunks[k - 1].end) {
             chunks[k].start = chunks[k - 1].end;
@@ -621,14 +719,34 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
     if (room > A2DData::MaxPixels || room * qint64(sizeof(Pixel2D)) > 8 * size)
         return false;
 
-    makeRoom(image, room, chunks.size());
-    Pixel2D* at = image.pixels.data();
+    // The pixels are constructed in order on this thread, a stretch at a
+    // time, while the other threads read the stretches already constructed:
+    // the vector has its room reserved, so growing it moves nothing.
+    image.pixels.reserve(int(room));
+    touchInParallel(image.pixels.data(), size_t(room) * sizeof(Pixel2D), threadsFor(chunks.size()));
+    Pixel2D* const base = image.pixels.data();
+    qint64 at = 0;
     for (Chunk& c : chunks) {
-        c.outBegin = at;
+        c.outBegin = base + at;
         at += c.candidates;
-        c.outEnd = at;
+        c.outEnd = base + at;
     }
-    readStretches(chunks, lines, parser, pair, [&parser](Chunk& c) { parser.countAndStore(c); });
+    std::atomic<size_t> built(0);  // stretches whose room is constructed
+    std::atomic<bool> allBuilt(false);
+    readStretches(chunks, lines, parser, pair, [&](Chunk& c) {
+        const size_t k = size_t(&c - chunks.data());
+        if (!allBuilt.load(std::memory_order_acquire)) {
+            while (built.load(std::memory_order_acquire) <= k)
+                std::this_thread::yield();
+        }
+        parser.countAndStore(c);
+    }, [&] {
+        for (size_t k = 0; k < chunks.size(); ++k) {
+            image.pixels.resize(int(chunks[k].outEnd - base));
+            built.store(k + 1, std::memory_order_release);
+        }
+        allBuilt.store(true, std::memory_order_release);
+    });
     mergeChunks(chunks, image, result);
 
     // Closing up moves pixels by their bytes: they are movable, and their

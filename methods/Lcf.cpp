@@ -64,6 +64,11 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
     // with the constant last, for the fitted curve afterwards.
     QVector<double> kept;
     QVector<double> phi(n);
+    // Every target point looks up each reference: their segments are found
+    // by bisection when the references' energies ascend, as they do.
+    bool ascending[RefChoice::kMaxRows] = {};
+    for (int k = 0; k < m; ++k)
+        ascending[k] = in.refs[refs.fitted[k]].spectrum->energiesAscend();
     if (in.target) {
         const AMutE& target = *in.target;
         for (const MutPoint& p : target.points) {
@@ -71,7 +76,7 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
             if (!(eMin <= e && e <= eMax))
                 continue;
             for (int k = 0; k < m; ++k)
-                phi[k] = in.refs[refs.fitted[k]].spectrum->valueAt(ByTwoLines, e);
+                phi[k] = in.refs[refs.fitted[k]].spectrum->valueAt(ByTwoLines, e, ascending[k]);
             phi[m] = 1.0;
             const double pre = target.preLine(e);
             const double value = (p.mu - pre) / (target.postLine(e) - pre);

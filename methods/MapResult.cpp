@@ -81,6 +81,13 @@ double MapResult::t(qint64 i) const
     return nonEquiv ? neqT(planes, i) : planes.plane(1)[i];
 }
 
+int MapResult::valueCount() const
+{
+    if (store == Store::Records)
+        return pixels.isEmpty() ? 0 : pixels.first().values.size();
+    return nonEquiv ? 2 * planes.refRows + 5 : 0;
+}
+
 double MapResult::value(qint64 i, int kind) const
 {
     if (store == Store::Records) {

@@ -74,6 +74,9 @@ struct MapResult
     double y(qint64 i) const;
     double a(qint64 i) const;
     double t(qint64 i) const;
+    // The map kinds each pixel has a value for: 2N + 5 for a non-isosbestic
+    // result, 0 for a four-points one.
+    int valueCount() const;
     // Map kind `kind` (0 .. 2N + 4) of a non-isosbestic result; 0 for a kind
     // the pixel has no value for, as for every kind of a four-points result.
     double value(qint64 i, int kind) const;

@@ -37,6 +37,8 @@ private slots:
     void findEdge();
     void segmentIndex_data();
     void segmentIndex();
+    void bisectionFindsTheWalksSegment_data();
+    void bisectionFindsTheWalksSegment();
     void valueAtExtrapolates_data();
     void valueAtExtrapolates();
     void modes_data();
@@ -153,6 +155,11 @@ void TestAMutE::segmentIndex_data()
     QTest::newRow("at the last point") << up << 40.0 << 2;
     QTest::newRow("not ascending") << QVector<double>{10, 30, 20, 40} << 25.0 << 0;
     QTest::newRow("one point") << QVector<double>{10} << 50.0 << 0;
+    const QVector<double> repeated{10, 20, 20, 20, 30};
+    QTest::newRow("at a repeated point") << repeated << 20.0 << 0;
+    QTest::newRow("after a repeated point") << repeated << 25.0 << 3;
+    QTest::newRow("NaN") << up << std::nan("") << 0;
+    QTest::newRow("NaN among the points") << QVector<double>{10, 20, std::nan(""), 40} << 30.0 << 0;
 }
 
 void TestAMutE::segmentIndex()
@@ -160,7 +167,48 @@ void TestAMutE::segmentIndex()
     QFETCH(QVector<double>, energies);
     QFETCH(double, e);
     QFETCH(int, index);
-    QCOMPARE(modelOf(energies, QVector<double>(energies.size(), 0.0)).segmentIndex(e), index);
+    const AMutE m = modelOf(energies, QVector<double>(energies.size(), 0.0));
+    QCOMPARE(m.segmentIndex(e), index);
+    // The bisection, where it may be used, finds the walk's segment.
+    QCOMPARE(m.segmentIndex(e, m.energiesAscend()), index);
+}
+
+void TestAMutE::bisectionFindsTheWalksSegment_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<double>("dE");
+    QTest::newRow("two points") << 2 << 0.0;
+    QTest::newRow("three points, shifted") << 3 << 2.5;
+    QTest::newRow("400 points") << 400 << 0.0;
+    QTest::newRow("1001 points, shifted") << 1001 << -7.0;
+}
+
+void TestAMutE::bisectionFindsTheWalksSegment()
+{
+    QFETCH(int, points);
+    QFETCH(double, dE);
+    // Ascending energies with repeats and uneven steps; every point, the
+    // middles of the segments and the ends beyond are looked up.
+    QVector<double> energies;
+    double e = 8000.0;
+    for (int k = 0; k < points; ++k) {
+        energies.append(e);
+        if (k % 7 != 3)
+            e += 0.5 + (k % 5) * 0.75;
+    }
+    const AMutE m = modelOf(energies, QVector<double>(points, 0.0), dE);
+    QVERIFY(m.energiesAscend());
+    QVector<double> probes = {energies.first() - dE - 1.0, energies.last() - dE + 1.0};
+    for (int k = 0; k < points; ++k) {
+        probes.append(energies[k] - dE);
+        if (k + 1 < points)
+            probes.append((energies[k] + energies[k + 1]) / 2 - dE);
+    }
+    for (double probe : probes)
+        QCOMPARE(m.segmentIndex(probe, true), m.segmentIndex(probe));
+
+    energies.swapItemsAt(0, 1);
+    QVERIFY(!modelOf(energies, QVector<double>(points, 0.0), dE).energiesAscend());
 }
 
 void TestAMutE::valueAtExtrapolates_data()

@@ -304,11 +304,17 @@ void TestTextImage::bigFilesMatchReference_data()
 
     // Lines that may be pixels by their look but are not (two fields, a
     // blank line of spaces, a comment after blanks), more in some stretches
-    // than in others, so that the pixels read must be closed up.
+    // than in others, so that the pixels read must be closed up; and whole
+    // numbers of every length up to ten digits, with leading zeros, signs
+    // and what may follow digits.
+    const char* const oddFields[] = {"00000012", "99999999", "12345678", "123456789", "0000000000",
+                                     "-5", "+7", "007", "12345678.5", "1e5", "8\t", "1x", "0"};
     QByteArray sparse = "# X-NUM 700\n# Y-NUM 500\n";
     for (int y = 0; y < 500; ++y) {
         for (int x = 0; x < 700; ++x) {
-            sparse += QByteArray::number(x) + " " + QByteArray::number(y) + " " + QByteArray::number(rnd() % 100000)
+            const QByteArray i = x % 5 == 4 ? QByteArray(oddFields[rnd() % 13])
+                                            : QByteArray::number(rnd() % 100000000);
+            sparse += QByteArray::number(x) + " " + QByteArray::number(y) + " " + i
                 + " " + QByteArray::number(rnd() % 9000) + "\n";
             if (y % 50 < 7 && x % 3 == 0)
                 sparse += QByteArray::number(rnd() % 100000) + "  " + QByteArray::number(rnd()) + "\n";

@@ -157,8 +157,10 @@ Image textImage(const QByteArray& bytes)
             const qint64 i0Pos = qint64(i0Column) + 2;
             if (iPos < 0 || i0Pos < 0 || iPos >= f.size() || i0Pos >= f.size())
                 continue;
+            // With both columns at -2 a line of one field is a pixel; its
+            // missing y reads as 0, like any field that is not a number.
             p.x = f[0].toDouble();
-            p.y = f[1].toDouble();
+            p.y = numberAt(f, 1);
             p.i = f[int(iPos)].toDouble();
             p.i0 = f[int(i0Pos)].toDouble();
         } else {

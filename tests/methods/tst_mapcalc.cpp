@@ -45,6 +45,8 @@ bool samePixel(const ResultPixel& p, const ResultPixel& q)
 // them; kinds past the thirteen read 0 in both.
 bool sameNumbers(const MapResult& a, const MapResult& b, qint64 i)
 {
+    if (a.valueCount() != b.valueCount())
+        return false;
     if (!sameBits(a.x(i), b.x(i)) || !sameBits(a.y(i), b.y(i)) || !sameBits(a.a(i), b.a(i))
         || !sameBits(a.t(i), b.t(i)))
         return false;

@@ -248,6 +248,20 @@ bool Dataset::make(QString& error)
     put(QStringLiteral("flat_spectrum.dat"), flat, &broken);
     put(QStringLiteral("long_line.dat"), QByteArray(300000, '7'), &broken);
     put(QStringLiteral("crlf_image.dat"), "# X-NUM 2\r\n# Y-NUM 1\r\n0 0 10 100\r\n1 0 20 100\r\n", &broken);
+    // Images whose pixel count disagrees with their size, and good images of
+    // other sizes than the rest.
+    auto plainImage = [](int w, int h, int lines) {
+        QByteArray out = "# X-NUM " + QByteArray::number(w) + "\n# Y-NUM " + QByteArray::number(h) + '\n';
+        for (int k = 0; k < lines; ++k)
+            out += QByteArray::number(k % qMax(w, 1)) + ' ' + QByteArray::number(k / qMax(w, 1)) + ' '
+                   + QByteArray::number(400 + k % 97) + " 1000\n";
+        return out;
+    };
+    put(QStringLiteral("short_image.dat"), plainImage(32, 32, 100), &broken);
+    put(QStringLiteral("long_image.dat"), plainImage(4, 4, 1024), &broken);
+    put(QStringLiteral("one_pixel.dat"), plainImage(1, 1, 1), &images);
+    put(QStringLiteral("odd_size.dat"), plainImage(33, 31, 33 * 31), &images);
+    put(QStringLiteral("one_row.dat"), plainImage(64, 1, 64), &images);
 
     missing << path(QStringLiteral("nope.dat")) << place(QStringLiteral("no/such/dir/x.dat")) << QString()
             << QStringLiteral("relative_nope.dat");
@@ -296,7 +310,8 @@ bool Dataset::make(QString& error)
         fields[QStringLiteral("EdgeE")] = QStringLiteral("1e400");
         fields[QStringLiteral("PreEEndDE")] = QStringLiteral("nan");
         fields[QStringLiteral("PostEStartDE")] = QStringLiteral("-1e308");
-        fields[QStringLiteral("HgABoxes")] = QStringLiteral("1e9");
+        // Not the numbers of bins: with the most of them every step takes seconds.
+        fields[QStringLiteral("HgABoxes")] = QStringLiteral("nan");
         fields[QStringLiteral("HgTBoxes")] = QStringLiteral("-5");
         fields[QStringLiteral("HgAFrom")] = QStringLiteral("inf");
         s[QStringLiteral("fields")] = fields;
