@@ -100,13 +100,23 @@ bool useSpectrum(const char* harness, AMutE& m)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double edge = m.findEdge();
     const double probes[] = {edge, m.energyMin, m.energyMax, n ? m.points[0].energy : 1.0,
-                             n ? m.points[n - 1].energy : 2.0, 0.0, -1.0, 8333.0, inf, -inf, nan};
+                             n ? m.points[n - 1].energy : 2.0, n > 2 ? m.points[n / 2].energy : 3.0,
+                             n > 2 ? (m.points[1].energy + m.points[2].energy) / 2 : 4.0,
+                             0.0, -1.0, 8333.0, inf, -inf, nan};
+    // The bisection for ascending energies must find the segment the walk
+    // finds, equal energies and all.
+    const bool ascending = m.energiesAscend();
     for (double e : probes) {
         const int s = m.segmentIndex(e);
         if (n >= 2 && (s < 0 || s > n - 2))
             return broken(harness, "segmentIndex outside the points", QString::number(s));
+        if (ascending && m.segmentIndex(e, true) != s)
+            return broken(harness, "the bisection found another segment than the walk",
+                          QStringLiteral("at %1: %2, walk %3").arg(e, 0, 'g', 17).arg(m.segmentIndex(e, true)).arg(s));
         for (int mode = -1; mode <= 5; ++mode) {
-            m.valueAt(mode, e);
+            const double v = m.valueAt(mode, e);
+            if (ascending && !sameBits(m.valueAt(mode, e, true), v))
+                return broken(harness, "the value by bisection differs from the walk's");
             double lo = 1e300;
             double hi = -1e300;
             m.valueRange(mode, e - 50, e + 50, lo, hi);

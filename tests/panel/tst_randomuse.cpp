@@ -1182,6 +1182,8 @@ void Soak::useSession()
             bind();
         return;
     }
+    // A saved session may name a file that is not there: see
+    // savedSessionNamingAMissingFileOpens.
     if (good && !path.contains(QLatin1String("/out/saved_")))
         fail(QStringLiteral("the session \"%1\" did not open: %2").arg(path, logText().mid(logBefore.size())));
     if (body->panel() != old)
@@ -1288,7 +1290,17 @@ QString Soak::check()
                               "(\"%4\" became \"%5\")")
             .arg(log.size()).arg(now.size()).arg(same).arg(log.mid(same, 60), now.mid(same, 60));
     }
+    // One message a line, its white space simplified.
+    for (const QString& line : now.mid(log.size()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (line != line.simplified())
+            return QStringLiteral("the log line \"%1\" is not simplified").arg(line);
     log = now;
+    for (DispMBase* map : {resultMap.data(), dataMap.data()}) {
+        const cBar* bar = map->colorBar();
+        if (bar->zmin > bar->zmax)
+            return QStringLiteral("the colour bar of %1 spans %2 .. %3, its minimum above its maximum")
+                .arg(map->windowTitle()).arg(bar->zmin).arg(bar->zmax);
+    }
     if (QWidget* modal = QApplication::activeModalWidget()) {
         const QString name = modal->windowTitle();
         modal->close();
@@ -1311,6 +1323,7 @@ class TestRandomUse : public QObject
 private slots:
     void initTestCase();
     void soak();
+    void savedSessionNamingAMissingFileOpens();
     void cleanupTestCase();
 
 private:
@@ -1389,6 +1402,21 @@ void TestRandomUse::soak()
         qInfo("toolkit warnings:\n  %s", qPrintable(lines.join(QStringLiteral("\n  "))));
     }
     QVERIFY(steps > 0);
+}
+
+// Found by the soak: a file chosen in a reference row that cannot be read
+// stays named in the row, the session stores the name, and the session the
+// program saved itself is then refused as a whole, so the work in it is lost.
+void TestRandomUse::savedSessionNamingAMissingFileOpens()
+{
+    Body body;
+    QVERIFY(body.openSession(data.path(QStringLiteral("demo.ostra"))));
+    static_cast<AFileSelect*>(body.panel()->spectrumSelectors()[2])->newFile(data.path(QStringLiteral("nope.dat")));
+    const QString saved = data.place(QStringLiteral("out/with_missing_file.ostra"));
+    QVERIFY(body.saveSession(saved));
+    QString message;
+    QEXPECT_FAIL("", "a saved session that names a file which is not there is refused", Continue);
+    QVERIFY2(body.openSession(saved, &message), qPrintable(message));
 }
 
 QTEST_MAIN(TestRandomUse)
