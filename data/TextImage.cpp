@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -570,16 +571,25 @@ void inParallel(std::vector<Chunk>& chunks, size_t first, Fn fn, Before before =
 // big image weighs as much as the parse. The reserved block is touched from
 // several threads (as huge pages where the system offers them) before the
 // vector constructs its pixels in order.
+void adviseHugePages(void* block, size_t bytes)
+{
+#ifdef Q_OS_LINUX
+    constexpr uintptr_t Huge = uintptr_t(2) << 20;
+    const uintptr_t p = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t from = (p + Huge - 1) & ~(Huge - 1);
+    const uintptr_t to = (p + bytes) & ~(Huge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(block);
+    Q_UNUSED(bytes);
+#endif
+}
+
 void touchInParallel(void* block, size_t bytes, int threads)
 {
     char* p = static_cast<char*>(block);
-#ifdef Q_OS_LINUX
-    constexpr uintptr_t Huge = uintptr_t(2) << 20;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + Huge - 1) & ~(Huge - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(Huge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
+    adviseHugePages(block, bytes);
     std::vector<std::thread> workers;
     for (int k = 0; k < threads; ++k) {
         const size_t a = bytes * size_t(k) / size_t(threads);
@@ -719,33 +729,58 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
     if (room > A2DData::MaxPixels || room * qint64(sizeof(Pixel2D)) > 8 * size)
         return false;
 
-    // The pixels are constructed in order on this thread, a stretch at a
-    // time, while the other threads read the stretches already constructed:
-    // the vector has its room reserved, so growing it moves nothing.
+    // The room goes through three stages, a stretch at a time: its pages
+    // are faulted in by the other threads (as huge pages where the system
+    // offers them), then this thread constructs its pixels in order (the
+    // vector has the room reserved, so growing it moves nothing), then a
+    // thread reads the stretch into it. The stages run side by side over
+    // the stretches, and a thread that is ahead waits for the one before.
     image.pixels.reserve(int(room));
-    touchInParallel(image.pixels.data(), size_t(room) * sizeof(Pixel2D), threadsFor(chunks.size()));
     Pixel2D* const base = image.pixels.data();
+    adviseHugePages(base, size_t(room) * sizeof(Pixel2D));
     qint64 at = 0;
     for (Chunk& c : chunks) {
         c.outBegin = base + at;
         at += c.candidates;
         c.outEnd = base + at;
     }
-    std::atomic<size_t> built(0);  // stretches whose room is constructed
-    std::atomic<bool> allBuilt(false);
+    const size_t n = chunks.size();
+    std::unique_ptr<std::atomic<bool>[]> touched(new std::atomic<bool>[n]);
+    for (size_t k = 0; k < n; ++k)
+        touched[k].store(false, std::memory_order_relaxed);
+    std::atomic<size_t> nextTouch(0);
+    std::atomic<size_t> built(0);  // stretches whose pixels are constructed
+    auto waitFor = [](auto&& ready) {
+        while (!ready())
+            std::this_thread::yield();
+    };
+    auto touchNext = [&] {
+        const size_t k = nextTouch.fetch_add(1, std::memory_order_relaxed);
+        if (k >= n)
+            return false;
+        const size_t bytes = size_t(chunks[k].outEnd - chunks[k].outBegin) * sizeof(Pixel2D);
+        if (bytes > 0)
+            std::memset(static_cast<void*>(chunks[k].outBegin), 0, bytes);
+        touched[k].store(true, std::memory_order_release);
+        return true;
+    };
     readStretches(chunks, lines, parser, pair, [&](Chunk& c) {
-        const size_t k = size_t(&c - chunks.data());
-        if (!allBuilt.load(std::memory_order_acquire)) {
-            while (built.load(std::memory_order_acquire) <= k)
-                std::this_thread::yield();
+        while (touchNext()) {
         }
+        const size_t k = size_t(&c - chunks.data());
+        waitFor([&] { return built.load(std::memory_order_acquire) > k; });
         parser.countAndStore(c);
     }, [&] {
-        for (size_t k = 0; k < chunks.size(); ++k) {
+        for (size_t k = 0; k < n; ++k) {
+            // Touching stretches itself while there are some to take, so
+            // that it waits for no thread that is not there.
+            while (!touched[k].load(std::memory_order_acquire)) {
+                if (!touchNext())
+                    std::this_thread::yield();
+            }
             image.pixels.resize(int(chunks[k].outEnd - base));
             built.store(k + 1, std::memory_order_release);
         }
-        allBuilt.store(true, std::memory_order_release);
     });
     mergeChunks(chunks, image, result);
 
@@ -754,10 +789,10 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
     // behind share too.
     Pixel2D* to = image.pixels.data();
     for (const Chunk& c : chunks) {
-        const qint64 n = c.out - c.outBegin;
+        const qint64 stored = c.out - c.outBegin;
         if (c.outBegin != to)
-            std::memmove(static_cast<void*>(to), c.outBegin, size_t(n) * sizeof(Pixel2D));
-        to += n;
+            std::memmove(static_cast<void*>(to), c.outBegin, size_t(stored) * sizeof(Pixel2D));
+        to += stored;
     }
     const qint64 total = to - image.pixels.data();
     image.pixels.resize(int(total));

@@ -484,12 +484,11 @@ MapRun MapForms::leastSquare()
             const Lanes a = Methods::fourPointsAFromBackground(-beta[0] / beta[2], -beta[1] / beta[2],
                                                                beta[2], m[points * G + g],
                                                                R1V, R2V, EV, rho);
-            for (int lane = 0; lane < kLanes && g * kLanes + lane < count; ++lane) {
-                const double al = a[lane];
-                out.put(first + g * kLanes + lane, al, t[lane]);
-                valence.add(al * V1 + (1 - al) * V2);
-                thickness.add(t[lane]);
-            }
+            const int valid = qMin(kLanes, count - g * kLanes);
+            for (int lane = 0; lane < valid; ++lane)
+                out.put(first + g * kLanes + lane, a[lane], t[lane]);
+            valence.add(a * V1 + (lanes(1.0) - a) * V2, valid);
+            thickness.add(t, valid);
         }
         valence.flush();
         thickness.flush();

@@ -521,8 +521,8 @@ QString Soak::pickNumberText(const QString& field)
         return pick(absurd);
     QStringList usual;
     if (field == QLatin1String("EdgeE") || field == QLatin1String("Energy"))
-        usual = QStringList{"8350", "8340", "8313", "8346", "8352", "8381", "8390", "8404.5", "8460", "8200", "8600", "0",
-                 "-8350", "100000", "8345.25"};
+        usual = QStringList{"8350", "8340", "8313", "8346", "8352", "8381", "8390", "8404.5",
+                            "8460", "8200", "8600", "0", "-8350", "100000", "8345.25"};
     else if (field == QLatin1String("PreEEndDE") || field == QLatin1String("PostEStartDE"))
         usual = QStringList{"-50", "-20", "100", "30", "0", "-200", "500", "-1", "1"};
     else if (field == QLatin1String("Valence"))
@@ -601,7 +601,9 @@ bool Soak::ensureShown(QWidget* w)
 void Soak::chooseSpectrum()
 {
     const int k = below(5);
-    const QString path = pickInput(k == 4 ? QStringList{d.path("target.dat"), d.path("target.dat"), d.spectra.last()} : d.spectra);
+    const QStringList right = k < 4 ? d.spectra
+                                    : QStringList{d.path("target.dat"), d.path("target.dat"), d.spectra.last()};
+    const QString path = pickInput(right);
     note(QStringLiteral("%1 <- \"%2\"").arg(k < 4 ? QStringLiteral("reference %1").arg(k + 1) : "target", path));
     static_cast<AFileSelect*>(panel->spectrumSelectors()[k])->newFile(path);
 }
@@ -1154,7 +1156,8 @@ void Soak::useSession()
         if (good) {
             const QJsonDocument doc = QJsonDocument::fromJson(readBytes(path));
             if (!saved || !doc.isObject() || !doc.object().contains(QStringLiteral("ostraSession")))
-                fail(QStringLiteral("saving the session to \"%1\" gave %2 and no readable session").arg(path).arg(saved));
+                fail(QStringLiteral("saving the session to \"%1\" gave %2 and no readable session")
+                         .arg(path).arg(saved));
             else if (!d.sessions.contains(path))
                 d.sessions << path;
         } else if (saved) {
@@ -1211,8 +1214,9 @@ void Soak::touchLog()
         QTest::keyClicks(message, QStringLiteral("x"));
     } else {
         note(QStringLiteral("click into the log"));
+        const QSize size = message->viewport()->size();
         QTest::mouseClick(message->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(below(qMax(1, message->viewport()->width())), below(qMax(1, message->viewport()->height()))));
+                          QPoint(below(size.width()), below(size.height())));
     }
 }
 
@@ -1324,6 +1328,7 @@ private slots:
     void initTestCase();
     void soak();
     void savedSessionNamingAMissingFileOpens();
+    void savedSessionKeepsAClearedReference();
     void cleanupTestCase();
 
 private:
@@ -1417,6 +1422,23 @@ void TestRandomUse::savedSessionNamingAMissingFileOpens()
     QString message;
     QEXPECT_FAIL("", "a saved session that names a file which is not there is refused", Continue);
     QVERIFY2(body.openSession(saved, &message), qPrintable(message));
+}
+
+// Same cause: after Clear the row keeps and uses its spectrum, but the
+// session stores the emptied name, so the reopened panel lacks a reference
+// that the saved one had and computes something else.
+void TestRandomUse::savedSessionKeepsAClearedReference()
+{
+    Body body;
+    QVERIFY(body.openSession(data.path(QStringLiteral("demo.ostra"))));
+    AXafsFileSelect* first = body.panel()->spectrumSelectors()[0];
+    first->findChild<QPushButton*>(QStringLiteral("ClearB"))->click();
+    QVERIFY(first->valid);
+    const QString saved = data.place(QStringLiteral("out/with_cleared_reference.ostra"));
+    QVERIFY(body.saveSession(saved));
+    QVERIFY(body.openSession(saved));
+    QEXPECT_FAIL("", "a session does not keep a spectrum whose name was cleared", Continue);
+    QVERIFY(body.panel()->spectrumSelectors()[0]->valid);
 }
 
 QTEST_MAIN(TestRandomUse)
