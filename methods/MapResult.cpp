@@ -107,3 +107,30 @@ void MapResult::values(int kind, qint64 first, qint64 n, double* out) const
     for (qint64 k = 0; k < n; ++k)
         out[k] = value(first + k, kind);
 }
+
+ResultPixel MapResult::record(qint64 i) const
+{
+    if (store == Store::Records)
+        return pixels[int(i)];
+    ResultPixel r;
+    r.x = x(i);
+    r.y = y(i);
+    r.a = a(i);
+    r.t = t(i);
+    const int kinds = valueCount();
+    r.values.resize(kinds);
+    for (int k = 0; k < kinds; ++k)
+        r.values[k] = value(i, k);
+    return r;
+}
+
+QVector<ResultPixel> MapResult::records() const
+{
+    if (store == Store::Records)
+        return pixels;
+    QVector<ResultPixel> all;
+    all.reserve(int(count()));
+    for (qint64 i = 0; i < count(); ++i)
+        all.append(record(i));
+    return all;
+}

@@ -82,4 +82,7 @@ struct MapResult
     double value(qint64 i, int kind) const;
     // value(i, kind) for i = first .. first + n - 1, all inside count().
     void values(int kind, qint64 first, qint64 n, double* out) const;
+    // Pixel i as a record, whichever the store: for tests and small images.
+    ResultPixel record(qint64 i) const;
+    QVector<ResultPixel> records() const;
 };

@@ -23,6 +23,7 @@
 FourPs::FourPs(QWidget* parent)
     : QFrame(parent)
 {
+    mapResult.store = MapResult::Store::Planes;
     setupUi(this);
     setUpReferenceRows();
     setUpFileSelectors();

@@ -70,7 +70,8 @@ public:
     DispMBase* dataMapWindow() const { return dataMap; }
     const MapResult& lastMapResult() const { return mapResult; }
     const QStringList& resultHeader() const { return mapResult.header; }
-    const QVector<ResultPixel>& resultPixels() const { return mapResult.pixels; }
+    // A copy, built from the result's planes: for small images.
+    QVector<ResultPixel> resultPixels() const { return mapResult.records(); }
     int resultWidth() const { return mapResult.width; }
     int resultHeight() const { return mapResult.height; }
     bool resultIsNonEquiv() const { return mapResult.nonEquiv; }
@@ -206,5 +207,6 @@ private:
     // result or the kind has changed since the last call.
     class MapValueCache;
     std::shared_ptr<MapValueCache> resultMapValues;
+    quint64 mapRuns = 0;  // map calculations so far, to tell the cache
     const QVector<double>& resultMapCells(int kind);
 };

@@ -99,6 +99,7 @@ void FourPs::calcBoth()
 void FourPs::calcMap()
 {
     const MapRun run = Methods::calcMap(readCalcInput(), readHistogramRanges(), mapResult);
+    ++mapRuns;  // a refused run may have cleared the result too
     for (const QString& line : run.log)
         showMessage(line);
     if (!run.ok)

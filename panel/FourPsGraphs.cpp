@@ -364,8 +364,9 @@ void FourPs::clearLCFvs4PS(MouseC*)
 void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
 {
     ChCoord& c = beginGraph(dab, p, tr("Valence"), tr("Thick."));
-    const QVector<ResultPixel>& pixels = mapResult.pixels;
-    if (pixels.isEmpty()) {
+    const MapResult& result = mapResult;
+    const qint64 n = result.count();
+    if (n == 0) {
         c.drawTitles = false;
         return;
     }
@@ -389,10 +390,11 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
     const double rx0 = c.realX0, ry0 = c.realY0, fx0 = c.frameX0, fy0 = c.frameY0;
     // A dot whose pixels all lie outside the area is not seen; leaving it out
     // also keeps far-off and undefined positions away from the painter.
-    auto position = [&](const ResultPixel& r, int& px, int& py) {
-        const double v = twoRefs ? r.a * v1 + (1 - r.a) * v2 : 0.0;
+    auto position = [&](qint64 i, int& px, int& py) {
+        const double a = result.a(i);
+        const double v = twoRefs ? a * v1 + (1 - a) * v2 : 0.0;
         const double sx = kx * (v - rx0) + fx0;
-        const double sy = ky * (r.t - ry0) + fy0;
+        const double sy = ky * (result.t(i) - ry0) + fy0;
         if (!(sx > -1.0 && sx < w + 1.0 && sy > -1.0 && sy < h + 1.0))
             return false;
         px = int(sx);
@@ -402,19 +404,17 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
     int px = 0, py = 0;
     // Beyond a few thousand dots one image of the area is cheaper than one
     // ellipse each, and sets the same pixels.
-    if (pixels.size() > 2000) {
-        // Reading millions of records is the cost: shared among threads, each
+    if (n > 2000) {
+        // Reading millions of results is the cost: shared among threads, each
         // with a mask of its own, joined when all are done.
         const int threads = int(qBound<qint64>(
-            1, pixels.size() / 200000, qBound(1, int(std::thread::hardware_concurrency()), 8)));
+            1, n / 200000, qBound(1, int(std::thread::hardware_concurrency()), 8)));
         std::vector<GraphPaint::DotRaster> rasters(size_t(threads), GraphPaint::DotRaster(w, h));
-        const ResultPixel* records = pixels.constData();
-        const qint64 n = pixels.size();
         auto fill = [&](int t) {
             int x = 0, y = 0;
             GraphPaint::DotRaster& raster = rasters[size_t(t)];
             for (qint64 i = n * t / threads; i < n * (t + 1) / threads; ++i)
-                if (position(records[i], x, y))
+                if (position(i, x, y))
                     raster.dot(x, y);
         };
         std::vector<std::thread> workers;
@@ -434,8 +434,8 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
     } else {
         p->setPen(pen(Qt::black));
         p->setBrush(Qt::NoBrush);
-        for (const ResultPixel& r : pixels)
-            if (position(r, px, py))
+        for (qint64 i = 0; i < n; ++i)
+            if (position(i, px, py))
                 GraphPaint::dot(p, px, py);
     }
 

@@ -49,64 +49,38 @@ qint64 cellIndex(double x, double y, qint64 w, qint64 h)
 
 } // namespace
 
-// Every pixel keeps its thirteen values in a vector of its own, so reading one
-// kind for the cells a paint shows costs a cache miss per cell; one row of
-// doubles per kind makes a repaint cheap. A calculation does not tell the
-// maps that it has replaced the result, so the cache checks for itself.
+// Most map kinds are not kept but follow from a few planes with the
+// operations of the fit, so one row of doubles for the kind shown keeps a
+// repaint cheap; it is made again after every map calculation.
 class FourPs::MapValueCache
 {
 public:
-    const QVector<double>& values(const MapResult& r, int kind)
+    const QVector<double>& values(const MapResult& r, quint64 run, int kind)
     {
-        if (!current(r, kind))
-            rebuild(r, kind);
+        if (kind != cachedKind || run != cachedRun) {
+            const qint64 n = r.count();
+            cells.resize(int(n));
+            if (n > 0 && kind >= 0 && kind < r.valueCount())
+                r.values(kind, 0, n, cells.data());
+            else
+                cells.fill(0.0);
+            cachedKind = kind;
+            cachedRun = run;
+        }
         return cells;
     }
 
 private:
-    bool current(const MapResult& r, int kind) const
-    {
-        return kind == cachedKind && r.pixels.constData() == pixelsAt && r.pixels.size() == cells.size()
-            && r.width == width && r.height == height && r.nonEquiv == nonEquiv
-            && r.valence.counts.constData() == heldCounts.constData()
-            && (r.pixels.isEmpty() || r.pixels.first().values.constData() == heldFirst.constData());
-    }
-
-    void rebuild(const MapResult& r, int kind)
-    {
-        cells.resize(r.pixels.size());
-        double* out = cells.data();
-        for (const ResultPixel& px : r.pixels)
-            *out++ = kind >= 0 && kind < px.values.size() ? px.values[kind] : 0.0;
-        cachedKind = kind;
-        pixelsAt = r.pixels.constData();
-        width = r.width;
-        height = r.height;
-        nonEquiv = r.nonEquiv;
-        heldCounts = r.valence.counts;
-        heldFirst = r.pixels.isEmpty() ? QVector<double>() : r.pixels.first().values;
-    }
-
     QVector<double> cells;
     int cachedKind = -1;
-    const ResultPixel* pixelsAt = nullptr;
-    int width = 0, height = 0;
-    bool nonEquiv = false;
-    // Shallow copies of two small vectors that every map calculation writes
-    // (it resets the valence histogram and fills the first pixel's values).
-    // While they are shared here, any write to them, in place or by
-    // replacement, lands in a new buffer, and the old buffers stay alive, so
-    // their addresses cannot be handed out again: an unchanged address means
-    // an unchanged result.
-    QVector<int> heldCounts;
-    QVector<double> heldFirst;
+    quint64 cachedRun = 0;
 };
 
 const QVector<double>& FourPs::resultMapCells(int kind)
 {
     if (!resultMapValues)
         resultMapValues = std::make_shared<MapValueCache>();
-    return resultMapValues->values(mapResult, kind);
+    return resultMapValues->values(mapResult, mapRuns, kind);
 }
 
 bool FourPs::resultVectorsAvailable() const
@@ -116,10 +90,9 @@ bool FourPs::resultVectorsAvailable() const
 
 double FourPs::resultValue(qint64 index, int kind) const
 {
-    if (index < 0 || index >= mapResult.pixels.size())
+    if (index < 0 || index >= mapResult.count())
         return 0.0;
-    const QVector<double>& values = mapResult.pixels[int(index)].values;
-    return kind >= 0 && kind < values.size() ? values[kind] : 0.0;
+    return kind >= 0 && kind < mapResult.valueCount() ? mapResult.value(index, kind) : 0.0;
 }
 
 const AEPoint* FourPs::dataMapRow() const
@@ -162,14 +135,13 @@ void FourPs::fitZRangeToData(bool extend)
         return;
     const int kind = selectedMapKind();
     double min = 1e300, max = -1e300;
-    for (const ResultPixel& r : mapResult.pixels) {
-        if (kind >= r.values.size())
-            continue;
-        const double v = r.values[kind];
-        if (v < min)
-            min = v;
-        if (v > max)
-            max = v;
+    if (kind >= 0 && kind < mapResult.valueCount()) {
+        for (const double v : resultMapCells(kind)) {
+            if (v < min)
+                min = v;
+            if (v > max)
+                max = v;
+        }
     }
     if (extend) {
         const cBar* bar = resultMap->colorBar();

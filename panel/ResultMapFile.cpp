@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -195,30 +196,30 @@ qint64 formatPixels(const MapResult& r, const ResultMapFile::Columns& c, qint64 
 {
     using ResultMapFile::number10;
     const qint64 W = r.width;
-    const qint64 stored = r.pixels.size();
-    const ResultPixel* pixels = r.pixels.constData();
-    const ResultPixel missing;
+    const qint64 stored = r.count();
+    const int kinds = r.valueCount();
     char* o = out;
     qint64 x = i0 % W;
     for (qint64 i = i0; i < i1; ++i) {
-        const ResultPixel& p = i < stored ? pixels[i] : missing;
+        const bool have = i < stored;
         *o++ = ' ';
-        o += number10(p.x, o);
+        o += number10(have ? r.x(i) : 0.0, o);
         *o++ = ' ';
-        o += number10(p.y, o);
+        o += number10(have ? r.y(i) : 0.0, o);
         if (!r.nonEquiv) {
-            const double valence = c.withValence ? c.valence1 * p.a + c.valence2 * (1 - p.a) : 0.0;
+            const double a = have ? r.a(i) : 0.0;
+            const double valence = c.withValence ? c.valence1 * a + c.valence2 * (1 - a) : 0.0;
             std::memcpy(o, "    ", 4);
             o += 4;
-            o += number10(p.a, o);
+            o += number10(a, o);
             *o++ = ' ';
             o += number10(valence, o);
             *o++ = ' ';
-            o += number10(p.t, o);
+            o += number10(have ? r.t(i) : 0.0, o);
         } else {
             for (int k : c.recorded) {
                 *o++ = ' ';
-                o += number10(k >= 0 && k < p.values.size() ? p.values[k] : 0.0, o);
+                o += number10(have && k >= 0 && k < kinds ? r.value(i, k) : 0.0, o);
             }
         }
         *o++ = '\n';
@@ -253,20 +254,24 @@ bool write(QIODevice& out, const MapResult& result, const Columns& columns)
     const qint64 total = qint64(result.width) * result.height;
 
     // Pieces of a few megabytes are formatted side by side and written in
-    // order; the file is the same for any number of threads, and the memory
-    // taken does not grow with the image.
-    const qint64 piece = qMax<qint64>(1, (qint64(4) << 20) / maxPixelText(result, columns));
+    // order, each round formatted while the one before is being written;
+    // the file is the same for any number of threads, and the memory taken
+    // does not grow with the image.
+    const qint64 room = maxPixelText(result, columns);
+    const qint64 piece = qMax<qint64>(1, (qint64(4) << 20) / room);
     const int threads = int(qBound<qint64>(1, std::thread::hardware_concurrency(),
                                            qMin<qint64>(16, (total + piece - 1) / piece)));
-    std::vector<std::vector<char>> texts(size_t(threads),
-                                         std::vector<char>(size_t(piece * maxPixelText(result, columns))));
-    std::vector<qint64> sizes(size_t(threads), 0);
-
-    for (qint64 start = 0; start < total; start += piece * threads) {
-        auto format = [&](int t) {
+    const qint64 round = piece * threads;
+    // Not initialised: every piece is written before it is read, by the
+    // thread that formats it, which also takes the page faults.
+    std::unique_ptr<char[]> texts[2] = {std::unique_ptr<char[]>(new char[size_t(round * room)]),
+                                        std::unique_ptr<char[]>(new char[size_t(round * room)])};
+    std::vector<qint64> sizes[2] = {std::vector<qint64>(size_t(threads)), std::vector<qint64>(size_t(threads))};
+    auto formatRound = [&](qint64 start, int b) {
+        auto format = [&, start, b](int t) {
             const qint64 i0 = qMin(total, start + t * piece);
             const qint64 i1 = qMin(total, i0 + piece);
-            sizes[size_t(t)] = formatPixels(result, columns, i0, i1, texts[size_t(t)].data());
+            sizes[b][size_t(t)] = formatPixels(result, columns, i0, i1, texts[b].get() + t * piece * room);
         };
         std::vector<std::thread> workers;
         for (int t = 1; t < threads; ++t)
@@ -274,9 +279,20 @@ bool write(QIODevice& out, const MapResult& result, const Columns& columns)
         format(0);
         for (std::thread& w : workers)
             w.join();
-        for (int t = 0; t < threads; ++t)
-            if (!put(out, texts[size_t(t)].data(), sizes[size_t(t)]))
-                return false;
+    };
+    formatRound(0, 0);
+    int b = 0;
+    for (qint64 start = 0; start < total; start += round, b ^= 1) {
+        std::thread next;
+        if (start + round < total)
+            next = std::thread(formatRound, start + round, b ^ 1);
+        bool ok = true;
+        for (int t = 0; t < threads && ok; ++t)
+            ok = put(out, texts[b].get() + t * piece * room, sizes[b][size_t(t)]);
+        if (next.joinable())
+            next.join();
+        if (!ok)
+            return false;
     }
     return true;
 }

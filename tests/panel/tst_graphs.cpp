@@ -240,7 +240,7 @@ void TestGraphs::scatterDotsAtPixelValence()
     DispArea* area = graphArea(panel, Displays::DMutVsA);
     const QImage img = GraphFixture::paint(area);
     const ChCoord& c = area->coord;
-    const ResultPixel& r = panel.resultPixels().first();
+    const ResultPixel r = panel.resultPixels().first();
     const double v1 = 0.0, v2 = 1.0;  // the default valences of "Ref 1" and "Ref 2"
     const double valence = r.a * v1 + (1 - r.a) * v2;
     const int px = int(c.toScreenX(valence));

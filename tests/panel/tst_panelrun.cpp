@@ -257,7 +257,7 @@ void TestPanelRun::mapFileByEachMethod()
     const QString map = path(QStringLiteral("map%1.dat").arg(method));
     setMapPath(panel, map);
     click(named<QPushButton>(panel, "WriteB"));
-    QVERIFY(panel.lastMapResult().pixels.size() == 4);
+    QVERIFY(panel.lastMapResult().count() == 4);
     QCOMPARE(panel.resultIsNonEquiv(), method == NonEquiv);
 
     const QStringList lines = readLines(map);
