@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "BusyWork.h"
 #include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
@@ -19,6 +20,8 @@ Body::Body(QWidget* parent)
     setupUi(this);
     // The form's title is only a placeholder; the program's name is not translated.
     setWindowTitle(QStringLiteral("ostra"));
+    // Long reads and writes show their progress here and keep the windows painted.
+    BusyWork::setStatusBar(statusbar);
     fourPs = new FourPs;
     bodyLayout->addWidget(fourPs);
 

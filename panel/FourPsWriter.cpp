@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "AFileSelect.h"
+#include "BusyWork.h"
 #include "CalcInput.h"
 #include "Histgram.h"
 #include "RefChoice.h"
@@ -54,10 +55,15 @@ void FourPs::write()
     // a write that fails part-way (disk full, lost share) keeps the old file.
     // Unbuffered: a buffered QSaveFile flushes its last piece when it commits
     // and takes a short write there for success.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)
-        || !ResultMapFile::write(file, mapResult, columns) || !file.commit()) {
-        file.cancelWriting();
+    bool written = false;
+    BusyWork::run(BusyWork::writing(QFileInfo(path).fileName()), [&] {
+        QSaveFile file(path);
+        written = file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)
+            && ResultMapFile::write(file, mapResult, columns) && file.commit();
+        if (!written)
+            file.cancelWriting();
+    });
+    if (!written) {
         showMessage(tr("Can't open the file [%1]").arg(path));
         return;
     }

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>BusyWork</name>
+    <message>
+        <source>Loading %1</source>
+        <translation>読み込み中: %1</translation>
+    </message>
+    <message>
+        <source>Writing %1</source>
+        <translation>書き込み中: %1</translation>
+    </message>
+</context>
+<context>
     <name>FourPs</name>
     <message>
         <source>Number of isosbestic points %1 is less than %2.</source>

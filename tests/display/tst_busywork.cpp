@@ -1,0 +1,159 @@
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "BusyWork.h"
+
+namespace {
+
+// Waits on the worker until the main thread has done `done` (or 10 s
+// passed, so that a main thread that never comes cannot hang the test).
+void waitFor(const std::atomic<bool>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+} // namespace
+
+class TestBusyWork : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void withoutBarWorksHere();
+    void windowKeepsGoingWhileWorking();
+    void barShowsOnlyForLongWork();
+    void stepsCountAcrossRuns();
+    void runDuringRunWorksHere();
+    void exceptionReachesCaller();
+
+private:
+    QMainWindow* window = nullptr;
+    QProgressBar* progress() const { return window->findChild<QProgressBar*>(QStringLiteral("busyProgress")); }
+};
+
+void TestBusyWork::init()
+{
+    window = new QMainWindow;
+    window->show();
+    BusyWork::setStatusBar(window->statusBar());
+}
+
+void TestBusyWork::cleanup()
+{
+    BusyWork::setStatusBar(nullptr);
+    delete window;
+    window = nullptr;
+}
+
+void TestBusyWork::withoutBarWorksHere()
+{
+    BusyWork::setStatusBar(nullptr);
+    QThread* ran = nullptr;
+    BusyWork::run(QStringLiteral("x"), [&] { ran = QThread::currentThread(); });
+    QCOMPARE(ran, QThread::currentThread());
+    QVERIFY(!BusyWork::busy());
+}
+
+// The work can only finish once a timer on the main thread has fired, so
+// a main thread that blocked on the work would show as a 10 s wait.
+void TestBusyWork::windowKeepsGoingWhileWorking()
+{
+    std::atomic<bool> ticked(false);
+    QTimer::singleShot(20, [&] { ticked = true; });
+    bool busyInside = false;
+    QTimer::singleShot(5, [&] { busyInside = BusyWork::busy(); });
+    QThread* ran = nullptr;
+    BusyWork::run(QStringLiteral("x"), [&] {
+        ran = QThread::currentThread();
+        waitFor(ticked);
+    });
+    QVERIFY(ticked);
+    QVERIFY(busyInside);
+    QVERIFY(ran != QThread::currentThread());
+    QVERIFY(!BusyWork::busy());
+}
+
+void TestBusyWork::barShowsOnlyForLongWork()
+{
+    BusyWork::run(QStringLiteral("quick"), [] {});
+    QVERIFY(!progress() || !progress()->isVisible());
+
+    std::atomic<bool> seen(false);
+    bool shown = false;
+    QString label;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        if (progress() && progress()->isVisible()) {
+            shown = true;
+            label = window->findChild<QLabel*>(QStringLiteral("busyLabel"))->text();
+            seen = true;
+        }
+    });
+    look.start(10);
+    BusyWork::run(BusyWork::loading(QStringLiteral("img_8313.dat")), [&] { waitFor(seen); });
+    QVERIFY(shown);
+    QCOMPARE(label, QStringLiteral("Loading img_8313.dat"));
+    QVERIFY(!progress()->isVisible());
+}
+
+void TestBusyWork::stepsCountAcrossRuns()
+{
+    std::atomic<bool> seen(false);
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] { seen = progress() && progress()->isVisible(); });
+    look.start(10);
+    QVector<int> values;
+    {
+        BusyWork::Steps steps(3);
+        for (int k = 0; k < 3; ++k) {
+            BusyWork::run(QStringLiteral("step"), [&] { waitFor(seen); });
+            values << progress()->value();
+            QVERIFY(progress()->isVisible());  // stays up between the steps
+            QCOMPARE(progress()->maximum(), 3);
+        }
+    }
+    QCOMPARE(values, QVector<int>({1, 2, 3}));
+    QVERIFY(!progress()->isVisible());
+}
+
+void TestBusyWork::runDuringRunWorksHere()
+{
+    std::atomic<bool> innerDone(false);
+    QThread* inner = nullptr;
+    QTimer::singleShot(10, [&] {
+        BusyWork::run(QStringLiteral("inner"), [&] { inner = QThread::currentThread(); });
+        innerDone = true;
+    });
+    BusyWork::run(QStringLiteral("outer"), [&] { waitFor(innerDone); });
+    QVERIFY(innerDone);
+    QCOMPARE(inner, QThread::currentThread());
+}
+
+void TestBusyWork::exceptionReachesCaller()
+{
+    bool caught = false;
+    try {
+        BusyWork::run(QStringLiteral("x"), [] { throw std::runtime_error("disk gone"); });
+    } catch (const std::runtime_error& e) {
+        caught = QByteArray(e.what()) == "disk gone";
+    }
+    QVERIFY(caught);
+    QVERIFY(!BusyWork::busy());
+    QVERIFY(!progress() || !progress()->isVisible());
+}
+
+QTEST_MAIN(TestBusyWork)
+#include "tst_busywork.moc"
