@@ -9,9 +9,8 @@ DispABase::DispABase(QWidget* parent)
     : QFrame(parent)
 {
     setupUi(this);
-    pop = new PopBase(this);
+    pop = PopBase::forFrame(this);
     popLayout = pop->popLayout();
-    pop->resize(800, 600);
     // The frame's draw() is not tied to the pop-out window's update(): the area
     // repaints itself wherever it lives, and asking its own window to repaint
     // from inside that paint would repaint it without end.
@@ -20,10 +19,7 @@ DispABase::DispABase(QWidget* parent)
     connect(DispA, &DispArea::draw, this, &DispABase::receiveDraw);
     connect(PopDockB, &QPushButton::clicked, this, &DispABase::popDock);
     connect(pop, &PopBase::closed, this, &DispABase::popDock);
-    connect(DispA, &DispArea::mPressed, this, &DispABase::mPressed);
-    connect(DispA, &DispArea::mDragging, this, &DispABase::mDragging);
-    connect(DispA, &DispArea::mReleased, this, &DispABase::mReleased);
-    connect(DispA, &DispArea::mDClicked, this, &DispABase::mDClicked);
+    DispA->relayMouse(this);
 }
 
 ChCoord& DispABase::coord()
@@ -33,10 +29,7 @@ ChCoord& DispABase::coord()
 
 void DispABase::setScale(double x0, double y0, double x1, double y1)
 {
-    if (DispA->scaleSet)
-        return;
-    DispA->coord.setRealRange(x0, y0, x1, y1);
-    DispA->scaleSet = true;
+    DispA->setScaleOnce(x0, y0, x1, y1);
 }
 
 void DispABase::setXYTitle(const QString& x, const QString& y)
@@ -86,15 +79,7 @@ void DispABase::drawXYTitle(QStylePainter* p)
 
 void DispABase::popDock()
 {
-    if (!docked) {
-        gridLayout->addWidget(DispABFrame, 1, 0);
-        pop->hide();
-        docked = true;
-    } else {
-        popLayout->addWidget(DispABFrame, 0, 0);
-        pop->show();
-        docked = false;
-    }
+    docked = pop->moveContent(DispABFrame, gridLayout, docked);
 }
 
 void DispABase::clearScale()

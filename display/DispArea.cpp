@@ -129,3 +129,11 @@ void DispArea::wheelEvent(QWheelEvent* e)
     e->accept();
     update();
 }
+
+void DispArea::setScaleOnce(double x0, double y0, double x1, double y1)
+{
+    if (scaleSet)
+        return;
+    coord.setRealRange(x0, y0, x1, y1);
+    scaleSet = true;
+}

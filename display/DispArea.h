@@ -24,6 +24,19 @@ public:
     MouseC mouse;
     ChCoord coord;
     bool scaleSet = false;
+    // Fixes the real range unless it already is: only the first call after a
+    // reset (scaleSet = false) takes effect, so zoom and pan survive repaints.
+    void setScaleOnce(double x0, double y0, double x1, double y1);
+
+    // Hands the mouse signals on to the frame the area sits in.
+    template <class Frame>
+    void relayMouse(Frame* frame)
+    {
+        connect(this, &DispArea::mPressed, frame, &Frame::mPressed);
+        connect(this, &DispArea::mDragging, frame, &Frame::mDragging);
+        connect(this, &DispArea::mReleased, frame, &Frame::mReleased);
+        connect(this, &DispArea::mDClicked, frame, &Frame::mDClicked);
+    }
     DrawText textDrawer;
     MarkLines* markLines = nullptr;  // not owned
 

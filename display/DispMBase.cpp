@@ -8,9 +8,8 @@ DispMBase::DispMBase(QWidget* parent)
     : QFrame(parent)
 {
     setupUi(this);
-    pop = new PopBase(this);
+    pop = PopBase::forFrame(this);
     popLayout = pop->popLayout();
-    pop->resize(800, 600);
     // The frame's draw() is not tied to the pop-out window's update(): the area
     // repaints itself wherever it lives, and asking its own window to repaint
     // from inside that paint would repaint it without end.
@@ -20,10 +19,7 @@ DispMBase::DispMBase(QWidget* parent)
     connect(DispA, &DispArea::draw, this, &DispMBase::receiveDraw);
     connect(PopDockB, &QPushButton::clicked, this, &DispMBase::popDock);
     connect(pop, &PopBase::closed, this, &DispMBase::popDock);
-    connect(DispA, &DispArea::mPressed, this, &DispMBase::mPressed);
-    connect(DispA, &DispArea::mDragging, this, &DispMBase::mDragging);
-    connect(DispA, &DispArea::mReleased, this, &DispMBase::mReleased);
-    connect(DispA, &DispArea::mDClicked, this, &DispMBase::mDClicked);
+    DispA->relayMouse(this);
     connect(MaxV, &QLineEdit::editingFinished, this, &DispMBase::newZmax);
     connect(MinV, &QLineEdit::editingFinished, this, &DispMBase::newZmin);
     connect(CBar, &cBar::newScale, this, QOverload<>::of(&QWidget::update));
@@ -39,10 +35,7 @@ DispMBase::~DispMBase()
 
 void DispMBase::setScale(double x0, double y0, double x1, double y1)
 {
-    if (DispA->scaleSet)
-        return;
-    DispA->coord.setRealRange(x0, y0, x1, y1);
-    DispA->scaleSet = true;
+    DispA->setScaleOnce(x0, y0, x1, y1);
 }
 
 void DispMBase::setZRange(double min, double max)
@@ -68,15 +61,7 @@ void DispMBase::receiveDraw(QStylePainter* p)
 
 void DispMBase::popDock()
 {
-    if (!docked) {
-        gridLayout->addWidget(DispABFrame, 1, 0);
-        pop->hide();
-        docked = true;
-    } else {
-        popLayout->addWidget(DispABFrame, 0, 0);
-        pop->show();
-        docked = false;
-    }
+    docked = pop->moveContent(DispABFrame, gridLayout, docked);
 }
 
 void DispMBase::clearScale()

@@ -14,6 +14,12 @@ public:
 
     QGridLayout* popLayout() const { return PopBaseLayout; }
 
+    // The window of a graph or map frame, at the size a popped-out graph has.
+    static PopBase* forFrame(QWidget* frame);
+    // Moves a frame's content between its cell in `home` and this window:
+    // out when `docked`, back otherwise. Returns whether it is docked now.
+    bool moveContent(QWidget* content, QGridLayout* home, bool docked);
+
 signals:
     void closed();
 
