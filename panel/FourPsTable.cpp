@@ -8,6 +8,7 @@
 #include "AFileSelect.h"
 #include "ARefFile.h"
 #include "AXafsFileSelect.h"
+#include "BusyWork.h"
 #include "Histgram.h"
 #include "HistgramEdits.h"
 
@@ -148,6 +149,8 @@ void FourPs::receiveNewTarget(QString)
 
 void FourPs::receiveNewPaths(QStringList paths)
 {
+    // One bar for all the images, which can take a while when they are large.
+    const BusyWork::Steps steps(qMin(paths.size(), energyPoints.size()));
     for (int i = 0; i < paths.size() && i < energyPoints.size(); ++i)
         energyPoints[i]->FileSelect->newFile(paths[i]);
 }
