@@ -1,5 +1,7 @@
 #include "A2DData.h"
 
+#include "Parallel.h"
+
 void A2DData::sizeFromCoordinates()
 {
     const int n = pixels.size();
@@ -16,6 +18,22 @@ void A2DData::sizeFromCoordinates()
         if (pixels[k].y == y0)
             ++width;
     }
+}
+
+void A2DData::fillAbsorbance()
+{
+    const qint64 n = pixels.size();
+    // Not resized in place: a vector shared with an earlier image stays as it was.
+    QVector<double> values;
+    values.resize(int(n));
+    const Pixel2D* from = pixels.constData();
+    double* to = values.data();
+    const int bands = Parallel::threadsFor(n, 256 * 1024);
+    Parallel::inBands(bands, [=](int t) {
+        for (qint64 k = n * t / bands; k < n * (t + 1) / bands; ++k)
+            to[k] = absorbanceOf(from[k]);
+    });
+    absorbance = std::move(values);
 }
 
 // A 2048 x 2048 image must stay near its four doubles per pixel.

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cmath>
+
 // One image pixel. Kept to four doubles and an (always empty, shared) list so
 // that a 2048 x 2048 image stays near 32 bytes per pixel.
 struct Pixel2D
@@ -27,6 +29,25 @@ public:
     QVector<Pixel2D> pixels;  // file order
     int width = 0;
     int height = 0;
+    // absorbanceOf(pixels[k]) for every pixel, made once when an image is
+    // read: the maps then go through a fifth of the memory and take no
+    // logarithms on every recalculation. Ignored (the maps work from the
+    // pixels) unless it has as many values as there are pixels.
+    QVector<double> absorbance;
 
     void sizeFromCoordinates();
+    // Fills `absorbance` from the pixels, on several cores for a large image.
+    void fillAbsorbance();
+    bool hasAbsorbance() const { return absorbance.size() == pixels.size() && !pixels.isEmpty(); }
+
+    // The pixel's absorbance: ln(i0 / i), the value itself for processed
+    // data (i0 = 0), and 1 for a pixel that let nothing through.
+    static double absorbanceOf(const Pixel2D& p)
+    {
+        if (p.i0 == 0)
+            return p.i;
+        if (p.i == 0)
+            return 1.0;
+        return std::log(p.i0 / p.i);
+    }
 };

@@ -2,10 +2,11 @@
 
 #include "A2DData.h"
 
-#include <cmath>
+#include <algorithm>
 
 // Read access to one image for the pixel loops: the record pointer, count
-// and width taken once, and the absorbance rule of pixelMut. Indices are 64
+// and width taken once, and the absorbance rule of pixelMut, read from the
+// image's absorbance values where it has them. Indices are 64
 // bits wide because a file may claim any width.
 class PixelView
 {
@@ -16,6 +17,8 @@ public:
             records = image->pixels.constData();
             count = image->pixels.size();
             width = image->width;
+            if (image->hasAbsorbance())
+                values = image->absorbance.constData();
         }
     }
 
@@ -24,14 +27,16 @@ public:
         const qint64 index = y * width + x;
         if (index < 0 || index >= count)
             return -1.0;
-        return absorbance(records[index]);
+        return values ? values[index] : absorbance(records[index]);
     }
 
     // mut(x, y) for x = x0 .. x0 + n - 1, into out.
     void mutRow(qint64 x0, qint64 y, int n, double* out) const
     {
         const qint64 first = y * width + x0;
-        if (first >= 0 && first + n <= count) {
+        if (first >= 0 && first + n <= count && values) {
+            std::copy(values + first, values + first + n, out);
+        } else if (first >= 0 && first + n <= count) {
             const Pixel2D* p = records + first;
             for (int k = 0; k < n; ++k)
                 out[k] = absorbance(p[k]);
@@ -41,16 +46,10 @@ public:
         }
     }
 
-    static double absorbance(const Pixel2D& p)
-    {
-        if (p.i0 == 0)
-            return p.i;
-        if (p.i == 0)
-            return 1.0;
-        return std::log(p.i0 / p.i);
-    }
+    static double absorbance(const Pixel2D& p) { return A2DData::absorbanceOf(p); }
 
     const Pixel2D* records = nullptr;
     qint64 count = 0;
     qint64 width = 0;
+    const double* values = nullptr;  // the image's absorbance, when it has it
 };
