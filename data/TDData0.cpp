@@ -38,6 +38,16 @@ void logCannotOpen(const QString& path)
     qDebug().noquote() << "can't open" << path;
 }
 
+// QFile warns on every attempt to open the empty name (a cleared selector
+// hands it on); it names no file, so it is refused before any opening.
+bool namesNoFile(const QString& path)
+{
+    if (!path.isEmpty())
+        return false;
+    logCannotOpen(path);
+    return true;
+}
+
 void logNotFormat(const QString& name)
 {
     qDebug().noquote() << name << "is not a TDData0 file.";
@@ -163,6 +173,8 @@ bool TDData0::readFrom(const char* data, qint64 size, const QString& name)
 
 bool TDData0::isTDData0File(const QString& path)
 {
+    if (namesNoFile(path))
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         logCannotOpen(path);
@@ -174,6 +186,8 @@ bool TDData0::isTDData0File(const QString& path)
 
 bool TDData0::readHeader(const QString& path, TDData0Header& header)
 {
+    if (namesNoFile(path))
+        return false;
     FileBytes file;
     if (!file.open(path)) {
         logCannotOpen(path);
@@ -185,7 +199,7 @@ bool TDData0::readHeader(const QString& path, TDData0Header& header)
 bool TDData0::read(const QString& path)
 {
     FileBytes file;
-    if (!file.open(path)) {
+    if (path.isEmpty() || !file.open(path)) {
         logCannotOpen(path);
         logNotFormat(path);
         return false;
@@ -287,7 +301,7 @@ bool TDData0::save(const QString& path) const
     qDebug().noquote() << "2dData save:" << header << header.size();
 
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qDebug().noquote() << "can't open" << path << "to save 2dData";
         return false;
     }

@@ -55,6 +55,27 @@ int threadCount(int requested, int rows)
     return qMax(1, qMin(n, rows));
 }
 
+// What a thread of a pixel loop must have to do to be worth starting: some
+// 2048 pixels, and 32 pixels for every bin of the histograms it counts into,
+// which it zeroes and which are merged back afterwards (a bin costs about a
+// thirty-second of a pixel). So a 32 x 32 image runs on one thread, and ten
+// histograms of HistBins::MaxBoxes bins ask for a 512 x 512 one before
+// a loop runs on all of eight cores.
+constexpr qint64 kPixelsPerThread = 2048;
+constexpr qint64 kBinsPerPixel = 32;
+
+// The threads of a pixel loop over `pixels` pixels in `rows` rows, counting
+// into histograms of `bins` bins in all. A number asked for is taken as it
+// is; left to the loop, it follows the work.
+int pixelLoopThreads(int requested, qint64 pixels, int rows, qint64 bins)
+{
+    if (requested > 0)
+        return threadCount(requested, rows);
+    const qint64 perThread = qMax(kPixelsPerThread, bins / kBinsPerPixel);
+    const qint64 worth = qBound<qint64>(1, pixels / perThread, std::thread::hardware_concurrency());
+    return threadCount(int(worth), rows);
+}
+
 // band(t) for t = 0 .. T - 1, band 0 on the calling thread.
 template <class Fn>
 void inBands(int T, Fn band)
@@ -104,6 +125,83 @@ void touchInParallel(void* block, size_t bytes, int threads)
     });
 }
 
+// Adds the counts of parts into `into` as HistBins::merge does, one part
+// after the other, for histograms of up to HistBins::MaxBoxes bins from up to
+// one part a core: the bins are shared among threads, each summing its
+// slice of every histogram over all parts.
+void mergeBins(const std::vector<HistBins*>& into, const std::vector<std::vector<const HistBins*>>& parts,
+               int threads)
+{
+    qint64 work = 0;
+    for (size_t h = 0; h < into.size(); ++h)
+        work += qint64(into[h]->counts.size()) * qint64(parts[h].size());
+    if (work == 0)
+        return;
+    // Some 256k bin additions a thread.
+    const int M = int(qBound<qint64>(1, work >> 18, qMax(1, threads)));
+    std::vector<int> maxima(size_t(M) * into.size(), 0);
+    std::vector<int*> target(into.size());
+    for (size_t h = 0; h < into.size(); ++h)
+        target[h] = into[h]->counts.data();  // detached here, on one thread
+    inBands(M, [&](int m) {
+        for (size_t h = 0; h < into.size(); ++h) {
+            const qint64 n = into[h]->counts.size();
+            const int from = int(n * m / M), to = int(n * (m + 1) / M);
+            int* c = target[h];
+            for (const HistBins* part : parts[h]) {
+                const int* p = part->counts.constData();
+                for (int k = from; k < to; ++k)
+                    c[k] += p[k];
+            }
+            int most = 0;
+            for (int k = from; k < to; ++k)
+                most = std::max(most, c[k]);
+            maxima[size_t(m) * into.size() + h] = most;
+        }
+    });
+    for (size_t h = 0; h < into.size(); ++h) {
+        HistBins& bins = *into[h];
+        for (const HistBins* part : parts[h]) {
+            bins.under += part->under;
+            bins.over += part->over;
+        }
+        for (int m = 0; m < M; ++m)
+            bins.maxCount = std::max(bins.maxCount, maxima[size_t(m) * into.size() + h]);
+    }
+}
+
+// The merge of the pixel loop: the counts of every other thread into those
+// of the calling thread. A histogram a thread never counted into still
+// shares the zeroed bins of blank and adds nothing.
+void mergeHists(Hists& hists, const std::vector<Hists>& local, const Hists& blank, int threads)
+{
+    if (local.empty())
+        return;
+    std::vector<HistBins*> into;
+    std::vector<std::vector<const HistBins*>> parts;
+    const auto add = [&](HistBins& to, const HistBins& empty, auto partOf) {
+        std::vector<const HistBins*> from;
+        for (const Hists& h : local) {
+            const HistBins& part = partOf(h);
+            // HistBins::merge skips a histogram of another size in the same way.
+            if (part.counts.size() != to.counts.size())
+                continue;
+            if (part.counts.constData() == empty.counts.constData())
+                continue;
+            from.push_back(&part);
+        }
+        into.push_back(&to);
+        parts.push_back(std::move(from));
+    };
+    add(hists.valence, blank.valence, [](const Hists& h) -> const HistBins& { return h.valence; });
+    add(hists.thickness, blank.thickness, [](const Hists& h) -> const HistBins& { return h.thickness; });
+    for (int k = 0; k < hists.ratio.size(); ++k) {
+        add(hists.ratio[k], blank.ratio[k], [k](const Hists& h) -> const HistBins& { return h.ratio[k]; });
+        add(hists.dMut[k], blank.dMut[k], [k](const Hists& h) -> const HistBins& { return h.dMut[k]; });
+    }
+    mergeBins(into, parts, threads);
+}
+
 // Pixels are taken in blocks along a row: the absorbances of each image over
 // the block first, then the solves, so that each image is read as one
 // stream.
@@ -114,9 +212,10 @@ constexpr int kBlock = 128;
 // mu + j * kBlock, stores the results of pixels first .. first + n - 1 and
 // counts them; x and y of the records come from the geometry image here.
 // The threads take stretches of rows as they become free, so that a core
-// that is busy with something else holds up only the rows it took, and each
-// counts into histograms of its own, merged afterwards: counts are sums, so
-// they do not depend on how the rows were shared.
+// that is busy with something else holds up only the rows it took. The
+// calling thread counts into hists itself, every other thread into
+// histograms of its own, merged afterwards: counts are sums, so they do not
+// depend on how the rows were shared.
 template <class BlockFn>
 void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int threads,
                    MapResult& result, Hists& hists, BlockFn block)
@@ -127,8 +226,15 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
         return;
     ResultPixel* out = result.store == MapResult::Store::Records ? result.pixels.data() : nullptr;
     const PixelView geo(geometry);
-    const int T = threadCount(threads, H);
-    std::vector<Hists> local(T);
+    qint64 bins = hists.valence.counts.size() + hists.thickness.counts.size();
+    for (int k = 0; k < hists.ratio.size(); ++k)
+        bins += hists.ratio.at(k).counts.size() + hists.dMut.at(k).counts.size();
+    const int T = pixelLoopThreads(threads, qint64(W) * H, H, bins);
+    // Empty histograms of the right bounds for the other threads, taken
+    // before any counting; each thread copies their zeroed bins for itself
+    // at its first count, all in parallel.
+    const Hists blank = T > 1 ? hists : Hists();
+    std::vector<Hists> local(size_t(T - 1));
     const int images = views.size();
     // Up to some 64k pixels a stretch, and some eight stretches a thread:
     // taking one costs nothing, and a late thread finds work left.
@@ -136,9 +242,13 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
     std::atomic<int> nextRow(0);
 
     inBands(T, [&](int t) {
-        // Counted in a copy on this thread's own stack: side by side in
-        // `local` the counters of neighbouring threads would share cache lines.
-        Hists h = hists;
+        // The other threads count in a copy on their own stack: side by side
+        // in `local` the counters of neighbouring threads would share cache
+        // lines.
+        Hists own;
+        if (t > 0)
+            own = blank;
+        Hists& h = t > 0 ? own : hists;
         std::vector<LaneStore> buffer(size_t(qMax(images, 1)) * (kBlock / kLanes));
         double* mu = reinterpret_cast<double*>(buffer.data());
         for (;;) {
@@ -170,17 +280,11 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
                 }
             }
         }
-        local[t] = std::move(h);
+        if (t > 0)
+            local[size_t(t - 1)] = std::move(own);
     });
 
-    for (const Hists& h : local) {
-        hists.valence.merge(h.valence);
-        hists.thickness.merge(h.thickness);
-        for (int k = 0; k < hists.ratio.size(); ++k) {
-            hists.ratio[k].merge(h.ratio[k]);
-            hists.dMut[k].merge(h.dMut[k]);
-        }
-    }
+    mergeHists(hists, local, blank, T);
 }
 
 // A four-points record has no values. Their buffer is kept (resize(0) keeps

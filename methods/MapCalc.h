@@ -19,8 +19,9 @@ namespace Methods {
 // The checks of calcMap and the map they choose: three points, exact four
 // points, least square or the non-isosbestic-point method, over every pixel
 // of the geometry image. The histograms are reset to ranges first. The rows
-// of the image are shared among threads worker threads (0: one per core);
-// the result does not depend on their number. Synchronous.
+// of the image are shared among threads worker threads (0: as many as the
+// image and the histograms' bins are worth, at most one per core); the
+// result does not depend on their number. Synchronous.
 MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult& result,
                int threads = 0);
 

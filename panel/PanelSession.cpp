@@ -102,12 +102,15 @@ const QStringList& PanelSession::inputFields()
     return names;
 }
 
+// The files are those the rows' data were read from, not the names shown: a
+// name that read nothing leaves the data of before in the row (and in every
+// result), and a session naming it could not be opened again.
 SessionFile PanelSession::capture(const FourPs& panel)
 {
     SessionFile s;
     for (const ARefFile* row : panel.referenceRows()) {
         SessionFile::Reference r;
-        r.file = row->XafsFS->fileNameText();
+        r.file = row->XafsFS->spectrumFile();
         r.use = row->UseCB->isChecked();
         r.valence = row->Valence->text();
         if (QLineEdit* dE = dEField(row->XafsFS))
@@ -116,15 +119,13 @@ SessionFile PanelSession::capture(const FourPs& panel)
     }
     if (panel.spectrumSelectors().size() > targetSelector) {
         AXafsFileSelect* target = panel.spectrumSelectors()[targetSelector];
-        s.target.file = target->fileNameText();
+        s.target.file = target->spectrumFile();
         if (QLineEdit* dE = dEField(target))
             s.target.dE = dE->text();
     }
     QStringList disp;
-    if (const QComboBox* list = child<QComboBox>(panel, "SelectedFs")) {
-        for (int k = 0; k < list->count(); ++k)
-            disp << list->itemText(k);
-    }
+    for (const AMutE* spectrum : panel.displayOnlySpectra())
+        disp << QFileInfo(spectrum->path).absoluteFilePath();
     s.displayOnly = disp;
     const QVector<AEPoint*>& rows = panel.energyPointRows();
     for (int k = 0; k < rows.size(); ++k) {
@@ -134,7 +135,7 @@ SessionFile PanelSession::capture(const FourPs& panel)
         p.vpoint = row->VPointCB->isChecked();
         p.lcf = row->LCFCB->isChecked();
         p.energy = row->Energy->text();
-        p.image = row->FileSelect->fileNameText();
+        p.image = row->imageFile();
         s.energyPoints << p;
         if (row->ShowMapB->isChecked() && !s.showMap)
             s.showMap = k + 1;

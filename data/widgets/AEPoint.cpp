@@ -1,5 +1,7 @@
 #include "AEPoint.h"
 
+#include <QFileInfo>
+
 #include "TDData0.h"
 #include "TextImage.h"
 
@@ -23,13 +25,27 @@ void AEPoint::inNewEnergy()
     emit newEnergy(Energy->text().toDouble());
 }
 
+void AEPoint::tookPixelsFrom(const QString& path)
+{
+    imageSource = pixels.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+}
+
 void AEPoint::loadData(QString path)
 {
+    // "Clear" names no file: as with a file that cannot be opened, the
+    // pixels stay and the row is no longer loaded. Opening the empty name
+    // would only make the toolkit complain.
+    if (path.isEmpty()) {
+        loaded = false;
+        return;
+    }
     if (TDData0::isTDData0File(path)) {
         load2dProcData(path);
         return;
     }
     const TextImageLoad result = loadTextImage(path, *this);
+    if (result.opened)
+        tookPixelsFrom(path);
     loaded = result.loaded;
     // Every ENERGY line of the header is announced, the last one stays shown.
     for (const QString& energy : result.energyTexts) {
@@ -44,6 +60,7 @@ void AEPoint::loadData(QString path)
 void AEPoint::load2dProcData(QString path)
 {
     loadProcessedImage(path, *this);
+    tookPixelsFrom(path);
     // A file that fails the read still counts as loaded, with no pixels.
     loaded = true;
     emit newData();

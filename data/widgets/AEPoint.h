@@ -30,6 +30,11 @@ public:
     bool loaded = false;
     QList<QLineEdit*> mutEdits;  // Mut1..Mut4, in reference order
 
+    // The file the pixels held were read from, as an absolute path; empty
+    // while the row holds no pixels. A name that cannot be opened (a missing
+    // file, "Clear") keeps the pixels and so this file, whatever is shown.
+    QString imageFile() const { return imageSource; }
+
 signals:
     void newDir(QString dir);
     void newEnergy(double e);
@@ -40,4 +45,9 @@ public slots:
     void loadData(QString path);
     void load2dProcData(QString path);
     void inNewEnergy();
+
+private:
+    void tookPixelsFrom(const QString& path);
+
+    QString imageSource;
 };

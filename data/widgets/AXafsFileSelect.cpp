@@ -1,6 +1,7 @@
 #include "AXafsFileSelect.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QFont>
 #include <QLineF>
 #include <QRectF>
@@ -93,7 +94,10 @@ void AXafsFileSelect::newFile(QString path)
     // The next paint fits the range to the new spectrum.
     if (display)
         display->clearScale();
-    readFile(path);
+    if (readFile(path))
+        spectrumSource = QFileInfo(path).absoluteFilePath();
+    else if (!valid)
+        spectrumSource.clear();  // the file was there but held no spectrum
     if (valid)
         emit foundNewEdge(findEdge());
     if (display)

@@ -27,6 +27,12 @@ public:
     void setDisplay(DispABase* d);
     bool bgSubtractedAt(double e, double& out) const;
 
+    // The file the spectrum held was read from, as an absolute path; empty
+    // while no spectrum is held. It differs from the name shown once a later
+    // name read nothing (a missing file, "Clear"): the spectrum then stays,
+    // and a session has to name the file it came from, not the one shown.
+    QString spectrumFile() const { return spectrumSource; }
+
 signals:
     void foundNewEdge(double e);
     void updated();
@@ -38,4 +44,7 @@ public slots:
     void mPressed(MouseC* m);
     void mDragging(MouseC* m);
     void mReleased(MouseC* m);
+
+private:
+    QString spectrumSource;
 };

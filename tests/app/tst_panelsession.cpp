@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -76,6 +77,10 @@ public:
     {
         const QStringList k = key.split(QLatin1Char('.'));
         const bool on = value == QLatin1String("true");
+        if (k.last() == "clear") {
+            clear(k);
+            return;
+        }
         if (k[0] == "ref") {
             ARefFile* row = p.referenceRows()[k[1].toInt() - 1];
             AXafsFileSelect* sel = refSelector(p, k[1].toInt() - 1);
@@ -180,7 +185,31 @@ public:
         return isFile ? path(value) : value;
     }
 
+    // The file entry a session takes for a file key of get().
+    static QString stored(const SessionFile& s, const QString& key)
+    {
+        const QStringList k = key.split(QLatin1Char('.'));
+        if (k[0] == "ref")
+            return s.references.value(k[1].toInt() - 1).file.value_or(QStringLiteral("?"));
+        if (k[0] == "target")
+            return s.target.file.value_or(QStringLiteral("?"));
+        return s.energyPoints.value(k[1].toInt() - 1).image.value_or(QStringLiteral("?"));
+    }
+
 private:
+    // "ref.K.clear", "target.clear", "row.R.clear": the selector's Clear button.
+    void clear(const QStringList& k)
+    {
+        AFileSelect* sel = nullptr;
+        if (k[0] == "ref")
+            sel = refSelector(p, k[1].toInt() - 1);
+        else if (k[0] == "target")
+            sel = p.spectrumSelectors()[4];
+        else
+            sel = cell<AFileSelect>(p, k[1].toInt() - 1, ImageColumn);
+        QTest::mouseClick(sel->findChild<QPushButton*>(QStringLiteral("ClearB")), Qt::LeftButton);
+    }
+
     FourPs& p;
     const QString dir;
 };
@@ -188,6 +217,17 @@ private:
 QByteArray inputsOf(const FourPs& panel, const QString& dir)
 {
     return PanelSession::capture(panel).toJson(dir);
+}
+
+void compareResults(const FourPs& got, const FourPs& expected)
+{
+    QCOMPARE(PanelSession::fieldValues(got), PanelSession::fieldValues(expected));
+    const QVector<ResultPixel> a = got.resultPixels(), b = expected.resultPixels();
+    QCOMPARE(a.size(), b.size());
+    for (int k = 0; k < b.size(); ++k) {
+        QCOMPARE(a[k].a, b[k].a);
+        QCOMPARE(a[k].values, b[k].values);
+    }
 }
 
 } // namespace
@@ -200,6 +240,8 @@ private slots:
     void everyKindOfControlSurvives_data();
     void everyKindOfControlSurvives();
     void resultsReproduced();
+    void sessionNamesTheFilesRowsHold_data();
+    void sessionNamesTheFilesRowsHold();
     void relativePathsSurviveMovingTheFolder();
     void refusedFinalCalculationLeavesNoResult();
     void brokenSessionLosesNothing_data();
@@ -216,6 +258,7 @@ void TestPanelSession::initTestCase()
 {
     QVERIFY(data.isValid());
     QVERIFY(writeDemo(data.path()));
+    QVERIFY(writeBytes(data.filePath(QStringLiteral("empty.dat")), QByteArray()));
     demo = data.filePath(QStringLiteral("demo.ostra"));
 }
 
@@ -301,14 +344,74 @@ void TestPanelSession::resultsReproduced()
 
     FourPs reopened;
     QVERIFY(PanelSession::open(reopened, saved));
-    QCOMPARE(PanelSession::fieldValues(reopened), PanelSession::fieldValues(original));
-    QCOMPARE(reopened.resultPixels().size(), original.resultPixels().size());
-    for (int k = 0; k < original.resultPixels().size(); ++k) {
-        QCOMPARE(reopened.resultPixels()[k].a, original.resultPixels()[k].a);
-        QCOMPARE(reopened.resultPixels()[k].values, original.resultPixels()[k].values);
-    }
+    compareResults(reopened, original);
+    if (QTest::currentTestFailed())
+        return;
     // Only the final recalculation's fit is the user's.
     QCOMPARE(reopened.lcfVs4psPointList().size(), 1);
+}
+
+void TestPanelSession::sessionNamesTheFilesRowsHold_data()
+{
+    // Steps as in everyKindOfControlSurvives, on the demo; the file entry
+    // they leave behind; the file that entry must name ("" for none). With a
+    // used reference that holds no spectrum every calculation refuses and
+    // leaves the results of before on show, which no session can hold: then
+    // only the inputs are compared.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<bool>("computes");
+
+    // A name that reads nothing leaves the row's data, and so its results.
+    QTest::newRow("missing name in a reference")
+        << QStringList{"ref.2.file=gone.dat"} << "ref.2.file" << "ref_v3.dat" << true;
+    QTest::newRow("cleared reference") << QStringList{"ref.1.clear"} << "ref.1.file" << "ref_v2.dat" << true;
+    QTest::newRow("missing name for the target")
+        << QStringList{"target.file=gone.dat"} << "target.file" << "target.dat" << true;
+    QTest::newRow("cleared target") << QStringList{"target.clear"} << "target.file" << "target.dat" << true;
+    QTest::newRow("missing image") << QStringList{"row.3.image=gone.dat"} << "row.3.image"
+                                   << "img_8390.dat" << true;
+    QTest::newRow("cleared image") << QStringList{"row.3.clear"} << "row.3.image" << "img_8390.dat" << true;
+    // A file that is there but holds nothing readable empties the row.
+    QTest::newRow("reference file without a spectrum")
+        << QStringList{"ref.2.file=empty.dat"} << "ref.2.file" << "" << false;
+    QTest::newRow("image file without pixels")
+        << QStringList{"row.3.image=empty.dat"} << "row.3.image" << "" << true;
+    QTest::newRow("missing name after one that held nothing")
+        << QStringList{"ref.2.file=empty.dat", "ref.2.file=gone.dat"} << "ref.2.file" << "" << false;
+}
+
+void TestPanelSession::sessionNamesTheFilesRowsHold()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, key);
+    QFETCH(QString, held);
+    QFETCH(bool, computes);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+
+    FourPs original;
+    QVERIFY(PanelSession::open(original, demo));
+    Controls controls(original, data.path());
+    for (const QString& step : steps) {
+        const int eq = step.indexOf(QLatin1Char('='));
+        controls.set(step.left(eq), eq < 0 ? QString() : step.mid(eq + 1));
+    }
+    original.calcBoth();
+    QCOMPARE(Controls::stored(PanelSession::capture(original), key),
+             held.isEmpty() ? QString() : controls.path(held));
+    const QString saved = out.filePath(QStringLiteral("saved.ostra"));
+    QVERIFY(PanelSession::save(original, saved));
+
+    FourPs reopened;
+    QVERIFY(PanelSession::open(reopened, saved));
+    if (computes) {
+        compareResults(reopened, original);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(inputsOf(reopened, out.path()), inputsOf(original, out.path()));
 }
 
 void TestPanelSession::relativePathsSurviveMovingTheFolder()

@@ -407,6 +407,9 @@ void MapCalcTest::threadCountDoesNotChangeTheMap_data()
     QTest::addColumn<int>("form");
     QTest::addColumn<int>("threads");
     QTest::addColumn<int>("store");
+    // 0: the test's ranges. Otherwise narrow ranges of that many bins, so that
+    // the merge shares the bins among threads and counts fall below and above.
+    QTest::addColumn<double>("boxes");
     const struct { int form; const char* name; } forms[] = {
         {ThreePoints, "three points"}, {Exact, "exact"}, {LeastSquare, "least square"},
         {NeqLinear, "non-isosbestic, linear"}, {NeqVic, "non-isosbestic, Vic."}};
@@ -414,9 +417,11 @@ void MapCalcTest::threadCountDoesNotChangeTheMap_data()
         for (const MapResult::Store store : {MapResult::Store::Records, MapResult::Store::Planes}) {
             const QByteArray name = QByteArray(f.name).append(
                 store == MapResult::Store::Records ? ", records" : ", planes");
-            QTest::newRow(name + ", 3 threads") << f.form << 3 << int(store);
-            QTest::newRow(name + ", one per core") << f.form << 0 << int(store);
-            QTest::newRow(name + ", more threads than rows") << f.form << 64 << int(store);
+            QTest::newRow(name + ", 3 threads") << f.form << 3 << int(store) << 0.0;
+            QTest::newRow(name + ", one per core") << f.form << 0 << int(store) << 0.0;
+            QTest::newRow(name + ", more threads than rows") << f.form << 64 << int(store) << 0.0;
+            QTest::newRow(name + ", 5 threads, most bins")
+                << f.form << 5 << int(store) << double(HistBins::MaxBoxes);
         }
     }
 }
@@ -426,15 +431,19 @@ void MapCalcTest::threadCountDoesNotChangeTheMap()
     QFETCH(int, form);
     QFETCH(int, threads);
     QFETCH(int, store);
+    QFETCH(double, boxes);
 
     const char* use = form == ThreePoints ? "11100000" : form == Exact ? "11110000" : "11111111";
     CalcInput in = mapInput(37, 23, use, "00100000", form);
+    const MapHistogramRanges r = boxes > 0 ? MapHistogramRanges{{0.8, 1.6, boxes}, {0.3, 0.9, boxes}} : ranges;
     MapResult one;
     one.store = MapResult::Store(store);
-    QVERIFY(Methods::calcMap(in, ranges, one, 1).ok);
+    QVERIFY(Methods::calcMap(in, r, one, 1).ok);
+    if (boxes > 0)
+        QVERIFY(one.valence.under + one.thickness.under > 0 && one.valence.over + one.thickness.over > 0);
     MapResult many;
     many.store = MapResult::Store(store);
-    QVERIFY(Methods::calcMap(in, ranges, many, threads).ok);
+    QVERIFY(Methods::calcMap(in, r, many, threads).ok);
     QCOMPARE(difference(one, many), QString());
 }
 

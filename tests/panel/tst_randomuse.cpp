@@ -50,6 +50,7 @@
 #include "FourPs.h"
 #include "Histgram.h"
 #include "MapResult.h"
+#include "PanelSession.h"
 #include "PopBase.h"
 #include "cBar.h"
 
@@ -1185,9 +1186,7 @@ void Soak::useSession()
             bind();
         return;
     }
-    // A saved session may name a file that is not there: see
-    // savedSessionNamingAMissingFileOpens.
-    if (good && !path.contains(QLatin1String("/out/saved_")))
+    if (good)
         fail(QStringLiteral("the session \"%1\" did not open: %2").arg(path, logText().mid(logBefore.size())));
     if (body->panel() != old)
         fail(QStringLiteral("a refused session \"%1\" replaced the panel").arg(path));
@@ -1410,8 +1409,9 @@ void TestRandomUse::soak()
 }
 
 // Found by the soak: a file chosen in a reference row that cannot be read
-// stays named in the row, the session stores the name, and the session the
-// program saved itself is then refused as a whole, so the work in it is lost.
+// stays named in the row while the row keeps the spectrum it had; a session
+// that stored the name shown was refused as a whole when opened again, so the
+// work in it was lost.
 void TestRandomUse::savedSessionNamingAMissingFileOpens()
 {
     Body body;
@@ -1420,13 +1420,12 @@ void TestRandomUse::savedSessionNamingAMissingFileOpens()
     const QString saved = data.place(QStringLiteral("out/with_missing_file.ostra"));
     QVERIFY(body.saveSession(saved));
     QString message;
-    QEXPECT_FAIL("", "a saved session that names a file which is not there is refused", Continue);
     QVERIFY2(body.openSession(saved, &message), qPrintable(message));
 }
 
 // Same cause: after Clear the row keeps and uses its spectrum, but the
-// session stores the emptied name, so the reopened panel lacks a reference
-// that the saved one had and computes something else.
+// session stored the emptied name, so the reopened panel lacked a reference
+// that the saved one had and computed something else.
 void TestRandomUse::savedSessionKeepsAClearedReference()
 {
     Body body;
@@ -1434,11 +1433,19 @@ void TestRandomUse::savedSessionKeepsAClearedReference()
     AXafsFileSelect* first = body.panel()->spectrumSelectors()[0];
     first->findChild<QPushButton*>(QStringLiteral("ClearB"))->click();
     QVERIFY(first->valid);
+    const auto results = PanelSession::fieldValues(*body.panel());
+    const QVector<ResultPixel> pixels = body.panel()->resultPixels();
     const QString saved = data.place(QStringLiteral("out/with_cleared_reference.ostra"));
     QVERIFY(body.saveSession(saved));
     QVERIFY(body.openSession(saved));
-    QEXPECT_FAIL("", "a session does not keep a spectrum whose name was cleared", Continue);
     QVERIFY(body.panel()->spectrumSelectors()[0]->valid);
+    QCOMPARE(PanelSession::fieldValues(*body.panel()), results);
+    const QVector<ResultPixel> reopened = body.panel()->resultPixels();
+    QCOMPARE(reopened.size(), pixels.size());
+    for (int k = 0; k < pixels.size(); ++k) {
+        QCOMPARE(reopened[k].a, pixels[k].a);
+        QCOMPARE(reopened[k].values, pixels[k].values);
+    }
 }
 
 QTEST_MAIN(TestRandomUse)

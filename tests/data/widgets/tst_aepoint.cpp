@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -10,6 +11,7 @@
 
 #include "AEPoint.h"
 #include "AFileSelect.h"
+#include "TDData0.h"
 
 namespace {
 
@@ -50,6 +52,28 @@ AFileSelect* selectorOf(AEPoint& row)
     return row.findChild<AFileSelect*>(QStringLiteral("FileSelect"));
 }
 
+// Collects the warnings the toolkit gives while it lives: QFile warns on
+// every attempt to open the empty name.
+class WarningCatcher
+{
+public:
+    WarningCatcher() { previous = qInstallMessageHandler(&WarningCatcher::handle); }
+    ~WarningCatcher() { qInstallMessageHandler(previous); }
+    static QStringList& warnings()
+    {
+        static QStringList seen;
+        return seen;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            warnings() << text;
+    }
+    QtMessageHandler previous = nullptr;
+};
+
 } // namespace
 
 class TestAEPoint : public QObject
@@ -62,6 +86,9 @@ private slots:
     void imageNotLoaded_data();
     void imageNotLoaded();
     void processedImageReplacesTextImage();
+    void clearOpensNothing();
+    void imageFileNamesWhatIsHeld_data();
+    void imageFileNamesWhatIsHeld();
     void typedEnergy_data();
     void typedEnergy();
     void checkBoxesAnnounceChange_data();
@@ -183,6 +210,68 @@ void TestAEPoint::processedImageReplacesTextImage()
     QCOMPARE(p.i, 4.5);
     for (const Pixel2D& q : qAsConst(row.pixels))
         QCOMPARE(q.i0, 0.0);
+}
+
+void TestAEPoint::clearOpensNothing()
+{
+    QTemporaryDir tmp;
+    AEPoint row;
+    row.loadData(writeFixture(tmp, "img.txt", plainImage));
+    QVERIFY(row.loaded);
+    QSignalSpy data(&row, &AEPoint::newData);
+    WarningCatcher::warnings().clear();
+    {
+        const WarningCatcher catcher;
+        QTest::mouseClick(selectorOf(row)->findChild<QPushButton*>(QStringLiteral("ClearB")),
+                          Qt::LeftButton);
+        // The readers behind the row refuse the empty name on their own too.
+        row.load2dProcData(QString());
+        QVERIFY(!TDData0::isTDData0File(QString()));
+    }
+    QCOMPARE(WarningCatcher::warnings(), QStringList());
+    // As after a file that cannot be opened: the image stays, not loaded.
+    row.loadData(writeFixture(tmp, "img.txt", plainImage));
+    selectorOf(row)->clearFileName();
+    QVERIFY(!row.loaded);
+    QCOMPARE(row.pixels.size(), 6);
+    QCOMPARE(data.count(), 2);  // the two loads, not the clears
+}
+
+void TestAEPoint::imageFileNamesWhatIsHeld_data()
+{
+    // Files given to the row in turn ("" is Clear); the one whose pixels it
+    // holds at the end, "" for none.
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("text image") << QStringList{"img.txt"} << "img.txt";
+    QTest::newRow("processed image") << QStringList{"img.txt", "img.2d"} << "img.2d";
+    QTest::newRow("missing file keeps the image") << QStringList{"img.txt", "missing.txt"} << "img.txt";
+    QTest::newRow("Clear keeps the image") << QStringList{"img.2d", ""} << "img.2d";
+    QTest::newRow("file without pixels") << QStringList{"img.txt", "empty.txt"} << "";
+    QTest::newRow("text without a size keeps its pixels") << QStringList{"img.txt", "nosize.txt"}
+                                                          << "nosize.txt";
+    QTest::newRow("processed file that fails the read") << QStringList{"img.txt", "short.2d"} << "";
+    QTest::newRow("nothing yet") << QStringList{"missing.txt", ""} << "";
+}
+
+void TestAEPoint::imageFileNamesWhatIsHeld()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QString, held);
+    QTemporaryDir tmp;
+    writeFixture(tmp, "img.txt", plainImage);
+    writeFixture(tmp, "img.2d", processedImage());
+    writeFixture(tmp, "empty.txt", QByteArray());
+    writeFixture(tmp, "nosize.txt", "0 0 1\n1 0 2\n");
+    writeFixture(tmp, "short.2d", processedImage().left(520));
+    AEPoint row;
+    for (const QString& name : given) {
+        if (name.isEmpty())
+            selectorOf(row)->clearFileName();
+        else
+            selectorOf(row)->newFile(tmp.filePath(name));
+    }
+    QCOMPARE(row.imageFile(), held.isEmpty() ? QString() : tmp.filePath(held));
 }
 
 void TestAEPoint::typedEnergy_data()

@@ -148,6 +148,8 @@ private slots:
     void setNewDE_data();
     void setNewDE();
     void clearKeepsSpectrum();
+    void spectrumFileNamesWhatIsHeld_data();
+    void spectrumFileNamesWhatIsHeld();
     void bgSubtractedAtFollowsSubPost();
     void previewPaints_data();
     void previewPaints();
@@ -258,6 +260,41 @@ void TestAXafsFileSelect::clearKeepsSpectrum()
     QCOMPARE(sel.points.size(), 21);
     QCOMPARE(edges.count(), 1);
     QCOMPARE(edges.at(0).at(0).toDouble(), 8342.5);
+}
+
+void TestAXafsFileSelect::spectrumFileNamesWhatIsHeld_data()
+{
+    // Files given to the selector in turn ("" is Clear); the one whose
+    // spectrum it holds at the end, "" for none.
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("read") << QStringList{"ref.dat"} << "ref.dat";
+    QTest::newRow("another read") << QStringList{"ref.dat", "other.dat"} << "other.dat";
+    QTest::newRow("missing file keeps the spectrum") << QStringList{"ref.dat", "missing.dat"} << "ref.dat";
+    QTest::newRow("Clear keeps the spectrum") << QStringList{"ref.dat", ""} << "ref.dat";
+    QTest::newRow("a folder keeps the spectrum") << QStringList{"ref.dat", "."} << "ref.dat";
+    QTest::newRow("file without a spectrum") << QStringList{"ref.dat", "empty.dat"} << "";
+    QTest::newRow("then a missing one") << QStringList{"ref.dat", "empty.dat", "missing.dat"} << "";
+    QTest::newRow("nothing yet") << QStringList{"missing.dat", ""} << "";
+}
+
+void TestAXafsFileSelect::spectrumFileNamesWhatIsHeld()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QString, held);
+    QTemporaryDir tmp;
+    writeFixture(tmp, "ref.dat", stepSpectrum());
+    writeFixture(tmp, "other.dat", stepSpectrum());
+    writeFixture(tmp, "empty.dat", QByteArray());
+    AXafsFileSelect sel;
+    for (const QString& name : given) {
+        if (name.isEmpty())
+            sel.clearFileName();
+        else
+            sel.AFileSelect::newFile(name == "." ? tmp.path() : tmp.filePath(name));
+    }
+    QCOMPARE(sel.spectrumFile(), held.isEmpty() ? QString() : tmp.filePath(held));
+    QCOMPARE(sel.valid, !held.isEmpty());
 }
 
 void TestAXafsFileSelect::bgSubtractedAtFollowsSubPost()
