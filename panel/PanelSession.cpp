@@ -14,6 +14,7 @@
 #include "AFileSelect.h"
 #include "ARefFile.h"
 #include "AXafsFileSelect.h"
+#include "BusyWork.h"
 #include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
@@ -257,6 +258,12 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     }
 
     // (6) The images; an ENERGY line in one of them writes the row's energy.
+    int images = 0;
+    for (int k = 0; k < rows.size(); ++k) {
+        const std::optional<QString> image = rowEntry(k).image;
+        images += image && !image->isEmpty();
+    }
+    const BusyWork::Steps steps(images);  // one progress bar for them all
     for (int k = 0; k < rows.size(); ++k) {
         const std::optional<QString> image = rowEntry(k).image;
         if (image && !image->isEmpty())

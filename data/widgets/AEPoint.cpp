@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "BusyWork.h"
 #include "TDData0.h"
 #include "TextImage.h"
 
@@ -43,9 +44,20 @@ void AEPoint::loadData(QString path)
         load2dProcData(path);
         return;
     }
-    const TextImageLoad result = loadTextImage(path, *this);
-    if (result.opened)
+    // Read into an image of its own beside the window, which meanwhile keeps
+    // painting the pixels of before; a file that cannot be opened leaves
+    // them in place.
+    A2DData fresh;
+    TextImageLoad result;
+    BusyWork::run(BusyWork::loading(QFileInfo(path).fileName()), [&] {
+        result = loadTextImage(path, fresh);
+        if (result.opened)
+            fresh.fillAbsorbance();
+    });
+    if (result.opened) {
+        static_cast<A2DData&>(*this) = std::move(fresh);
         tookPixelsFrom(path);
+    }
     loaded = result.loaded;
     // Every ENERGY line of the header is announced, the last one stays shown.
     for (const QString& energy : result.energyTexts) {
@@ -59,7 +71,12 @@ void AEPoint::loadData(QString path)
 
 void AEPoint::load2dProcData(QString path)
 {
-    loadProcessedImage(path, *this);
+    A2DData fresh;
+    BusyWork::run(BusyWork::loading(QFileInfo(path).fileName()), [&] {
+        loadProcessedImage(path, fresh);
+        fresh.fillAbsorbance();
+    });
+    static_cast<A2DData&>(*this) = std::move(fresh);
     tookPixelsFrom(path);
     // A file that fails the read still counts as loaded, with no pixels.
     loaded = true;
