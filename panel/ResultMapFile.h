@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NumberText.h"
+
 #include <QStringList>
 #include <QVector>
 
@@ -25,14 +27,9 @@ struct Columns
     QStringList recordedNames;
 };
 
-// Longest text of one number: a sign, six digits, a point and "e-308".
-constexpr int kMaxNumberLength = 16;
-
-// QString::number(v, 'g', 6) in ASCII; returns the number of characters
-// written to out (at most kMaxNumberLength).
-int numberG6(double v, char* out);
-// QString::arg(v, 10, 'g', 6): the same, right-aligned in 10 characters.
-int number10(double v, char* out);
+using NumberText::kMaxNumberLength;
+using NumberText::number10;
+using NumberText::numberG6;
 
 // Writes the identification line, the header lines, an empty line and the
 // body. False as soon as the device refuses a write.

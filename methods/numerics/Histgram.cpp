@@ -1,11 +1,14 @@
 #include "Histgram.h"
 
+#include "NumberText.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 void HistBins::resetTo(double centreFrom, double centreTo, double boxesNumber)
 {
@@ -91,17 +94,25 @@ bool Histgram::writeFile(const QString& mapPath, const QString& tag) const
     if (mapPath.isEmpty())
         return false;  // no map file, so no place beside it
 
-    QByteArray text;
+    // Formatted straight into the buffer: with the largest bin counts the
+    // files have a hundred thousand lines.
     const int n = boxes;
+    constexpr int LineRoom = 3 * (NumberText::kMaxNumberLength + 1) + 1 + 12 + 1;
+    QByteArray text(int(qMin<qint64>(qint64(n + 2) * LineRoom, 0x7fffffff - 64)), Qt::Uninitialized);
+    char* o = text.data();
     for (int i = -1; i <= n; ++i) {
         const int count = (i < 0) ? under : (i == n ? over : counts.value(i));
-        text += QStringLiteral("%1 %2 %3  %4\n")
-                    .arg(QString::number(from + width * i, 'g', 6),
-                         QString::number(from + width * (i + 0.5), 'g', 6),
-                         QString::number(from + width * (i + 1), 'g', 6),
-                         QString::number(count))
-                    .toLatin1();
+        o += NumberText::numberG6(from + width * i, o);
+        *o++ = ' ';
+        o += NumberText::numberG6(from + width * (i + 0.5), o);
+        *o++ = ' ';
+        o += NumberText::numberG6(from + width * (i + 1), o);
+        *o++ = ' ';
+        *o++ = ' ';
+        o += std::snprintf(o, 12, "%d", count);
+        *o++ = '\n';
     }
+    text.truncate(int(o - text.constData()));
 
     // Written beside the old file and renamed over it, so a failed write
     // leaves the previous histogram intact. Unbuffered: a buffered QSaveFile

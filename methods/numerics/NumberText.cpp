@@ -1,0 +1,169 @@
+#include "NumberText.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Whole numbers below a million print as their digits in the 'g' format with
+// six significant digits; pixel coordinates nearly always are such numbers.
+int smallInteger(double v, char* out)
+{
+    char digits[8];
+    long n = long(v);
+    const bool negative = n < 0;
+    if (negative)
+        n = -n;
+    int k = 0;
+    do {
+        digits[k++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    int len = 0;
+    if (negative)
+        out[len++] = '-';
+    while (k > 0)
+        out[len++] = digits[--k];
+    return len;
+}
+
+// Powers of ten for scaling a number to six digits before its point.
+constexpr int kMaxPower = 300;
+
+const double* powersOfTen()
+{
+    static const std::vector<double> table = [] {
+        std::vector<double> t(2 * kMaxPower + 1);
+        for (int k = -kMaxPower; k <= kMaxPower; ++k)
+            t[size_t(k + kMaxPower)] = std::pow(10.0, k);
+        return t;
+    }();
+    return table.data() + kMaxPower;
+}
+
+// %g with six significant digits by scaling: s = |v| 10^(5 - X) lies in
+// [1e5, 1e6) and its rounding gives the digits. The scaled value is off by a
+// few units in the last place at most (some 1e-9 at this size), so it decides
+// the rounding unless its fraction lies within 1e-6 of one half; then, and
+// for magnitudes beyond the table, it gives up (false).
+bool sixDigits(double v, char* out, int& len)
+{
+    const double a = std::fabs(v);
+    int X = int(std::floor(std::log10(a)));
+    if (X < -kMaxPower + 6 || X > kMaxPower - 6)
+        return false;
+    const double* p10 = powersOfTen();
+    double s = a * p10[5 - X];
+    if (s < 1e5) {
+        --X;
+        s = a * p10[5 - X];
+    } else if (s >= 1e6) {
+        ++X;
+        s = a * p10[5 - X];
+    }
+    const double whole = std::floor(s);
+    const double fraction = s - whole;
+    if (std::fabs(fraction - 0.5) < 1e-6)
+        return false;
+    long n = long(whole) + (fraction > 0.5 ? 1 : 0);
+    if (n >= 1000000) {
+        n /= 10;
+        ++X;
+    }
+    char d[6];
+    for (int k = 5; k >= 0; --k) {
+        d[k] = char('0' + n % 10);
+        n /= 10;
+    }
+    int last = 5;  // last digit kept: trailing zeros go
+    while (last > 0 && d[last] == '0')
+        --last;
+
+    char* o = out;
+    if (v < 0)
+        *o++ = '-';
+    if (X < -4 || X >= 6) {
+        *o++ = d[0];
+        if (last > 0) {
+            *o++ = '.';
+            for (int k = 1; k <= last; ++k)
+                *o++ = d[k];
+        }
+        *o++ = 'e';
+        *o++ = X < 0 ? '-' : '+';
+        const int e = X < 0 ? -X : X;
+        if (e >= 100)
+            *o++ = char('0' + e / 100);
+        *o++ = char('0' + e / 10 % 10);
+        *o++ = char('0' + e % 10);
+    } else if (X >= 0) {
+        for (int k = 0; k <= X; ++k)
+            *o++ = d[k];
+        if (last > X) {
+            *o++ = '.';
+            for (int k = X + 1; k <= last; ++k)
+                *o++ = d[k];
+        }
+    } else {
+        *o++ = '0';
+        *o++ = '.';
+        for (int k = -1; k > X; --k)
+            *o++ = '0';
+        for (int k = 0; k <= last; ++k)
+            *o++ = d[k];
+    }
+    len = int(o - out);
+    return true;
+}
+
+} // namespace
+
+namespace NumberText {
+
+int numberG6(double v, char* out)
+{
+    if (std::isnan(v)) {
+        std::memcpy(out, "nan", 3);
+        return 3;
+    }
+    if (std::isinf(v)) {
+        if (v < 0) {
+            std::memcpy(out, "-inf", 4);
+            return 4;
+        }
+        std::memcpy(out, "inf", 3);
+        return 3;
+    }
+    if (v == 0.0) {
+        out[0] = '0';  // also for -0, as QString::arg writes it
+        return 1;
+    }
+    if (std::fabs(v) < 1e6 && v == std::trunc(v))
+        return smallInteger(v, out);
+    int len = 0;
+    if (!sixDigits(v, out, len)) {
+        // Beyond the table, or too near a rounding tie to decide by scaling
+        // (QString rounds exact ties away from zero, where C's %g rounds them
+        // to even): QString's own text.
+        const QByteArray text = QString::number(v, 'g', 6).toLatin1();
+        len = qMin(text.size(), kMaxNumberLength);
+        std::memcpy(out, text.constData(), size_t(len));
+    }
+    return len;
+}
+
+int number10(double v, char* out)
+{
+    char text[kMaxNumberLength];
+    const int len = numberG6(v, text);
+    const int pad = len < 10 ? 10 - len : 0;
+    std::memset(out, ' ', size_t(pad));
+    std::memcpy(out + pad, text, size_t(len));
+    return pad + len;
+}
+
+} // namespace NumberText
