@@ -8,6 +8,7 @@
 #include "Lanes.h"
 #include "MapHistogramRanges.h"
 #include "Neq.h"
+#include "Parallel.h"
 #include "PixelView.h"
 #include "RefChoice.h"
 #include "RowRoles.h"
@@ -17,14 +18,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <system_error>
 #include <thread>
 #include <vector>
 
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -76,53 +72,13 @@ int pixelLoopThreads(int requested, qint64 pixels, int rows, qint64 bins)
     return threadCount(int(worth), rows);
 }
 
-// band(t) for t = 0 .. T - 1, band 0 on the calling thread.
-template <class Fn>
-void inBands(int T, Fn band)
-{
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(qMax(0, T - 1)));
-    for (int t = 1; t < T; ++t) {
-        try {
-            workers.emplace_back(band, t);
-        } catch (const std::system_error&) {
-            band(t);  // no thread to be had: this band runs here
-        }
-    }
-    band(0);
-    for (std::thread& w : workers)
-        w.join();
-}
+using Parallel::adviseHugePages;
+using Parallel::inBands;
 
-// Fresh memory costs a page fault per page at its first write, and on a map
-// of millions of pixels those faults weigh as much as the computation. Large
-// blocks are asked for as huge pages where the system offers them, and are
-// first written by the threads that compute them.
-void adviseHugePages(void* block, size_t bytes)
-{
-#ifdef Q_OS_LINUX
-    constexpr uintptr_t Huge = uintptr_t(2) << 20;
-    const uintptr_t p = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t from = (p + Huge - 1) & ~(Huge - 1);
-    const uintptr_t to = (p + bytes) & ~(Huge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(block);
-    Q_UNUSED(bytes);
-#endif
-}
-
+// Large blocks are first written by many threads (see Parallel.h), some 4 MB each.
 void touchInParallel(void* block, size_t bytes, int threads)
 {
-    adviseHugePages(block, bytes);
-    char* p = static_cast<char*>(block);
-    const int T = int(qBound<qint64>(1, qint64(bytes >> 22), threads));
-    inBands(T, [&](int t) {
-        const size_t a = bytes * size_t(t) / size_t(T);
-        const size_t b = bytes * size_t(t + 1) / size_t(T);
-        std::memset(p + a, 0, b - a);
-    });
+    Parallel::touchInParallel(block, bytes, int(qBound<qint64>(1, qint64(bytes >> 22), threads)));
 }
 
 // Adds the counts of parts into `into` as HistBins::merge does, one part
