@@ -207,6 +207,10 @@ private:
             needed = qMax(iPos, i0Pos) + 1;
         }
         const qint64 last = qMax(qMax<qint64>(1, iPos), i0Pos);
+        // px may hold what an earlier line that was no pixel left, or what a
+        // read of the stretch with other columns stored: a pair line of one
+        // field (both columns at -2) has no y, which reads as 0.
+        px.y = 0.0;
         px.i0 = 1.0;  // plain layout with three fields
         const char* p = b;
         qint64 fields = 0;
@@ -522,23 +526,19 @@ bool startsPairLayout(const TextLines& proto)
     return line.text.startsWith(QLatin1String(Tag));
 }
 
-// Below this a file is parsed on the calling thread alone.
-constexpr qint64 ParallelFrom = qint64(4) << 20;
-// Stretches are taken by the threads as they become free, so there are
-// several for each thread: a thread whose core is busy with something else
-// then holds up only the stretch it has.
-constexpr qint64 BytesPerStretch = qint64(1) << 20;
-constexpr int MaxStretches = 512;
+using TextImageDetail::Tuning;
 
-int threadsFor(size_t stretches)
+int threadsFor(size_t stretches, const Tuning& tuning)
 {
-    return int(qBound<qint64>(1, QThread::idealThreadCount(), qint64(stretches)));
+    const int most = tuning.threads > 0 ? tuning.threads : QThread::idealThreadCount();
+    return int(qBound<qint64>(1, most, qint64(stretches)));
 }
 
 // fn(chunk) for every chunk from `first` on, shared among threads; before
 // it, this thread runs before() while the others start.
 template <typename Fn, typename Before = void (*)()>
-void inParallel(std::vector<Chunk>& chunks, size_t first, Fn fn, Before before = [] {})
+void inParallel(std::vector<Chunk>& chunks, size_t first, const Tuning& tuning, Fn fn,
+                Before before = [] {})
 {
     if (chunks.size() - first <= 1) {
         before();
@@ -551,7 +551,7 @@ void inParallel(std::vector<Chunk>& chunks, size_t first, Fn fn, Before before =
         for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < chunks.size();)
             fn(chunks[k]);
     };
-    const int threads = threadsFor(chunks.size() - first);
+    const int threads = threadsFor(chunks.size() - first, tuning);
     std::vector<std::thread> workers;
     workers.reserve(size_t(threads - 1));
     for (int t = 1; t < threads; ++t) {
@@ -590,23 +590,32 @@ void touchInParallel(void* block, size_t bytes, int threads)
 {
     char* p = static_cast<char*>(block);
     adviseHugePages(block, bytes);
-    std::vector<std::thread> workers;
-    for (int k = 0; k < threads; ++k) {
+    auto slice = [p, bytes, threads](int k) {
         const size_t a = bytes * size_t(k) / size_t(threads);
         const size_t b = bytes * size_t(k + 1) / size_t(threads);
-        workers.emplace_back([p, a, b] { std::memset(p + a, 0, b - a); });
+        std::memset(p + a, 0, b - a);
+    };
+    std::vector<std::thread> workers;
+    for (int k = 1; k < threads; ++k) {
+        try {
+            workers.emplace_back(slice, k);
+        } catch (const std::system_error&) {
+            slice(k);  // no thread to spare: this one does it
+        }
     }
+    slice(0);
     for (std::thread& t : workers)
         t.join();
 }
 
-std::vector<Chunk> splitLines(const TextLines& lines)
+std::vector<Chunk> splitLines(const TextLines& lines, const Tuning& tuning)
 {
     const qint64 begin = lines.textBegin();
     const qint64 end = lines.textEnd();
     int count = 1;
-    if (lines.bytewise() && end - begin >= ParallelFrom)
-        count = int(qBound<qint64>(1, (end - begin) / BytesPerStretch, MaxStretches));
+    if (lines.bytewise() && end - begin >= tuning.parallelFrom)
+        count = int(qBound<qint64>(1, (end - begin) / qMax<qint64>(1, tuning.bytesPerStretch),
+                                   qMax(1, tuning.maxStretches)));
     std::vector<Chunk> chunks;
     qint64 from = begin;
     for (int k = 0; k < count; ++k) {
@@ -689,14 +698,14 @@ void mergeChunks(const std::vector<Chunk>& chunks, A2DData& image, TextImageLoad
 // first() runs on this thread before it joins the others in reading.
 template <typename Read, typename First = void (*)()>
 void readStretches(std::vector<Chunk>& chunks, const TextLines& lines, const Parser& parser,
-                   bool pair, Read read, First first = [] {})
+                   bool pair, const Tuning& tuning, Read read, First first = [] {})
 {
     if (pair && chunks.size() > 1) {
         const Columns assumed = leadingColumns(lines, parser, chunks[1].from);
         for (size_t k = 1; k < chunks.size(); ++k)
             chunks[k].start = assumed;
     }
-    inParallel(chunks, 0, read, first);
+    inParallel(chunks, 0, tuning, read, first);
     for (size_t k = 1; k < chunks.size(); ++k) {
         if (chunks[k].start != chunks[k - 1].end) {
             chunks[k].start = chunks[k - 1].end;
@@ -707,11 +716,11 @@ void readStretches(std::vector<Chunk>& chunks, const TextLines& lines, const Par
 
 // Room for `count` pixels, constructed in order on this thread after many
 // threads have faulted its pages in.
-void makeRoom(A2DData& image, qint64 count, size_t stretches)
+void makeRoom(A2DData& image, qint64 count, size_t stretches, const Tuning& tuning)
 {
     image.pixels.reserve(int(count));
     if (stretches > 1)
-        touchInParallel(image.pixels.data(), size_t(count) * sizeof(Pixel2D), threadsFor(stretches));
+        touchInParallel(image.pixels.data(), size_t(count) * sizeof(Pixel2D), threadsFor(stretches, tuning));
     image.pixels.resize(int(count));
 }
 
@@ -720,13 +729,14 @@ void makeRoom(A2DData& image, qint64 count, size_t stretches)
 // when that room would be out of proportion to the file (many short lines
 // that cannot all be pixels): the two passes then read it.
 bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Parser& parser,
-                   bool pair, qint64 size, A2DData& image, TextImageLoad& result)
+                   bool pair, qint64 size, const Tuning& tuning, A2DData& image, TextImageLoad& result)
 {
-    inParallel(chunks, 0, [&](Chunk& c) { c.candidates = candidateLines(lines, c, pair); });
+    inParallel(chunks, 0, tuning, [&](Chunk& c) { c.candidates = candidateLines(lines, c, pair); });
     qint64 room = 0;
     for (const Chunk& c : chunks)
         room += c.candidates;
-    if (room > A2DData::MaxPixels || room * qint64(sizeof(Pixel2D)) > 8 * size)
+    if (room > A2DData::MaxPixels
+        || (tuning.onePass != Tuning::OnePass::Always && room * qint64(sizeof(Pixel2D)) > 8 * size))
         return false;
 
     // The room goes through three stages, a stretch at a time: its pages
@@ -764,7 +774,7 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
         touched[k].store(true, std::memory_order_release);
         return true;
     };
-    readStretches(chunks, lines, parser, pair, [&](Chunk& c) {
+    readStretches(chunks, lines, parser, pair, tuning, [&](Chunk& c) {
         while (touchNext()) {
         }
         const size_t k = size_t(&c - chunks.data());
@@ -801,7 +811,9 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
     return true;
 }
 
-TextImageLoad loadBytes(const char* data, qint64 size, A2DData& image)
+}  // namespace
+
+TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData& image, const Tuning& tuning)
 {
     TextImageLoad result;
     result.opened = true;
@@ -812,11 +824,15 @@ TextImageLoad loadBytes(const char* data, qint64 size, A2DData& image)
     const TextLines lines(data, size);
     const bool pair = startsPairLayout(lines);
     const Parser parser(lines, pair);
-    std::vector<Chunk> chunks = splitLines(lines);
+    std::vector<Chunk> chunks = splitLines(lines, tuning);
 
-    if (chunks.size() == 1 || !readInOnePass(chunks, lines, parser, pair, size, image, result)) {
+    // The one pass reserves its room from the bytes of the lines.
+    const bool onePass = lines.bytewise()
+        && (tuning.onePass == Tuning::OnePass::Always
+            || (tuning.onePass == Tuning::OnePass::Auto && chunks.size() > 1));
+    if (!onePass || !readInOnePass(chunks, lines, parser, pair, size, tuning, image, result)) {
         // First pass: header lines and the number of pixels of every stretch.
-        readStretches(chunks, lines, parser, pair, [&parser](Chunk& c) { parser.count(c); });
+        readStretches(chunks, lines, parser, pair, tuning, [&parser](Chunk& c) { parser.count(c); });
         mergeChunks(chunks, image, result);
         qint64 total = 0;
         for (const Chunk& c : chunks)
@@ -824,14 +840,14 @@ TextImageLoad loadBytes(const char* data, qint64 size, A2DData& image)
 
         // Second pass: the pixels, each stretch into its own part of the image.
         if (total <= A2DData::MaxPixels) {
-            makeRoom(image, total, chunks.size());
+            makeRoom(image, total, chunks.size(), tuning);
             Pixel2D* out = image.pixels.data();
             for (Chunk& c : chunks) {
                 c.out = out;
                 out += c.pixelCount;
                 c.outEnd = out;
             }
-            inParallel(chunks, 0, [&parser](Chunk& c) { parser.store(c); });
+            inParallel(chunks, 0, tuning, [&parser](Chunk& c) { parser.store(c); });
         }
     }
 
@@ -842,17 +858,15 @@ TextImageLoad loadBytes(const char* data, qint64 size, A2DData& image)
     return result;
 }
 
-}  // namespace
-
 TextImageLoad loadTextImage(const QString& path, A2DData& image)
 {
     FileBytes file;
     if (!file.open(path))
         return TextImageLoad();
-    return loadBytes(file.data(), file.size(), image);
+    return TextImageDetail::loadBytes(file.data(), file.size(), image, TextImageDetail::Tuning());
 }
 
 TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image)
 {
-    return loadBytes(data.constData(), data.size(), image);
+    return TextImageDetail::loadBytes(data.constData(), data.size(), image, TextImageDetail::Tuning());
 }

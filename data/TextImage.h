@@ -17,3 +17,29 @@ struct TextImageLoad
 // intensity-pair layout or the plain one (x y i [i0] per line).
 TextImageLoad loadTextImage(const QString& path, A2DData& image);
 TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image);
+
+// How a read shares its work among threads. Only tests change it, to reach
+// the threaded paths with small inputs; every choice gives the same image.
+namespace TextImageDetail {
+
+struct Tuning
+{
+    enum class OnePass { Auto, Never, Always };
+
+    // Smaller texts are read on the calling thread alone (bytes).
+    qint64 parallelFrom = qint64(4) << 20;
+    // Stretches are taken by the threads as they become free, so there are
+    // several for each thread: a thread whose core is busy with something
+    // else then holds up only the stretch it has (bytes).
+    qint64 bytesPerStretch = qint64(1) << 20;
+    int maxStretches = 512;
+    int threads = 0;  // at most; 0 for one per core
+    // Auto reads texts of several stretches in one pass when the room that
+    // takes stays in proportion to the text; Always only needs it to fit.
+    // Texts that are decoded whole always take two passes.
+    OnePass onePass = OnePass::Auto;
+};
+
+TextImageLoad loadBytes(const char* data, qint64 size, A2DData& image, const Tuning& tuning);
+
+}  // namespace TextImageDetail

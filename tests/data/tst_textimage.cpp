@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "A2DData.h"
 #include "TextImage.h"
@@ -124,6 +125,8 @@ private slots:
     void matchesReference();
     void bigFilesMatchReference_data();
     void bigFilesMatchReference();
+    void splitReadsMatch_data();
+    void splitReadsMatch();
     void openFailureLeavesImage();
     void badInput_data();
     void badInput();
@@ -340,6 +343,66 @@ void TestTextImage::bigFilesMatchReference()
     QCOMPARE(img.width, expected.width);
     QCOMPARE(img.height, expected.height);
     QVERIFY(got.loaded);
+}
+
+void TestTextImage::splitReadsMatch_data()
+{
+    // Small texts split as big ones are, so that every stretch boundary and
+    // the columns that a stretch first assumes are met within a few lines.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("onePass");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("stretch");
+    QTest::addColumn<int>("maxStretches");
+    // The one pass once kept the y of a line that was no pixel under the
+    // columns a stretch first assumed, for a one-field line that is a
+    // pixel under the columns that hold there.
+    QTest::newRow("pair, one field after the columns move")
+        << QByteArray("# 2003901\n# I : -2\n# I0 : -2\n5\n6 7\n") << true << 1 << 1 << 6;
+    const QByteArray pair = "# 2003901\n# I0 : 0\n# I : 1\n0 0 10 20\n1 0 11 21\n# I : 2\n"
+                            "0 1 12 22 32\n1 2\n\xC3\xA9 1 2 3\n1 1 13 23 33\r\n# ENERGY = 8000\n";
+    const QByteArray plain = "\xEF\xBB\xBF# X-NUM 2\n0 0 1\n1 0 2 3\n  \n# Y-NUM 2\n1 2\n"
+                             "0\xC2\xA0" "1 4\n1 1\r 5 6\n12345678 00000012 99999999\n0 1 nan";
+    const QString text = "# X-NUM 1\n# Y-NUM 2\n1 2 3\n4 5 6\n";
+    const QByteArray utf16 = QByteArray("\xFF\xFE")
+        + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    for (const auto& file : {std::make_pair("pair", pair), std::make_pair("plain", plain),
+                             std::make_pair("utf-16", utf16)}) {
+        const QByteArray name(file.first);
+        QTest::newRow((name + ", two passes, a line each").constData()) << file.second << false << 1 << 1 << 512;
+        QTest::newRow((name + ", one pass, a line each").constData()) << file.second << true << 1 << 1 << 512;
+        QTest::newRow((name + ", one pass, four threads").constData()) << file.second << true << 4 << 7 << 512;
+        QTest::newRow((name + ", two passes, three stretches").constData()) << file.second << false << 3 << 1 << 3;
+    }
+}
+
+// The split must not show in the result: the same as the read on one
+// thread, down to the bits.
+void TestTextImage::splitReadsMatch()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, onePass);
+    QFETCH(int, threads);
+    QFETCH(int, stretch);
+    QFETCH(int, maxStretches);
+    TextImageDetail::Tuning tuning;
+    tuning.parallelFrom = 0;
+    tuning.bytesPerStretch = stretch;
+    tuning.maxStretches = maxStretches;
+    tuning.threads = threads;
+    tuning.onePass = onePass ? TextImageDetail::Tuning::OnePass::Always : TextImageDetail::Tuning::OnePass::Never;
+    TextImageLoad want;
+    const A2DData expected = load(bytes, &want);
+    A2DData img;
+    img.pixels.resize(3);
+    const TextImageLoad got = TextImageDetail::loadBytes(bytes.constData(), bytes.size(), img, tuning);
+    QCOMPARE(img.pixels.size(), expected.pixels.size());
+    QVERIFY(samePixels(img, expected));
+    QCOMPARE(img.headerLines, expected.headerLines);
+    QCOMPARE(got.energyTexts, want.energyTexts);
+    QCOMPARE(img.width, expected.width);
+    QCOMPARE(img.height, expected.height);
+    QCOMPARE(got.loaded, want.loaded);
 }
 
 void TestTextImage::openFailureLeavesImage()

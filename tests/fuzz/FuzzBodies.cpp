@@ -41,13 +41,23 @@ bool sameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// A value the reader computes from two others that are both NaN is either
+// one's NaN, as the compiler orders the operands: any NaN matches any NaN.
+bool sameComputed(double a, double b)
+{
+    return sameBits(a, b) || (std::isnan(a) && std::isnan(b));
+}
+
 QString pointText(int k, const MutPoint& p)
 {
     return QStringLiteral("point %1 (%2, %3, %4)").arg(k).arg(p.angle, 0, 'g', 17).arg(p.energy, 0, 'g', 17)
         .arg(p.mu, 0, 'g', 17);
 }
 
-bool samePoints(const char* harness, const QVector<MutPoint>& got, const QVector<MutPoint>& expected)
+// The 9809 layout reads the angle and computes the energy and mu; the
+// column layout reads the energy and mu and computes the angle.
+bool samePoints(const char* harness, const QVector<MutPoint>& got, const QVector<MutPoint>& expected,
+                bool layout9809)
 {
     if (got.size() != expected.size())
         return broken(harness, "number of points differs from the plain reader",
@@ -55,7 +65,10 @@ bool samePoints(const char* harness, const QVector<MutPoint>& got, const QVector
     for (int k = 0; k < got.size(); ++k) {
         const MutPoint& a = got[k];
         const MutPoint& b = expected[k];
-        if (!sameBits(a.angle, b.angle) || !sameBits(a.energy, b.energy) || !sameBits(a.mu, b.mu))
+        const bool same = layout9809
+            ? sameBits(a.angle, b.angle) && sameComputed(a.energy, b.energy) && sameComputed(a.mu, b.mu)
+            : sameComputed(a.angle, b.angle) && sameBits(a.energy, b.energy) && sameBits(a.mu, b.mu);
+        if (!same)
             return broken(harness, "a point differs from the plain reader",
                           pointText(k, a) + QStringLiteral(", expected ") + pointText(k, b));
     }
@@ -147,7 +160,7 @@ bool spectrum(const char* harness, const QByteArray& bytes, bool layout9809)
     const bool ok = layout9809 ? m.read9809Data(bytes) : m.readColumnData(bytes);
     const QVector<MutPoint> expected =
         layout9809 ? reference::points9809(bytes) : reference::columnPoints(bytes);
-    return samePoints(harness, m.points, expected) && spectrumState(harness, m, ok)
+    return samePoints(harness, m.points, expected, layout9809) && spectrumState(harness, m, ok)
         && useSpectrum(harness, m);
 }
 
@@ -211,6 +224,106 @@ bool textImage(const char* harness, const QByteArray& bytes)
     return true;
 }
 
+struct ImageRead
+{
+    A2DData image;
+    TextImageLoad load;
+};
+
+ImageRead readTextImage(const QByteArray& bytes, const TextImageDetail::Tuning& tuning)
+{
+    ImageRead r;
+    // Whatever an earlier image left must go, and its room must not show.
+    r.image.headerLines << QStringLiteral("# earlier");
+    r.image.pixels.resize(40);
+    for (Pixel2D& p : r.image.pixels)
+        p.x = p.y = p.i = p.i0 = 7.0;
+    r.image.pixels.resize(3);
+    r.image.width = 7;
+    r.image.height = 9;
+    r.load = TextImageDetail::loadBytes(bytes.constData(), bytes.size(), r.image, tuning);
+    return r;
+}
+
+// Every part of a read, bit for bit; how is the name of the read that
+// differs from the one on the calling thread.
+bool sameRead(const char* harness, const QString& how, const ImageRead& got, const ImageRead& expected)
+{
+    const A2DData& a = got.image;
+    const A2DData& b = expected.image;
+    if (got.load.opened != expected.load.opened || got.load.loaded != expected.load.loaded)
+        return broken(harness, "what the load reports differs", how);
+    if (a.headerLines != b.headerLines)
+        return broken(harness, "header lines differ", how + QStringLiteral(": ") + firstDifference(a.headerLines, b.headerLines));
+    if (got.load.energyTexts != expected.load.energyTexts)
+        return broken(harness, "energy texts differ", how + QStringLiteral(": ")
+                      + firstDifference(got.load.energyTexts, expected.load.energyTexts));
+    if (a.width != b.width || a.height != b.height)
+        return broken(harness, "size differs", how + QStringLiteral(": %1 x %2, expected %3 x %4")
+                          .arg(a.width).arg(a.height).arg(b.width).arg(b.height));
+    if (a.pixels.size() != b.pixels.size())
+        return broken(harness, "number of pixels differs",
+                      how + QStringLiteral(": %1, expected %2").arg(a.pixels.size()).arg(b.pixels.size()));
+    for (int k = 0; k < a.pixels.size(); ++k) {
+        const Pixel2D& p = a.pixels[k];
+        const Pixel2D& q = b.pixels[k];
+        if (!sameBits(p.x, q.x) || !sameBits(p.y, q.y) || !sameBits(p.i, q.i) || !sameBits(p.i0, q.i0)
+            || !p.extra.isEmpty())
+            return broken(harness, "a pixel differs",
+                          how + QStringLiteral(": ") + pixelText(k, p) + QStringLiteral(", expected ") + pixelText(k, q));
+    }
+    return true;
+}
+
+// The text split into stretches of a few bytes and read in one pass and in
+// two, by one thread and by several, against the read of the whole text on
+// the calling thread. The splits come from the bytes, so that a kept input
+// splits the same way again.
+bool threadedReadsAgree(const char* harness, const QByteArray& bytes)
+{
+    using TextImageDetail::Tuning;
+    Tuning alone;
+    alone.parallelFrom = std::numeric_limits<qint64>::max();
+    const ImageRead expected = readTextImage(bytes, alone);
+    quint32 hash = 2166136261u;
+    for (char c : bytes)
+        hash = (hash ^ quint8(c)) * 16777619u;
+    struct Split
+    {
+        Tuning::OnePass onePass;
+        int threads;
+        qint64 stretch;
+        int maxStretches;
+    };
+    // One thread takes the stretches in order, which is quick and finds
+    // what depends on the split alone; several (each started thread costs
+    // more than the read) make the pipeline of the one pass wait for itself.
+    // A stretch of one byte with few stretches allowed gives stretches of
+    // many lines, and lines of many stretches' worth of bytes.
+    const Split splits[] = {
+        {Tuning::OnePass::Never, 1, 1 + qint64(hash % 48), 512},
+        {Tuning::OnePass::Never, 1, 1, 2 + int((hash >> 4) % 7)},
+        {Tuning::OnePass::Always, 1, 1 + qint64((hash >> 8) % 48), 512},
+        {Tuning::OnePass::Always, 1, 1, 2 + int((hash >> 12) % 7)},
+        {Tuning::OnePass::Always, 3, 1 + qint64((hash >> 16) % 48), 3 + int((hash >> 24) % 30)},
+    };
+    for (const Split& s : splits) {
+        Tuning t;
+        t.parallelFrom = 0;
+        t.bytesPerStretch = s.stretch;
+        t.maxStretches = s.maxStretches;
+        t.threads = s.threads;
+        t.onePass = s.onePass;
+        const QString how = QStringLiteral("%1 pass, %2 threads, stretches of %3 bytes, at most %4")
+                                .arg(s.onePass == Tuning::OnePass::Always ? QStringLiteral("one")
+                                                                           : QStringLiteral("two"))
+                                .arg(s.threads).arg(s.stretch).arg(s.maxStretches);
+        if (!sameRead(harness, how, readTextImage(bytes, t), expected))
+            return false;
+    }
+    return true;
+}
+
 bool sameTDData0(const TDData0& a, const TDData0& b)
 {
     if (a.width != b.width || a.height != b.height || a.dataId != b.dataId
@@ -246,6 +359,18 @@ bool pairImage(const uint8_t* data, size_t size)
     if (bytes.mid(bom, 9) != "# 2003901")
         bytes = QByteArray("# 2003901\n") + bytes;
     return textImage("pairimage", bytes);
+}
+
+// Every input in both layouts: as it is, and as the intensity-pair layout
+// when it is not that already.
+bool parallelImage(const uint8_t* data, size_t size)
+{
+    const char* h = "parallelimage";
+    const QByteArray bytes = bytesOf(data, size);
+    if (!threadedReadsAgree(h, bytes))
+        return false;
+    const int bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    return bytes.mid(bom, 9) == "# 2003901" || threadedReadsAgree(h, QByteArray("# 2003901\n") + bytes);
 }
 
 bool tdData0(const uint8_t* data, size_t size)
@@ -395,7 +520,7 @@ const std::vector<Harness>& harnesses()
     static const std::vector<Harness> all = {
         {"columnspectrum", columnSpectrum}, {"spectrum9809", spectrum9809}, {"plainimage", plainImage},
         {"pairimage", pairImage},           {"tddata0", tdData0},           {"takeitem", takeItemWalk},
-        {"sessionfile", sessionFile},
+        {"sessionfile", sessionFile},       {"parallelimage", parallelImage},
     };
     return all;
 }

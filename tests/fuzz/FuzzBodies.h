@@ -23,6 +23,7 @@ bool columnSpectrum(const uint8_t* data, size_t size);
 bool spectrum9809(const uint8_t* data, size_t size);
 bool plainImage(const uint8_t* data, size_t size);
 bool pairImage(const uint8_t* data, size_t size);
+bool parallelImage(const uint8_t* data, size_t size);
 bool tdData0(const uint8_t* data, size_t size);
 bool takeItemWalk(const uint8_t* data, size_t size);
 bool sessionFile(const uint8_t* data, size_t size);
