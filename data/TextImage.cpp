@@ -11,14 +11,11 @@
 #include <thread>
 #include <vector>
 
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
-
 #include "A2DData.h"
 #include "FileBytes.h"
 #include "LineFields.h"
 #include "NumberRule.h"
+#include "Parallel.h"
 #include "TextLines.h"
 
 namespace {
@@ -568,45 +565,10 @@ void inParallel(std::vector<Chunk>& chunks, size_t first, const Tuning& tuning, 
 }
 
 // Fresh memory costs a page fault per page at its first touch, which for a
-// big image weighs as much as the parse. The reserved block is touched from
-// several threads (as huge pages where the system offers them) before the
-// vector constructs its pixels in order.
-void adviseHugePages(void* block, size_t bytes)
-{
-#ifdef Q_OS_LINUX
-    constexpr uintptr_t Huge = uintptr_t(2) << 20;
-    const uintptr_t p = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t from = (p + Huge - 1) & ~(Huge - 1);
-    const uintptr_t to = (p + bytes) & ~(Huge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(block);
-    Q_UNUSED(bytes);
-#endif
-}
-
-void touchInParallel(void* block, size_t bytes, int threads)
-{
-    char* p = static_cast<char*>(block);
-    adviseHugePages(block, bytes);
-    auto slice = [p, bytes, threads](int k) {
-        const size_t a = bytes * size_t(k) / size_t(threads);
-        const size_t b = bytes * size_t(k + 1) / size_t(threads);
-        std::memset(p + a, 0, b - a);
-    };
-    std::vector<std::thread> workers;
-    for (int k = 1; k < threads; ++k) {
-        try {
-            workers.emplace_back(slice, k);
-        } catch (const std::system_error&) {
-            slice(k);  // no thread to spare: this one does it
-        }
-    }
-    slice(0);
-    for (std::thread& t : workers)
-        t.join();
-}
+// big image weighs as much as the parse: the reserved block is touched from
+// several threads before the vector constructs its pixels in order.
+using Parallel::adviseHugePages;
+using Parallel::touchInParallel;
 
 std::vector<Chunk> splitLines(const TextLines& lines, const Tuning& tuning)
 {
@@ -819,6 +781,7 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     result.opened = true;
     image.headerLines.clear();
     image.pixels.clear();
+    image.absorbance.clear();
     image.width = image.height = 0;
 
     const TextLines lines(data, size);

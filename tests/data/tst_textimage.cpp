@@ -114,6 +114,7 @@ private slots:
     void initTestCase();
     void plainLayout();
     void plainPixelWithI0();
+    void absorbanceOfTheImageRead();
     void sizeHeaders_data();
     void sizeHeaders();
     void energyHeaders();
@@ -153,6 +154,20 @@ void TestTextImage::plainLayout()
     QCOMPARE(img.pixels[1].i0, 1.0);
     QCOMPARE(std::log(img.pixels[1].i0 / img.pixels[1].i), -std::log(0.25));
     QCOMPARE(img.pixels[5].y, 1.0);
+}
+
+// The absorbance an image keeps must be that of the pixels it holds: a
+// second read into the same image drops the first image's values, even
+// when the pixel counts agree.
+void TestTextImage::absorbanceOfTheImageRead()
+{
+    A2DData img;
+    loadTextImageData("# X-NUM 2\n# Y-NUM 1\n0 0 0.5 1\n1 0 0 5\n", img);
+    img.fillAbsorbance();
+    QVERIFY(img.hasAbsorbance());
+    QCOMPARE(img.absorbance, QVector<double>({std::log(1 / 0.5), 1.0}));
+    loadTextImageData("# X-NUM 2\n# Y-NUM 1\n0 0 0.25 1\n1 0 4 1\n", img);
+    QVERIFY(!img.hasAbsorbance());
 }
 
 void TestTextImage::plainPixelWithI0()

@@ -359,6 +359,7 @@ void MapCalcTest::fastPathEqualsPerPixelOracle_data()
     QTest::addColumn<QString>("vPoint");
     QTest::addColumn<QString>("refUse");
     QTest::addColumn<int>("store");
+    QTest::addColumn<bool>("keptAbsorbance");
 
     const struct { const char* name; int form; const char* use; const char* vPoint; const char* refUse; } rows[] = {
         {"three points", ThreePoints, "01110000", "00100000", "1100"},
@@ -376,7 +377,9 @@ void MapCalcTest::fastPathEqualsPerPixelOracle_data()
         for (const MapResult::Store store : {MapResult::Store::Records, MapResult::Store::Planes}) {
             const char* where = store == MapResult::Store::Records ? ", records" : ", planes";
             QTest::newRow(QByteArray(r.name).append(where))
-                << r.form << r.use << r.vPoint << r.refUse << int(store);
+                << r.form << r.use << r.vPoint << r.refUse << int(store) << false;
+            QTest::newRow(QByteArray(r.name).append(where).append(", images keep their absorbance"))
+                << r.form << r.use << r.vPoint << r.refUse << int(store) << true;
         }
     }
 }
@@ -388,16 +391,23 @@ void MapCalcTest::fastPathEqualsPerPixelOracle()
     QFETCH(QString, vPoint);
     QFETCH(QString, refUse);
     QFETCH(int, store);
+    QFETCH(bool, keptAbsorbance);
 
     CalcInput in = mapInput(9, 7, use.toLatin1().constData(), vPoint.toLatin1().constData(), form);
     const AMutE* spectra[4] = {&ref1, &ref2, &ref3, &ref4};
     for (int k = 0; k < 4; ++k)
         in.refs[k] = {refUse[k] == '1', spectra[k], 2.0 + k};
+    // The oracle works from the pixels alone, so it is made before the
+    // images get their absorbance.
+    const MapResult oracle = oracleMap(in, ranges, form);
+    if (keptAbsorbance) {
+        for (A2DData& image : images)
+            image.fillAbsorbance();
+    }
     MapResult fast;
     fast.store = MapResult::Store(store);
     const MapRun run = Methods::calcMap(in, ranges, fast, 4);
     QVERIFY(run.ok);
-    const MapResult oracle = oracleMap(in, ranges, form);
     QCOMPARE(difference(fast, oracle), QString());
     QCOMPARE(fast.count(), qint64(63));
 }
