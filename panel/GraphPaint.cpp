@@ -1,6 +1,7 @@
 #include "GraphPaint.h"
 
 #include "ChCoord.h"
+#include "LineClip.h"
 
 #include <QLineF>
 #include <QPainter>
@@ -12,32 +13,6 @@
 namespace GraphPaint {
 
 namespace {
-
-// Liang-Barsky clip of a segment to a rectangle; false when nothing is left.
-bool clipTo(const QRectF& r, QLineF& line)
-{
-    const double x0 = line.x1(), y0 = line.y1();
-    const double dx = line.x2() - x0, dy = line.y2() - y0;
-    double t0 = 0.0, t1 = 1.0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x0 - r.left(), r.right() - x0, y0 - r.top(), r.bottom() - y0};
-    for (int k = 0; k < 4; ++k) {
-        if (p[k] == 0.0) {
-            if (q[k] < 0.0)
-                return false;
-            continue;
-        }
-        const double t = q[k] / p[k];
-        if (p[k] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    line = QLineF(x0 + t0 * dx, y0 + t0 * dy, x0 + t1 * dx, y0 + t1 * dy);
-    return true;
-}
 
 double toScreen(const ChCoord& c, Axis axis, double r)
 {
@@ -63,7 +38,7 @@ void screenLine(QPainter* p, const ChCoord& c, double sx0, double sy0, double sx
     const QRectF area = QRectF(QPointF(c.areaX0, c.areaY1), QPointF(c.areaX1, c.areaY0)).normalized()
                             .adjusted(-4.0, -4.0, 4.0, 4.0);
     const bool whole = area.contains(line.p1()) && area.contains(line.p2());
-    if (!whole && !clipTo(area, line))
+    if (!whole && !LineClip::clip(area, line))
         return;
     if (whole)
         p->drawLine(QLine(int(line.x1()), int(line.y1()), int(line.x2()), int(line.y2())));
