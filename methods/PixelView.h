@@ -30,6 +30,9 @@ public:
         return values ? values[index] : absorbance(records[index]);
     }
 
+    // The absorbance of record `index`, which must lie within 0 .. count - 1.
+    double at(qint64 index) const { return values ? values[index] : absorbance(records[index]); }
+
     // mut(x, y) for x = x0 .. x0 + n - 1, into out.
     void mutRow(qint64 x0, qint64 y, int n, double* out) const
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -207,6 +208,22 @@ private:
     // result or the kind has changed since the last call.
     class MapValueCache;
     std::shared_ptr<MapValueCache> resultMapValues;
-    quint64 mapRuns = 0;  // map calculations so far, to tell the cache
+    quint64 mapRuns = 0;  // map calculations so far, to tell the caches
+    // What the dots of "dMut vs A" were last drawn for, and their picture.
+    struct ScatterKey
+    {
+        quint64 run;
+        int w, h;
+        double kx, ky, rx0, ry0, fx0, fy0, v1, v2;
+        bool twoRefs;
+        bool operator==(const ScatterKey& o) const
+        {
+            return run == o.run && w == o.w && h == o.h && kx == o.kx && ky == o.ky && rx0 == o.rx0
+                && ry0 == o.ry0 && fx0 == o.fx0 && fy0 == o.fy0 && v1 == o.v1 && v2 == o.v2
+                && twoRefs == o.twoRefs;
+        }
+    };
+    ScatterKey scatterKey{};
+    QImage scatterImage;
     const QVector<double>& resultMapCells(int kind);
 };

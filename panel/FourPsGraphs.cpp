@@ -404,7 +404,12 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
     int px = 0, py = 0;
     // Beyond a few thousand dots one image of the area is cheaper than one
     // ellipse each, and sets the same pixels.
-    if (n > 2000) {
+    // The dots of millions of pixels change only with the result and the
+    // view: the picture of the last paint is kept for the repaints between.
+    const ScatterKey key{mapRuns, w, h, kx, ky, rx0, ry0, fx0, fy0, v1, v2, twoRefs};
+    if (n > 2000 && scatterKey == key && !scatterImage.isNull()) {
+        p->drawImage(0, 0, scatterImage);
+    } else if (n > 2000) {
         // Reading millions of results is the cost: shared among threads, each
         // with a mask of its own, joined when all are done.
         const int threads = int(qBound<qint64>(
@@ -430,7 +435,9 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
             worker.join();
         for (int t = 1; t < threads; ++t)
             rasters[0].add(rasters[size_t(t)]);
-        p->drawImage(0, 0, rasters[0].image(qRgb(0, 0, 0)));
+        scatterImage = rasters[0].image(qRgb(0, 0, 0));
+        scatterKey = key;
+        p->drawImage(0, 0, scatterImage);
     } else {
         p->setPen(pen(Qt::black));
         p->setBrush(Qt::NoBrush);

@@ -209,8 +209,8 @@ void FourPs::drawDMap(QStylePainter* p)
     const PixelView image(row);
     if (!area->scaleSet) {
         double min = 1e300, max = -1e300;
-        for (const Pixel2D& px : row->pixels) {
-            const double v = PixelView::absorbance(px);
+        for (qint64 k = 0; k < image.count; ++k) {
+            const double v = image.at(k);
             if (v < min)
                 min = v;
             if (v > max)
@@ -224,7 +224,7 @@ void FourPs::drawDMap(QStylePainter* p)
     const MapCells cells(area->coord, mw, mh, size.width(), size.height());
     // A cell beyond the image's records reads -1, as the pixel loops read it.
     cells.paint(p, [&](qint64 i) {
-        return bar->rgbAt(i < image.count ? PixelView::absorbance(image.records[i]) : -1.0);
+        return bar->rgbAt(i < image.count ? image.at(i) : -1.0);
     }, MapWGrid->isChecked(), gridColour);
 }
 
@@ -251,7 +251,7 @@ void FourPs::receiveNowPosInDMap(double x, double y)
         return;
     const qint64 index = cellIndex(x, y, row->width, row->height);
     const PixelView image(row);
-    const double v = index >= 0 && index < image.count ? PixelView::absorbance(image.records[index]) : -1.0;
+    const double v = index >= 0 && index < image.count ? image.at(index) : -1.0;
     showValue(dataMap->valEdit(), v);
 }
 

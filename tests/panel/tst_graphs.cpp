@@ -255,7 +255,8 @@ void TestGraphs::scatterDotsAtPixelValence()
 }
 
 // Beyond a few thousand points the scatter is set into masks by several
-// threads; inside the frame it must show just the dots drawn one by one.
+// threads; inside the frame it must show just the dots drawn one by one, also
+// when the picture of an earlier paint is at hand but the result has changed.
 void TestGraphs::largeScatterMatchesDots()
 {
     GraphFixture data(60, 50);
@@ -264,26 +265,42 @@ void TestGraphs::largeScatterMatchesDots()
     QVERIFY(panel.resultPixels().size() > 2000);
     QVERIFY(GraphFixture::showWindows(panel));
     DispArea* area = graphArea(panel, Displays::DMutVsA);
-    const QImage img = GraphFixture::paint(area);
-    const ChCoord& c = area->coord;
 
-    QImage dots(img.size(), QImage::Format_RGB32);
-    dots.fill(Qt::white);
-    {
-        QPainter p(&dots);
-        p.setPen(Qt::black);
-        for (const ResultPixel& r : panel.resultPixels())
-            p.drawEllipse(int(c.toScreenX(1 - r.a)) - 1, int(c.toScreenY(r.t)) - 1, 1, 1);
-    }
-    const QRect inside = frameRect(c);
-    const QRgb black = qRgb(0, 0, 0);
-    int shown = 0;
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x) {
-            QCOMPARE(img.pixel(x, y) == black, dots.pixel(x, y) == black);
-            shown += dots.pixel(x, y) == black;
+    auto compareWithDots = [&] {
+        const QImage img = GraphFixture::paint(area);
+        const ChCoord& c = area->coord;
+        QImage dots(img.size(), QImage::Format_RGB32);
+        dots.fill(Qt::white);
+        {
+            QPainter p(&dots);
+            p.setPen(Qt::black);
+            for (const ResultPixel& r : panel.resultPixels())
+                p.drawEllipse(int(c.toScreenX(1 - r.a)) - 1, int(c.toScreenY(r.t)) - 1, 1, 1);
         }
-    QVERIFY(shown > 100);
+        const QRect inside = frameRect(c);
+        const QRgb black = qRgb(0, 0, 0);
+        int shown = 0, differing = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                differing += (img.pixel(x, y) == black) != (dots.pixel(x, y) == black);
+                shown += dots.pixel(x, y) == black;
+            }
+        return QPair<int, int>(shown, differing);
+    };
+    const QPair<int, int> first = compareWithDots();
+    QVERIFY(first.first > 100);
+    QCOMPARE(first.second, 0);
+    QCOMPARE(compareWithDots(), first);  // painted again from the kept picture
+
+    // Another pre-edge line for every spectrum: other mu values, other dots.
+    const double a = panel.resultPixels()[1234].a;
+    QLineEdit* preEdge = field<QLineEdit>(panel, "PreEEndDE");
+    preEdge->setText(QString::number(preEdge->text().toDouble() - 15));
+    emit preEdge->editingFinished();
+    QVERIFY(panel.resultPixels()[1234].a != a);
+    const QPair<int, int> after = compareWithDots();
+    QVERIFY(after.first > 100);
+    QCOMPARE(after.second, 0);
 }
 
 void TestGraphs::emptyHistogramKeepsTitles()
