@@ -57,7 +57,7 @@ fi
 
 echo "Building (Release) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target ostra-batch ostra-demo ostra-bench-maps >/dev/null
+cmake --build "$build" -j"$(nproc)" --target ostra-batch ostra-demo ostra-bench-maps ostra-bench-window >/dev/null
 
 side=2048
 if [ ! -f "$data/demo.ostra" ]; then
