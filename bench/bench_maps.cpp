@@ -126,13 +126,20 @@ struct Form
 // Optional arguments: the names of the forms to time ("3ps", "exact",
 // "least square", "NEQ linear", "NEQ Vic.", "LCF"), all when none is given;
 // "--store records" or "--store planes" for one result store (both by
-// default); "--runs N" for the repeated runs of each form (default 7).
+// default); "--runs N" for the repeated runs of each form (default 7);
+// "--kept" to give the images their absorbance first, as the program does
+// when it reads them (the maps then take no logarithms).
 int main(int argc, char** argv)
 {
     std::vector<const char*> names;
     bool records = true, planes = true;
     int runs = 7;
+    bool kept = false;
     for (int k = 1; k < argc; ++k) {
+        if (std::strcmp(argv[k], "--kept") == 0) {
+            kept = true;
+            continue;
+        }
         if (std::strcmp(argv[k], "--store") == 0 && k + 1 < argc) {
             ++k;
             records = std::strcmp(argv[k], "planes") != 0;
@@ -156,6 +163,10 @@ int main(int argc, char** argv)
     std::vector<A2DData> images(kRows);
     std::printf("generating %d x %d pixels at %d energies ...\n", kSide, kSide, kRows);
     fillImages(images, ref1, ref2);
+    if (kept) {
+        for (A2DData& image : images)
+            image.fillAbsorbance();
+    }
 
     CalcInput in;
     in.rows.resize(kRows);
