@@ -164,8 +164,12 @@ int main(int argc, char** argv)
     std::printf("generating %d x %d pixels at %d energies ...\n", kSide, kSide, kRows);
     fillImages(images, ref1, ref2);
     if (kept) {
+        const auto start = std::chrono::steady_clock::now();
         for (A2DData& image : images)
             image.fillAbsorbance();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::printf("absorbance of the %d images kept: %.1f ms (%.1f ns per pixel and image)\n", kRows, ms,
+                    ms * 1e6 / (double(kSide) * kSide * kRows));
     }
 
     CalcInput in;

@@ -23,17 +23,28 @@ void A2DData::sizeFromCoordinates()
 void A2DData::fillAbsorbance()
 {
     const qint64 n = pixels.size();
-    // Not resized in place: a vector shared with an earlier image stays as it was.
-    QVector<double> values;
-    values.resize(int(n));
+    clearAbsorbance();
+    if (n == 0)
+        return;
+    // Left uninitialised and first written by the threads that fill it: a
+    // vector zeroed on this thread would take most of the time in page faults.
+    std::shared_ptr<double[]> values(new double[size_t(n)]);
+    Parallel::adviseHugePages(values.get(), size_t(n) * sizeof(double));
     const Pixel2D* from = pixels.constData();
-    double* to = values.data();
+    double* to = values.get();
     const int bands = Parallel::threadsFor(n, 256 * 1024);
     Parallel::inBands(bands, [=](int t) {
         for (qint64 k = n * t / bands; k < n * (t + 1) / bands; ++k)
             to[k] = absorbanceOf(from[k]);
     });
-    absorbance = std::move(values);
+    absorbanceValues = std::move(values);
+    absorbanceCount = n;
+}
+
+void A2DData::clearAbsorbance()
+{
+    absorbanceValues.reset();
+    absorbanceCount = 0;
 }
 
 // A 2048 x 2048 image must stay near its four doubles per pixel.

@@ -4,6 +4,7 @@
 #include <QVector>
 
 #include <cmath>
+#include <memory>
 
 // One image pixel. Kept to four doubles and an (always empty, shared) list so
 // that a 2048 x 2048 image stays near 32 bytes per pixel.
@@ -29,16 +30,18 @@ public:
     QVector<Pixel2D> pixels;  // file order
     int width = 0;
     int height = 0;
+    void sizeFromCoordinates();
+
     // absorbanceOf(pixels[k]) for every pixel, made once when an image is
     // read: the maps then go through a fifth of the memory and take no
     // logarithms on every recalculation. Ignored (the maps work from the
-    // pixels) unless it has as many values as there are pixels.
-    QVector<double> absorbance;
-
-    void sizeFromCoordinates();
-    // Fills `absorbance` from the pixels, on several cores for a large image.
+    // pixels) unless it has as many values as there are pixels. The values
+    // never change once made, so copies of the image share them.
+    const double* absorbance() const { return hasAbsorbance() ? absorbanceValues.get() : nullptr; }
+    bool hasAbsorbance() const { return absorbanceValues && absorbanceCount == pixels.size() && !pixels.isEmpty(); }
+    // Makes them from the pixels, on several cores for a large image.
     void fillAbsorbance();
-    bool hasAbsorbance() const { return absorbance.size() == pixels.size() && !pixels.isEmpty(); }
+    void clearAbsorbance();
 
     // The pixel's absorbance: ln(i0 / i), the value itself for processed
     // data (i0 = 0), and 1 for a pixel that let nothing through.
@@ -50,4 +53,8 @@ public:
             return 1.0;
         return std::log(p.i0 / p.i);
     }
+
+private:
+    std::shared_ptr<const double[]> absorbanceValues;
+    qint64 absorbanceCount = 0;
 };

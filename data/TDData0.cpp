@@ -316,7 +316,7 @@ bool fillProcessed(bool ok, const TDData0& data, A2DData& image)
 {
     image.headerLines.clear();
     image.pixels.clear();
-    image.absorbance.clear();
+    image.clearAbsorbance();
     image.width = data.width;
     image.height = data.height;
     const qint64 count = qint64(data.width) * data.height;

@@ -781,7 +781,7 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     result.opened = true;
     image.headerLines.clear();
     image.pixels.clear();
-    image.absorbance.clear();
+    image.clearAbsorbance();
     image.width = image.height = 0;
 
     const TextLines lines(data, size);

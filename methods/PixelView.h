@@ -17,8 +17,7 @@ public:
             records = image->pixels.constData();
             count = image->pixels.size();
             width = image->width;
-            if (image->hasAbsorbance())
-                values = image->absorbance.constData();
+            values = image->absorbance();
         }
     }
 

@@ -165,7 +165,8 @@ void TestTextImage::absorbanceOfTheImageRead()
     loadTextImageData("# X-NUM 2\n# Y-NUM 1\n0 0 0.5 1\n1 0 0 5\n", img);
     img.fillAbsorbance();
     QVERIFY(img.hasAbsorbance());
-    QCOMPARE(img.absorbance, QVector<double>({std::log(1 / 0.5), 1.0}));
+    QCOMPARE(img.absorbance()[0], std::log(1 / 0.5));
+    QCOMPARE(img.absorbance()[1], 1.0);
     loadTextImageData("# X-NUM 2\n# Y-NUM 1\n0 0 0.25 1\n1 0 4 1\n", img);
     QVERIFY(!img.hasAbsorbance());
 }
