@@ -105,6 +105,20 @@ A2DData load(const QByteArray& bytes, TextImageLoad* result = nullptr)
     return image;
 }
 
+// The two reads agree in everything the load gives; a QtTest check, so
+// callers return when QTest::currentTestFailed().
+void compareReads(const A2DData& img, const TextImageLoad& got, const A2DData& expected,
+                  const TextImageLoad& want)
+{
+    QCOMPARE(img.headerLines, expected.headerLines);
+    QCOMPARE(got.energyTexts, want.energyTexts);
+    QCOMPARE(got.loaded, want.loaded);
+    QCOMPARE(img.width, expected.width);
+    QCOMPARE(img.height, expected.height);
+    QCOMPARE(img.pixels.size(), expected.pixels.size());
+    QVERIFY(samePixels(img, expected));
+}
+
 }  // namespace
 
 class TestTextImage : public QObject
@@ -284,12 +298,7 @@ void TestTextImage::matchesReference()
     const TextImageLoad want = referenceLoad(bytes, expected);
     TextImageLoad got;
     const A2DData img = load(bytes, &got);
-    QCOMPARE(img.headerLines, expected.headerLines);
-    QCOMPARE(got.energyTexts, want.energyTexts);
-    QCOMPARE(got.loaded, want.loaded);
-    QCOMPARE(img.width, expected.width);
-    QCOMPARE(img.height, expected.height);
-    QVERIFY(samePixels(img, expected));
+    compareReads(img, got, expected, want);
 }
 
 void TestTextImage::bigFilesMatchReference_data()
@@ -352,12 +361,9 @@ void TestTextImage::bigFilesMatchReference()
     const TextImageLoad want = referenceLoad(bytes, expected);
     TextImageLoad got;
     const A2DData img = load(bytes, &got);
-    QCOMPARE(img.pixels.size(), expected.pixels.size());
-    QVERIFY(samePixels(img, expected));
-    QCOMPARE(img.headerLines, expected.headerLines);
-    QCOMPARE(got.energyTexts, want.energyTexts);
-    QCOMPARE(img.width, expected.width);
-    QCOMPARE(img.height, expected.height);
+    compareReads(img, got, expected, want);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(got.loaded);
 }
 
@@ -412,13 +418,7 @@ void TestTextImage::splitReadsMatch()
     A2DData img;
     img.pixels.resize(3);
     const TextImageLoad got = TextImageDetail::loadBytes(bytes.constData(), bytes.size(), img, tuning);
-    QCOMPARE(img.pixels.size(), expected.pixels.size());
-    QVERIFY(samePixels(img, expected));
-    QCOMPARE(img.headerLines, expected.headerLines);
-    QCOMPARE(got.energyTexts, want.energyTexts);
-    QCOMPARE(img.width, expected.width);
-    QCOMPARE(img.height, expected.height);
-    QCOMPARE(got.loaded, want.loaded);
+    compareReads(img, got, expected, want);
 }
 
 void TestTextImage::openFailureLeavesImage()
