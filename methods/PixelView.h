@@ -26,11 +26,11 @@ public:
         const qint64 index = y * width + x;
         if (index < 0 || index >= count)
             return -1.0;
-        return values ? values[index] : absorbance(records[index]);
+        return at(index);
     }
 
     // The absorbance of record `index`, which must lie within 0 .. count - 1.
-    double at(qint64 index) const { return values ? values[index] : absorbance(records[index]); }
+    double at(qint64 index) const { return values ? values[index] : A2DData::absorbanceOf(records[index]); }
 
     // mut(x, y) for x = x0 .. x0 + n - 1, into out.
     void mutRow(qint64 x0, qint64 y, int n, double* out) const
@@ -41,14 +41,12 @@ public:
         } else if (first >= 0 && first + n <= count) {
             const Pixel2D* p = records + first;
             for (int k = 0; k < n; ++k)
-                out[k] = absorbance(p[k]);
+                out[k] = A2DData::absorbanceOf(p[k]);
         } else {
             for (int k = 0; k < n; ++k)
                 out[k] = mut(x0 + k, y);
         }
     }
-
-    static double absorbance(const Pixel2D& p) { return A2DData::absorbanceOf(p); }
 
     const Pixel2D* records = nullptr;
     qint64 count = 0;

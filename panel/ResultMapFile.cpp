@@ -1,11 +1,11 @@
 #include "ResultMapFile.h"
 
 #include "MapResult.h"
+#include "NumberText.h"
 
 #include <QIODevice>
 #include <QString>
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -34,7 +34,7 @@ bool put(QIODevice& out, const char* data, qint64 size)
 qint64 formatPixels(const MapResult& r, const ResultMapFile::Columns& c, qint64 i0, qint64 i1,
                     char* out)
 {
-    using ResultMapFile::number10;
+    using NumberText::number10;
     const qint64 W = r.width;
     const qint64 stored = r.count();
     const int kinds = r.valueCount();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "NumberText.h"
-
 #include <QStringList>
 #include <QVector>
 
@@ -27,9 +25,6 @@ struct Columns
     QStringList recordedNames;
 };
 
-using NumberText::kMaxNumberLength;
-using NumberText::number10;
-using NumberText::numberG6;
 
 // Writes the identification line, the header lines, an empty line and the
 // body. False as soon as the device refuses a write.

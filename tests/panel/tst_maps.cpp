@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "A2DData.h"
 #include "AEPoint.h"
 #include "ChCoord.h"
 #include "DispArea.h"
@@ -14,7 +15,6 @@
 #include "FourPs.h"
 #include "GraphFixture.h"
 #include "MapCells.h"
-#include "PixelView.h"
 #include "cBar.h"
 
 namespace {
@@ -210,7 +210,7 @@ void TestMaps::readoutsOnAndBeyondMaps()
     const ChCoord& dc = dataMap->area()->coord;
     moveTo(dataMap->area(), QPoint(int(dc.toScreenX(2.5)), int(dc.toScreenY(1.5))));
     const AEPoint* row1 = panel->energyPointRows()[0];
-    QCOMPARE(dataMap->valEdit()->text(), QString::number(PixelView::absorbance(row1->pixels[1 * w + 2]), 'g', 6));
+    QCOMPARE(dataMap->valEdit()->text(), QString::number(A2DData::absorbanceOf(row1->pixels[1 * w + 2]), 'g', 6));
 
     // Zoomed out, the corner of the area lies beyond the maps.
     for (DispMBase* map : {result, dataMap}) {
@@ -240,8 +240,8 @@ void TestMaps::dataMapFitsChosenImage()
         min = 1e300;
         max = -1e300;
         for (const Pixel2D& p : row->pixels) {
-            min = std::min(min, PixelView::absorbance(p));
-            max = std::max(max, PixelView::absorbance(p));
+            min = std::min(min, A2DData::absorbanceOf(p));
+            max = std::max(max, A2DData::absorbanceOf(p));
         }
     };
     double min, max;

@@ -6,20 +6,21 @@
 #include <limits>
 
 #include "MapResult.h"
+#include "NumberText.h"
 #include "ResultMapFile.h"
 
 namespace {
 
 QByteArray fast10(double v)
 {
-    char out[ResultMapFile::kMaxNumberLength + 10];
-    return QByteArray(out, ResultMapFile::number10(v, out));
+    char out[NumberText::kMaxNumberLength + 10];
+    return QByteArray(out, NumberText::number10(v, out));
 }
 
 QByteArray fastG6(double v)
 {
-    char out[ResultMapFile::kMaxNumberLength];
-    return QByteArray(out, ResultMapFile::numberG6(v, out));
+    char out[NumberText::kMaxNumberLength];
+    return QByteArray(out, NumberText::numberG6(v, out));
 }
 
 QByteArray fileText(const MapResult& r, const ResultMapFile::Columns& c)
