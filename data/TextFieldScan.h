@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstring>
+
+#include "NumberRule.h"
+
+// The fields of a plain data line, straight from its bytes: which bytes
+// need the decoded path, where a field ends, and its number.
+namespace TextImageDetail {
+
+// Byte classes of plain data lines.
+enum : unsigned char { FieldByte = 0, SpaceByte = 1, OtherByte = 2 };
+
+struct ByteClasses
+{
+    unsigned char c[256];
+    ByteClasses()
+    {
+        for (int k = 0; k < 256; ++k)
+            c[k] = k >= 0x80 ? OtherByte : FieldByte;
+        c[int(' ')] = c[int('\t')] = c[int('\v')] = c[int('\f')] = SpaceByte;
+        c[int('\r')] = c[int('\n')] = OtherByte;  // CR inside a line is dropped by text mode
+    }
+};
+inline const ByteClasses byteClasses;
+
+// No byte of [p, e) at or above 0x80 and no CR: eight bytes at a time.
+inline bool plainBytes(const char* p, const char* e)
+{
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    constexpr quint64 High = 0x8080808080808080ULL;
+    constexpr quint64 Low = 0x7F7F7F7F7F7F7F7FULL;
+    for (; e - p >= 8; p += 8) {
+        quint64 w;
+        std::memcpy(&w, p, sizeof w);
+        const quint64 cr = w ^ (Ones * '\r');
+        if ((w & High) | (~(((cr & Low) + Low) | cr) & High))
+            return false;
+    }
+    for (; p < e; ++p)
+        if (byteClasses.c[static_cast<unsigned char>(*p)] == OtherByte)
+            return false;
+    return true;
+}
+
+// fieldValue for a field of one to eight digits that a blank or the line
+// end follows, eight bytes at a time; anything else, and a field too
+// near the end of the text to load eight bytes, goes to fieldValue. The
+// bytes are plain ASCII here. Such a field is a whole number below 10^8:
+// its value is exact, as fieldValue's.
+inline const char* fieldValue(const char* p, const char* e, double& value);
+
+inline const char* wholeFieldValue(const char* p, const char* e, const char* textEnd, double& value)
+{
+    if (textEnd - p >= 8) {
+        quint64 w;
+        std::memcpy(&w, p, sizeof w);
+        const quint64 x = w ^ 0x3030303030303030ULL;  // digits become 0 .. 9
+        // The high bit of each byte that is no digit; no byte is above
+        // 0x7f, so the sum carries into no neighbour.
+        const quint64 other = ((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+        if (other != 0) {
+            const int digits = __builtin_ctzll(other) / 8;
+            const char* end = p + digits;
+            if (digits > 0 && (end == e || byteClasses.c[static_cast<unsigned char>(*end)] == SpaceByte)) {
+                // The digits moved to the top bytes, then summed in pairs,
+                // fours and eights.
+                quint64 v = x << (8 * (8 - digits));
+                v = (v * 10) + (v >> 8);
+                v = (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL)
+                     + (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
+                value = double(qint64(v));
+                return end;
+            }
+        }
+    }
+    return fieldValue(p, e, value);
+}
+
+// The number of the field at p and its end. Plain decimals are read in
+// the same scan that finds the field's end (the shortcut of the number
+// rule, exact), anything else by the number rule itself.
+inline const char* fieldValue(const char* p, const char* e, double& value)
+{
+    const char* start = p;
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        ++p;
+    }
+    auto isDigit = [](char c) { return unsigned(c - '0') <= 9; };
+    // Leading zeros are skipped apart, so the digit loops have no test
+    // beyond the digit itself; a mantissa that wraps past 19 digits is
+    // thrown away by the count.
+    const char* intStart = p;
+    while (p < e && *p == '0')
+        ++p;
+    const char* significant = p;
+    quint64 mantissa = 0;
+    while (p < e && isDigit(*p))
+        mantissa = mantissa * 10 + unsigned(*p++ - '0');
+    int digits = int(p - significant);
+    bool anyDigit = p > intStart;
+    int scale = 0;
+    if (p < e && *p == '.') {
+        const char* fraction = ++p;
+        if (mantissa == 0)
+            while (p < e && *p == '0')
+                ++p;
+        const char* fractionDigits = p;
+        while (p < e && isDigit(*p))
+            mantissa = mantissa * 10 + unsigned(*p++ - '0');
+        digits += int(p - fractionDigits);
+        scale = -int(p - fraction);
+        anyDigit = anyDigit || p > fraction;
+    }
+    if ((p == e || byteClasses.c[static_cast<unsigned char>(*p)] == SpaceByte) && anyDigit && digits <= 15
+        && scale >= -22) {
+        static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        // 15 digits stay below 2^53: mantissa and power are exact, so
+        // one division rounds correctly, as every correct reader does.
+        // A whole number needs none (x / 1 is x), and is the common field.
+        const double m = double(qint64(mantissa));
+        const double v = scale == 0 ? m : m / powers[-scale];
+        value = negative ? -v : v;
+        return p;
+    }
+    while (p < e && byteClasses.c[static_cast<unsigned char>(*p)] != SpaceByte)
+        ++p;
+    value = numberFromText(start, p - start);
+    return p;
+}
+
+} // namespace TextImageDetail

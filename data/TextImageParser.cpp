@@ -1,0 +1,341 @@
+#include "TextImageParser.h"
+
+#include <cstring>
+
+#include "LineFields.h"
+#include "NumberRule.h"
+#include "TextFieldScan.h"
+#include "TextLines.h"
+
+namespace TextImageDetail {
+
+namespace {
+
+template <Pass P, typename Ch>
+void pixel(Chunk& chunk, const Ch* const* b, const Ch* const* e, bool withI0)
+{
+    if (P != Pass::Store)
+        ++chunk.pixelCount;
+    if (P == Pass::Count)
+        return;
+    if (chunk.out == chunk.outEnd)
+        return;  // both passes see the same pixels; this only guards the bound
+    Pixel2D& px = *chunk.out++;
+    px.x = numberFromText(b[0], e[0] - b[0]);
+    px.y = numberFromText(b[1], e[1] - b[1]);
+    px.i = numberFromText(b[2], e[2] - b[2]);
+    px.i0 = withI0 ? numberFromText(b[3], e[3] - b[3]) : 1.0;
+}
+
+} // namespace
+
+template <Pass P>
+void Parser::run(Chunk& chunk) const
+{
+    Columns cols = chunk.start;
+    if (!source.bytewise()) {
+        TextLines lines = source;
+        TextLines::Line line;
+        while (lines.next(line))
+            decodedLine<P>(line.text, cols, chunk);
+        chunk.end = cols;
+        return;
+    }
+    const char* data = source.data();
+    const char* p = data + chunk.from;
+    const char* end = data + chunk.to;
+    const char* textEnd = data + source.textEnd();
+    if (P == Pass::Count)
+        chunk.kinds.clear();
+    size_t line = 0;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(textEnd - p)));
+        const char* e = nl ? nl : textEnd;
+        LineKind kind;
+        if (P == Pass::Both) {
+            // Read into the next place even when it is not a pixel; the
+            // place is taken only by one.
+            Pixel2D spare;
+            Pixel2D& px = chunk.out < chunk.outEnd ? *chunk.out : spare;
+            kind = readPlain(p, e, textEnd, cols, px);
+            if (kind == PlainPixel) {
+                ++chunk.pixelCount;
+                if (chunk.out < chunk.outEnd)
+                    ++chunk.out;
+            }
+        } else if (P == Pass::Count) {
+            kind = classifyPlain(p, e, cols);
+            if (kind == PlainPixel)
+                ++chunk.pixelCount;
+            chunk.kinds.push_back(kind);
+        } else {
+            kind = LineKind(chunk.kinds[line++]);
+            if (kind == PlainPixel)
+                storePlain(p, e, cols, chunk);
+        }
+        if (kind == Decoded) {
+            const QString text = source.decode(p, e - p, nl != nullptr);
+            if (nl || !text.isEmpty())
+                decodedLine<P>(text, cols, chunk);
+        }
+        p = nl ? nl + 1 : textEnd;
+    }
+    chunk.end = cols;
+}
+
+// classifyPlain and storePlain in one scan of the line, for the pass
+// that does both: the pixel goes to px, which the caller keeps only for
+// PlainPixel.
+LineKind Parser::readPlain(const char* b, const char* e, const char* textEnd, const Columns& cols,
+                   Pixel2D& px) const
+{
+    const unsigned char* cls = byteClasses.c;
+    while (e > b && e[-1] == '\r')
+        --e;
+    while (b < e && cls[static_cast<unsigned char>(*b)] == SpaceByte)
+        ++b;
+    if (b == e)
+        return Nothing;
+    if (*b == '#')
+        return Decoded;
+    // The whole line first, eight bytes at a time: the fields below then
+    // hold no byte that needs decoding.
+    if (!plainBytes(b, e))
+        return Decoded;
+    qint64 iPos = 2, i0Pos = 3, needed = 3;
+    if (pair) {
+        iPos = cols.i + 2;
+        i0Pos = cols.i0 + 2;
+        // A column number that points before the line is no column.
+        if (iPos < 0 || i0Pos < 0)
+            return Nothing;
+        needed = qMax(iPos, i0Pos) + 1;
+    }
+    const qint64 last = qMax(qMax<qint64>(1, iPos), i0Pos);
+    // px may hold what an earlier line that was no pixel left, or what a
+    // read of the stretch with other columns stored: a pair line of one
+    // field (both columns at -2) has no y, which reads as 0.
+    px.y = 0.0;
+    px.i0 = 1.0;  // plain layout with three fields
+    const char* p = b;
+    qint64 fields = 0;
+    for (; fields <= last; ++fields) {
+        while (p < e && cls[static_cast<unsigned char>(*p)] == SpaceByte)
+            ++p;
+        if (p == e)
+            break;
+        const qint64 k = fields;
+        if (k > 1 && k != iPos && k != i0Pos) {
+            while (p < e && cls[static_cast<unsigned char>(*p)] != SpaceByte)
+                ++p;
+            continue;
+        }
+        double v;
+        p = wholeFieldValue(p, e, textEnd, v);
+        if (k == 0)
+            px.x = v;
+        else if (k == 1)
+            px.y = v;
+        if (k == iPos)
+            px.i = v;
+        if (k == i0Pos)
+            px.i0 = v;
+    }
+    return fields >= needed ? PlainPixel : Nothing;
+}
+
+// A line the first pass found to be a plain pixel line: fields are
+// read as they are found, and nothing after the last one needed.
+void Parser::storePlain(const char* b, const char* e, const Columns& cols, Chunk& chunk) const
+{
+    if (chunk.out == chunk.outEnd)
+        return;
+    while (e > b && e[-1] == '\r')
+        --e;
+    Pixel2D& px = *chunk.out++;
+    const qint64 iPos = pair ? cols.i + 2 : 2;
+    const qint64 i0Pos = pair ? cols.i0 + 2 : 3;
+    const qint64 last = qMax(qMax<qint64>(1, iPos), i0Pos);
+    px.i0 = 1.0;  // plain layout with three fields
+    const char* p = b;
+    for (qint64 k = 0; k <= last; ++k) {
+        while (p < e && byteClasses.c[static_cast<unsigned char>(*p)] == SpaceByte)
+            ++p;
+        if (p == e)
+            break;
+        const bool wanted = k <= 1 || k == iPos || k == i0Pos;
+        if (!wanted) {
+            while (p < e && byteClasses.c[static_cast<unsigned char>(*p)] != SpaceByte)
+                ++p;
+            continue;
+        }
+        double v;
+        p = fieldValue(p, e, v);
+        if (k == 0)
+            px.x = v;
+        else if (k == 1)
+            px.y = v;
+        if (k == iPos)
+            px.i = v;
+        if (k == i0Pos)
+            px.i0 = v;
+    }
+}
+
+
+
+// needs the decoded path (a header, a byte that is not plain ASCII, a CR
+// inside), otherwise whether it gives a pixel.
+LineKind Parser::classifyPlain(const char* b, const char* e, const Columns& cols) const
+{
+    while (e > b && e[-1] == '\r')
+        --e;
+    while (b < e && byteClasses.c[static_cast<unsigned char>(*b)] == SpaceByte)
+        ++b;
+    if (b == e)
+        return Nothing;
+    if (*b == '#')
+        return Decoded;
+    // Fields are counted as far as the pixel needs them; the rest of the
+    // line is only checked for bytes that need decoding.
+    qint64 needed = 3;
+    if (pair) {
+        const qint64 iPos = cols.i + 2;
+        const qint64 i0Pos = cols.i0 + 2;
+        // A column number that points before the line is no column: the
+        // line is skipped like one that is too short.
+        needed = (iPos < 0 || i0Pos < 0) ? -1 : qMax(iPos, i0Pos) + 1;
+    }
+    const unsigned char* cls = byteClasses.c;
+    qint64 fields = 0;
+    const char* p = b;
+    while (fields < needed || needed < 0) {
+        while (p < e && cls[static_cast<unsigned char>(*p)] == SpaceByte)
+            ++p;
+        if (p == e)
+            break;
+        while (p < e && cls[static_cast<unsigned char>(*p)] == FieldByte)
+            ++p;
+        if (p < e && cls[static_cast<unsigned char>(*p)] == OtherByte)
+            return Decoded;
+        ++fields;
+    }
+    if (!plainBytes(p, e))
+        return Decoded;
+    return (needed >= 0 && fields >= needed) ? PlainPixel : Nothing;
+}
+
+
+template <Pass P>
+void Parser::decodedLine(const QString& raw, Columns& cols, Chunk& chunk) const
+{
+    const QChar* b = raw.constData();
+    const LineFields<QChar> f(b, b + raw.size());
+    if (f.keptCount() == 0)
+        return;
+    if (isChar(*f.begin(0), '#')) {
+        readHeaderLine(raw, f, cols, chunk.facts, P != Pass::Store);
+        return;
+    }
+    const QChar* pb[4] = {f.begin(0), f.keptCount() > 1 ? f.begin(1) : nullptr, nullptr, nullptr};
+    const QChar* pe[4] = {f.end(0), f.keptCount() > 1 ? f.end(1) : nullptr, nullptr, nullptr};
+    if (!pair) {
+        if (!f.atLeast(3))
+            return;
+        pb[2] = f.begin(2);
+        pe[2] = f.end(2);
+        const bool withI0 = f.atLeast(4);
+        if (withI0) {
+            pb[3] = f.begin(3);
+            pe[3] = f.end(3);
+        }
+        pixel<P>(chunk, pb, pe, withI0);
+        return;
+    }
+    // A column number that points before the line is no column (see
+    // plainDataLine); fieldAt refuses it.
+    if (f.fieldAt(cols.i + 2, pb[2], pe[2]) && f.fieldAt(cols.i0 + 2, pb[3], pe[3]))
+        pixel<P>(chunk, pb, pe, true);
+}
+
+void Parser::count(Chunk& chunk) const
+{
+    chunk.pixelCount = 0;
+    chunk.facts.lines.clear();
+    chunk.facts.energies.clear();
+    chunk.facts.widthSet = chunk.facts.heightSet = false;
+    run<Pass::Count>(chunk);
+}
+
+void Parser::store(Chunk& chunk) const
+{
+    run<Pass::Store>(chunk);
+}
+
+void Parser::countAndStore(Chunk& chunk) const
+{
+    chunk.pixelCount = 0;
+    chunk.facts.lines.clear();
+    chunk.facts.energies.clear();
+    chunk.facts.widthSet = chunk.facts.heightSet = false;
+    chunk.out = chunk.outBegin;
+    run<Pass::Both>(chunk);
+}
+
+bool startsPairLayout(const TextLines& proto)
+{
+    TextLines lines = proto;
+    TextLines::Line line;
+    if (!lines.next(line))
+        return false;
+    static const char Tag[] = "# 2003901";
+    const int n = int(sizeof(Tag) - 1);
+    if (line.plain)
+        return line.size >= n && std::memcmp(line.bytes, Tag, n) == 0;
+    return line.text.startsWith(QLatin1String(Tag));
+}
+
+Columns leadingColumns(const TextLines& lines, const Parser& parser, qint64 end)
+{
+    const char* data = lines.data();
+    qint64 p = lines.textBegin();
+    while (p < end) {
+        qint64 q = p;
+        while (q < end && (data[q] == ' ' || data[q] == '\t'))
+            ++q;
+        if (q == end || data[q] != '#')
+            break;
+        p = lines.lineStartFrom(q + 1);
+    }
+    Chunk header;
+    header.from = lines.textBegin();
+    header.to = p;
+    parser.count(header);
+    return header.end;
+}
+
+qint64 candidateLines(const TextLines& lines, const Chunk& chunk, bool pair)
+{
+    const char* data = lines.data();
+    const char* p = data + chunk.from;
+    const char* end = data + chunk.to;
+    const char* textEnd = data + lines.textEnd();
+    const qint64 shortest = pair ? 1 : 5;
+    qint64 n = 0;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(textEnd - p)));
+        const char* e = nl ? nl : textEnd;
+        if (e - p >= shortest) {
+            // CR counts as a blank here: text mode drops it.
+            const char* q = p;
+            while (q < e && (byteClasses.c[static_cast<unsigned char>(*q)] == SpaceByte || *q == '\r'))
+                ++q;
+            if (q < e && *q != '#')
+                ++n;
+        }
+        p = nl ? nl + 1 : textEnd;
+    }
+    return n;
+}
+
+} // namespace TextImageDetail

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+#include "A2DData.h"
+#include "TextImageHeader.h"
+
+class TextLines;
+
+// The lines of a text image, walked a stretch at a time. Internal to the
+// text image reader.
+namespace TextImageDetail {
+
+// One stretch of whole lines. Big files are read in one pass over the
+// stretches side by side: each writes its pixels from a place that leaves
+// room for every line of the stretches before it that could be a pixel, and
+// the pixels are closed up afterwards where some were not. Other files are
+// read in two passes: the first counts the pixels and notes the kind of
+// every line, the second writes the pixels at their place. Either way the
+// stretches are merged in file order.
+struct Chunk
+{
+    qint64 from = 0;
+    qint64 to = 0;
+    Columns start;
+    Columns end;
+    qint64 pixelCount = 0;
+    qint64 candidates = 0;  // lines that could be pixels, an upper bound
+    std::vector<unsigned char> kinds;  // first of two passes: the LineKind of every line
+    Pixel2D* outBegin = nullptr;  // where the stretch's pixels go
+    Pixel2D* out = nullptr;       // where the next pixel goes
+    Pixel2D* outEnd = nullptr;
+    HeaderFacts facts;
+};
+enum class Pass { Count, Store, Both };
+enum LineKind : unsigned char { Nothing, PlainPixel, Decoded };
+
+class Parser
+{
+public:
+    Parser(const TextLines& lines, bool pairLayout) : source(lines), pair(pairLayout) {}
+
+    // The first of two passes: the header and the number of pixels, and the
+    // kind of every line.
+    void count(Chunk& chunk) const;
+    // The second: the pixels, from chunk.out on.
+    void store(Chunk& chunk) const;
+    // count() and store() in one pass, from chunk.outBegin on.
+    void countAndStore(Chunk& chunk) const;
+
+private:
+    template <Pass P>
+    void run(Chunk& chunk) const;
+    LineKind readPlain(const char* b, const char* e, const char* textEnd, const Columns& cols,
+                       Pixel2D& px) const;
+    void storePlain(const char* b, const char* e, const Columns& cols, Chunk& chunk) const;
+    LineKind classifyPlain(const char* b, const char* e, const Columns& cols) const;
+    template <Pass P>
+    void decodedLine(const QString& raw, Columns& cols, Chunk& chunk) const;
+
+    const TextLines& source;
+    bool pair;
+};
+
+// Whether the text starts with the tag of the intensity-pair layout.
+bool startsPairLayout(const TextLines& proto);
+
+// The columns of the pair layout after the header lines at the top of the
+// file, where the "I0" and "I" lines normally stand: where every stretch is
+// first assumed to start.
+Columns leadingColumns(const TextLines& lines, const Parser& parser, qint64 end);
+
+// The lines of the stretch that could give a pixel: every line with a field
+// whose first field does not begin with "#", and in the plain layout only
+// lines of five bytes or more (three fields and two blanks). Counting them
+// takes a look at the start of each line only.
+qint64 candidateLines(const TextLines& lines, const Chunk& chunk, bool pair);
+
+} // namespace TextImageDetail
