@@ -1,7 +1,7 @@
 #pragma once
 
 #include "A2DData.h"
-#include "Histgram.h"
+#include "HistBins.h"
 #include "ResultPixel.h"
 
 #include <QStringList>

@@ -4,7 +4,8 @@
 # generated into build/demo/ the first time.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 ostra_install_missing
-ostra_build
+# Explicitly off: the build directory is shared with test.sh, which turns it on.
+ostra_build -DOSTRA_WERROR=OFF
 
 demo_dir="$OSTRA_BUILD/demo"
 demo_session="$demo_dir/demo.ostra"
