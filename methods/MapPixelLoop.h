@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Histgram.h"
+#include "HistBins.h"
 #include "Lanes.h"
 #include "MapResult.h"
 #include "Parallel.h"
