@@ -3,7 +3,8 @@
 // Pixels' doubles side by side, for the map loops that apply the same
 // operations to every pixel of a block. Each operation is the IEEE operation
 // on each lane alone, so a pixel gets the bits it would get on its own.
-// OSTRA_PLAIN_LANES selects the plain-array form that other compilers get.
+// OSTRA_PLAIN_LANES selects the plain-array form that other compilers get;
+// the build makes a second methods library with it, which the tests run.
 #if defined(__GNUC__) && !defined(OSTRA_PLAIN_LANES)
 // may_alias: the blocks are filled through plain double pointers.
 typedef double Lanes __attribute__((vector_size(16), may_alias));

@@ -26,6 +26,13 @@ void setForm(CalcInput& in, int form)
 
 bool sameBits(double a, double b)
 {
+#ifdef OSTRA_PLAIN_LANES
+    // Which operand's NaN an operation passes on is the compiler's choice
+    // once it reorders a commutative one, and it reorders the plain-array
+    // lanes differently from the per-pixel code; every other bit must agree.
+    if (std::isnan(a) && std::isnan(b))
+        return true;
+#endif
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
