@@ -12,10 +12,11 @@ ostra_install_missing
 ostra_build -DOSTRA_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 status=0
-(cd "$OSTRA_BUILD" && ctest --output-on-failure -j"$(nproc)") || status=1
+# The timed soak (label soak) is left out: every run covers the same ground.
+(cd "$OSTRA_BUILD" && ctest --output-on-failure -j"$(nproc)" -LE soak) || status=1
 if [ $sanitizers -eq 1 ]; then
   echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
   OSTRA_BUILD=$OSTRA_ROOT/build-sanitize OSTRA_BUILD_TYPE=Debug ostra_build -DOSTRA_SANITIZE=ON -DOSTRA_WERROR=ON
-  (cd "$OSTRA_ROOT/build-sanitize" && ctest --output-on-failure -j"$(nproc)" --timeout 900) || status=1
+  (cd "$OSTRA_ROOT/build-sanitize" && ctest --output-on-failure -j"$(nproc)" -LE soak --timeout 900) || status=1
 fi
 exit $status

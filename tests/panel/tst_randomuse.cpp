@@ -1,14 +1,17 @@
-// A soak test: the real main window, offscreen, driven for a bounded time by a
-// seeded random sequence of what a user can do with it, good and bad files,
-// every field and button, the mouse in every graph and map, writing results
-// into good and impossible places. After every step the program must still be
-// there, its log may only have grown, every visible window must paint, and
-// every result file it says it wrote must be complete.
+// A soak test: the real main window, offscreen, driven by a seeded random
+// sequence of what a user can do with it, good and bad files, every field and
+// button, the mouse in every graph and map, writing results into good and
+// impossible places. After every step the program must still be there, its
+// log may only have grown, every visible window must paint, and every result
+// file it says it wrote must be complete. By default it runs a fixed number
+// of steps, so that every run covers the same ground on any machine; the
+// timed run (ctest -L soak) goes on for as long as it is given.
 //
 // OSTRA_SOAK_SEED     seed of the sequence (default kDefaultSeed)
-// OSTRA_SOAK_SECONDS  how long to run (default kDefaultSeconds)
-// OSTRA_SOAK_STEPS    stop after this many steps: with the seed of a failed
-//                     run it replays that run up to the failing step
+// OSTRA_SOAK_STEPS    how many steps (default kDefaultSteps); with the seed
+//                     of a failed run it replays that run up to the failing step
+// OSTRA_SOAK_SECONDS  run for this long instead, up to OSTRA_SOAK_STEPS when
+//                     that is given as well
 // OSTRA_SOAK_TRACE    1: print every step to stderr as it starts, so that the
 //                     last line before a crash names the step that crashed
 
@@ -57,7 +60,7 @@
 namespace {
 
 const quint32 kDefaultSeed = 20240611;
-const double kDefaultSeconds = 20.0;
+const int kDefaultSteps = 300;
 // Steps kept for the report of a failed check.
 const int kHistory = 40;
 
@@ -1356,15 +1359,16 @@ void TestRandomUse::soak()
     const quint32 seedFromEnv = qEnvironmentVariable("OSTRA_SOAK_SEED").toUInt(&ok);
     const quint32 seed = ok ? seedFromEnv : kDefaultSeed;
     const double secondsFromEnv = qEnvironmentVariable("OSTRA_SOAK_SECONDS").toDouble(&ok);
-    const double seconds = ok && secondsFromEnv > 0 ? secondsFromEnv : kDefaultSeconds;
+    const bool timed = ok && secondsFromEnv > 0;
+    const double seconds = timed ? secondsFromEnv : 0.0;
     const int stepsFromEnv = qEnvironmentVariable("OSTRA_SOAK_STEPS").toInt(&ok);
-    const int maxSteps = ok && stepsFromEnv > 0 ? stepsFromEnv : -1;
+    const int maxSteps = ok && stepsFromEnv > 0 ? stepsFromEnv : (timed ? -1 : kDefaultSteps);
     const bool trace = qEnvironmentVariable("OSTRA_SOAK_TRACE") == QLatin1String("1");
     // QtTest ends a test function after QTEST_FUNCTION_TIMEOUT ms (5 minutes
     // unless set); a step under the sanitizers can take a minute.
     const int limit = qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")
                           ? qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") : 300000;
-    if (seconds * 1000 + 120000 > limit)
+    if (timed && seconds * 1000 + 120000 > limit)
         QFAIL(qPrintable(QStringLiteral("a run of %1 s needs QTEST_FUNCTION_TIMEOUT of at least %2 (ms)")
                              .arg(seconds).arg(qint64(seconds * 1000) + 120000)));
 
@@ -1375,7 +1379,7 @@ void TestRandomUse::soak()
         QVERIFY2(soak.start(why), qPrintable(why));
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < qint64(seconds * 1000) && (maxSteps < 0 || soak.steps < maxSteps)) {
+        while ((!timed || clock.elapsed() < qint64(seconds * 1000)) && (maxSteps < 0 || soak.steps < maxSteps)) {
             soak.step();
             QString problem = soak.failure;
             if (problem.isEmpty())
