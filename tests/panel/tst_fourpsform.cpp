@@ -59,7 +59,6 @@ class TestFourPsForm : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase();
 
     void panelFrame();
     void controls_data();
@@ -84,21 +83,11 @@ private slots:
 
     void formInJapanese_data();
     void formInJapanese();
-
-private:
-    // Read-only checks share one panel; tests that click build their own.
-    FourPs* untouched = nullptr;
 };
 
 void TestFourPsForm::initTestCase()
 {
     qRegisterMetaType<QAbstractButton*>();
-    untouched = new FourPs;
-}
-
-void TestFourPsForm::cleanupTestCase()
-{
-    delete untouched;
 }
 
 void TestFourPsForm::panelFrame()
@@ -310,7 +299,7 @@ void TestFourPsForm::controls()
     QFETCH(bool, enabled);
     QFETCH(bool, visible);
 
-    const FourPs& panel = *untouched;
+    FourPs panel;
     const QString name = QString::fromLatin1(QTest::currentDataTag());
     auto* w = child<QWidget>(panel, name);
     QVERIFY2(w, qPrintable("no single widget " + name));
@@ -354,7 +343,8 @@ void TestFourPsForm::lineEdits()
     QFETCH(bool, rightAligned);
     QFETCH(int, maximumWidth);
 
-    auto* e = child<QLineEdit>(*untouched, QString::fromLatin1(QTest::currentDataTag()));
+    FourPs panel;
+    auto* e = child<QLineEdit>(panel, QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(e);
     QCOMPARE(e->isReadOnly(), readOnly);
     QCOMPARE(e->styleSheet() == QLatin1String("background-color: rgb(255, 255, 220);"), resultColour);
@@ -392,7 +382,8 @@ void TestFourPsForm::groupFrames_data()
 void TestFourPsForm::groupFrames()
 {
     QFETCH(int, shadow);
-    auto* f = child<QFrame>(*untouched, QString::fromLatin1(QTest::currentDataTag()));
+    FourPs panel;
+    auto* f = child<QFrame>(panel, QString::fromLatin1(QTest::currentDataTag()));
     QVERIFY(f);
     QCOMPARE(f->frameShape(), QFrame::StyledPanel);
     QCOMPARE(int(f->frameShadow()), shadow);

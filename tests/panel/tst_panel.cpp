@@ -104,18 +104,14 @@ private slots:
     void refValenceRange();
     void seriesShownFollowFittedRows();
 
-    void cleanupTestCase();
 
 private:
-    // The query tests share one panel and put back what they change.
-    FourPs* shared = nullptr;
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
 };
 
 void TestPanel::initTestCase()
 {
-    shared = new FourPs(nullptr);
     QVERIFY(dir.isValid());
     QVERIFY(writeRef1(path("ref1.dat")));
     QVERIFY(writeRef2(path("ref2.dat")));
@@ -198,7 +194,7 @@ void TestPanel::tableHeaders()
     QFETCH(QString, text);
     QFETCH(int, rowSpan);
 
-    const FourPs& panel = *shared;
+    FourPs panel;
     auto* grid = named<QGridLayout>(panel, "CLayout");
     QLayoutItem* item = grid->itemAtPosition(row, column);
     QVERIFY(item);
@@ -611,11 +607,10 @@ void TestPanel::selectedMapKind_data()
 void TestPanel::selectedMapKind()
 {
     QFETCH(int, kind);
-    FourPs& panel = *shared;
+    FourPs panel;
     QCOMPARE(panel.selectedMapKind(), 11);
     panel.findChild<QRadioButton*>(QString::fromLatin1(QTest::currentDataTag()))->click();
     QCOMPARE(panel.selectedMapKind(), kind);
-    named<QRadioButton>(panel, "MapValence")->click();
 }
 
 void TestPanel::recordedAndNames_data()
@@ -643,7 +638,7 @@ void TestPanel::recordedAndNames()
     QFETCH(QString, box);
     QFETCH(QString, name);
 
-    FourPs& panel = *shared;
+    FourPs panel;
     QCOMPARE(FourPs::mapKindName(kind), name);
     QCOMPARE(panel.isRecorded(kind), kind == 11 || kind == 12);
     if (box.isEmpty())
@@ -652,7 +647,6 @@ void TestPanel::recordedAndNames()
     QVERIFY(check);
     check->click();
     QCOMPARE(panel.isRecorded(kind), !(kind == 11 || kind == 12));
-    check->click();
 }
 
 void TestPanel::allMutNormMode_data()
@@ -667,11 +661,10 @@ void TestPanel::allMutNormMode_data()
 void TestPanel::allMutNormMode()
 {
     QFETCH(int, mode);
-    FourPs& panel = *shared;
+    FourPs panel;
     QCOMPARE(panel.allMutNormMode(), 4);
     panel.findChild<QRadioButton*>(QString::fromLatin1(QTest::currentDataTag()))->click();
     QCOMPARE(panel.allMutNormMode(), mode);
-    named<QRadioButton>(panel, "NBy2Vics")->click();
 }
 
 void TestPanel::refValenceRange()
@@ -711,11 +704,6 @@ void TestPanel::seriesShownFollowFittedRows()
     QVERIFY(!panel.dMutSeriesShown(0));   // row 2: HgdMut2 off
     QVERIFY(panel.dMutSeriesShown(1));
     QVERIFY(!panel.dMutSeriesShown(-1));
-}
-
-void TestPanel::cleanupTestCase()
-{
-    delete shared;
 }
 
 QTEST_MAIN(TestPanel)
