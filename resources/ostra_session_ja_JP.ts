@@ -13,6 +13,14 @@
     </message>
 </context>
 <context>
+    <name>Displays</name>
+    <message>
+        <source>LCF vs MPS</source>
+        <translatorcomment>Shown as it is: the original catalogue translates the graph&apos;s older title only.</translatorcomment>
+        <translation>LCF vs MPS</translation>
+    </message>
+</context>
+<context>
     <name>FourPs</name>
     <message>
         <source>Number of isosbestic points %1 is less than %2.</source>
