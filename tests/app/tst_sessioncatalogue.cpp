@@ -12,12 +12,13 @@ struct Entry
     QString context;
     QString source;
     QString translation;
+    QString type;
 };
 
-QVector<Entry> readCatalogue(QString& error)
+QVector<Entry> readCatalogue(QString& error, const QString& path = QStringLiteral(OSTRA_SESSION_TS_FILE))
 {
     QVector<Entry> entries;
-    QFile file(QStringLiteral(OSTRA_SESSION_TS_FILE));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = file.fileName() + QStringLiteral(": ") + file.errorString();
         return entries;
@@ -33,6 +34,7 @@ QVector<Entry> readCatalogue(QString& error)
         } else if (xml.name() == QLatin1String("source")) {
             e.source = xml.readElementText();
         } else if (xml.name() == QLatin1String("translation")) {
+            e.type = xml.attributes().value(QLatin1String("type")).toString();
             e.translation = xml.readElementText();
             entries << e;
         }
@@ -82,6 +84,7 @@ class TestSessionCatalogue : public QObject
     Q_OBJECT
 private slots:
     void everyEntryTranslatedAndEmbedded();
+    void holdsNoOriginalText();
     void everySourceTextHasAnEntry_data();
     void everySourceTextHasAnEntry();
 };
@@ -99,11 +102,29 @@ void TestSessionCatalogue::everyEntryTranslatedAndEmbedded()
         const QString id = e.context + QLatin1Char('/') + e.source;
         QVERIFY2(!seen.contains(id), qPrintable(id));
         seen << id;
+        // lrelease leaves unfinished entries out, and a vanished one is a
+        // text the sources lost.
+        QVERIFY2(e.type.isEmpty(), qPrintable(e.type + QStringLiteral(": ") + id));
         QVERIFY2(!e.translation.isEmpty(), qPrintable(id));
         QCOMPARE(placeholders(e.translation), placeholders(e.source));
         QCOMPARE(translator.translate(e.context.toUtf8().constData(), e.source.toUtf8().constData()),
                  e.translation);
     }
+}
+
+// A text of the original catalogue repeated here would be translated twice,
+// and which translation shows would depend on the order of the translators.
+void TestSessionCatalogue::holdsNoOriginalText()
+{
+    QString error;
+    QSet<QString> original;
+    for (const Entry& e : readCatalogue(error, QStringLiteral(OSTRA_TS_FILE)))
+        original << e.context + QLatin1Char('/') + e.source;
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(original.size(), 173);
+    for (const Entry& e : readCatalogue(error))
+        QVERIFY2(!original.contains(e.context + QLatin1Char('/') + e.source),
+                 qPrintable(e.context + QStringLiteral(": ") + e.source));
 }
 
 void TestSessionCatalogue::everySourceTextHasAnEntry_data()

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
@@ -89,6 +90,7 @@ private slots:
     void stayEnglish();
 
     void entriesPerContext();
+    void originalIsUntouched();
     void everyEntryCompiled_data();
     void everyEntryCompiled();
 
@@ -191,6 +193,16 @@ void TestCatalogue::entriesPerContext()
     };
     QCOMPARE(counts, expected);
     QCOMPARE(catalogue.entries.size(), 173);
+}
+
+// The catalogue came with the program and no tool may rewrite it (new texts
+// go into the program's own catalogue): any change to a byte of it fails here.
+void TestCatalogue::originalIsUntouched()
+{
+    QFile file(QStringLiteral(OSTRA_TS_FILE));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex(),
+             QByteArray("49238e970e0d028638812670a0c2fa183e1947e8fccfbb3457778ae3ccdf2345"));
 }
 
 void TestCatalogue::everyEntryCompiled_data()
