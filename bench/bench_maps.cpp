@@ -9,6 +9,7 @@
 #include "Lcf.h"
 #include "MapCalc.h"
 #include "MapHistogramRanges.h"
+#include "Parallel.h"
 
 #include <QtGlobal>
 
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include <time.h>
@@ -66,28 +66,23 @@ void fillImages(std::vector<A2DData>& images, const AMutE& r1, const AMutE& r2)
         image.headerLines = QStringList{QStringLiteral("# bench")};
         image.pixels.resize(kSide * kSide);
     }
-    const int threads = qMax(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            for (int y = kSide * t / threads; y < kSide * (t + 1) / threads; ++y) {
-                for (int x = 0; x < kSide; ++x) {
-                    const double c1 = 0.3 + 0.5 * x / kSide;
-                    const double c2 = 0.8 - 0.4 * y / kSide;
-                    for (int j = 0; j < kRows; ++j) {
-                        const double mu = c1 * R1[j] + c2 * R2[j] + 0.3 + 1e-5 * kEnergies[j];
-                        Pixel2D& p = images[j].pixels[y * kSide + x];
-                        p.x = x;
-                        p.y = y;
-                        p.i0 = 1000.0 + (x * 7 + y * 13) % 97;
-                        p.i = p.i0 * std::exp(-mu);
-                    }
+    const int threads = Parallel::available();
+    Parallel::inBands(threads, [&](int t) {
+        for (int y = kSide * t / threads; y < kSide * (t + 1) / threads; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const double c1 = 0.3 + 0.5 * x / kSide;
+                const double c2 = 0.8 - 0.4 * y / kSide;
+                for (int j = 0; j < kRows; ++j) {
+                    const double mu = c1 * R1[j] + c2 * R2[j] + 0.3 + 1e-5 * kEnergies[j];
+                    Pixel2D& p = images[j].pixels[y * kSide + x];
+                    p.x = x;
+                    p.y = y;
+                    p.i0 = 1000.0 + (x * 7 + y * 13) % 97;
+                    p.i = p.i0 * std::exp(-mu);
                 }
             }
-        });
-    }
-    for (std::thread& w : workers)
-        w.join();
+        }
+    });
 }
 
 double seconds(std::chrono::steady_clock::time_point since)
@@ -193,7 +188,7 @@ int main(int argc, char** argv)
         {"exact", "11110000", 2, false, true, true},
         {"least square", "11111111", 2, false, false, true},
     };
-    const int cores = qMax(1u, std::thread::hardware_concurrency());
+    const int cores = Parallel::available();
     const double pixels = double(kSide) * kSide;
     std::printf("%d cores; ns per pixel (ms per map); repeated: median of %d runs\n", cores, runs);
     std::printf("%-14s %-8s %18s %18s %18s %12s\n", "form", "store", "all cores, first",

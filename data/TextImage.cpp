@@ -1,14 +1,11 @@
 #include "TextImage.h"
 
 #include <QDebug>
-#include <QThread>
 
 #include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "A2DData.h"
@@ -23,7 +20,7 @@ using namespace TextImageDetail;
 
 int threadsFor(size_t stretches, const Tuning& tuning)
 {
-    const int most = tuning.threads > 0 ? tuning.threads : QThread::idealThreadCount();
+    const int most = tuning.threads > 0 ? tuning.threads : Parallel::available();
     return int(qBound<qint64>(1, most, qint64(stretches)));
 }
 
@@ -40,24 +37,10 @@ void inParallel(std::vector<Chunk>& chunks, size_t first, const Tuning& tuning, 
         return;
     }
     std::atomic<size_t> next(first);
-    auto work = [&] {
+    Parallel::together(threadsFor(chunks.size() - first, tuning), [&] {
         for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < chunks.size();)
             fn(chunks[k]);
-    };
-    const int threads = threadsFor(chunks.size() - first, tuning);
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(threads - 1));
-    for (int t = 1; t < threads; ++t) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // the threads there are take it all
-        }
-    }
-    before();
-    work();
-    for (std::thread& t : workers)
-        t.join();
+    }, before);
 }
 
 // Fresh memory costs a page fault per page at its first touch, which for a
@@ -168,10 +151,8 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
         touched[k].store(false, std::memory_order_relaxed);
     std::atomic<size_t> nextTouch(0);
     std::atomic<size_t> built(0);  // stretches whose pixels are constructed
-    auto waitFor = [](auto&& ready) {
-        while (!ready())
-            std::this_thread::yield();
-    };
+    std::atomic<bool> abandoned(false);  // this thread failed: the others read no more
+    Parallel::Gate touchedGate, builtGate;
     auto touchNext = [&] {
         const size_t k = nextTouch.fetch_add(1, std::memory_order_relaxed);
         if (k >= n)
@@ -180,24 +161,35 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
         if (bytes > 0)
             std::memset(static_cast<void*>(chunks[k].outBegin), 0, bytes);
         touched[k].store(true, std::memory_order_release);
+        touchedGate.notify();
         return true;
     };
     readStretches(chunks, lines, parser, pair, tuning, [&](Chunk& c) {
         while (touchNext()) {
         }
         const size_t k = size_t(&c - chunks.data());
-        waitFor([&] { return built.load(std::memory_order_acquire) > k; });
-        parser.countAndStore(c);
+        builtGate.waitUntil([&] {
+            return abandoned.load(std::memory_order_acquire) || built.load(std::memory_order_acquire) > k;
+        });
+        if (!abandoned.load(std::memory_order_acquire))
+            parser.countAndStore(c);
     }, [&] {
-        for (size_t k = 0; k < n; ++k) {
-            // Touching stretches itself while there are some to take, so
-            // that it waits for no thread that is not there.
-            while (!touched[k].load(std::memory_order_acquire)) {
-                if (!touchNext())
-                    std::this_thread::yield();
+        try {
+            for (size_t k = 0; k < n; ++k) {
+                // Touching stretches itself while there are some to take, so
+                // that it waits for no thread that is not there.
+                while (!touched[k].load(std::memory_order_acquire)) {
+                    if (!touchNext())
+                        touchedGate.waitUntil([&] { return touched[k].load(std::memory_order_acquire); });
+                }
+                image.pixels.resize(int(chunks[k].outEnd - base));
+                built.store(k + 1, std::memory_order_release);
+                builtGate.notify();
             }
-            image.pixels.resize(int(chunks[k].outEnd - base));
-            built.store(k + 1, std::memory_order_release);
+        } catch (...) {
+            abandoned.store(true, std::memory_order_release);
+            builtGate.notify();
+            throw;
         }
     });
     mergeChunks(chunks, image, result);

@@ -3,7 +3,6 @@
 #include "HistRange.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace MapCalcDetail {
 
@@ -16,7 +15,7 @@ HistBins resetBins(const HistRange& r)
 
 int threadCount(int requested, int rows)
 {
-    int n = requested > 0 ? requested : int(std::thread::hardware_concurrency());
+    int n = requested > 0 ? requested : Parallel::available();
     return qMax(1, qMin(n, rows));
 }
 
@@ -34,7 +33,7 @@ int pixelLoopThreads(int requested, qint64 pixels, int rows, qint64 bins)
     if (requested > 0)
         return threadCount(requested, rows);
     const qint64 perThread = qMax(kPixelsPerThread, bins / kBinsPerPixel);
-    const qint64 worth = qBound<qint64>(1, pixels / perThread, std::thread::hardware_concurrency());
+    const qint64 worth = qBound<qint64>(1, pixels / perThread, Parallel::available());
     return threadCount(int(worth), rows);
 }
 

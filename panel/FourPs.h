@@ -145,6 +145,8 @@ private:
     // ---- calculations (FourPsCalc.cpp) ----
     CalcInput readCalcInput() const;
     MapHistogramRanges readHistogramRanges() const;
+    // work(), or a line in the log instead when it throws (StepGuard).
+    bool guarded(const QString& step, const std::function<void()>& work);
     // ---- result files (FourPsWriter.cpp) ----
     void warnOverwrite(const QString& fileName);
     // ---- maps (FourPsMaps.cpp) ----

@@ -10,6 +10,7 @@
 #include "Lcf.h"
 #include "MapCalc.h"
 #include "MapHistogramRanges.h"
+#include "StepGuard.h"
 #include "TargetCalc.h"
 
 namespace {
@@ -96,10 +97,26 @@ void FourPs::calcBoth()
     lcf();
 }
 
+bool FourPs::guarded(const QString& step, const std::function<void()>& work)
+{
+    return StepGuard::run(step, work, [this](const QString& line) { showMessage(line); });
+}
+
 void FourPs::calcMap()
 {
-    const MapRun run = Methods::calcMap(readCalcInput(), readHistogramRanges(), mapResult);
+    MapRun run;
+    const bool ran = guarded(QStringLiteral("calcMap"), [&] {
+        run = Methods::calcMap(readCalcInput(), readHistogramRanges(), mapResult);
+    });
     ++mapRuns;  // a refused run may have cleared the result too
+    if (!ran) {
+        // What a run that stopped half-way left is no map.
+        const MapResult::Store store = mapResult.store;
+        mapResult = MapResult();
+        mapResult.store = store;
+        displays->update();
+        return;
+    }
     for (const QString& line : run.log)
         showMessage(line);
     if (!run.ok)
@@ -116,7 +133,9 @@ void FourPs::calcMap()
 
 void FourPs::calcTarget()
 {
-    const TargetResult r = Methods::calcTarget(readCalcInput());
+    TargetResult r;
+    if (!guarded(QStringLiteral("calcTarget"), [&] { r = Methods::calcTarget(readCalcInput()); }))
+        return;
     if (r.ok && r.nonEquiv) {
         showText(TargetDMut, r.dMutText);
         for (const TargetResult::RefDisplay& shown : r.refDisplays) {
@@ -137,7 +156,10 @@ void FourPs::calcTarget()
 
 void FourPs::lcf()
 {
-    const LcfResult r = Methods::lcf(readCalcInput(), targetA, targetValence, lcfVs4psColour);
+    LcfResult r;
+    if (!guarded(QStringLiteral("lcf"),
+                 [&] { r = Methods::lcf(readCalcInput(), targetA, targetValence, lcfVs4psColour); }))
+        return;
     for (const QString& line : r.log)
         showMessage(line);
     if (!r.ok)

@@ -11,6 +11,7 @@
 #include "GraphPaint.h"
 #include "Histgram.h"
 #include "MouseC.h"
+#include "Parallel.h"
 
 #include <QFont>
 #include <QPen>
@@ -18,8 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -413,26 +412,15 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
         // Reading millions of results is the cost: shared among threads, each
         // with a mask of its own, joined when all are done.
         const int threads = int(qBound<qint64>(
-            1, n / 200000, qBound(1, int(std::thread::hardware_concurrency()), 8)));
+            1, n / 200000, qBound(1, Parallel::available(), 8)));
         std::vector<GraphPaint::DotRaster> rasters(size_t(threads), GraphPaint::DotRaster(w, h));
-        auto fill = [&](int t) {
+        Parallel::inBands(threads, [&](int t) {
             int x = 0, y = 0;
             GraphPaint::DotRaster& raster = rasters[size_t(t)];
             for (qint64 i = n * t / threads; i < n * (t + 1) / threads; ++i)
                 if (position(i, x, y))
                     raster.dot(x, y);
-        };
-        std::vector<std::thread> workers;
-        for (int t = 1; t < threads; ++t) {
-            try {
-                workers.emplace_back(fill, t);
-            } catch (const std::system_error&) {
-                fill(t);  // no thread to be had: this one does the share
-            }
-        }
-        fill(0);
-        for (std::thread& worker : workers)
-            worker.join();
+        });
         for (int t = 1; t < threads; ++t)
             rasters[0].add(rasters[size_t(t)]);
         scatterImage = rasters[0].image(qRgb(0, 0, 0));

@@ -56,13 +56,17 @@ void FourPs::write()
     // Unbuffered: a buffered QSaveFile flushes its last piece when it commits
     // and takes a short write there for success.
     bool written = false;
-    BusyWork::run(BusyWork::writing(QFileInfo(path).fileName()), [&] {
-        QSaveFile file(path);
-        written = file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)
-            && ResultMapFile::write(file, mapResult, columns) && file.commit();
-        if (!written)
-            file.cancelWriting();
+    const bool ran = guarded(QStringLiteral("write"), [&] {
+        BusyWork::run(BusyWork::writing(QFileInfo(path).fileName()), [&] {
+            QSaveFile file(path);
+            written = file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)
+                && ResultMapFile::write(file, mapResult, columns) && file.commit();
+            if (!written)
+                file.cancelWriting();
+        });
     });
+    if (!ran)
+        return;  // the old file is kept; the log says why
     if (!written) {
         showMessage(tr("Can't open the file [%1]").arg(path));
         return;

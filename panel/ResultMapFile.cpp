@@ -2,13 +2,13 @@
 
 #include "MapResult.h"
 #include "NumberText.h"
+#include "Parallel.h"
 
 #include <QIODevice>
 #include <QString>
 
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 
@@ -99,7 +99,7 @@ bool write(QIODevice& out, const MapResult& result, const Columns& columns)
     // does not grow with the image.
     const qint64 room = maxPixelText(result, columns);
     const qint64 piece = qMax<qint64>(1, (qint64(4) << 20) / room);
-    const int threads = int(qBound<qint64>(1, std::thread::hardware_concurrency(),
+    const int threads = int(qBound<qint64>(1, Parallel::available(),
                                            qMin<qint64>(16, (total + piece - 1) / piece)));
     const qint64 round = piece * threads;
     // Not initialised: every piece is written before it is read, by the
@@ -108,29 +108,22 @@ bool write(QIODevice& out, const MapResult& result, const Columns& columns)
                                         std::unique_ptr<char[]>(new char[size_t(round * room)])};
     std::vector<qint64> sizes[2] = {std::vector<qint64>(size_t(threads)), std::vector<qint64>(size_t(threads))};
     auto formatRound = [&](qint64 start, int b) {
-        auto format = [&, start, b](int t) {
+        Parallel::inBands(threads, [&, start, b](int t) {
             const qint64 i0 = qMin(total, start + t * piece);
             const qint64 i1 = qMin(total, i0 + piece);
             sizes[b][size_t(t)] = formatPixels(result, columns, i0, i1, texts[b].get() + t * piece * room);
-        };
-        std::vector<std::thread> workers;
-        for (int t = 1; t < threads; ++t)
-            workers.emplace_back(format, t);
-        format(0);
-        for (std::thread& w : workers)
-            w.join();
+        });
     };
     formatRound(0, 0);
     int b = 0;
     for (qint64 start = 0; start < total; start += round, b ^= 1) {
-        std::thread next;
+        Parallel::Background next;
         if (start + round < total)
-            next = std::thread(formatRound, start + round, b ^ 1);
+            next.start([&formatRound, start, round, b] { formatRound(start + round, b ^ 1); });
         bool ok = true;
         for (int t = 0; t < threads && ok; ++t)
             ok = put(out, texts[b].get() + t * piece * room, sizes[b][size_t(t)]);
-        if (next.joinable())
-            next.join();
+        next.wait();
         if (!ok)
             return false;
     }

@@ -148,4 +148,19 @@
         <translation>セッション (*.ostra)</translation>
     </message>
 </context>
+<context>
+    <name>StepGuard</name>
+    <message>
+        <source>%1 stopped: not enough memory.</source>
+        <translation>%1 を中断しました: メモリが足りません。</translation>
+    </message>
+    <message>
+        <source>%1 stopped: %2</source>
+        <translation>%1 を中断しました: %2</translation>
+    </message>
+    <message>
+        <source>%1 stopped.</source>
+        <translation>%1 を中断しました。</translation>
+    </message>
+</context>
 </TS>
