@@ -3,13 +3,15 @@
 QString BatchOptions::usage()
 {
     return QStringLiteral(
-        "usage: ostra-batch [--write FILE] [--fields] [--timing] SESSION.ostra\n"
+        "usage: ostra-batch [--write FILE] [--fields] [--timing] [--threads N] SESSION.ostra\n"
         "Loads the session into the analysis panel without a window, runs the full\n"
         "recalculation and prints every line of the message log.\n"
         "  --write FILE  write the result map (and its two histogram files) to FILE;\n"
         "                without it the session's own result file is written, if it names one\n"
         "  --fields      print the result and key fields as NAME<TAB>TEXT lines\n"
         "  --timing      print the seconds spent loading, in each step and in writing, to stderr\n"
+        "  --threads N   use N threads (N >= 1) in every parallel step instead of one per\n"
+        "                available core; the results do not depend on it\n"
         "Exit status: 0 done; 1 the map calculation refused or the write failed;\n"
         "2 bad command line or a session that cannot be loaded.\n");
 }
@@ -47,6 +49,19 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
                 return Bad;
             }
             o.write = value;
+        } else if (a == QLatin1String("--threads") || a.startsWith(QLatin1String("--threads="))) {
+            QString value;
+            if (a.size() > 9)
+                value = a.mid(10);
+            else if (k + 1 < arguments.size())
+                value = arguments[++k];
+            bool number = false;
+            const int n = value.toInt(&number);
+            if (!number || n < 1) {
+                error = QStringLiteral("--threads needs a whole number of at least 1");
+                return Bad;
+            }
+            o.threads = n;
         } else {
             error = QStringLiteral("unknown option %1").arg(a);
             return Bad;

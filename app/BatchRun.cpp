@@ -9,6 +9,7 @@
 #include "BatchOptions.h"
 #include "FourPs.h"
 #include "PanelSession.h"
+#include "Parallel.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ namespace BatchRun {
 
 int run(const BatchOptions& options)
 {
+    Parallel::setThreads(options.threads);
     FourPs panel;
     // The panel has already logged its own first recalculations, before
     // there was anywhere else to send them.

@@ -8,11 +8,11 @@
 #include <QtTest>
 
 // The demo dataset, written by the same tool the set-up script runs: two
-// references, a target, eight plain images of 32 x 32 pixels and demo.ostra.
-inline bool writeDemo(const QString& dir)
+// references, a target, eight plain images of size x size pixels and demo.ostra.
+inline bool writeDemo(const QString& dir, int size = 32)
 {
     QProcess demo;
-    demo.start(QStringLiteral(OSTRA_DEMO_EXE), {QStringLiteral("--size"), QStringLiteral("32"), dir});
+    demo.start(QStringLiteral(OSTRA_DEMO_EXE), {QStringLiteral("--size"), QString::number(size), dir});
     if (!demo.waitForFinished(60000) || demo.exitStatus() != QProcess::NormalExit
         || demo.exitCode() != 0) {
         qWarning() << "ostra-demo failed:" << demo.readAllStandardError();

@@ -59,6 +59,7 @@ private slots:
     void writesTheSessionsOwnOutput();
     void overwriteSaidOnStderr();
     void timingOfEachStep();
+    void threadsChangeNoByte();
 
 private:
     QString sessionWith(const QString& name, const std::function<void(QJsonObject&)>& edit);
@@ -114,6 +115,8 @@ void TestBatch::exitStatus_data()
                                  << "could not write" << data.filePath("no/such/r.dat");
     QTest::newRow("no arguments") << QStringList{} << 2 << "usage" << "";
     QTest::newRow("unknown option") << QStringList{"--colour", demo} << 2 << "unknown option" << "";
+    QTest::newRow("no threads") << QStringList{"--threads", "0", "--write", out + "t", demo} << 2
+                                << "--threads" << out + "t";
     QTest::newRow("no such session") << QStringList{data.filePath("none.ostra")} << 2 << "none.ostra"
                                      << "";
     QTest::newRow("not JSON") << QStringList{notJson} << 2 << "not JSON" << "";
@@ -226,6 +229,36 @@ void TestBatch::timingOfEachStep()
     QCOMPARE(r.code, 0);
     for (const char* step : {"load", "setHistogramRanges", "calcMap", "calcTarget", "lcf", "write"})
         QVERIFY2(anyStartsWith(r.err, QStringLiteral("timing: %1 ").arg(QLatin1String(step))), step);
+}
+
+// Every parallel loop of the run takes the thread count asked for; the
+// log and the files are the same whatever it is. 256 x 256 pixels, so that
+// the map loop and the writer share their work.
+void TestBatch::threadsChangeNoByte()
+{
+    QTemporaryDir big;
+    QVERIFY(big.isValid());
+    QVERIFY(writeDemo(big.path(), 256));
+    const QString session = big.filePath(QStringLiteral("demo.ostra"));
+    QStringList logs;
+    QList<QByteArray> maps, histograms;
+    for (const QString& threads : {QString(), QStringLiteral("1"), QStringLiteral("5")}) {
+        const QString out = big.filePath(QStringLiteral("t%1.dat").arg(threads));
+        QStringList arguments{"--write", out, session};
+        if (!threads.isEmpty())
+            arguments = QStringList{"--threads", threads} + arguments;
+        const Run r = batch(arguments);
+        QCOMPARE(r.code, 0);
+        logs << r.out.join('\n').remove(out);
+        maps << fileBytes(out);
+        histograms << fileBytes(big.filePath(QStringLiteral("t%1_HGAlpha.dat").arg(threads)));
+    }
+    QVERIFY(maps[0].size() > 256 * 256 * 10);
+    for (int k = 1; k < 3; ++k) {
+        QCOMPARE(logs[k], logs[0]);
+        QVERIFY(maps[k] == maps[0]);
+        QVERIFY(histograms[k] == histograms[0]);
+    }
 }
 
 QTEST_MAIN(TestBatch)

@@ -13,6 +13,8 @@ private slots:
     void session();
     void batch_data();
     void batch();
+    void batchThreads_data();
+    void batchThreads();
 };
 
 void TestCommandLine::language_data()
@@ -111,6 +113,38 @@ void TestCommandLine::batch()
     QCOMPARE(options.write, write);
     QCOMPARE(options.fields, fields);
     QCOMPARE(options.timing, timing);
+}
+
+void TestCommandLine::batchThreads_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("threads");  // -1: a bad command line
+
+    QTest::newRow("not given") << QStringList{"s.ostra"} << 0;
+    QTest::newRow("one") << QStringList{"--threads", "1", "s.ostra"} << 1;
+    QTest::newRow("--threads=N") << QStringList{"s.ostra", "--threads=12"} << 12;
+    QTest::newRow("zero") << QStringList{"--threads", "0", "s.ostra"} << -1;
+    QTest::newRow("negative") << QStringList{"--threads=-2", "s.ostra"} << -1;
+    QTest::newRow("not a number") << QStringList{"--threads", "many", "s.ostra"} << -1;
+    QTest::newRow("fraction") << QStringList{"--threads", "1.5", "s.ostra"} << -1;
+    QTest::newRow("empty") << QStringList{"--threads=", "s.ostra"} << -1;
+    QTest::newRow("no value") << QStringList{"s.ostra", "--threads"} << -1;
+    QTest::newRow("beyond int") << QStringList{"--threads", "99999999999", "s.ostra"} << -1;
+}
+
+void TestCommandLine::batchThreads()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, threads);
+
+    BatchOptions options;
+    QString error;
+    const BatchOptions::Parsed parsed = BatchOptions::parse(arguments, options, error);
+    QCOMPARE(parsed, threads < 0 ? BatchOptions::Bad : BatchOptions::Run);
+    if (threads < 0)
+        QVERIFY(error.contains(QLatin1String("--threads")));
+    else
+        QCOMPARE(options.threads, threads);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
