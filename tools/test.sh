@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs every test offscreen.
 #   bash tools/test.sh               the normal build
 #   bash tools/test.sh --sanitizers  then the whole suite again under
-#                                    AddressSanitizer and UndefinedBehaviorSanitizer
+#                                    AddressSanitizer and UndefinedBehaviorSanitizer,
+#                                    and the tests that use no widgets under
+#                                    ThreadSanitizer (Qt is not built with it)
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 sanitizers=0
 [ "${1:-}" = "--sanitizers" ] && sanitizers=1
@@ -18,5 +20,8 @@ if [ $sanitizers -eq 1 ]; then
   echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
   OSTRA_BUILD=$OSTRA_ROOT/build-sanitize OSTRA_BUILD_TYPE=Debug ostra_build -DOSTRA_SANITIZE=ON -DOSTRA_WERROR=ON
   (cd "$OSTRA_ROOT/build-sanitize" && ctest --output-on-failure -j"$(nproc)" -LE soak --timeout 900) || status=1
+  echo "== the tests that use no widgets under ThreadSanitizer =="
+  OSTRA_BUILD=$OSTRA_ROOT/build-tsan OSTRA_BUILD_TYPE=RelWithDebInfo ostra_build -DOSTRA_TSAN=ON -DOSTRA_WERROR=ON
+  (cd "$OSTRA_ROOT/build-tsan" && ctest --output-on-failure -j"$(nproc)" --timeout 900) || status=1
 fi
 exit $status
