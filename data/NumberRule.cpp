@@ -20,80 +20,13 @@ double numberFromText(const QString& text)
     return text.toDouble();
 }
 
-// The exact shortcut for short decimals: a mantissa of at most 2^53 and a
-// power of ten up to 1e22 are both exact doubles, so one IEEE multiply or
-// divide gives the correctly rounded value, the same bits every correct
-// conversion (Qt's included) gives. False when the text is anything else.
-bool shortDecimal(const char* p, const char* end, double& value)
-{
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    quint64 mantissa = 0;
-    int digits = 0;       // significant digits taken into the mantissa
-    int scale = 0;        // power of ten the mantissa is to be multiplied by
-    bool anyDigit = false;
-    for (; p < end && isDigit(*p); ++p) {
-        anyDigit = true;
-        if (mantissa == 0 && *p == '0')
-            continue;
-        if (++digits > 19)
-            return false;
-        mantissa = mantissa * 10 + quint64(*p - '0');
-    }
-    if (p < end && *p == '.') {
-        for (++p; p < end && isDigit(*p); ++p) {
-            anyDigit = true;
-            --scale;
-            if (mantissa == 0 && *p == '0')
-                continue;
-            if (++digits > 19)
-                return false;
-            mantissa = mantissa * 10 + quint64(*p - '0');
-        }
-    }
-    if (!anyDigit)
-        return false;
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        bool negativeExponent = false;
-        if (p < end && (*p == '+' || *p == '-')) {
-            negativeExponent = *p == '-';
-            ++p;
-        }
-        if (p == end || end - p > 4)
-            return false;
-        int exponent = 0;
-        for (; p < end && isDigit(*p); ++p)
-            exponent = exponent * 10 + (*p - '0');
-        scale += negativeExponent ? -exponent : exponent;
-    }
-    if (p != end)
-        return false;
-    if (mantissa == 0) {
-        value = negative ? -0.0 : 0.0;
-        return true;
-    }
-    if (mantissa > (quint64(1) << 53) || scale < -22 || scale > 22)
-        return false;
-
-    static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    double v = double(mantissa);
-    v = scale < 0 ? v / powers[-scale] : v * powers[scale];
-    value = negative ? -v : v;
-    return true;
-}
-
 double numberFromText(const char* text, qsizetype length)
 {
     const char* begin = text;
     const char* end = text + length;
     double v = 0.0;
-    if (shortDecimal(begin, end, v))
+    const char* stop = nullptr;
+    if (readShortDecimal(begin, end, v, stop) && stop == end)
         return v;
     // Next, from_chars, only for what it and Qt surely read alike: an
     // optional sign, then digits or a point (so never inf, nan or hex, which

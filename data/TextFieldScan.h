@@ -81,58 +81,18 @@ inline const char* wholeFieldValue(const char* p, const char* e, const char* tex
 
 // The number of the field at p and its end. Plain decimals are read in
 // the same scan that finds the field's end (the shortcut of the number
-// rule, exact), anything else by the number rule itself.
+// rule), anything else by the number rule itself.
 inline const char* fieldValue(const char* p, const char* e, double& value)
 {
-    const char* start = p;
-    bool negative = false;
-    if (*p == '-' || *p == '+') {
-        negative = *p == '-';
-        ++p;
-    }
-    auto isDigit = [](char c) { return unsigned(c - '0') <= 9; };
-    // Leading zeros are skipped apart, so the digit loops have no test
-    // beyond the digit itself; a mantissa that wraps past 19 digits is
-    // thrown away by the count.
-    const char* intStart = p;
-    while (p < e && *p == '0')
-        ++p;
-    const char* significant = p;
-    quint64 mantissa = 0;
-    while (p < e && isDigit(*p))
-        mantissa = mantissa * 10 + unsigned(*p++ - '0');
-    int digits = int(p - significant);
-    bool anyDigit = p > intStart;
-    int scale = 0;
-    if (p < e && *p == '.') {
-        const char* fraction = ++p;
-        if (mantissa == 0)
-            while (p < e && *p == '0')
-                ++p;
-        const char* fractionDigits = p;
-        while (p < e && isDigit(*p))
-            mantissa = mantissa * 10 + unsigned(*p++ - '0');
-        digits += int(p - fractionDigits);
-        scale = -int(p - fraction);
-        anyDigit = anyDigit || p > fraction;
-    }
-    if ((p == e || byteClasses.c[static_cast<unsigned char>(*p)] == SpaceByte) && anyDigit && digits <= 15
-        && scale >= -22) {
-        static const double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        // 15 digits stay below 2^53: mantissa and power are exact, so
-        // one division rounds correctly, as every correct reader does.
-        // A whole number needs none (x / 1 is x), and is the common field.
-        const double m = double(qint64(mantissa));
-        const double v = scale == 0 ? m : m / powers[-scale];
-        value = negative ? -v : v;
-        return p;
-    }
-    while (p < e && byteClasses.c[static_cast<unsigned char>(*p)] != SpaceByte)
-        ++p;
-    value = numberFromText(start, p - start);
-    return p;
+    const char* stop = nullptr;
+    if (readShortDecimal(p, e, value, stop)
+        && (stop == e || byteClasses.c[static_cast<unsigned char>(*stop)] == SpaceByte))
+        return stop;
+    const char* end = p;
+    while (end < e && byteClasses.c[static_cast<unsigned char>(*end)] != SpaceByte)
+        ++end;
+    value = numberFromText(p, end - p);
+    return end;
 }
 
 } // namespace TextImageDetail

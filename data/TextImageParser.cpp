@@ -57,21 +57,22 @@ void Parser::run(Chunk& chunk) const
             // place is taken only by one.
             Pixel2D spare;
             Pixel2D& px = chunk.out < chunk.outEnd ? *chunk.out : spare;
-            kind = readPlain(p, e, textEnd, cols, px);
+            kind = plainLine(p, e, textEnd, cols, &px);
             if (kind == PlainPixel) {
                 ++chunk.pixelCount;
                 if (chunk.out < chunk.outEnd)
                     ++chunk.out;
             }
         } else if (P == Pass::Count) {
-            kind = classifyPlain(p, e, cols);
+            kind = plainLine(p, e, textEnd, cols, nullptr);
             if (kind == PlainPixel)
                 ++chunk.pixelCount;
             chunk.kinds.push_back(kind);
         } else {
             kind = LineKind(chunk.kinds[line++]);
-            if (kind == PlainPixel)
-                storePlain(p, e, cols, chunk);
+            // Both passes see the same pixels; this only guards the bound.
+            if (kind == PlainPixel && chunk.out != chunk.outEnd)
+                plainLine(p, e, textEnd, cols, chunk.out++);
         }
         if (kind == Decoded) {
             const QString text = source.decode(p, e - p, nl != nullptr);
@@ -83,11 +84,13 @@ void Parser::run(Chunk& chunk) const
     chunk.end = cols;
 }
 
-// classifyPlain and storePlain in one scan of the line, for the pass
-// that does both: the pixel goes to px, which the caller keeps only for
-// PlainPixel.
-LineKind Parser::readPlain(const char* b, const char* e, const char* textEnd, const Columns& cols,
-                   Pixel2D& px) const
+// The one walk over the fields of a plain data line, straight from the
+// bytes, for every pass: Decoded when it needs the decoded path (a header, a
+// byte that is not plain ASCII, a CR inside), otherwise whether it gives a
+// pixel. With px, the pixel's fields go there too; the caller keeps it only
+// for PlainPixel. Fields are read as far as the pixel needs them.
+LineKind Parser::plainLine(const char* b, const char* e, const char* textEnd, const Columns& cols,
+                           Pixel2D* px) const
 {
     const unsigned char* cls = byteClasses.c;
     while (e > b && e[-1] == '\r')
@@ -106,17 +109,20 @@ LineKind Parser::readPlain(const char* b, const char* e, const char* textEnd, co
     if (pair) {
         iPos = cols.i + 2;
         i0Pos = cols.i0 + 2;
-        // A column number that points before the line is no column.
+        // A column number that points before the line is no column: the
+        // line is skipped like one that is too short.
         if (iPos < 0 || i0Pos < 0)
             return Nothing;
         needed = qMax(iPos, i0Pos) + 1;
     }
     const qint64 last = qMax(qMax<qint64>(1, iPos), i0Pos);
-    // px may hold what an earlier line that was no pixel left, or what a
-    // read of the stretch with other columns stored: a pair line of one
-    // field (both columns at -2) has no y, which reads as 0.
-    px.y = 0.0;
-    px.i0 = 1.0;  // plain layout with three fields
+    if (px) {
+        // px may hold what an earlier line that was no pixel left, or what a
+        // read of the stretch with other columns stored: a pair line of one
+        // field (both columns at -2) has no y, which reads as 0.
+        px->y = 0.0;
+        px->i0 = 1.0;  // plain layout with three fields
+    }
     const char* p = b;
     qint64 fields = 0;
     for (; fields <= last; ++fields) {
@@ -125,7 +131,7 @@ LineKind Parser::readPlain(const char* b, const char* e, const char* textEnd, co
         if (p == e)
             break;
         const qint64 k = fields;
-        if (k > 1 && k != iPos && k != i0Pos) {
+        if (!px || (k > 1 && k != iPos && k != i0Pos)) {
             while (p < e && cls[static_cast<unsigned char>(*p)] != SpaceByte)
                 ++p;
             continue;
@@ -133,98 +139,16 @@ LineKind Parser::readPlain(const char* b, const char* e, const char* textEnd, co
         double v;
         p = wholeFieldValue(p, e, textEnd, v);
         if (k == 0)
-            px.x = v;
+            px->x = v;
         else if (k == 1)
-            px.y = v;
+            px->y = v;
         if (k == iPos)
-            px.i = v;
+            px->i = v;
         if (k == i0Pos)
-            px.i0 = v;
+            px->i0 = v;
     }
     return fields >= needed ? PlainPixel : Nothing;
 }
-
-// A line the first pass found to be a plain pixel line: fields are
-// read as they are found, and nothing after the last one needed.
-void Parser::storePlain(const char* b, const char* e, const Columns& cols, Chunk& chunk) const
-{
-    if (chunk.out == chunk.outEnd)
-        return;
-    while (e > b && e[-1] == '\r')
-        --e;
-    Pixel2D& px = *chunk.out++;
-    const qint64 iPos = pair ? cols.i + 2 : 2;
-    const qint64 i0Pos = pair ? cols.i0 + 2 : 3;
-    const qint64 last = qMax(qMax<qint64>(1, iPos), i0Pos);
-    px.i0 = 1.0;  // plain layout with three fields
-    const char* p = b;
-    for (qint64 k = 0; k <= last; ++k) {
-        while (p < e && byteClasses.c[static_cast<unsigned char>(*p)] == SpaceByte)
-            ++p;
-        if (p == e)
-            break;
-        const bool wanted = k <= 1 || k == iPos || k == i0Pos;
-        if (!wanted) {
-            while (p < e && byteClasses.c[static_cast<unsigned char>(*p)] != SpaceByte)
-                ++p;
-            continue;
-        }
-        double v;
-        p = fieldValue(p, e, v);
-        if (k == 0)
-            px.x = v;
-        else if (k == 1)
-            px.y = v;
-        if (k == iPos)
-            px.i = v;
-        if (k == i0Pos)
-            px.i0 = v;
-    }
-}
-
-
-
-// needs the decoded path (a header, a byte that is not plain ASCII, a CR
-// inside), otherwise whether it gives a pixel.
-LineKind Parser::classifyPlain(const char* b, const char* e, const Columns& cols) const
-{
-    while (e > b && e[-1] == '\r')
-        --e;
-    while (b < e && byteClasses.c[static_cast<unsigned char>(*b)] == SpaceByte)
-        ++b;
-    if (b == e)
-        return Nothing;
-    if (*b == '#')
-        return Decoded;
-    // Fields are counted as far as the pixel needs them; the rest of the
-    // line is only checked for bytes that need decoding.
-    qint64 needed = 3;
-    if (pair) {
-        const qint64 iPos = cols.i + 2;
-        const qint64 i0Pos = cols.i0 + 2;
-        // A column number that points before the line is no column: the
-        // line is skipped like one that is too short.
-        needed = (iPos < 0 || i0Pos < 0) ? -1 : qMax(iPos, i0Pos) + 1;
-    }
-    const unsigned char* cls = byteClasses.c;
-    qint64 fields = 0;
-    const char* p = b;
-    while (fields < needed || needed < 0) {
-        while (p < e && cls[static_cast<unsigned char>(*p)] == SpaceByte)
-            ++p;
-        if (p == e)
-            break;
-        while (p < e && cls[static_cast<unsigned char>(*p)] == FieldByte)
-            ++p;
-        if (p < e && cls[static_cast<unsigned char>(*p)] == OtherByte)
-            return Decoded;
-        ++fields;
-    }
-    if (!plainBytes(p, e))
-        return Decoded;
-    return (needed >= 0 && fields >= needed) ? PlainPixel : Nothing;
-}
-
 
 template <Pass P>
 void Parser::decodedLine(const QString& raw, Columns& cols, Chunk& chunk) const

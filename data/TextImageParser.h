@@ -53,10 +53,8 @@ public:
 private:
     template <Pass P>
     void run(Chunk& chunk) const;
-    LineKind readPlain(const char* b, const char* e, const char* textEnd, const Columns& cols,
-                       Pixel2D& px) const;
-    void storePlain(const char* b, const char* e, const Columns& cols, Chunk& chunk) const;
-    LineKind classifyPlain(const char* b, const char* e, const Columns& cols) const;
+    LineKind plainLine(const char* b, const char* e, const char* textEnd, const Columns& cols,
+                       Pixel2D* px) const;
     template <Pass P>
     void decodedLine(const QString& raw, Columns& cols, Chunk& chunk) const;
 
