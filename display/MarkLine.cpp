@@ -2,10 +2,10 @@
 
 #include <QLineEdit>
 
-MarkLine::MarkLine(QLineEdit* edit, int orientation, QObject* parent)
+MarkLine::MarkLine(QLineEdit* field, int lineOrientation, QObject* parent)
     : QObject(parent)
-    , edit(edit)
-    , orientation(orientation)
+    , edit(field)
+    , orientation(lineOrientation)
 {
     if (!this->edit) {
         ownEdit = new QLineEdit;

@@ -13,9 +13,9 @@ class HistCounter
 {
 public:
     HistCounter() = default;
-    explicit HistCounter(HistBins& bins)
-        : bins(&bins), counts(bins.counts.data()), from(bins.from), width(bins.width),
-          boxes(bins.boxes), maxCount(bins.maxCount)
+    explicit HistCounter(HistBins& target)
+        : bins(&target), counts(target.counts.data()), from(target.from), width(target.width),
+          boxes(target.boxes), maxCount(target.maxCount)
     {
     }
 

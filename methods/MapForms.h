@@ -24,7 +24,7 @@ struct MapSetup
 class MapForms
 {
 public:
-    MapForms(const MapSetup& s, MapResult& result) : s(s), result(result) {}
+    MapForms(const MapSetup& setup, MapResult& out) : s(setup), result(out) {}
 
     MapRun threePoints();
     MapRun exact();

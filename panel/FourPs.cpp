@@ -249,9 +249,9 @@ void FourPs::setUpMarkers()
     markersA = new MarkLines(this);
     addEdgeMarkers(markersA, EdgeE, PreEEndDE, PostEStartDE);
     for (AEPoint* row : qAsConst(energyPoints)) {
-        auto* line = new MarkLine(row->Energy, 0, markersA);
-        line->index = markersA->lines.size();
-        markersA->lines.append(line);
+        auto* marker = new MarkLine(row->Energy, 0, markersA);
+        marker->index = markersA->lines.size();
+        markersA->lines.append(marker);
     }
     displays->disp(Displays::Muts)->area()->markLines = markersA;
     connect(markersA, &MarkLines::moving, this, &FourPs::setEdge);
@@ -280,16 +280,16 @@ void FourPs::wireHistogramSeries()
 
 void FourPs::showMessage(const QString& text)
 {
-    const QString line = text.simplified();
+    const QString oneLine = text.simplified();
     // At the end of the log whatever the user has clicked or selected in it:
     // inserting at a selection would replace the selected lines.
     QTextCursor cursor = Message->textCursor();
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(line + QLatin1Char('\n'));
+    cursor.insertText(oneLine + QLatin1Char('\n'));
     Message->setTextCursor(cursor);
     Message->moveCursor(QTextCursor::End);
     if (messageSink)
-        messageSink(line);
+        messageSink(oneLine);
 }
 
 int FourPs::selectedMapKind() const

@@ -99,7 +99,7 @@ void FourPs::calcBoth()
 
 bool FourPs::guarded(const QString& step, const std::function<void()>& work)
 {
-    return StepGuard::run(step, work, [this](const QString& line) { showMessage(line); });
+    return StepGuard::run(step, work, [this](const QString& message) { showMessage(message); });
 }
 
 void FourPs::calcMap()
@@ -117,8 +117,8 @@ void FourPs::calcMap()
         displays->update();
         return;
     }
-    for (const QString& line : run.log)
-        showMessage(line);
+    for (const QString& message : run.log)
+        showMessage(message);
     if (!run.ok)
         return;
     static_cast<HistBins&>(*valenceHist) = mapResult.valence;
@@ -145,8 +145,8 @@ void FourPs::calcTarget()
             showText(refFiles.refs[shown.row]->AmountDisp, shown.amountText);
         }
     }
-    for (const QString& line : r.log)
-        showMessage(line);
+    for (const QString& message : r.log)
+        showMessage(message);
     if (!r.ok)
         return;
     CalcRes->setText(r.text);
@@ -160,8 +160,8 @@ void FourPs::lcf()
     if (!guarded(QStringLiteral("lcf"),
                  [&] { r = Methods::lcf(readCalcInput(), targetA, targetValence, lcfVs4psColour); }))
         return;
-    for (const QString& line : r.log)
-        showMessage(line);
+    for (const QString& message : r.log)
+        showMessage(message);
     if (!r.ok)
         return;
     LCFRes->setText(r.text);

@@ -36,9 +36,9 @@ void FourPs::buildEnergyTable()
 {
     auto header = [this](const QString& text, int row, int column, int rowSpan,
                          Qt::Alignment alignment = Qt::AlignCenter) {
-        auto* label = new QLabel(text);
-        label->setAlignment(alignment);
-        CLayout->addWidget(label, row, column, rowSpan, 1, alignment);
+        auto* title = new QLabel(text);
+        title->setAlignment(alignment);
+        CLayout->addWidget(title, row, column, rowSpan, 1, alignment);
     };
     header(tr("No."), 0, 0, 2);
     header(tr("Use"), 0, 1, 2);

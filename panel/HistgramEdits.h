@@ -11,8 +11,9 @@
 class HistgramEdits : public HistgramFields
 {
 public:
-    HistgramEdits(QLineEdit* from, QLineEdit* to, QLineEdit* boxes, QAbstractButton* autoButton)
-        : from(from), to(to), boxes(boxes), autoButton(autoButton)
+    HistgramEdits(QLineEdit* fromEdit, QLineEdit* toEdit, QLineEdit* boxesEdit,
+                  QAbstractButton* autoSwitch)
+        : from(fromEdit), to(toEdit), boxes(boxesEdit), autoButton(autoSwitch)
     {
     }
 

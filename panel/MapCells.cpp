@@ -16,8 +16,8 @@ namespace {
 class AxisCells
 {
 public:
-    AxisCells(const ChCoord& coord, bool xAxis, int n)
-        : coord(coord), xAxis(xAxis), n(n)
+    AxisCells(const ChCoord& converter, bool isXAxis, int cells)
+        : coord(converter), xAxis(isXAxis), n(cells)
     {
         usable = n > 0 && std::isfinite(convert(0)) && std::isfinite(convert(n));
         rising = usable && edge(n) >= edge(0);
@@ -109,8 +109,8 @@ bool coveredRange(const QVector<int>& cellOf, int& first, int& last)
 
 } // namespace
 
-MapCells::MapCells(const ChCoord& coord, int mw, int mh, int areaWidth, int areaHeight)
-    : mw(mw), mh(mh), w(std::max(areaWidth, 0)), h(std::max(areaHeight, 0))
+MapCells::MapCells(const ChCoord& coord, int mapWidth, int mapHeight, int areaWidth, int areaHeight)
+    : mw(mapWidth), mh(mapHeight), w(std::max(areaWidth, 0)), h(std::max(areaHeight, 0))
 {
     const AxisCells xs(coord, true, mw);
     const AxisCells ys(coord, false, mh);

@@ -21,7 +21,7 @@ class QPainter;
 class MapCells
 {
 public:
-    MapCells(const ChCoord& coord, int mw, int mh, int areaWidth, int areaHeight);
+    MapCells(const ChCoord& coord, int mapWidth, int mapHeight, int areaWidth, int areaHeight);
 
     // The screen pixels covered by cells (empty when none is visible or the
     // conversions are not finite).

@@ -22,9 +22,9 @@ QString canonicalDirOf(const QString& path)
 
 } // namespace
 
-AFileSelect::AFileSelect(QWidget* parent, int mode)
+AFileSelect::AFileSelect(QWidget* parent, int initialMode)
     : QFrame(parent)
-    , mode(mode)
+    , mode(initialMode)
 {
     setupUi(this);
     dEBase->hide();

@@ -16,7 +16,7 @@ class AFileSelect : public QFrame, private Ui_AFileSelect
 {
     Q_OBJECT
 public:
-    explicit AFileSelect(QWidget* parent = nullptr, int mode = 0);
+    explicit AFileSelect(QWidget* parent = nullptr, int initialMode = 0);
 
     int mode = 0;         // 0: open existing files, 1: name a file to write
     bool multi = false;   // open mode picks several files; apply setMode(0) again after setting

@@ -64,13 +64,13 @@ bool AXafsFileSelect::bgSubtractedAt(double e, double& out) const
     return AMutE::bgSubtractedAt(e, subPost, out);
 }
 
-void AXafsFileSelect::newFile(QString path)
+void AXafsFileSelect::newFile(QString chosen)
 {
     // The next paint fits the range to the new spectrum.
     if (display)
         display->clearScale();
-    if (readFile(path))
-        spectrumSource = QFileInfo(path).absoluteFilePath();
+    if (readFile(chosen))
+        spectrumSource = QFileInfo(chosen).absoluteFilePath();
     else if (!valid)
         spectrumSource.clear();  // the file was there but held no spectrum
     if (valid)

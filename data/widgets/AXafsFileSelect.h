@@ -38,7 +38,7 @@ signals:
     void updated();
 
 public slots:
-    void newFile(QString path);
+    void newFile(QString chosen);
     void setNewDE();
     void draw(QStylePainter* p);
     void mPressed(MouseC* m);

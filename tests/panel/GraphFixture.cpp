@@ -42,8 +42,8 @@ bool writeSpectrum(const QString& path, double share)
 
 } // namespace
 
-GraphFixture::GraphFixture(int width, int height)
-    : width(width), height(height)
+GraphFixture::GraphFixture(int mapWidth, int mapHeight)
+    : width(mapWidth), height(mapHeight)
 {
     writeSpectrum(refPath(0), 1.0);
     writeSpectrum(refPath(1), 0.0);

@@ -15,7 +15,7 @@ class QWidget;
 class GraphFixture
 {
 public:
-    explicit GraphFixture(int width = 6, int height = 4);
+    explicit GraphFixture(int mapWidth = 6, int mapHeight = 4);
 
     const int width;
     const int height;

@@ -198,16 +198,16 @@ bool Dataset::make(QString& error)
     put(QStringLiteral("ref_v3_9809.dat"), as9809(ref3, true, true), &spectra);
 
     QByteArray garbage(8192, '\0');
-    QRandomGenerator bytes(7);
+    QRandomGenerator noise(7);
     for (char& c : garbage)
-        c = char(bytes.bounded(256));
+        c = char(noise.bounded(256));
     const char* const tokens[] = {"#", "# X-NUM", "# Y-NUM", "# ENERGY =", "# AXIS", "9809", "Offset", "Mode",
                                   "D=", "1", "-1", "0", "8350", "1e308", "nan", "inf", "-", ":", "2dData"};
     QByteArray garbageText;
     for (int line = 0; line < 300; ++line) {
-        const int n = bytes.bounded(8);
+        const int n = noise.bounded(8);
         for (int k = 0; k < n; ++k)
-            garbageText += QByteArray(tokens[bytes.bounded(int(sizeof tokens / sizeof tokens[0]))]) + ' ';
+            garbageText += QByteArray(tokens[noise.bounded(int(sizeof tokens / sizeof tokens[0]))]) + ' ';
         garbageText += '\n';
     }
     const QByteArray proc = readBytes(path(QStringLiteral("proc_8390.2dd")));
@@ -383,7 +383,7 @@ void mouseMove(QWidget* w, const QPoint& at, Qt::MouseButtons held, Qt::Keyboard
 class Soak
 {
 public:
-    Soak(Dataset& data, quint32 seed, bool trace) : rng(seed), d(data), trace(trace) {}
+    Soak(Dataset& data, quint32 seed, bool traced) : rng(seed), d(data), trace(traced) {}
 
     bool start(QString& why);
     void step();

@@ -48,7 +48,7 @@ ResultPixel pixel(double x, double y, double a, double t, QVector<double> values
 class FullDevice : public QIODevice
 {
 public:
-    explicit FullDevice(qint64 room) : room(room) { open(QIODevice::WriteOnly); }
+    explicit FullDevice(qint64 capacity) : room(capacity) { open(QIODevice::WriteOnly); }
     qint64 written = 0;
 
 protected:

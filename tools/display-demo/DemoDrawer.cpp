@@ -18,11 +18,11 @@ namespace {
 constexpr int mapSize = 64;
 }
 
-DemoDrawer::DemoDrawer(Displays* displays, DispMBase* map, MarkLines* markers, QObject* parent)
+DemoDrawer::DemoDrawer(Displays* graphs, DispMBase* mapFrame, MarkLines* markerSet, QObject* parent)
     : QObject(parent)
-    , displays(displays)
-    , map(map)
-    , markers(markers)
+    , displays(graphs)
+    , map(mapFrame)
+    , markers(markerSet)
     , colours(new CColors(this))
 {
     connect(displays, &Displays::draw, this, &DemoDrawer::draw);

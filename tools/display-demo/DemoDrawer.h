@@ -15,7 +15,7 @@ class DemoDrawer : public QObject
 {
     Q_OBJECT
 public:
-    DemoDrawer(Displays* displays, DispMBase* map, MarkLines* markers, QObject* parent = nullptr);
+    DemoDrawer(Displays* graphs, DispMBase* mapFrame, MarkLines* markerSet, QObject* parent = nullptr);
 
 public slots:
     void draw(Displays::DispId id, DispABase* dab, QStylePainter* p);

@@ -63,10 +63,10 @@ public:
 
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
-    void updateState(const QPaintEngineState& state) override
+    void updateState(const QPaintEngineState& changed) override
     {
-        if (state.state() & QPaintEngine::DirtyPen)
-            pen = state.pen().color();
+        if (changed.state() & QPaintEngine::DirtyPen)
+            pen = changed.pen().color();
     }
     Type type() const override { return QPaintEngine::User; }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
@@ -99,7 +99,7 @@ public:
 class RecordingDevice : public QPaintDevice
 {
 public:
-    RecordingDevice(int w, int h) : w(w), h(h) {}
+    RecordingDevice(int width, int height) : w(width), h(height) {}
     RecordingEngine engine;
     QPaintEngine* paintEngine() const override { return const_cast<RecordingEngine*>(&engine); }
 
