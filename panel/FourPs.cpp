@@ -140,18 +140,17 @@ void FourPs::setUpMaps()
 
 void FourPs::setUpButtonGroups()
 {
-    // The ids are the map kinds: the order of this list is the numbering of
-    // the kinds in result files.
+    // The ids are the map kinds.
     mapKindGroup = new QButtonGroup(this);
     mapKindGroup->setObjectName(QStringLiteral("mapKindGroup"));
     mapKindGroup->setExclusive(true);
-    const QList<QAbstractButton*> mapKindButtons = {
-        MapRatio1, MapRatio2, MapRatio3, MapRatio4,
-        MapDMut1, MapDMut2, MapDMut3, MapDMut4,
-        MapMut0, MapC1, MapC2, MapValence, MapAmount,
-    };
-    for (int kind = 0; kind < mapKindButtons.size(); ++kind)
-        mapKindGroup->addButton(mapKindButtons[kind], kind);
+    for (const MapKindInfo& k : kMapKinds) {
+        const std::size_t i = std::size_t(k.kind);
+        mapKindButtons[i] = findChild<QAbstractButton*>(QString::fromLatin1(k.mapButton));
+        recordBoxes[i] = findChild<QAbstractButton*>(QString::fromLatin1(k.recordBox));
+        Q_ASSERT(mapKindButtons[i] && recordBoxes[i]);
+        mapKindGroup->addButton(mapKindButtons[i], int(k.kind));
+    }
     connect(mapKindGroup, QOverload<QAbstractButton*, bool>::of(&QButtonGroup::buttonToggled),
             this, &FourPs::selectedNewMap);
 
@@ -294,41 +293,24 @@ void FourPs::showMessage(const QString& text)
 
 int FourPs::selectedMapKind() const
 {
-    const QAbstractButton* const inTestOrder[] = {
-        MapAmount, MapValence, MapC2, MapC1, MapMut0, MapDMut4, MapDMut3,
-        MapDMut2, MapDMut1, MapRatio4, MapRatio3, MapRatio2,
-    };
-    int kind = 12;
-    for (const QAbstractButton* b : inTestOrder) {
-        if (b->isChecked())
+    // From the last kind down; the first is what is left when no other
+    // button is checked.
+    for (int kind = kMapKindCount - 1; kind > 0; --kind)
+        if (mapKindButtons[std::size_t(kind)]->isChecked())
             return kind;
-        --kind;
-    }
-    return 0;
+    return int(MapKind::Ratio1);
 }
 
 bool FourPs::isRecorded(int kind) const
 {
-    const QAbstractButton* const boxes[] = {
-        RecRatio1, RecRatio2, RecRatio3, RecRatio4, RecDMut1, RecDMut2, RecDMut3,
-        RecDMut4, RecMut0, RecC1, RecC2, RecValence, RecAmount,
-    };
-    if (kind < 0 || kind >= int(sizeof boxes / sizeof boxes[0]))
-        return false;
-    return boxes[kind]->isChecked();
+    return isMapKind(kind) && recordBoxes[std::size_t(kind)]->isChecked();
 }
 
 QString FourPs::mapKindName(int kind)
 {
-    // Column titles of result files: other tools read them, so they are
-    // never translated.
-    static const char* const names[] = {
-        "alpha1", "alpha2", "alpha3", "alpha4", "dMut1", "dMut2", "dMut3",
-        "dMut4", "Mut0", "C1", "C2", "Valence", "Total-dMut",
-    };
-    if (kind < 0 || kind >= int(sizeof names / sizeof names[0]))
+    if (!isMapKind(kind))
         return QStringLiteral("UnKnown");
-    return QString::fromLatin1(names[kind]);
+    return QString::fromLatin1(kMapKinds[std::size_t(kind)].fileName);
 }
 
 int FourPs::allMutNormMode() const

@@ -5,12 +5,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <array>
 #include <functional>
 #include <memory>
 
 #include "CColors.h"
 #include "Displays.h"
 #include "LcfVs4psPoint.h"
+#include "MapKind.h"
 #include "MapResult.h"
 #include "RefFiles.h"
 #include "ui_FourPs.h"
@@ -174,7 +176,10 @@ private:
     QVector<Histgram*> ratioHists;
     QVector<Histgram*> dMutHists;
 
-    QButtonGroup* mapKindGroup = nullptr;   // ids are the map kinds 0..12
+    QButtonGroup* mapKindGroup = nullptr;   // ids are the map kinds
+    // The "Map Select" buttons and "Record Select" boxes, indexed by kind.
+    std::array<QAbstractButton*, kMapKindCount> mapKindButtons{};
+    std::array<QAbstractButton*, kMapKindCount> recordBoxes{};
     QButtonGroup* normGroup = nullptr;
     QButtonGroup* showMapGroup = nullptr;   // the rows' Show Map buttons
     MarkLines* markersA = nullptr;          // "Muts"

@@ -115,18 +115,32 @@ bool FourPs::autoZRange()
         if (row->UseCB->isChecked() && row->XafsFS->valid)
             jumps += row->XafsFS->edgeJump();
 
-    if (kind >= 0 && kind <= 3) {
+    switch (MapKind(kind)) {
+    case MapKind::Ratio1:
+    case MapKind::Ratio2:
+    case MapKind::Ratio3:
+    case MapKind::Ratio4:
         resultMap->setZRange(-0.1, 1.1);
-    } else if ((kind >= 4 && kind <= 8) || kind == 12) {
+        return true;
+    case MapKind::DMut1:
+    case MapKind::DMut2:
+    case MapKind::DMut3:
+    case MapKind::DMut4:
+    case MapKind::Mut0:
+    case MapKind::Amount:
         resultMap->setZRange(-jumps / 10, 1.1 * jumps);
-    } else if (kind == 11) {
+        return true;
+    case MapKind::Valence: {
         double min, max, width;
         refValenceRange(min, max, width);
         resultMap->setZRange(min - 0.5, max + 0.5);
-    } else {
-        return false;  // C1 and C2 have no natural scale
+        return true;
     }
-    return true;
+    case MapKind::C1:
+    case MapKind::C2:
+        break;  // no natural scale
+    }
+    return false;
 }
 
 void FourPs::fitZRangeToData(bool extend)

@@ -44,7 +44,7 @@ void FourPs::write()
         columns.valence1 = in.refs[refs.first].valence;
         columns.valence2 = in.refs[refs.second].valence;
     }
-    for (int kind = 0; kind <= 12; ++kind) {
+    for (int kind = 0; kind < kMapKindCount; ++kind) {
         if (isRecorded(kind)) {
             columns.recorded.append(kind);
             columns.recordedNames.append(mapKindName(kind));

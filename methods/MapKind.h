@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+// The quantities of a map result. The numbers are fixed: they pick the map
+// shown and the columns recorded, result files list their columns in this
+// order, and with the panel's four reference rows kind k is entry k of a
+// non-isosbestic pixel's values.
+enum class MapKind {
+    Ratio1, Ratio2, Ratio3, Ratio4,  // fraction of reference 1 .. 4
+    DMut1, DMut2, DMut3, DMut4,      // edge jump of reference 1 .. 4
+    Mut0, C1, C2,                    // background terms
+    Valence,
+    Amount,                          // total edge jump
+};
+
+constexpr int kMapKindCount = 13;
+
+struct MapKindInfo
+{
+    MapKind kind;
+    // Column title in result files: other tools read it, so it is never
+    // translated.
+    const char* fileName;
+    const char* mapButton;  // object name of its "Map Select" radio button
+    const char* recordBox;  // object name of its "Record Select" check box
+};
+
+// Indexed by kind.
+constexpr std::array<MapKindInfo, kMapKindCount> kMapKinds = {{
+    {MapKind::Ratio1, "alpha1", "MapRatio1", "RecRatio1"},
+    {MapKind::Ratio2, "alpha2", "MapRatio2", "RecRatio2"},
+    {MapKind::Ratio3, "alpha3", "MapRatio3", "RecRatio3"},
+    {MapKind::Ratio4, "alpha4", "MapRatio4", "RecRatio4"},
+    {MapKind::DMut1, "dMut1", "MapDMut1", "RecDMut1"},
+    {MapKind::DMut2, "dMut2", "MapDMut2", "RecDMut2"},
+    {MapKind::DMut3, "dMut3", "MapDMut3", "RecDMut3"},
+    {MapKind::DMut4, "dMut4", "MapDMut4", "RecDMut4"},
+    {MapKind::Mut0, "Mut0", "MapMut0", "RecMut0"},
+    {MapKind::C1, "C1", "MapC1", "RecC1"},
+    {MapKind::C2, "C2", "MapC2", "RecC2"},
+    {MapKind::Valence, "Valence", "MapValence", "RecValence"},
+    {MapKind::Amount, "Total-dMut", "MapAmount", "RecAmount"},
+}};
+
+constexpr bool mapKindTableInOrder()
+{
+    for (int k = 0; k < kMapKindCount; ++k)
+        if (int(kMapKinds[std::size_t(k)].kind) != k)
+            return false;
+    return int(MapKind::Amount) + 1 == kMapKindCount;
+}
+static_assert(mapKindTableInOrder(), "kMapKinds is indexed by kind");
+
+// Whether n is the number of a kind (numbers come from outside too: tests,
+// the writer's column loop).
+constexpr bool isMapKind(int n)
+{
+    return n >= 0 && n < kMapKindCount;
+}
+
+constexpr const MapKindInfo& mapKindInfo(MapKind kind)
+{
+    return kMapKinds[std::size_t(kind)];
+}
