@@ -11,7 +11,9 @@ struct MutPoint
     double mu = 0.0;      // absorbance mu t
 };
 
-enum MutMode { Raw = 0, SubPre = 1, SubPost = 2, ByEdgeJump = 3, ByTwoLines = 4 };
+// What a point yields. Any other number yields 0 for every point; NoMode is
+// one such number, for a graph with no normalisation chosen.
+enum MutMode { Raw = 0, SubPre = 1, SubPost = 2, ByEdgeJump = 3, ByTwoLines = 4, NoMode = 5 };
 
 // One mu(E) spectrum. Every energy handed to or returned by an operation is on
 // the corrected scale E' = E - dE; only the stored point energies and

@@ -20,7 +20,7 @@ NeqData collectNeqData(const CalcInput& in)
     }
     d.firstUsedRow = d.usedRows.isEmpty() ? -1 : d.usedRows.first();
 
-    const int mode = in.options.subPostForRef ? SubPost : SubPre;
+    const MutMode mode = in.options.subPostForRef ? SubPost : SubPre;
     d.fittedRefs = refs.fitted;
     for (int ref : refs.fitted) {
         const AMutE& s = *in.refs[ref].spectrum;

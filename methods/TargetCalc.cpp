@@ -88,7 +88,7 @@ QString fixed3(double v)
 TargetResult nonEquiv(const CalcInput& in, bool vic)
 {
     const NeqData d = Methods::collectNeqData(in);
-    const int mode = in.options.subPostForTarget ? SubPost : SubPre;
+    const MutMode mode = in.options.subPostForTarget ? SubPost : SubPre;
     QVector<double> Y;
     for (double e : d.E)
         Y.append(in.target->valueAt(mode, e));

@@ -201,10 +201,10 @@ void FourPs::wireCalculations()
     normGroup->setObjectName(QStringLiteral("normGroup"));
     normGroup->setExclusive(true);
     // The ids are the value modes of the all-spectra graph.
-    normGroup->addButton(NNone, 0);
-    normGroup->addButton(NBySubPre, 1);
-    normGroup->addButton(NByEJ, 3);
-    normGroup->addButton(NBy2Vics, 4);
+    normGroup->addButton(NNone, Raw);
+    normGroup->addButton(NBySubPre, SubPre);
+    normGroup->addButton(NByEJ, ByEdgeJump);
+    normGroup->addButton(NBy2Vics, ByTwoLines);
     const auto toggled = QOverload<QAbstractButton*, bool>::of(&QButtonGroup::buttonToggled);
     connect(normGroup, toggled, displays, QOverload<>::of(&QWidget::update));
     connect(normGroup, toggled, displays->disp(Displays::Muts), &DispABase::clearScale);
@@ -313,17 +313,17 @@ QString FourPs::mapKindName(int kind)
     return QString::fromLatin1(kMapKinds[std::size_t(kind)].fileName);
 }
 
-int FourPs::allMutNormMode() const
+MutMode FourPs::allMutNormMode() const
 {
     if (NNone->isChecked())
-        return 0;
+        return Raw;
     if (NBySubPre->isChecked())
-        return 1;
+        return SubPre;
     if (NByEJ->isChecked())
-        return 3;
+        return ByEdgeJump;
     if (NBy2Vics->isChecked())
-        return 4;
-    return 5;
+        return ByTwoLines;
+    return NoMode;
 }
 
 bool FourPs::ratioSeriesShown(int n) const

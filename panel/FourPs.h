@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "AMutE.h"
 #include "CColors.h"
 #include "Displays.h"
 #include "LcfVs4psPoint.h"
@@ -19,7 +20,6 @@
 
 class AEPoint;
 class AFileSelect;
-class AMutE;
 class ARefFile;
 class AXafsFileSelect;
 class DispABase;
@@ -54,7 +54,7 @@ public:
     int selectedMapKind() const;
     bool isRecorded(int kind) const;
     static QString mapKindName(int kind);
-    int allMutNormMode() const;
+    MutMode allMutNormMode() const;
     bool ratioSeriesShown(int n) const;
     bool dMutSeriesShown(int n) const;
     void refValenceRange(double& min, double& max, double& width) const;

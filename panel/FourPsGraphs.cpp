@@ -160,7 +160,7 @@ void FourPs::drawAllMuts(DispABase* dab, QStylePainter* p)
 {
     ChCoord& c = beginGraph(dab, p, tr("Eng.[eV]"), tr("mut"));
     const QVector<AMutE*> spectra = allMutSpectra();
-    const int mode = allMutNormMode();
+    const MutMode mode = allMutNormMode();
 
     bool anyPoint = false;
     for (const AMutE* s : spectra)
