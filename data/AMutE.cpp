@@ -63,11 +63,13 @@ struct Reader9809
     AMutE& model;
     double spacing = DefaultSpacing;
     QVector<int> channelModes;  // entry k is the mode of field k + 4 (1-based)
-    qint64 i0Field = -1;        // 0-based field of I0, -1 until a Mode line names one
-    int measurement = -1;
-    bool dataStarted = false;
-
     static constexpr int FirstChannel = 3;  // 0-based field of the first channel
+    static constexpr qint64 NoField = -1;
+    static constexpr int NoMeasurement = -1;
+
+    qint64 i0Field = NoField;   // 0-based field of I0, until a Mode line names one
+    int measurement = NoMeasurement;
+    bool dataStarted = false;
 
     template <typename Ch>
     void line(const Ch* b, const Ch* e)
@@ -115,7 +117,7 @@ struct Reader9809
             const int m = channelModes.at(c);
             if (m == 1)
                 i0Field = c + FirstChannel;
-            if (measurement == -1 && m >= 2)
+            if (measurement == NoMeasurement && m >= 2)
                 measurement = m;
         }
     }
@@ -127,7 +129,7 @@ struct Reader9809
         const double energy = HcKeV / (2 * spacing * std::sin(angle * Pi / 180)) * 1000;
 
         double mu = 0.0;
-        if (i0Field >= 0 && (measurement == 2 || measurement == 3)) {
+        if (i0Field != NoField && (measurement == 2 || measurement == 3)) {
             const double i0 = numberAt(f, i0Field);
             double sum = 0.0;
             // One walk over the line, so that a line of many channels costs

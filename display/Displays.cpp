@@ -41,7 +41,7 @@ Displays::Displays(QWidget* parent)
         {HistA, QT_TR_NOOP("Histgram of a"), 0, 2, 1},
         {HistDMut, QT_TR_NOOP("Histgram of dMut"), 1, 2, 1},
         {DMutVsA, QT_TR_NOOP("dMut/v or a"), 2, 2, 1},
-        {M2M3, QT_TR_NOOP("M2/M3"), -1, -1, 1},
+        {M2M3, QT_TR_NOOP("M2/M3"), notPlaced, notPlaced, 1},
     };
     for (const Place& place : places)
         addDisp(new DispABase(this), tr(place.title), place.id, place.column, place.row, place.columnSpan, 1);

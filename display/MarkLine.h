@@ -15,11 +15,14 @@ public:
     MarkLine(QLineEdit* edit, int orientation, QObject* parent = nullptr);
     ~MarkLine() override;
 
+    // An index that names no line of a set.
+    static constexpr int noLine = -1;
+
     int index = 0;
     QLineEdit* edit;
     int orientation;
     bool relative = false;
-    int refIndex = -1;
+    int refIndex = noLine;
 
     bool vertical() const { return orientation == 0; }
     // The number in the field, 0 when it is not a number.

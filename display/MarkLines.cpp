@@ -17,7 +17,7 @@ void MarkLines::clear()
 {
     lines.clear();
     isMoving = false;
-    grabbed = -1;
+    grabbed = MarkLine::noLine;
 }
 
 double MarkLines::referenceValue(const MarkLine* line) const
@@ -36,7 +36,7 @@ double MarkLines::absoluteValue(int i) const
 int MarkLines::nearest(const ChCoord& coord, const MouseC& mouse) const
 {
     double best = 1e300;
-    int chosen = -1;
+    int chosen = MarkLine::noLine;
     for (int i = 0; i < lines.size(); ++i) {
         const MarkLine* line = lines[i];
         const double v = absoluteValue(i);
@@ -48,7 +48,7 @@ int MarkLines::nearest(const ChCoord& coord, const MouseC& mouse) const
             chosen = line->index;
         }
     }
-    return best < pickDistance ? chosen : -1;
+    return best < pickDistance ? chosen : MarkLine::noLine;
 }
 
 void MarkLines::pick(const ChCoord& coord, const MouseC& mouse)
@@ -82,5 +82,5 @@ void MarkLines::letGo()
     if (isMoving)
         emit newPos();
     isMoving = false;
-    grabbed = -1;
+    grabbed = MarkLine::noLine;
 }

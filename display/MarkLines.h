@@ -1,10 +1,11 @@
 #pragma once
 
+#include "MarkLine.h"
+
 #include <QObject>
 #include <QVector>
 
 class ChCoord;
-class MarkLine;
 class MouseC;
 
 // The marker lines of one or more graphs. It only handles the mouse; the graphs
@@ -17,13 +18,14 @@ public:
 
     QVector<MarkLine*> lines;
     bool isMoving = false;  // a line is being dragged
-    int grabbed = -1;       // index of the dragged line
+    int grabbed = MarkLine::noLine;  // index of the dragged line
 
     void clear();
 
     // The line's position: its field, plus its reference line's field when relative.
     double absoluteValue(int i) const;
-    // Index of the line nearest to the press, within pickDistance pixels; -1 if none.
+    // Index of the line nearest to the press, within pickDistance pixels;
+    // MarkLine::noLine if none.
     int nearest(const ChCoord& coord, const MouseC& mouse) const;
 
     // Called by the drawing area: on a plain left press, on every plain left

@@ -34,7 +34,7 @@ int cBar::entryAt(double v) const
 {
     const int n = std::min(count, int(table.size()));
     if (n <= 0)
-        return -1;
+        return ColorScale::Below;  // no table: every value takes belowColor
     return ColorScale::index(v, zmin, zmax, indexAtBottom, indexAtTop, n);
 }
 
@@ -118,9 +118,9 @@ void cBar::mousePressEvent(QMouseEvent* e)
     mouse.press(e);
     placeCoord();
     if (std::fabs(mouse.pressPos.y() - coord.toScreenY(topIndex)) < 10)
-        grabbed = 0;
+        grabbed = TopHandle;
     if (std::fabs(mouse.pressPos.y() - coord.toScreenY(bottomIndex)) < 10)
-        grabbed = 1;
+        grabbed = BottomHandle;
     update();
 }
 
@@ -131,9 +131,9 @@ void cBar::mouseMoveEvent(QMouseEvent* e)
         placeCoord();
         int yt = ChCoord::toPixel(coord.toScreenY(topIndex));
         int yb = ChCoord::toPixel(coord.toScreenY(bottomIndex));
-        if (grabbed == 0)
+        if (grabbed == TopHandle)
             yt = mouse.curPos.y();
-        if (grabbed == 1)
+        if (grabbed == BottomHandle)
             yb = mouse.curPos.y();
         if (ColorScale::stretch(topIndex, bottomIndex, yt, yb, height(), indexAtTop, indexAtBottom))
             emit newScale();

@@ -34,7 +34,8 @@ public:
     double zmin = 0.0;
     double indexAtTop = 0;
     double indexAtBottom = 0;
-    int grabbed = 2;              // 0 top handle, 1 bottom handle, 2 none
+    enum Handle { TopHandle = 0, BottomHandle = 1, NoHandle = 2 };
+    int grabbed = NoHandle;       // the handle a drag moves; stays after the release
 
     // The colour for a data value; never null.
     const QColor* colorAt(double v) const;

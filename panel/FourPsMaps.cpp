@@ -37,13 +37,13 @@ QSize whiten(const DispArea* area, QStylePainter* p)
     return size;
 }
 
-// The cell under the real point (x, y) of a map of w x h cells, -1 when the
-// point lies outside it. Tested per axis: a point right of the last column
+// The cell under the real point (x, y) of a map of w x h cells, noCell when
+// the point lies outside it. Tested per axis: a point right of the last column
 // is off the map, not on the first cell of the next row.
 qint64 cellIndex(double x, double y, qint64 w, qint64 h)
 {
     if (!(x >= 0.0 && x < double(w) && y >= 0.0 && y < double(h)))
-        return -1;
+        return MapCells::noCell;
     return qint64(y) * w + qint64(x);
 }
 
@@ -72,7 +72,7 @@ public:
 
 private:
     QVector<double> cells;
-    int cachedKind = -1;
+    int cachedKind = -1;  // no kind: nothing cached yet
     quint64 cachedRun = 0;
 };
 

@@ -27,27 +27,27 @@ public:
 
     int edge(qint64 c) const { return ChCoord::toPixel(std::trunc(convert(double(c)))); }
 
-    // The cell covering screen pixel s, -1 for none; isEdge tells whether an
-    // edge of some cell lies on s.
+    // The cell covering screen pixel s, MapCells::noCell for none; isEdge
+    // tells whether an edge of some cell lies on s.
     int cellAt(int s, bool& isEdge) const
     {
         isEdge = false;
         if (rising) {
             // the last edge at or left of s
             if (edge(0) > s)
-                return -1;
+                return MapCells::noCell;
             const qint64 c = lastWhere([&](qint64 k) { return edge(k) <= s; });
             isEdge = edge(c) == s;
-            return c < n ? int(c) : -1;
+            return c < n ? int(c) : MapCells::noCell;
         }
         // Falling (map rows run upwards): cell c covers edge(c + 1) .. edge(c) - 1.
         if (edge(0) <= s) {
             isEdge = edge(0) == s;
-            return -1;
+            return MapCells::noCell;
         }
         const qint64 c = lastWhere([&](qint64 k) { return edge(k) > s; });
         if (c >= n)
-            return -1;
+            return MapCells::noCell;
         isEdge = edge(c + 1) == s;
         return int(c);
     }
@@ -83,7 +83,7 @@ private:
 // The cells and edges of one axis over the screen pixels 0 .. pixels - 1.
 void lookUp(const AxisCells& axis, int pixels, QVector<int>& cellOf, QVector<int>& edges)
 {
-    cellOf = QVector<int>(std::max(pixels, 0), -1);
+    cellOf = QVector<int>(std::max(pixels, 0), MapCells::noCell);
     edges.clear();
     if (!axis.usable)
         return;
@@ -134,12 +134,12 @@ MapCells::MapCells(const ChCoord& coord, int mapWidth, int mapHeight, int areaWi
 
 int MapCells::columnAt(int x) const
 {
-    return x >= 0 && x < colOfX.size() ? colOfX[x] : -1;
+    return x >= 0 && x < colOfX.size() ? colOfX[x] : noCell;
 }
 
 int MapCells::rowAt(int y) const
 {
-    return y >= 0 && y < rowOfY.size() ? rowOfY[y] : -1;
+    return y >= 0 && y < rowOfY.size() ? rowOfY[y] : noCell;
 }
 
 void MapCells::paint(QPainter* p, const std::function<QRgb(qint64 index)>& rgbOf, bool grid,
@@ -151,7 +151,7 @@ void MapCells::paint(QPainter* p, const std::function<QRgb(qint64 index)>& rgbOf
         QImage img(covered.size(), QImage::Format_RGB32);
         const int x0 = covered.left();
         const int vw = covered.width();
-        int prevRow = -1;
+        int prevRow = noCell;
         for (int j = 0; j < covered.height(); ++j) {
             QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(j));
             const int r = rowOfY[covered.top() + j];
@@ -161,7 +161,7 @@ void MapCells::paint(QPainter* p, const std::function<QRgb(qint64 index)>& rgbOf
             }
             prevRow = r;
             const qint64 rowStart = qint64(r) * mw;
-            int prevCol = -1;
+            int prevCol = noCell;
             QRgb rgb = 0;
             for (int i = 0; i < vw; ++i) {
                 const int c = colOfX[x0 + i];

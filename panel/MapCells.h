@@ -26,8 +26,11 @@ public:
     // The screen pixels covered by cells (empty when none is visible or the
     // conversions are not finite).
     QRect visible() const { return covered; }
+    // A column or row index of no cell: outside the map.
+    static constexpr int noCell = -1;
+
     // The cell column under screen column x and the cell row under screen
-    // row y, -1 outside the map.
+    // row y, noCell outside the map.
     int columnAt(int x) const;
     int rowAt(int y) const;
 
@@ -41,7 +44,7 @@ private:
     int mw, mh, w, h;
     bool usable = false;
     QRect covered;
-    QVector<int> colOfX;    // per screen column, -1 outside the map
+    QVector<int> colOfX;    // per screen column, noCell outside the map
     QVector<int> rowOfY;    // per screen row
     QVector<int> xEdges;    // screen columns holding a cell edge, visible ones
     QVector<int> yEdges;
