@@ -7,13 +7,14 @@
 
 #include <QCoreApplication>
 
+#include <iterator>
 #include <limits>
 
 namespace {
 
 double refValue(const EnergyRow& row, int refRow)
 {
-    return refRow >= 0 && refRow < 4 ? row.mut[refRow] : 0.0;
+    return refRow >= 0 && refRow < int(std::size(row.mut)) ? row.mut[refRow] : 0.0;
 }
 
 } // namespace
@@ -33,13 +34,13 @@ FourPointsTable collectFourPointsTable(const CalcInput& in, const RefChoice& ref
         p.R2.append(refValue(in.rows[row], refs.second));
     }
     p.vPoint = roles.vPoint;
-    if (p.vPoint >= 0) {
+    if (p.vPoint != kNoRow) {
         const EnergyRow& v = in.rows[p.vPoint];
         p.EV = v.energy;
         p.R1V = refValue(v, refs.first);
         p.R2V = refValue(v, refs.second);
     }
-    const bool bothSpectra = refs.first >= 0 && refs.second >= 0
+    const bool bothSpectra = refs.first != kNoRow && refs.second != kNoRow
         && in.refs[refs.first].holdsSpectrum() && in.refs[refs.second].holdsSpectrum();
     p.rho = bothSpectra ? edgeJumpRatio(*in.refs[refs.first].spectrum, *in.refs[refs.second].spectrum)
                         : std::numeric_limits<double>::quiet_NaN();

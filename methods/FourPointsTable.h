@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowIndex.h"
+
 #include <QString>
 #include <QVector>
 
@@ -12,7 +14,7 @@ struct RefChoice;
 struct FourPointsTable
 {
     QVector<int> isosbestic;  // table indices, table order
-    int vPoint = -1;
+    int vPoint = kNoRow;
     QVector<double> E, R1, R2;  // per isosbestic row
     double EV = 0.0, R1V = 0.0, R2V = 0.0;
     double rho = 0.0;
@@ -21,7 +23,8 @@ struct FourPointsTable
 namespace Methods {
 
 // limit: the number of isosbestic rows kept from the front of the list (three
-// for the exact form), -1 for all of them.
+// for the exact form), or kAllIsosbestic.
+constexpr int kAllIsosbestic = -1;
 FourPointsTable collectFourPointsTable(const CalcInput& in, const RefChoice& refs, int limit);
 
 // The refusal when two V points leave fewer isosbestic rows than a form needs.

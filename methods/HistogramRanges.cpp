@@ -38,7 +38,7 @@ HistogramRanges setHistogramRanges(const QVector<RefRow>& refs)
 int fittedRefRow(const QVector<RefRow>& refs, int n)
 {
     const QVector<int> fitted = RefChoice::of(refs).fitted;
-    return n >= 0 && n < fitted.size() ? fitted[n] : -1;
+    return n >= 0 && n < fitted.size() ? fitted[n] : kNoRow;
 }
 
 } // namespace Methods

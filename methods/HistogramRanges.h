@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RefRow.h"
+#include "RowIndex.h"
 
 #include <QVector>
 
@@ -32,7 +33,7 @@ HistogramRanges setHistogramRanges(const QVector<RefRow>& refs);
 ValenceRange refValenceRange(const QVector<RefRow>& refs);
 
 // The reference row that is the n-th (from 0) used row holding a valid
-// spectrum, as the non-isosbestic fit counts them; -1 when there is none.
+// spectrum, as the non-isosbestic fit counts them; kNoRow when there is none.
 // ratioSeriesShown(n) and dMutSeriesShown(n) read the series button of that
 // row.
 int fittedRefRow(const QVector<RefRow>& refs, int n);

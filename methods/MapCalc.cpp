@@ -67,7 +67,7 @@ MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult&
 {
     const CalcOptions& o = in.options;
     const RowRoles roles = RowRoles::ofLoaded(in.rows);
-    if (!o.nonEquiv && roles.vPoint < 0)
+    if (!o.nonEquiv && roles.vPoint == kNoRow)
         return refusedRun(QCoreApplication::translate("FourPs", "V Point is not selected"));
     const RefChoice refs = RefChoice::of(in.refs);
     if (refs.fitted.size() < 2)

@@ -148,7 +148,7 @@ MapRun MapForms::exact()
 
 MapRun MapForms::leastSquare()
 {
-    const FourPointsTable p = Methods::collectFourPointsTable(s.in, s.refs, -1);
+    const FourPointsTable p = Methods::collectFourPointsTable(s.in, s.refs, Methods::kAllIsosbestic);
     const A2DData* geometry = imageOf(p.vPoint);
     MapRun run;
     if (refusedForSize(geometry, run))

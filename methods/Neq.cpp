@@ -18,7 +18,7 @@ NeqData collectNeqData(const CalcInput& in)
         d.usedRows.append(r);
         d.E.append(in.rows[r].energy);
     }
-    d.firstUsedRow = d.usedRows.isEmpty() ? -1 : d.usedRows.first();
+    d.firstUsedRow = d.usedRows.isEmpty() ? kNoRow : d.usedRows.first();
 
     const MutMode mode = in.options.subPostForRef ? SubPost : SubPre;
     d.fittedRefs = refs.fitted;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowIndex.h"
+
 #include <QVector>
 
 // What the non-isosbestic-point fit takes from the table and the references,
@@ -8,7 +10,7 @@ struct NeqData
 {
     int refRows = 0;               // N: reference rows of the panel; the value vector has 2N + 5 entries
     QVector<int> usedRows;         // table indices of the rows with Use on, table order
-    int firstUsedRow = -1;         // its first entry, -1 when no row is used
+    int firstUsedRow = kNoRow;     // its first entry
     QVector<double> E;             // energy of each used row, eV
     QVector<int> fittedRefs;       // reference rows used and holding a valid spectrum
     QVector<QVector<double>> R;    // R[k][j]: fitted reference k, background-subtracted, at used row j

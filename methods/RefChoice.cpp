@@ -7,9 +7,9 @@ RefChoice RefChoice::of(const QVector<RefRow>& refs)
     for (int r = 0; r < c.rows; ++r) {
         if (!refs[r].use)
             continue;
-        if (c.first < 0)
+        if (c.first == kNoRow)
             c.first = r;
-        else if (c.second < 0)
+        else if (c.second == kNoRow)
             c.second = r;
         if (refs[r].holdsSpectrum())
             c.fitted.append(r);

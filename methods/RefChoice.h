@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RefRow.h"
+#include "RowIndex.h"
 
 #include <QVector>
 
@@ -12,8 +13,8 @@ struct RefChoice
     static constexpr int kMaxRows = 4;
 
     int rows = 0;            // N: reference rows read, at most kMaxRows
-    int first = -1;          // first used row (R1 of the four-points method), -1 when none
-    int second = -1;         // second used row (R2)
+    int first = kNoRow;      // first used row (R1 of the four-points method)
+    int second = kNoRow;     // second used row (R2)
     QVector<int> fitted;     // rows that are used and hold a valid spectrum, row order
 
     static RefChoice of(const QVector<RefRow>& refs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EnergyRow.h"
+#include "RowIndex.h"
 
 #include <QVector>
 
@@ -11,7 +12,7 @@
 struct RowRoles
 {
     int used = 0;             // number of rows counted
-    int vPoint = -1;          // table index of the V point, -1 when there is none
+    int vPoint = kNoRow;      // table index of the V point
     QVector<int> isosbestic;  // table indices, table order
 
     // Rows counted by their Use box alone: the target calculation and the

@@ -66,7 +66,7 @@ TargetResult exact(const CalcInput& in, const RefChoice& refs)
 
 TargetResult leastSquare(const CalcInput& in, const RefChoice& refs)
 {
-    const FourPointsTable p = Methods::collectFourPointsTable(in, refs, -1);
+    const FourPointsTable p = Methods::collectFourPointsTable(in, refs, Methods::kAllIsosbestic);
     QVector<double> T;
     for (int row : p.isosbestic)
         T.append(in.rows[row].mutT);
@@ -139,7 +139,7 @@ namespace Methods {
 TargetResult calcTarget(const CalcInput& in)
 {
     const RowRoles roles = RowRoles::of(in.rows);
-    if (roles.vPoint < 0)
+    if (roles.vPoint == kNoRow)
         return refused(QCoreApplication::translate("FourPs", "V Point is not selected."));
     const RefChoice refs = RefChoice::of(in.refs);
     if (refs.fitted.size() < 2)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowIndex.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -10,7 +12,7 @@ struct TargetResult
     // One fitted reference row's result fields after a non-isosbestic run.
     struct RefDisplay
     {
-        int row = -1;         // reference row index, 0 for "Ref 1"
+        int row = kNoRow;     // reference row index, 0 for "Ref 1"
         double ratio = 0.0;
         double amount = 0.0;  // dMut
         QString ratioText;    // for RatioDisp

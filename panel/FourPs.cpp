@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QTextCursor>
 
+#include <iterator>
+
 #include "AEPoint.h"
 #include "AFileSelect.h"
 #include "AMutE.h"
@@ -330,14 +332,14 @@ bool FourPs::ratioSeriesShown(int n) const
 {
     const QAbstractButton* const series[] = {HgRatio1, HgRatio2, HgRatio3, HgRatio4};
     const int row = Methods::fittedRefRow(readCalcInput().refs, n);
-    return row >= 0 && row < 4 && series[row]->isChecked();
+    return row != kNoRow && row < int(std::size(series)) && series[row]->isChecked();
 }
 
 bool FourPs::dMutSeriesShown(int n) const
 {
     const QAbstractButton* const series[] = {HgdMut1, HgdMut2, HgdMut3, HgdMut4};
     const int row = Methods::fittedRefRow(readCalcInput().refs, n);
-    return row >= 0 && row < 4 && series[row]->isChecked();
+    return row != kNoRow && row < int(std::size(series)) && series[row]->isChecked();
 }
 
 void FourPs::refValenceRange(double& min, double& max, double& width) const
@@ -430,9 +432,9 @@ void FourPs::receiveNewDir(QString dir)
 void FourPs::receiveNewFile(QString fname)
 {
     const int index = spectrumSelects.indexOf(qobject_cast<AXafsFileSelect*>(sender()));
-    if (index >= 0 && index < 4)
+    if (index >= 0 && index < targetSelector)
         receiveNewRef(index);
-    else if (index == 4)
+    else if (index == targetSelector)
         receiveNewTarget(fname);
     calcBoth();
 }

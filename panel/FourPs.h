@@ -66,6 +66,8 @@ public:
     // ---- access for the program shell, sessions, batch runs and tests ----
     const QVector<ARefFile*>& referenceRows() const { return refFiles.refs; }
     const QVector<AXafsFileSelect*>& spectrumSelectors() const { return spectrumSelects; }
+    // TargetFile's index there; the reference rows' selectors come first.
+    static constexpr int targetSelector = 4;
     const QVector<AEPoint*>& energyPointRows() const { return energyPoints; }
     AFileSelect* mapFilesSelector() const { return mapFilesSelect; }
     Displays* displayWindow() const { return displays; }

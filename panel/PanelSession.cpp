@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int targetSelector = 4;  // index of TargetFile among the spectrum selectors
-
 template <typename T>
 T* child(const FourPs& panel, const char* name)
 {
@@ -118,8 +116,8 @@ SessionFile PanelSession::capture(const FourPs& panel)
             r.dE = dE->text();
         s.references << r;
     }
-    if (panel.spectrumSelectors().size() > targetSelector) {
-        AXafsFileSelect* target = panel.spectrumSelectors()[targetSelector];
+    if (panel.spectrumSelectors().size() > FourPs::targetSelector) {
+        AXafsFileSelect* target = panel.spectrumSelectors()[FourPs::targetSelector];
         s.target.file = target->spectrumFile();
         if (QLineEdit* dE = dEField(target))
             s.target.dE = dE->text();
@@ -242,8 +240,8 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     panel.setEdge();
 
     // (4) The target and (5) the display-only spectra, fitted with that edge.
-    if (s.target.file && !s.target.file->isEmpty() && selectors.size() > targetSelector)
-        static_cast<AFileSelect*>(selectors[targetSelector])->newFile(*s.target.file);
+    if (s.target.file && !s.target.file->isEmpty() && selectors.size() > FourPs::targetSelector)
+        static_cast<AFileSelect*>(selectors[FourPs::targetSelector])->newFile(*s.target.file);
     if (s.displayOnly) {
         if (QComboBox* list = child<QComboBox>(panel, "SelectedFs")) {
             for (int n = list->count(); n > 0 && list->count() > 0; --n) {
