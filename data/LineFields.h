@@ -48,7 +48,6 @@ public:
         return true;
     }
     int keptCount() const { return kept; }
-    bool hasMore() const { return more; }
     const Ch* begin(int k) const { return begins[k]; }
     const Ch* end(int k) const { return ends[k]; }
     qsizetype size(int k) const { return ends[k] - begins[k]; }

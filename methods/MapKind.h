@@ -59,8 +59,3 @@ constexpr bool isMapKind(int n)
 {
     return n >= 0 && n < kMapKindCount;
 }
-
-constexpr const MapKindInfo& mapKindInfo(MapKind kind)
-{
-    return kMapKinds[std::size_t(kind)];
-}

@@ -10,6 +10,4 @@ struct RefRow
     double valence = 0.0;             // the Valence field, toDouble
 
     bool holdsSpectrum() const { return spectrum && spectrum->valid; }
-    // Used and holding a valid spectrum: the references that are fitted.
-    bool isFitted() const { return use && holdsSpectrum(); }
 };

@@ -13,11 +13,6 @@ Histgram::Histgram(HistgramFields* fields, QObject* parent)
 {
 }
 
-void Histgram::setFields(HistgramFields* fields)
-{
-    boundFields = fields;
-}
-
 void Histgram::reset()
 {
     if (!boundFields) {

@@ -24,9 +24,6 @@ class Histgram : public QObject, public HistBins
 public:
     explicit Histgram(HistgramFields* fields = nullptr, QObject* parent = nullptr);
 
-    void setFields(HistgramFields* fields);
-    HistgramFields* fields() const { return boundFields; }
-
     // Re-reads the bound fields and empties the counts.
     void reset();
 

@@ -132,16 +132,6 @@ MapCells::MapCells(const ChCoord& coord, int mapWidth, int mapHeight, int areaWi
     edgeBottom = std::min(ys.spanHigh(), h - 1);
 }
 
-int MapCells::columnAt(int x) const
-{
-    return x >= 0 && x < colOfX.size() ? colOfX[x] : noCell;
-}
-
-int MapCells::rowAt(int y) const
-{
-    return y >= 0 && y < rowOfY.size() ? rowOfY[y] : noCell;
-}
-
 void MapCells::paint(QPainter* p, const std::function<QRgb(qint64 index)>& rgbOf, bool grid,
                      const QColor& gridColour) const
 {

@@ -21,18 +21,14 @@ class QPainter;
 class MapCells
 {
 public:
+    // A column or row index of no cell: outside the map.
+    static constexpr int noCell = -1;
+
     MapCells(const ChCoord& coord, int mapWidth, int mapHeight, int areaWidth, int areaHeight);
 
     // The screen pixels covered by cells (empty when none is visible or the
     // conversions are not finite).
     QRect visible() const { return covered; }
-    // A column or row index of no cell: outside the map.
-    static constexpr int noCell = -1;
-
-    // The cell column under screen column x and the cell row under screen
-    // row y, noCell outside the map.
-    int columnAt(int x) const;
-    int rowAt(int y) const;
 
     // Fills the visible cells with rgbOf(r * mw + c) (asked once per distinct
     // cell on each screen row), then, with grid, outlines every cell in

@@ -26,7 +26,6 @@ public:
     // sixteen selectors, and building their dialogs (each with a file system
     // model reading its directory) made every panel slow to start.
     QFileDialog* fileDialog();
-    bool hasDialog() const { return dialog != nullptr; }
     QString suffix = QStringLiteral("dat");  // appended in save mode
 
     void setMode(int m);
