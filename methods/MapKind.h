@@ -53,6 +53,30 @@ constexpr bool mapKindTableInOrder()
 }
 static_assert(mapKindTableInOrder(), "kMapKinds is indexed by kind");
 
+// The non-isosbestic value vector of refRows reference rows: the kinds in
+// their order, each Ratio and dMut group as long as the rows are, so with
+// the panel's four rows entry k is kind k.
+constexpr int neqValueCount(int refRows)
+{
+    return 2 * refRows + 5;
+}
+
+// The entry of a kind there. Ratio and DMut entries of later references
+// follow their group's first: neqEntry(MapKind::DMut1, N) + k is reference
+// k + 1's. Kinds of references beyond refRows have none.
+constexpr int neqEntry(MapKind kind, int refRows)
+{
+    const int k = int(kind);
+    if (k < int(MapKind::DMut1))
+        return k;
+    if (k < int(MapKind::Mut0))
+        return refRows + k - int(MapKind::DMut1);
+    return 2 * refRows + k - int(MapKind::Mut0);
+}
+static_assert(neqValueCount(4) == kMapKindCount && neqEntry(MapKind::Amount, 4) == 12
+                  && neqEntry(MapKind::DMut1, 4) == 4 && neqEntry(MapKind::Mut0, 2) == 4,
+              "with four reference rows the entries are the kinds");
+
 // Whether n is the number of a kind (numbers come from outside too: tests,
 // the writer's column loop).
 constexpr bool isMapKind(int n)

@@ -4,6 +4,7 @@
 #include "HistCounter.h"
 #include "Lanes.h"
 #include "MapHistogramRanges.h"
+#include "MapKind.h"
 #include "MapPixelLoop.h"
 #include "MapStorage.h"
 #include "Neq.h"
@@ -110,14 +111,14 @@ struct NeqPixels
                     rec.t = t[lane];
                     double* v = rec.values.data();
                     for (int r = 0; r < N; ++r) {
-                        v[r] = r < M ? ratio[r][lane] : unfitted[lane];
-                        v[N + r] = r < M ? dMut[r][lane] : 0.0;
+                        v[neqEntry(MapKind::Ratio1, N) + r] = r < M ? ratio[r][lane] : unfitted[lane];
+                        v[neqEntry(MapKind::DMut1, N) + r] = r < M ? dMut[r][lane] : 0.0;
                     }
-                    v[2 * N] = Z[M][lane];
-                    v[2 * N + 1] = Z[M + 1][lane];
-                    v[2 * N + 2] = Vic ? Z[NC - 1][lane] : 0.0;
-                    v[2 * N + 3] = valence[lane];
-                    v[2 * N + 4] = t[lane];
+                    v[neqEntry(MapKind::Mut0, N)] = Z[M][lane];
+                    v[neqEntry(MapKind::C1, N)] = Z[M + 1][lane];
+                    v[neqEntry(MapKind::C2, N)] = Vic ? Z[NC - 1][lane] : 0.0;
+                    v[neqEntry(MapKind::Valence, N)] = valence[lane];
+                    v[neqEntry(MapKind::Amount, N)] = t[lane];
                 }
             } else {
                 for (int lane = 0; lane < valid; ++lane) {
@@ -221,7 +222,7 @@ MapRun MapForms::nonEquiv(bool vic)
 
     NeqOut out;
     if (result.store == MapResult::Store::Records) {
-        out.len = 2 * N + 5;
+        out.len = neqValueCount(N);
         // Each record gets a vector of its own here, on one thread: allocated
         // from many threads at once, the vectors would make the allocator
         // grow its heaps a page at a time, each time under a lock that every

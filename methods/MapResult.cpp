@@ -1,5 +1,7 @@
 #include "MapResult.h"
 
+#include "MapKind.h"
+
 #include <algorithm>
 
 namespace {
@@ -19,29 +21,32 @@ inline double neqValence(const MapPlanes& p, qint64 i)
     return valence;
 }
 
-double neqValue(const MapPlanes& p, qint64 i, int kind)
+// Entry `entry` of the pixel's value vector (neqEntry).
+double neqValue(const MapPlanes& p, qint64 i, int entry)
 {
     const int N = p.refRows;
     const int m = p.fitted;
-    if (kind < 0)
+    const int ratios = neqEntry(MapKind::Ratio1, N);
+    const int dMuts = neqEntry(MapKind::DMut1, N);
+    if (entry < 0)
         return 0.0;
-    if (kind < m)
-        return p.plane(kind)[i];
-    if (kind < N)
-        return 0.0 / p.plane(p.amountPlane())[i];
-    if (kind < N + m)
-        return p.plane(kind - N)[i] * neqT(p, i);
-    if (kind < 2 * N)
+    if (entry < ratios + m)
+        return p.plane(entry - ratios)[i];
+    if (entry < dMuts)
+        return 0.0 / p.plane(p.amountPlane())[i];  // a row that is not fitted
+    if (entry < dMuts + m)
+        return p.plane(entry - dMuts)[i] * neqT(p, i);
+    if (entry < neqEntry(MapKind::Mut0, N))
         return 0.0;
-    if (kind == 2 * N)
+    if (entry == neqEntry(MapKind::Mut0, N))
         return p.plane(m)[i];
-    if (kind == 2 * N + 1)
+    if (entry == neqEntry(MapKind::C1, N))
         return p.plane(m + 1)[i];
-    if (kind == 2 * N + 2)
+    if (entry == neqEntry(MapKind::C2, N))
         return p.vic ? p.plane(m + 2)[i] : 0.0;
-    if (kind == 2 * N + 3)
+    if (entry == neqEntry(MapKind::Valence, N))
         return neqValence(p, i);
-    if (kind == 2 * N + 4)
+    if (entry == neqEntry(MapKind::Amount, N))
         return neqT(p, i);
     return 0.0;
 }
@@ -85,7 +90,7 @@ int MapResult::valueCount() const
 {
     if (store == Store::Records)
         return pixels.isEmpty() ? 0 : pixels.first().values.size();
-    return nonEquiv ? 2 * planes.refRows + 5 : 0;
+    return nonEquiv ? neqValueCount(planes.refRows) : 0;
 }
 
 double MapResult::value(qint64 i, int kind) const

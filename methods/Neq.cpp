@@ -2,6 +2,7 @@
 
 #include "AMutE.h"
 #include "CalcInput.h"
+#include "MapKind.h"
 #include "MatrixOps.h"
 #include "RefChoice.h"
 
@@ -67,12 +68,12 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
     mo.forwardSubstitute(n, L, b, y, perm);
     mo.backSubstitute(n, U, y, x, perm);
 
-    QVector<double> values(2 * N + 5, 0.0);
+    QVector<double> values(neqValueCount(N), 0.0);
     for (int k = 0; k < m; ++k)
-        values[k] = w[k] * x[perm[k]];
-    values[2 * N] = x[perm[m]];
-    values[2 * N + 1] = x[perm[m + 1]];
-    values[2 * N + 2] = vic ? x[perm[m + 2]] : 0.0;
+        values[neqEntry(MapKind::Ratio1, N) + k] = w[k] * x[perm[k]];
+    values[neqEntry(MapKind::Mut0, N)] = x[perm[m]];
+    values[neqEntry(MapKind::C1, N)] = x[perm[m + 1]];
+    values[neqEntry(MapKind::C2, N)] = vic ? x[perm[m + 2]] : 0.0;
 
     mo.deleteMatrix(n, M);
     mo.deleteMatrix(n, L);
@@ -96,11 +97,11 @@ void completeNeq(double* values, double A, double sumJ, const QVector<double>& v
     const double t = sumJ * A;
     double valence = 0.0;
     for (int k = 0; k < m; ++k) {
-        values[N + k] = values[k] * t;
+        values[neqEntry(MapKind::DMut1, N) + k] = values[k] * t;
         valence += values[k] * valences[k];
     }
-    values[2 * N + 3] = valence;
-    values[2 * N + 4] = t;
+    values[neqEntry(MapKind::Valence, N)] = valence;
+    values[neqEntry(MapKind::Amount, N)] = t;
 }
 
 } // namespace Methods

@@ -10,7 +10,7 @@ struct CalcInput;
 // used energies to the background-subtracted references plus a linear or
 // Victoreen background. Positions in the value vector, with N reference rows:
 // 0..N-1 Ratio, N..2N-1 dMut, 2N C0, 2N+1 C1, 2N+2 C2, 2N+3 valence,
-// 2N+4 t (the order of the map kinds).
+// 2N+4 t: the map kinds in order (neqEntry).
 namespace Methods {
 
 // hc in eV * angstrom: the wavelength of a photon of E eV is hc / E.

@@ -4,6 +4,7 @@
 #include "CalcInput.h"
 #include "FourPoints.h"
 #include "FourPointsTable.h"
+#include "MapKind.h"
 #include "Neq.h"
 #include "RefChoice.h"
 #include "RowRoles.h"
@@ -101,8 +102,8 @@ TargetResult nonEquiv(const CalcInput& in, bool vic)
     TargetResult r;
     r.ok = true;
     r.nonEquiv = true;
-    r.t = v[2 * N + 4];
-    r.valence = v[2 * N + 3];
+    r.t = v[neqEntry(MapKind::Amount, N)];
+    r.valence = v[neqEntry(MapKind::Valence, N)];
     r.a = m > 0 ? v[0] : 0.0;
     r.dMutText = QString::number(r.t, 'g', 6);
     QString s;
@@ -113,7 +114,7 @@ TargetResult nonEquiv(const CalcInput& in, bool vic)
         TargetResult::RefDisplay shown;
         shown.row = d.fittedRefs[k];
         shown.ratio = v[k];
-        shown.amount = v[N + k];
+        shown.amount = v[neqEntry(MapKind::DMut1, N) + k];
         shown.ratioText = QString::number(shown.ratio, 'g', 6);
         shown.amountText = QString::number(shown.amount, 'g', 6);
         r.refDisplays.append(shown);
