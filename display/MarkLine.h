@@ -10,8 +10,9 @@ class MarkLine : public QObject
 {
     Q_OBJECT
 public:
-    // orientation 0: a vertical line at an x value; any other value: horizontal.
-    // Without an edit the line keeps a hidden field of its own.
+    // Vertical: a line at an x value; any other orientation: horizontal, at
+    // a y value. Without an edit the line keeps a hidden field of its own.
+    enum Orientation { Vertical = 0, Horizontal = 1 };
     MarkLine(QLineEdit* edit, int orientation, QObject* parent = nullptr);
     ~MarkLine() override;
 
@@ -24,7 +25,7 @@ public:
     bool relative = false;
     int refIndex = noLine;
 
-    bool vertical() const { return orientation == 0; }
+    bool vertical() const { return orientation == Vertical; }
     // The number in the field, 0 when it is not a number.
     double fieldValue() const;
 

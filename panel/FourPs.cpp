@@ -100,11 +100,11 @@ void FourPs::setUpFileSelectors()
     spectrumSelects.append(TargetFile);
     // A selector only takes `multi` into its dialog when its mode is applied.
     DispFSelect->multi = true;
-    DispFSelect->setMode(0);
-    mapFilesSelect = new AFileSelect(nullptr, 0);
+    DispFSelect->setMode(AFileSelect::Open);
+    mapFilesSelect = new AFileSelect(nullptr, AFileSelect::Open);
     mapFilesSelect->setObjectName(QStringLiteral("mapFilesSelect"));
     mapFilesSelect->multi = true;
-    mapFilesSelect->setMode(0);
+    mapFilesSelect->setMode(AFileSelect::Open);
 }
 
 void FourPs::setUpDisplays()
@@ -156,7 +156,7 @@ void FourPs::setUpButtonGroups()
     connect(mapKindGroup, QOverload<QAbstractButton*, bool>::of(&QButtonGroup::buttonToggled),
             this, &FourPs::selectedNewMap);
 
-    SaveFSelect->setMode(1);
+    SaveFSelect->setMode(AFileSelect::Save);
     connect(WriteB, &QPushButton::clicked, this, &FourPs::calcAndWrite);
     connect(TypeNonEquiv, &QRadioButton::toggled, this, &FourPs::calcBoth);
     connect(NonEquivBGLinear, &QRadioButton::toggled, this, &FourPs::calcBoth);
@@ -233,7 +233,7 @@ namespace {
 void addEdgeMarkers(MarkLines* set, QLineEdit* edge, QLineEdit* preEnd, QLineEdit* postStart)
 {
     for (QLineEdit* field : {edge, preEnd, postStart}) {
-        auto* line = new MarkLine(field, 0, set);
+        auto* line = new MarkLine(field, MarkLine::Vertical, set);
         line->index = set->lines.size();
         if (field != edge) {
             line->relative = true;
@@ -250,7 +250,7 @@ void FourPs::setUpMarkers()
     markersA = new MarkLines(this);
     addEdgeMarkers(markersA, EdgeE, PreEEndDE, PostEStartDE);
     for (AEPoint* row : qAsConst(energyPoints)) {
-        auto* marker = new MarkLine(row->Energy, 0, markersA);
+        auto* marker = new MarkLine(row->Energy, MarkLine::Vertical, markersA);
         marker->index = markersA->lines.size();
         markersA->lines.append(marker);
     }

@@ -59,10 +59,10 @@ void AFileSelect::applyModeToDialog()
 {
     if (!dialog)
         return;
-    if (mode == 0) {
+    if (mode == Open) {
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    } else if (mode == 1) {
+    } else if (mode == Save) {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
     }
@@ -72,10 +72,10 @@ void AFileSelect::setMode(int m)
 {
     mode = m;
     applyModeToDialog();
-    if (m == 0) {
+    if (m == Open) {
         FileName->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 220);"));
         FileName->setReadOnly(true);
-    } else if (m == 1) {
+    } else if (m == Save) {
         FileName->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
         FileName->setReadOnly(false);
     }
@@ -123,7 +123,7 @@ void AFileSelect::selectingFile(QString path)
 void AFileSelect::newFile(QString path)
 {
     QString shown = path;
-    if (mode == 1 && !suffix.isEmpty() && QFileInfo(path).suffix() != suffix)
+    if (mode == Save && !suffix.isEmpty() && QFileInfo(path).suffix() != suffix)
         shown += QLatin1Char('.') + suffix;
     FileName->setText(shown);
     dir = canonicalDirOf(path);

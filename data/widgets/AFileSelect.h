@@ -16,10 +16,12 @@ class AFileSelect : public QFrame, private Ui_AFileSelect
 {
     Q_OBJECT
 public:
-    explicit AFileSelect(QWidget* parent = nullptr, int initialMode = 0);
+    enum Mode { Open = 0, Save = 1 };  // the values of mode
 
-    int mode = 0;         // 0: open existing files, 1: name a file to write
-    bool multi = false;   // open mode picks several files; apply setMode(0) again after setting
+    explicit AFileSelect(QWidget* parent = nullptr, int initialMode = Open);
+
+    int mode = Open;      // Open: choose existing files, Save: name a file to write
+    bool multi = false;   // open mode picks several files; apply setMode(Open) again after setting
     QString dir;          // canonical directory of the last chosen file
     QString fileName;     // name without directory of the last file given to newFile
     // The selector's dialog, made the first time it is needed: a panel holds

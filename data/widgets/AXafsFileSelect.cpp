@@ -38,7 +38,7 @@ void drawSegment(QPainter* p, const ChCoord& c, double rx0, double ry0, double r
 } // namespace
 
 AXafsFileSelect::AXafsFileSelect(QWidget* parent)
-    : AFileSelect(parent, 0)
+    : AFileSelect(parent, Open)
 {
     connect(this, &AFileSelect::newFilePath, this, &AXafsFileSelect::newFile);
 }

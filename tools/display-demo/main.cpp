@@ -24,8 +24,8 @@ int main(int argc, char** argv)
     MarkLines markers;
     QLineEdit edge(QStringLiteral("4"));
     QLineEdit pre(QStringLiteral("-2"));
-    auto* edgeLine = new MarkLine(&edge, 0, &markers);
-    auto* preLine = new MarkLine(&pre, 0, &markers);
+    auto* edgeLine = new MarkLine(&edge, MarkLine::Vertical, &markers);
+    auto* preLine = new MarkLine(&pre, MarkLine::Vertical, &markers);
     preLine->relative = true;
     preLine->refIndex = 0;
     markers.lines << edgeLine << preLine;
