@@ -26,8 +26,11 @@ inline double threePointsA(double T1, double T2, double TV,
     return (qT - q2) / (q1 - q2);
 }
 
-// Thickness of the three-point map. The denominator takes R1_2 twice and
-// never R2_2; results written by earlier versions depend on it.
+// Thickness of the three-point map. The t column of a three-point result is
+// defined with this denominator, 0.5 ((R1_2 - R2_1) + (R1_2 - R1_1)): the
+// first reference's value at the second isosbestic point counts twice and
+// the second reference's not at all. It is not the mean of the two jumps,
+// and making it one would change every three-point result file.
 inline double threePointsT(double m1, double m2, double R1_1, double R1_2, double R2_1)
 {
     return (m2 - m1) / (0.5 * ((R1_2 - R2_1) + (R1_2 - R1_1)));
