@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test offscreen.
+# Installs what is missing, builds with warnings as errors, and runs every
+# test offscreen but the timed soak (ctest -L soak runs that).
 #   bash tools/test.sh               the normal build
 #   bash tools/test.sh --sanitizers  then the whole suite again under
 #                                    AddressSanitizer and UndefinedBehaviorSanitizer,
