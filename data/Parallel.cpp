@@ -90,16 +90,12 @@ int quotaCores(int affinity)
     return cores;
 }
 
-int policy()
-{
-    static const int cores = [] {
-        const int affinity = affinityCores();
-        return qMax(1, quotaCores(affinity));
-    }();
-    return cores;
-}
-
 } // namespace
+
+int usableCores()
+{
+    return qMax(1, quotaCores(affinityCores()));
+}
 
 int coresWithin(int affinity, const std::string& cpuMax)
 {
@@ -119,7 +115,10 @@ int coresWithin(int affinity, const std::string& cpuMax)
 int available()
 {
     const int n = requested.load(std::memory_order_relaxed);
-    return n > 0 ? n : policy();
+    // Read once: the mask and the quota are files and system calls, and a
+    // loop asks for every call.
+    static const int policy = usableCores();
+    return n > 0 ? n : policy;
 }
 
 void setThreads(int threads)

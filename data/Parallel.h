@@ -29,9 +29,12 @@ namespace Parallel {
 // least one core; a text that is no quota limits nothing.
 int coresWithin(int affinity, const std::string& cpuMax);
 
+// The cores the process may use now: those of the CPU mask it runs under,
+// as far as its cgroup's CPU quota allows. At least one.
+int usableCores();
+
 // The threads a loop may use: the explicit request of setThreads when there
-// is one, otherwise the cores of the CPU mask the process runs under, as
-// far as its cgroup's CPU quota allows. At least one.
+// is one, otherwise usableCores() as it was at the first call.
 int available();
 
 // An explicit request for every loop from now on (the batch's --threads);

@@ -45,13 +45,27 @@ inline bool plainBytes(const char* p, const char* e)
     return true;
 }
 
+// The number of the field at p and its end. Plain decimals are read in
+// the same scan that finds the field's end (the shortcut of the number
+// rule), anything else by the number rule itself.
+inline const char* fieldValue(const char* p, const char* e, double& value)
+{
+    const char* stop = nullptr;
+    if (readShortDecimal(p, e, value, stop)
+        && (stop == e || byteClasses.c[static_cast<unsigned char>(*stop)] == SpaceByte))
+        return stop;
+    const char* end = p;
+    while (end < e && byteClasses.c[static_cast<unsigned char>(*end)] != SpaceByte)
+        ++end;
+    value = numberFromText(p, end - p);
+    return end;
+}
+
 // fieldValue for a field of one to eight digits that a blank or the line
 // end follows, eight bytes at a time; anything else, and a field too
 // near the end of the text to load eight bytes, goes to fieldValue. The
 // bytes are plain ASCII here. Such a field is a whole number below 10^8:
 // its value is exact, as fieldValue's.
-inline const char* fieldValue(const char* p, const char* e, double& value);
-
 inline const char* wholeFieldValue(const char* p, const char* e, const char* textEnd, double& value)
 {
     if (textEnd - p >= 8) {
@@ -79,20 +93,5 @@ inline const char* wholeFieldValue(const char* p, const char* e, const char* tex
     return fieldValue(p, e, value);
 }
 
-// The number of the field at p and its end. Plain decimals are read in
-// the same scan that finds the field's end (the shortcut of the number
-// rule), anything else by the number rule itself.
-inline const char* fieldValue(const char* p, const char* e, double& value)
-{
-    const char* stop = nullptr;
-    if (readShortDecimal(p, e, value, stop)
-        && (stop == e || byteClasses.c[static_cast<unsigned char>(*stop)] == SpaceByte))
-        return stop;
-    const char* end = p;
-    while (end < e && byteClasses.c[static_cast<unsigned char>(*end)] != SpaceByte)
-        ++end;
-    value = numberFromText(p, end - p);
-    return end;
-}
 
 } // namespace TextImageDetail

@@ -2,6 +2,10 @@
 
 #include "Parallel.h"
 
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
+
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -12,6 +16,7 @@ class TestParallel : public QObject
 private slots:
     void coresWithinQuota_data();
     void coresWithinQuota();
+    void policyFollowsCpuMask();
     void requestOverridesPolicy();
     void bandExceptionAfterJoin_data();
     void bandExceptionAfterJoin();
@@ -50,6 +55,29 @@ void TestParallel::coresWithinQuota()
     QFETCH(QString, cpuMax);
     QFETCH(int, cores);
     QCOMPARE(Parallel::coresWithin(affinity, cpuMax.toStdString()), cores);
+}
+
+// The core count is that of the CPU mask (taskset, a batch scheduler's
+// cpuset), not of the machine.
+void TestParallel::policyFollowsCpuMask()
+{
+#ifdef Q_OS_LINUX
+    cpu_set_t saved;
+    QCOMPARE(sched_getaffinity(0, sizeof saved, &saved), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &saved))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+    const int cores = Parallel::usableCores();
+    QCOMPARE(sched_setaffinity(0, sizeof saved, &saved), 0);
+    QCOMPARE(cores, 1);
+    QVERIFY(Parallel::usableCores() <= CPU_COUNT(&saved));
+#else
+    QSKIP("needs sched_setaffinity");
+#endif
 }
 
 void TestParallel::requestOverridesPolicy()
