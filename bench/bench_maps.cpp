@@ -10,6 +10,7 @@
 #include "MapCalc.h"
 #include "MapHistogramRanges.h"
 #include "Parallel.h"
+#include "RowIndex.h"
 
 #include <QtGlobal>
 
@@ -110,7 +111,7 @@ struct Form
 {
     const char* name;
     const char* use;
-    int vPoint;
+    int vPoint;  // the V point's row, kNoRow for none
     bool nonEquiv;
     bool exact;
     bool linear;
@@ -182,8 +183,8 @@ int main(int argc, char** argv)
 
     // The linear non-isosbestic map first: the others are compared with it.
     const Form forms[] = {
-        {"NEQ linear", "11111111", -1, true, false, true},
-        {"NEQ Vic.", "11111111", -1, true, false, false},
+        {"NEQ linear", "11111111", kNoRow, true, false, true},
+        {"NEQ Vic.", "11111111", kNoRow, true, false, false},
         {"3ps", "11100000", 2, false, false, true},
         {"exact", "11110000", 2, false, true, true},
         {"least square", "11111111", 2, false, false, true},
