@@ -24,3 +24,7 @@ struct DetectorFrame
 // The most pixels a reader makes one frame of (1 GiB of doubles): a file
 // that claims more is refused before anything is allocated.
 constexpr qint64 MaxFramePixels = qint64(1) << 27;
+
+// Samples of the given kind and width, in this machine's byte order, as
+// doubles. Integers of 64 bits lose their lowest bits beyond 2^53.
+void widenSamples(SampleKind kind, int bits, const unsigned char* raw, qint64 count, double* out);

@@ -129,44 +129,6 @@ QString sampleText(SampleKind kind, int bits)
     return TiffStack::tr("%1-bit floating-point").arg(bits);
 }
 
-template <class T>
-void widen(const unsigned char* raw, qint64 count, double* out)
-{
-    for (qint64 k = 0; k < count; ++k) {
-        T v;
-        std::memcpy(&v, raw + k * qint64(sizeof(T)), sizeof(T));
-        out[k] = double(v);
-    }
-}
-
-void widenSamples(SampleKind kind, int bits, const unsigned char* raw, qint64 count, double* out)
-{
-    switch (kind) {
-    case SampleKind::Unsigned:
-        if (bits == 8)
-            widen<uint8_t>(raw, count, out);
-        else if (bits == 16)
-            widen<uint16_t>(raw, count, out);
-        else
-            widen<uint32_t>(raw, count, out);
-        return;
-    case SampleKind::Signed:
-        if (bits == 8)
-            widen<int8_t>(raw, count, out);
-        else if (bits == 16)
-            widen<int16_t>(raw, count, out);
-        else
-            widen<int32_t>(raw, count, out);
-        return;
-    case SampleKind::Float:
-        if (bits == 32)
-            widen<float>(raw, count, out);
-        else
-            widen<double>(raw, count, out);
-        return;
-    }
-}
-
 }  // namespace
 
 TiffStack::TiffStack() : messages(new Messages)
