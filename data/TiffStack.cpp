@@ -261,8 +261,7 @@ bool TiffStack::checkPage(int index, QString& error)
         supported = bitsPerSample == 32 || bitsPerSample == 64;
     }
     if (!supported) {
-        error = tr("%1: frame %2 holds samples of %3 bits in sample format %4; only 8-, 16- and 32-bit "
-                   "integers and 32- and 64-bit floating point are read")
+        error = tr("%1: frame %2 holds samples of %3 bits in sample format %4; only 8-, 16- and 32-bit integers and 32- and 64-bit floating point are read")
                     .arg(fileName).arg(index).arg(bitsPerSample).arg(format);
         return false;
     }
