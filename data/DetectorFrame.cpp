@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Parallel.h"
+
 namespace {
 
 template <class T>
@@ -46,4 +48,12 @@ void widenSamples(SampleKind kind, int bits, const unsigned char* raw, qint64 co
             widen<double>(raw, count, out);
         return;
     }
+}
+
+void sizeSamples(Samples& samples, qint64 count)
+{
+    const bool fresh = qint64(samples.capacity()) < count;
+    samples.resize(size_t(count));
+    if (fresh && count > 0)
+        Parallel::adviseHugePages(samples.data(), size_t(count) * sizeof(double));
 }

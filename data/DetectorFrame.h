@@ -2,7 +2,43 @@
 
 #include <QtGlobal>
 
+#include <memory>
+#include <utility>
 #include <vector>
+
+// An allocator that leaves new elements of a vector unwritten: the millions
+// of samples of a frame are first written, and their pages faulted in, by
+// the threads that fill them, not zeroed beforehand on one thread.
+template <class T>
+struct UnsetAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using Samples = std::vector<double, UnsetAllocator<double>>;
+
+// Sizes the samples for `count` values, unwritten, with the system asked
+// for huge pages for them.
+void sizeSamples(Samples& samples, qint64 count);
 
 // How a detector stored its samples: integers are counts, floating-point
 // samples are taken as values already processed.
@@ -16,7 +52,7 @@ struct DetectorFrame
     int height = 0;
     SampleKind kind = SampleKind::Unsigned;
     int bits = 0;                 // bits per sample in the file
-    std::vector<double> samples;  // index = column + width * row
+    Samples samples;  // index = column + width * row
 
     bool isCounts() const { return kind != SampleKind::Float; }
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Hdf5Lock.h"
+#include "Parallel.h"
 
 namespace {
 
@@ -21,6 +22,8 @@ constexpr qint64 MaxExpansion = 4096;
 constexpr qint64 MaxFrames = 1 << 20;
 constexpr qint64 MaxEnergies = 1 << 20;
 constexpr int MaxUnitsLength = 64;
+// Values per thread at the least when a frame is widened to doubles.
+constexpr qint64 LeastValuesEach = qint64(1) << 18;
 
 // Every call comes here first: the library's error stacks print unless
 // told not to, and that setting is per thread in a thread-safe build.
@@ -100,6 +103,8 @@ void Hdf5Stack::close()
     if (file >= 0)
         H5Fclose(file);
     data = file = -1;
+    map = nullptr;
+    mapped.reset();
     dataShape = Shape();
     frames = frameWidth = frameHeight = sampleBits = 0;
     sampleKind = SampleKind::Unsigned;
@@ -125,6 +130,9 @@ bool Hdf5Stack::openLocked(const QString& path, const QString& dataset, QString&
         return false;
     }
     fileBytes = info.size();
+    mapped.reset(new QFile(path));
+    if (mapped->open(QIODevice::ReadOnly) && fileBytes > 0)
+        map = mapped->map(0, fileBytes);
     if (H5Fis_hdf5(QFile::encodeName(path).constData()) <= 0) {
         H5Eclear2(H5E_DEFAULT);
         error = tr("%1 is not an HDF5 file").arg(path);
@@ -230,6 +238,8 @@ bool Hdf5Stack::checked(int64_t dataset, const QString& name, int rank, Shape& s
                         .arg(fileName, name, dimsText(shape.dims)).arg(fileBytes);
             return false;
         }
+        if (H5Tget_order(type) == H5T_ORDER_LE || bytes == 1)
+            shape.plainOffset = qint64(offset);
     } else if (layout == H5D_CHUNKED) {
         std::vector<hsize_t> chunk(size_t(rank), 0);
         qint64 chunkBytes = qint64(bytes);
@@ -274,8 +284,34 @@ bool Hdf5Stack::checked(int64_t dataset, const QString& name, int rank, Shape& s
     return true;
 }
 
+const unsigned char* Hdf5Stack::plainFrame(const Shape& shape, int index) const
+{
+    if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN || !map || shape.plainOffset < 0 || shape.dims.size() != 3)
+        return nullptr;
+    const qint64 frameBytes = qint64(shape.dims[1]) * qint64(shape.dims[2]) * (shape.bits / 8);
+    // Checked when the dataset was opened: all its frames lie in the file.
+    return map + shape.plainOffset + qint64(index) * frameBytes;
+}
+
 bool Hdf5Stack::readSlab(int64_t dataset, const Shape& shape, int index, DetectorFrame& frame, QString& error) const
 {
+    if (const unsigned char* raw = plainFrame(shape, index)) {
+        const qint64 count = qint64(shape.dims[1]) * qint64(shape.dims[2]);
+        frame.width = int(shape.dims[2]);
+        frame.height = int(shape.dims[1]);
+        frame.kind = shape.kind;
+        frame.bits = shape.bits;
+        sizeSamples(frame.samples, count);
+        const int bytes = shape.bits / 8;
+        double* out = frame.samples.data();
+        const int bands = Parallel::threadsFor(count, LeastValuesEach);
+        Parallel::inBands(bands, [&](int t) {
+            const qint64 from = count * t / bands;
+            const qint64 to = count * (t + 1) / bands;
+            widenSamples(shape.kind, shape.bits, raw + from * bytes, to - from, out + from);
+        });
+        return true;
+    }
     const hsize_t h = shape.dims[1];
     const hsize_t w = shape.dims[2];
     const hsize_t start[3] = {hsize_t(index), 0, 0};
@@ -294,7 +330,7 @@ bool Hdf5Stack::readSlab(int64_t dataset, const Shape& shape, int index, Detecto
     frame.height = int(h);
     frame.kind = shape.kind;
     frame.bits = shape.bits;
-    frame.samples.assign(size_t(flat), 0.0);
+    sizeSamples(frame.samples, qint64(flat));
     widenSamples(shape.kind, shape.bits, raw.data(), qint64(flat), frame.samples.data());
     return true;
 }
@@ -309,6 +345,8 @@ bool Hdf5Stack::readFrame(int index, DetectorFrame& frame, QString& error) const
         error = tr("%1 has no frame %2; its frames are 0 to %3").arg(fileName).arg(index).arg(frames - 1);
         return false;
     }
+    if (plainFrame(dataShape, index))
+        return readSlab(data, dataShape, index, frame, error);
     std::lock_guard<std::mutex> guard(hdf5Lock());
     quiet();
     return readSlab(data, dataShape, index, frame, error);
@@ -359,16 +397,43 @@ bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QStrin
     }
     const int n = int(shape.dims[0]);
     DetectorFrame sum;
-    for (int k = 0; k < n; ++k) {
-        DetectorFrame one;
-        if (!readSlab(set, shape, k, one, error))
-            return false;
-        if (k == 0) {
-            sum = std::move(one);
-            continue;
+    if (plainFrame(shape, 0)) {
+        // Each thread sums its own pixels over every frame, in frame order,
+        // as the frame-by-frame sum below does.
+        const qint64 count = qint64(shape.dims[1]) * qint64(shape.dims[2]);
+        sum.width = frameWidth;
+        sum.height = frameHeight;
+        sum.kind = shape.kind;
+        sum.bits = shape.bits;
+        sizeSamples(sum.samples, count);
+        const int bytes = shape.bits / 8;
+        const int bands = Parallel::threadsFor(count, LeastValuesEach);
+        Parallel::inBands(bands, [&](int t) {
+            constexpr qint64 Piece = 4096;
+            double part[Piece];
+            for (qint64 from = count * t / bands, end = count * (t + 1) / bands; from < end; from += Piece) {
+                const qint64 m = qMin(Piece, end - from);
+                double* out = sum.samples.data() + from;
+                widenSamples(shape.kind, shape.bits, plainFrame(shape, 0) + from * bytes, m, out);
+                for (int k = 1; k < n; ++k) {
+                    widenSamples(shape.kind, shape.bits, plainFrame(shape, k) + from * bytes, m, part);
+                    for (qint64 p = 0; p < m; ++p)
+                        out[p] += part[p];
+                }
+            }
+        });
+    } else {
+        for (int k = 0; k < n; ++k) {
+            DetectorFrame one;
+            if (!readSlab(set, shape, k, one, error))
+                return false;
+            if (k == 0) {
+                sum = std::move(one);
+                continue;
+            }
+            for (size_t p = 0; p < sum.samples.size(); ++p)
+                sum.samples[p] += one.samples[p];
         }
-        for (size_t p = 0; p < sum.samples.size(); ++p)
-            sum.samples[p] += one.samples[p];
     }
     if (n > 1)
         for (double& v : sum.samples)

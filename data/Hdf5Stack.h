@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "DetectorFrame.h"
@@ -56,15 +58,22 @@ public:
         std::vector<uint64_t> dims;
         SampleKind kind = SampleKind::Unsigned;
         int bits = 0;
+        // Where the values lie in the file when they lie there as they are
+        // (contiguous, little-endian): then frames are read straight from
+        // the mapped file, on several threads. -1 otherwise.
+        qint64 plainOffset = -1;
     };
 
 private:
     bool openLocked(const QString& path, const QString& dataset, QString& error);
     bool checked(int64_t dataset, const QString& name, int rank, Shape& shape, QString& error) const;
     bool readSlab(int64_t dataset, const Shape& shape, int index, DetectorFrame& frame, QString& error) const;
+    const unsigned char* plainFrame(const Shape& shape, int index) const;
 
     QString fileName;
     qint64 fileBytes = 0;
+    std::unique_ptr<QFile> mapped;
+    const unsigned char* map = nullptr;
     int64_t file = -1;
     int64_t data = -1;
     Shape dataShape;

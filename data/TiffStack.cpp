@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "FileBytes.h"
+#include "Parallel.h"
 
 struct TiffStack::Messages
 {
@@ -25,6 +26,8 @@ constexpr qint64 MaxExpansion = 4096;
 // libtiff allocates its own buffers (strip offsets, compressed strips)
 // from the tags; beyond this, or twice the file, a request is refused.
 constexpr qint64 LeastAllocationLimit = qint64(64) << 20;
+// Values per thread at the least when a frame is widened to doubles.
+constexpr qint64 LeastValuesEach = qint64(1) << 18;
 // Warnings of a damaged file can come per strip; the first few say enough.
 constexpr int MaxWarnings = 20;
 
@@ -341,8 +344,13 @@ bool TiffStack::readFrame(int index, DetectorFrame& frame, QString& error)
     frame.height = h;
     frame.kind = k;
     frame.bits = b;
-    frame.samples.assign(size_t(count), 0.0);
-    widenSamples(k, b, raw.data(), count, frame.samples.data());
+    sizeSamples(frame.samples, count);
+    const int bands = Parallel::threadsFor(count, LeastValuesEach);
+    Parallel::inBands(bands, [&](int t) {
+        const qint64 from = count * t / bands;
+        const qint64 to = count * (t + 1) / bands;
+        widenSamples(k, b, raw.data() + from * (b / 8), to - from, frame.samples.data() + from);
+    });
     return true;
 }
 

@@ -79,7 +79,7 @@ toff_t memorySize(thandle_t h)
 }
 
 template <class T>
-void narrow(const std::vector<double>& in, std::vector<unsigned char>& out)
+void narrow(const Samples& in, std::vector<unsigned char>& out)
 {
     out.resize(in.size() * sizeof(T));
     for (size_t k = 0; k < in.size(); ++k) {

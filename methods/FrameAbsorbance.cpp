@@ -34,7 +34,7 @@ void binInto(const DetectorFrame& in, int n, bool average, DetectorFrame& out)
     out.height = in.height / n;
     out.kind = in.kind;
     out.bits = in.bits;
-    out.samples.assign(size_t(qint64(out.width) * out.height), 0.0);
+    sizeSamples(out.samples, qint64(out.width) * out.height);
     const int bands = Parallel::threadsFor(out.height, LeastRowsEach);
     Parallel::inBands(bands, [&](int t) {
         binRows(in, n, average, out.width, int(qint64(out.height) * t / bands), int(qint64(out.height) * (t + 1) / bands),
@@ -102,21 +102,20 @@ bool FrameAbsorbance::absorbance(const DetectorFrame& data, const DetectorFrame*
             out.missing += std::isnan(v) ? 1 : 0;
         return true;
     }
-    // Fields are summed like the counts they divide, whatever their kind.
-    const auto summed = [binning](const DetectorFrame& f) {
-        DetectorFrame b;
+    // Fields are summed like the counts they divide, whatever their kind;
+    // unbinned frames are used as they are.
+    DetectorFrame binnedData, binnedFlat, binnedDark;
+    const auto summed = [binning](const DetectorFrame& f, DetectorFrame& room) -> const DetectorFrame& {
         if (binning == 1)
             return f;
-        binInto(f, binning, false, b);
-        return b;
+        binInto(f, binning, false, room);
+        return room;
     };
-    const DetectorFrame d = summed(data);
-    const DetectorFrame f = summed(*flat);
-    DetectorFrame z;
-    if (dark)
-        z = summed(*dark);
+    const DetectorFrame& d = summed(data, binnedData);
+    const DetectorFrame& f = summed(*flat, binnedFlat);
+    const DetectorFrame* z = dark ? &summed(*dark, binnedDark) : nullptr;
     const qint64 count = qint64(out.width) * out.height;
-    out.values.assign(size_t(count), 0.0);
+    sizeSamples(out.values, count);
     const int bands = Parallel::threadsFor(out.height, LeastRowsEach);
     std::vector<qint64> missing(size_t(bands), 0);
     Parallel::inBands(bands, [&](int t) {
@@ -124,7 +123,7 @@ bool FrameAbsorbance::absorbance(const DetectorFrame& data, const DetectorFrame*
         const qint64 to = qint64(out.height) * (t + 1) / bands * out.width;
         qint64 lost = 0;
         for (qint64 p = from; p < to; ++p) {
-            const double offset = dark ? z.samples[size_t(p)] : 0.0;
+            const double offset = z ? z->samples[size_t(p)] : 0.0;
             const double open = f.samples[size_t(p)] - offset;
             const double through = d.samples[size_t(p)] - offset;
             // Written so that NaN fails too.

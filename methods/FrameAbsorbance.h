@@ -13,7 +13,7 @@ struct AbsorbanceMap
 {
     int width = 0;
     int height = 0;
-    std::vector<double> values;  // index = column + width * row
+    Samples values;  // index = column + width * row
     qint64 missing = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -241,10 +242,11 @@ AbsorbanceMap FrameAlign::shifted(const AbsorbanceMap& frame, const FrameShift& 
     AbsorbanceMap out;
     out.width = frame.width;
     out.height = frame.height;
-    out.values.assign(frame.values.size(), NaN);
+    sizeSamples(out.values, qint64(frame.values.size()));
     const int w = frame.width;
     const int h = frame.height;
     if (!std::isfinite(shift.dx) || !std::isfinite(shift.dy) || qint64(frame.values.size()) != qint64(w) * h) {
+        std::fill(out.values.begin(), out.values.end(), NaN);
         out.missing = qint64(out.values.size());
         return out;
     }
@@ -267,6 +269,7 @@ AbsorbanceMap FrameAlign::shifted(const AbsorbanceMap& frame, const FrameShift& 
             for (int x = 0; x < w; ++x) {
                 const double sx = x + fx;
                 if (!rowInside || sx < 0 || sx + (tx > 0 ? 1 : 0) > w - 1) {
+                    out.values[size_t(qint64(y) * w + x)] = NaN;
                     ++lost;
                     continue;
                 }

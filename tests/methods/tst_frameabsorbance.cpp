@@ -17,7 +17,7 @@ DetectorFrame frame(int w, int h, SampleKind kind, std::vector<double> samples)
     f.height = h;
     f.kind = kind;
     f.bits = kind == SampleKind::Float ? 32 : 16;
-    f.samples = std::move(samples);
+    f.samples.assign(samples.begin(), samples.end());
     return f;
 }
 
