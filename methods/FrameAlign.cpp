@@ -159,21 +159,78 @@ void correlate(const fftw_complex* reference, int w, int h, const Plans& plans, 
     shift.dy = (py > h / 2 ? py - h : py) + oy;
 }
 
-// One frame against the reference's spectrum, on the caller's buffers: a
-// first estimate, then once more with the frame's window moved by it.
-bool shiftAgainst(const fftw_complex* reference, const AbsorbanceMap& frame, const Plans& plans, Buffers& b,
-                  FrameShift& shift)
+// Blocks of n x n averaged, missing pixels left out (a block of none is
+// missing), for the first, coarse estimate of a large shift.
+AbsorbanceMap coarse(const AbsorbanceMap& m, int n)
 {
-    if (!prepare(frame, b.real))
-        return false;
+    AbsorbanceMap out;
+    out.width = m.width / n;
+    out.height = m.height / n;
+    sizeSamples(out.values, qint64(out.width) * out.height);
+    for (int by = 0; by < out.height; ++by)
+        for (int bx = 0; bx < out.width; ++bx) {
+            double sum = 0.0;
+            int count = 0;
+            for (int y = by * n; y < by * n + n; ++y)
+                for (int x = bx * n; x < bx * n + n; ++x) {
+                    const double v = m.values[size_t(qint64(y) * m.width + x)];
+                    if (std::isfinite(v)) {
+                        sum += v;
+                        ++count;
+                    }
+                }
+            out.values[size_t(qint64(by) * out.width + bx)] = count ? sum / count : NaN;
+        }
+    return out;
+}
+
+// Frames this large are first compared at a quarter or half of their size:
+// the coarse shift only places the window for the full-size comparison.
+int coarseFactor(int width, int height)
+{
+    int n = 1;
+    while (n < 4 && qMin(width, height) / (2 * n) >= 256)
+        n *= 2;
+    return n;
+}
+
+// What one comparison needs: the reference's spectrum, plans and a
+// thread's buffers, at one size.
+struct Level
+{
+    Level(int w, int h) : width(w), height(h), plans(plansFor(w, h)), reference(w, h) {}
+    int width;
+    int height;
+    Plans plans;
+    Buffers reference;
+    bool valid() const { return plans.forward && plans.backward && reference.valid(); }
+};
+
+// One frame against the reference: a first estimate (coarse for a large
+// frame), then at full size with the frame's window moved by it.
+bool shiftAgainst(const Level& full, const Level* rough, int factor, const AbsorbanceMap& frame, Buffers& b,
+                  Buffers* roughBuffers, FrameShift& shift)
+{
     FrameShift first;
-    correlate(reference, frame.width, frame.height, plans, b, first);
-    if (first.dx == 0.0 && first.dy == 0.0) {
-        shift = first;
-        return true;
+    if (rough) {
+        const AbsorbanceMap small = coarse(frame, factor);
+        if (!prepare(small, roughBuffers->real))
+            return false;
+        correlate(rough->reference.spectrum, rough->width, rough->height, rough->plans, *roughBuffers, first);
+        first.dx *= factor;
+        first.dy *= factor;
+    } else {
+        if (!prepare(frame, b.real))
+            return false;
+        correlate(full.reference.spectrum, full.width, full.height, full.plans, b, first);
+        if (first.dx == 0.0 && first.dy == 0.0) {
+            shift = first;
+            return true;
+        }
     }
-    prepare(frame, b.real, first.dx, first.dy);
-    correlate(reference, frame.width, frame.height, plans, b, shift);
+    if (!prepare(frame, b.real, first.dx, first.dy))
+        return false;
+    correlate(full.reference.spectrum, full.width, full.height, full.plans, b, shift);
     return true;
 }
 
@@ -204,17 +261,21 @@ bool FrameAlign::measureShifts(const AbsorbanceMap& reference, const std::vector
                         .arg(f->width).arg(f->height).arg(w).arg(h);
             return false;
         }
-    const Plans plans = plansFor(w, h);
-    Buffers ref(w, h);
-    if (!plans.forward || !plans.backward || !ref.valid()) {
+    Level full(w, h);
+    const int factor = coarseFactor(w, h);
+    std::unique_ptr<Level> rough(factor > 1 ? new Level(w / factor, h / factor) : nullptr);
+    if (!full.valid() || (rough && !rough->valid())) {
         error = tr("There is not enough memory to align frames of %1 x %2 pixels.").arg(w).arg(h);
         return false;
     }
-    if (!prepare(reference, ref.real)) {
+    if (!prepare(reference, full.reference.real)
+        || (rough && !prepare(coarse(reference, factor), rough->reference.real))) {
         error = tr("The reference frame has no pixels to align by.");
         return false;
     }
-    fftw_execute_dft_r2c(plans.forward, ref.real, ref.spectrum);
+    fftw_execute_dft_r2c(full.plans.forward, full.reference.real, full.reference.spectrum);
+    if (rough)
+        fftw_execute_dft_r2c(rough->plans.forward, rough->reference.real, rough->reference.spectrum);
 
     const int n = int(frames.size());
     const int cores = threads > 0 ? threads : qMax(1, QThread::idealThreadCount());
@@ -223,10 +284,14 @@ bool FrameAlign::measureShifts(const AbsorbanceMap& reference, const std::vector
     std::vector<char> ok(size_t(n), 0);
     Parallel::inBands(bands, [&](int t) {
         Buffers mine(w, h);
-        if (!mine.valid())
+        std::unique_ptr<Buffers> mineRough(rough ? new Buffers(rough->width, rough->height) : nullptr);
+        if (!mine.valid() || (mineRough && !mineRough->valid()))
             return;
         for (int k = t; k < n; k += bands)
-            ok[size_t(k)] = shiftAgainst(ref.spectrum, *frames[size_t(k)], plans, mine, found[size_t(k)]) ? 1 : 0;
+            ok[size_t(k)] = shiftAgainst(full, rough.get(), factor, *frames[size_t(k)], mine, mineRough.get(),
+                                         found[size_t(k)])
+                ? 1
+                : 0;
     });
     for (int k = 0; k < n; ++k)
         if (!ok[size_t(k)]) {

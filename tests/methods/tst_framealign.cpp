@@ -73,14 +73,18 @@ void TestFrameAlign::recoversDrift_data()
     QTest::addColumn<double>("driftX");
     QTest::addColumn<double>("driftY");
     QTest::addColumn<double>("noise");
-    QTest::newRow("none") << 0.0 << 0.0 << 0.0;
-    QTest::newRow("whole pixels") << 3.0 << -5.0 << 0.0;
-    QTest::newRow("half pixels") << 0.5 << -0.5 << 0.0;
-    QTest::newRow("quarters") << 2.25 << 0.75 << 0.0;
-    QTest::newRow("tenths, both negative") << -7.3 << -4.6 << 0.0;
-    QTest::newRow("a few pixels with fractions") << 4.6 << 2.2 << 0.0;
-    QTest::newRow("larger drift") << 12.4 << -9.8 << 0.0;
-    QTest::newRow("fractions under counting noise") << -1.35 << 2.85 << 0.02;
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("none") << 0.0 << 0.0 << 0.0 << 160 << 120;
+    QTest::newRow("whole pixels") << 3.0 << -5.0 << 0.0 << 160 << 120;
+    QTest::newRow("half pixels") << 0.5 << -0.5 << 0.0 << 160 << 120;
+    QTest::newRow("quarters") << 2.25 << 0.75 << 0.0 << 160 << 120;
+    QTest::newRow("tenths, both negative") << -7.3 << -4.6 << 0.0 << 160 << 120;
+    QTest::newRow("a few pixels with fractions") << 4.6 << 2.2 << 0.0 << 160 << 120;
+    QTest::newRow("larger drift") << 12.4 << -9.8 << 0.0 << 160 << 120;
+    QTest::newRow("fractions under counting noise") << -1.35 << 2.85 << 0.02 << 160 << 120;
+    // Large enough to be compared at half size first.
+    QTest::newRow("large frame, large drift") << -21.7 << 17.45 << 0.01 << 560 << 520;
 }
 
 // The shift found must undo the drift: it is the drift with its sign
@@ -90,8 +94,10 @@ void TestFrameAlign::recoversDrift()
     QFETCH(double, driftX);
     QFETCH(double, driftY);
     QFETCH(double, noise);
-    const AbsorbanceMap reference = scene(160, 120, 0.0, 0.0, noise, 1);
-    const AbsorbanceMap frame = scene(160, 120, driftX, driftY, noise, 2);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    const AbsorbanceMap reference = scene(width, height, 0.0, 0.0, noise, 1);
+    const AbsorbanceMap frame = scene(width, height, driftX, driftY, noise, 2);
     FrameShift shift;
     QString error;
     QVERIFY2(FrameAlign::measureShift(reference, frame, shift, error), qPrintable(error));
