@@ -215,7 +215,5 @@ int main(int argc, char* argv[])
     std::printf("  HDF5 stack   %.3f s\n", hdf5Read);
     std::printf("  TIFF stack   %.3f s (one flat and one dark file)\n", tiffRead);
     std::printf("alignment of 8 frames: measuring %.3f s, shifting %.3f s\n", align, shift);
-    for (size_t k = 0; k < shifts.size(); ++k)
-        std::printf("  frame %d: dx = %.2f, dy = %.2f\n", usedFrame(int(k)), shifts[k].dx, shifts[k].dy);
     return 0;
 }
