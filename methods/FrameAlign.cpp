@@ -30,15 +30,30 @@ struct Plans
     fftw_plan backward = nullptr;
 };
 
-// Plans are made once per size and kept: making one is not thread-safe,
-// running one on arrays of its own is. Estimated plans do not depend on
-// timings, so every run computes the same numbers.
+// Plans are made once per size and kept until the program ends: making one
+// is not thread-safe, running one on arrays of its own is. Estimated plans
+// do not depend on timings, so every run computes the same numbers.
+struct PlanCache
+{
+    std::mutex lock;
+    std::map<std::pair<int, int>, Plans> made;
+    ~PlanCache()
+    {
+        for (auto& entry : made) {
+            if (entry.second.forward)
+                fftw_destroy_plan(entry.second.forward);
+            if (entry.second.backward)
+                fftw_destroy_plan(entry.second.backward);
+        }
+        fftw_cleanup();
+    }
+};
+
 Plans plansFor(int width, int height)
 {
-    static std::mutex lock;
-    static std::map<std::pair<int, int>, Plans> made;
-    std::lock_guard<std::mutex> guard(lock);
-    Plans& p = made[{width, height}];
+    static PlanCache cache;
+    std::lock_guard<std::mutex> guard(cache.lock);
+    Plans& p = cache.made[{width, height}];
     if (!p.forward) {
         double* real = fftw_alloc_real(size_t(width) * size_t(height));
         fftw_complex* spectrum = fftw_alloc_complex(size_t(width / 2 + 1) * size_t(height));
