@@ -1,6 +1,5 @@
 #include "FrameAlign.h"
 
-#include <QThread>
 
 #include <fftw3.h>
 
@@ -293,7 +292,7 @@ bool FrameAlign::measureShifts(const AbsorbanceMap& reference, const std::vector
         fftw_execute_dft_r2c(rough->plans.forward, rough->reference.real, rough->reference.spectrum);
 
     const int n = int(frames.size());
-    const int cores = threads > 0 ? threads : qMax(1, QThread::idealThreadCount());
+    const int cores = threads > 0 ? threads : Parallel::available();
     const int bands = qBound(1, n, cores);
     std::vector<FrameShift> found(static_cast<size_t>(n));
     std::vector<char> ok(size_t(n), 0);
