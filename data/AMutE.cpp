@@ -2,8 +2,11 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QMap>
+#include <QStringList>
 
 #include <cmath>
+#include <type_traits>
 
 #include "FileBytes.h"
 #include "LineFields.h"
@@ -200,7 +203,43 @@ bool AMutE::readFile(const QString& filePath)
         return false;
     path = filePath;
     fileName = info.fileName();
-    return is9809File(filePath) ? read9809File(filePath) : readColumnFile(filePath);
+    if (is9809File(filePath))
+        return read9809File(filePath);
+    // Before the two-column layout, which would take whatever two numeric
+    // columns an XDI file happens to start with.
+    if (isXdiFile(filePath))
+        return readXdiFile(filePath);
+    return readColumnFile(filePath);
+}
+
+bool AMutE::isXdiFile(const QString& filePath) const
+{
+    FileBytes file;
+    if (!file.open(filePath)) {
+        logCannotOpen(filePath);
+        return false;
+    }
+    return isXdiBytes(file.data(), file.size());
+}
+
+bool AMutE::readXdiFile(const QString& filePath)
+{
+    FileBytes file;
+    if (!file.open(filePath)) {
+        logCannotOpen(filePath);
+        return false;
+    }
+    return readXdiBytes(file.data(), file.size());
+}
+
+bool AMutE::isXdiData(const QByteArray& data)
+{
+    return isXdiBytes(data.constData(), data.size());
+}
+
+bool AMutE::readXdiData(const QByteArray& data)
+{
+    return readXdiBytes(data.constData(), data.size());
 }
 
 bool AMutE::is9809File(const QString& filePath) const
@@ -280,6 +319,107 @@ bool AMutE::readColumnBytes(const char* data, qint64 size)
         const double angle = std::asin((Hc / energy) / TwoColumnTwoD) / Pi * 180;
         appendPoint(angle, energy, mu);
     });
+    return finishRead();
+}
+
+namespace {
+
+template <typename Ch>
+QString textOf(const Ch* b, const Ch* e)
+{
+    if constexpr (std::is_same<Ch, char>::value)
+        return QString::fromLatin1(b, int(e - b));
+    else
+        return QString(b, int(e - b));
+}
+
+// The "# Column.N: name [units]" lines of an XDI header, and which of the
+// columns give energy and mu.
+struct XdiColumns
+{
+    QMap<int, QString> names;  // column number from 1 -> name, lower case
+    bool energyInKeV = false;
+
+    void headerLine(const QString& line)
+    {
+        const QString rest = line.mid(1).trimmed();
+        if (!rest.startsWith(QLatin1String("Column."), Qt::CaseInsensitive))
+            return;
+        const int colon = rest.indexOf(QLatin1Char(':'));
+        bool ok = false;
+        const int n = colon > 7 ? rest.mid(7, colon - 7).toInt(&ok) : 0;
+        if (!ok || n < 1)
+            return;
+        const QStringList words = rest.mid(colon + 1).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            return;
+        names[n] = words[0].toLower();
+        if (names[n] == QLatin1String("energy"))
+            energyInKeV = words.value(1).compare(QLatin1String("keV"), Qt::CaseInsensitive) == 0;
+    }
+    int column(const char* name) const
+    {
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            if (it.value() == QLatin1String(name))
+                return it.key();
+        return 0;
+    }
+};
+
+}  // namespace
+
+bool AMutE::isXdiBytes(const char* data, qint64 size)
+{
+    TextLines lines(data, size);
+    TextLines::Line line;
+    if (!lines.next(line))
+        return false;
+    const QString first = line.plain ? QString::fromLatin1(line.bytes, int(qMin<qint64>(line.size, 64)))
+                                     : line.text.left(64);
+    return first.simplified().startsWith(QLatin1String("# XDI"));
+}
+
+bool AMutE::readXdiBytes(const char* data, qint64 size)
+{
+    clearForRead();
+    XdiColumns columns;
+    // Header lines name the columns before the data starts; data lines are
+    // read once the columns are known, from the first line that is not a
+    // comment.
+    bool known = false;
+    int energy = 0, mu = 0, i0 = 0, itrans = 0;
+    forEachLine(data, size, [&](auto b, auto e) {
+        using Ch = std::remove_const_t<std::remove_pointer_t<decltype(b)>>;
+        const LineFields<Ch> f(b, e);
+        if (f.keptCount() == 0)
+            return;
+        if (isChar(*f.begin(0), '#')) {
+            columns.headerLine(textOf(f.begin(0), e).simplified());
+            return;
+        }
+        if (!known) {
+            known = true;
+            energy = columns.column("energy");
+            for (const char* name : {"mutrans", "mufluor", "normfluor"})
+                if (!mu)
+                    mu = columns.column(name);
+            if (!mu) {
+                i0 = columns.column("i0");
+                itrans = columns.column("itrans");
+            }
+        }
+        if (!energy || (!mu && (!i0 || !itrans)))
+            return;
+        const int needed = qMax(energy, mu ? mu : qMax(i0, itrans));
+        if (!f.atLeast(needed))
+            return;
+        const double eV = numberAt(f, energy - 1) * (columns.energyInKeV ? 1000.0 : 1.0);
+        const double value = mu ? numberAt(f, mu - 1) : std::log(numberAt(f, i0 - 1) / numberAt(f, itrans - 1));
+        const double angle = std::asin((Hc / eV) / TwoColumnTwoD) / Pi * 180;
+        appendPoint(angle, eV, value);
+    });
+    if (points.isEmpty())
+        qDebug().noquote() << "XDI file without energy and mu columns or data";
     return finishRead();
 }
 

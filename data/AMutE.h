@@ -43,10 +43,16 @@ public:
     bool is9809File(const QString& path) const;
     bool read9809File(const QString& path);
     bool readColumnFile(const QString& path);
+    // XDI text: the first line starts with "# XDI"; energy and mu come from
+    // the columns its "# Column.N:" lines name.
+    bool isXdiFile(const QString& path) const;
+    bool readXdiFile(const QString& path);
     // The same readers on bytes already in memory (what the file readers call).
     static bool is9809Data(const QByteArray& data);
     bool read9809Data(const QByteArray& data);
     bool readColumnData(const QByteArray& data);
+    static bool isXdiData(const QByteArray& data);
+    bool readXdiData(const QByteArray& data);
 
     void fitLines();
     double findEdge() const;
@@ -77,6 +83,8 @@ private:
     static bool is9809Bytes(const char* data, qint64 size);
     bool read9809Bytes(const char* data, qint64 size);
     bool readColumnBytes(const char* data, qint64 size);
+    static bool isXdiBytes(const char* data, qint64 size);
+    bool readXdiBytes(const char* data, qint64 size);
     // Empties the points and sets the extents for widening.
     void clearForRead();
     // Valid and fitted when the read gave a point.

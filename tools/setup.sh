@@ -6,7 +6,8 @@ OSTRA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 OSTRA_BUILD=${OSTRA_BUILD:-$OSTRA_ROOT/build}
 OSTRA_BUILD_TYPE=${OSTRA_BUILD_TYPE:-RelWithDebInfo}
 
-ostra_packages=(cmake make g++ qtbase5-dev qttools5-dev qttools5-dev-tools fonts-noto-cjk)
+ostra_packages=(cmake make g++ pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools fonts-noto-cjk
+                libtiff-dev libhdf5-dev libfftw3-dev)
 
 ostra_install_missing() {
   local missing=() p

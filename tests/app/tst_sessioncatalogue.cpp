@@ -134,6 +134,12 @@ void TestSessionCatalogue::everySourceTextHasAnEntry_data()
     QTest::newRow("main window menu") << "app/Body.cpp" << "Body";
     QTest::newRow("panel sessions") << "panel/PanelSession.cpp" << "PanelSession";
     QTest::newRow("session files") << "data/SessionFile.cpp" << "SessionFile";
+    QTest::newRow("TIFF stacks") << "data/TiffStack.cpp" << "TiffStack";
+    QTest::newRow("TIFF writer") << "data/TiffWriter.cpp" << "TiffWriter";
+    QTest::newRow("HDF5 stacks") << "data/Hdf5Stack.cpp" << "Hdf5Stack";
+    QTest::newRow("HDF5 writer") << "data/Hdf5Writer.cpp" << "Hdf5Writer";
+    QTest::newRow("frame absorbance") << "methods/FrameAbsorbance.cpp" << "FrameAbsorbance";
+    QTest::newRow("frame alignment") << "methods/FrameAlign.cpp" << "FrameAlign";
 }
 
 void TestSessionCatalogue::everySourceTextHasAnEntry()

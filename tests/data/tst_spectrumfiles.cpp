@@ -51,6 +51,12 @@ private slots:
     void realNineEightZeroNine();
     void realTwoColumn_data();
     void realTwoColumn();
+    void xdiColumns_data();
+    void xdiColumns();
+    void xdiBeforeTwoColumns_data();
+    void xdiBeforeTwoColumns();
+    void realXdi_data();
+    void realXdi();
 };
 
 void TestSpectrumFiles::layoutChoice_data()
@@ -332,6 +338,117 @@ void TestSpectrumFiles::realTwoColumn()
     // The largest rise lies on the rising edge, a few eV above the table.
     const double edge = m.findEdge();
     QVERIFY2(edge > tabulatedEdge && edge < tabulatedEdge + 20, qPrintable(QString::number(edge)));
+}
+
+void TestSpectrumFiles::xdiColumns_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("reads");
+    QTest::addColumn<double>("energy");
+    QTest::addColumn<double>("mu");
+    const QByteArray line = "  8330.5  0.25  0.75  0.5  1000  400  0.125\n";
+    const QByteArray names = "# Column.2: a\n# Column.3: b\n# Column.4: c\n# Column.5: i0\n# Column.6: itrans\n"
+                             "# Column.7: d\n";
+    const auto xdi = [&](const QByteArray& columns) { return "# XDI/1.0 GSE/1.0\n" + columns + "#----\n" + line; };
+    QTest::newRow("mutrans") << xdi("# Column.1: energy eV\n# Column.3: mutrans\n") << true << 8330.5 << 0.75;
+    QTest::newRow("mufluor") << xdi("# Column.1: energy eV\n# Column.4: mufluor\n") << true << 8330.5 << 0.5;
+    QTest::newRow("normfluor") << xdi("# Column.1: energy\n# Column.7: normfluor\n") << true << 8330.5 << 0.125;
+    QTest::newRow("ln(i0 / itrans)") << xdi("# Column.1: energy eV\n" + names) << true << 8330.5
+                                     << std::log(1000.0 / 400.0);
+    QTest::newRow("mutrans before i0 and itrans")
+        << xdi(names + "# Column.1: energy eV\n# Column.2: mutrans\n") << true << 8330.5 << 0.25;
+    QTest::newRow("names in any case") << xdi("# column.1: Energy eV\n#Column.2: MuTrans\n") << true << 8330.5 << 0.25;
+    QTest::newRow("energy in keV") << xdi("# Column.1: energy keV\n# Column.2: mutrans\n") << true << 8330500.0
+                                   << 0.25;
+    QTest::newRow("energy not in the first column")
+        << xdi("# Column.6: energy eV\n# Column.7: mutrans\n") << true << 400.0 << 0.125;
+    QTest::newRow("no mu column") << xdi("# Column.1: energy eV\n# Column.2: i0\n") << false << 0.0 << 0.0;
+    QTest::newRow("no energy column") << xdi("# Column.2: mutrans\n") << false << 0.0 << 0.0;
+    QTest::newRow("named column beyond the line")
+        << xdi("# Column.1: energy eV\n# Column.9: mutrans\n") << false << 0.0 << 0.0;
+}
+
+void TestSpectrumFiles::xdiColumns()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, reads);
+    QFETCH(double, energy);
+    QFETCH(double, mu);
+    QVERIFY(AMutE::isXdiData(bytes));
+    AMutE m;
+    if (!reads)
+        QTest::ignoreMessage(QtDebugMsg, "XDI file without energy and mu columns or data");
+    QCOMPARE(m.readXdiData(bytes), reads);
+    QCOMPARE(m.valid, reads);
+    if (!reads)
+        return;
+    QCOMPARE(m.points.size(), 1);
+    QCOMPARE(m.points[0].energy, energy);
+    QCOMPARE(m.points[0].mu, mu);
+}
+
+void TestSpectrumFiles::xdiBeforeTwoColumns_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<double>("mu");
+    const QByteArray body = "# Column.1: energy eV\n# Column.2: i0\n# Column.3: mutrans\n7000 300000 1.5\n";
+    QTest::newRow("XDI") << "# XDI/1.0\n" + body << 1.5;
+    QTest::newRow("XDI after blanks") << "   # XDI/1.0\n" + body << 1.5;
+    // Without the mark the header is comments, and the two-column layout
+    // takes the second column as mu, as it always did.
+    QTest::newRow("no XDI mark") << "# XAFS\n" + body << 300000.0;
+}
+
+void TestSpectrumFiles::xdiBeforeTwoColumns()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(double, mu);
+    QTemporaryFile f;
+    QVERIFY(f.open());
+    f.write(bytes);
+    f.close();
+    AMutE m;
+    QVERIFY(m.readFile(f.fileName()));
+    QCOMPARE(m.points.size(), 1);
+    QCOMPARE(m.points[0].energy, 7000.0);
+    QCOMPARE(m.points[0].mu, mu);
+}
+
+void TestSpectrumFiles::realXdi_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("firstEnergy");
+    QTest::addColumn<double>("firstMu");
+    QTest::newRow("Fe2O3") << "fe2o3_rt.xdi" << 6962.0 << 0.45269463;
+    QTest::newRow("FeO") << "feo_rt1.xdi" << 6911.7671 << -0.35992590E-01;
+    QTest::newRow("Fe foil") << "fe_metal_rt.xdi" << 6962.0 << 0.10632858;
+}
+
+// These files name energy and mutrans as their first two columns, so the
+// two-column reader, given the same bytes, is an oracle for every point.
+void TestSpectrumFiles::realXdi()
+{
+    QFETCH(QString, file);
+    QFETCH(double, firstEnergy);
+    QFETCH(double, firstMu);
+    const QString path = sharedSpectra() + "/" + file;
+    if (!QFile::exists(path))
+        QSKIP("measured spectra not present");
+    AMutE m;
+    QVERIFY(!m.is9809File(path));
+    QVERIFY(m.isXdiFile(path));
+    QVERIFY(m.readFile(path));
+    QVERIFY(m.points.size() > 100);
+    QCOMPARE(m.points[0].energy, firstEnergy);
+    QCOMPARE(m.points[0].mu, firstMu);
+    AMutE columns;
+    QVERIFY(columns.readColumnFile(path));
+    QCOMPARE(m.points.size(), columns.points.size());
+    for (int k = 0; k < m.points.size(); ++k) {
+        QCOMPARE(m.points[k].energy, columns.points[k].energy);
+        QCOMPARE(m.points[k].mu, columns.points[k].mu);
+    }
+    QVERIFY(m.energyMin < 7112.0 && 7112.0 < m.energyMax);
 }
 
 QTEST_APPLESS_MAIN(TestSpectrumFiles)

@@ -16,6 +16,7 @@
 #include "TDData0.h"
 #include "TakeItem.h"
 #include "TextImage.h"
+#include "TiffStack.h"
 
 namespace fuzz {
 
@@ -515,12 +516,48 @@ bool sessionFile(const uint8_t* data, size_t size)
     return true;
 }
 
+// A stack opened from any bytes either names the file in its refusal or
+// has frames of a size it can hold; every frame then reads to that size or
+// is refused by name, without touching the others.
+bool tiffStack(const uint8_t* data, size_t size)
+{
+    const char* harness = "tiffstack";
+    const QByteArray bytes = bytesOf(data, size);
+    const QString name = QStringLiteral("input.tif");
+    TiffStack stack;
+    QString error;
+    if (!stack.openData(bytes, name, error)) {
+        if (!error.startsWith(name))
+            return broken(harness, "a refusal does not name the file", error);
+        return true;
+    }
+    const qint64 pixels = qint64(stack.width()) * stack.height();
+    if (stack.frameCount() < 1 || stack.width() < 1 || stack.height() < 1 || pixels > MaxFramePixels)
+        return broken(harness, "an opened stack has no frames or impossible sizes");
+    const int last = stack.frameCount() - 1;
+    for (int k : {0, 1, 2, last, 0}) {
+        if (k > last)
+            continue;
+        DetectorFrame frame;
+        error.clear();
+        if (!stack.readFrame(k, frame, error)) {
+            if (!error.startsWith(name))
+                return broken(harness, "a frame's refusal does not name the file", error);
+            continue;
+        }
+        if (frame.width != stack.width() || frame.height != stack.height() || qint64(frame.samples.size()) != pixels
+            || frame.kind != stack.kind() || frame.bits != stack.bits())
+            return broken(harness, "a frame read is not of the stack's size and samples");
+    }
+    return true;
+}
+
 const std::vector<Harness>& harnesses()
 {
     static const std::vector<Harness> all = {
         {"columnspectrum", columnSpectrum}, {"spectrum9809", spectrum9809}, {"plainimage", plainImage},
         {"pairimage", pairImage},           {"tddata0", tdData0},           {"takeitem", takeItemWalk},
-        {"sessionfile", sessionFile},       {"parallelimage", parallelImage},
+        {"sessionfile", sessionFile},       {"parallelimage", parallelImage}, {"tiffstack", tiffStack},
     };
     return all;
 }

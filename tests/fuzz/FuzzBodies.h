@@ -27,6 +27,7 @@ bool parallelImage(const uint8_t* data, size_t size);
 bool tdData0(const uint8_t* data, size_t size);
 bool takeItemWalk(const uint8_t* data, size_t size);
 bool sessionFile(const uint8_t* data, size_t size);
+bool tiffStack(const uint8_t* data, size_t size);
 
 const std::vector<Harness>& harnesses();
 

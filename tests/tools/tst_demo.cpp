@@ -3,8 +3,12 @@
 #include "DemoDataset.h"
 #include "DemoOptions.h"
 #include "DemoReference.h"
+#include "FrameAbsorbance.h"
+#include "FrameAlign.h"
+#include "Hdf5Stack.h"
 #include "TDData0.h"
 #include "TextImage.h"
+#include "TiffStack.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +98,8 @@ private slots:
     void badCommandLineExits2();
     void unwritableOutDirExits1();
     void singleLayoutRun();
+    void detectorLayouts_data();
+    void detectorLayouts();
 
 private:
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
@@ -340,7 +346,9 @@ void TestDemo::badCommandLineExits2_data()
     QTest::newRow("size below 32") << QStringList{"--size", "16", "out"};
     QTest::newRow("size above 2048") << QStringList{"--size=4096", "out"};
     QTest::newRow("size not a number") << QStringList{"--size", "big", "out"};
-    QTest::newRow("unknown layout") << QStringList{"--layout", "tiff", "out"};
+    QTest::newRow("unknown layout") << QStringList{"--layout", "jpeg", "out"};
+    QTest::newRow("negative drift") << QStringList{"--drift", "-1", "out"};
+    QTest::newRow("drift above 20") << QStringList{"--drift", "21", "out"};
     QTest::newRow("negative seed") << QStringList{"--seed", "-1", "out"};
     QTest::newRow("nine energies") << QStringList{"--energies", "9", "out"};
 }
@@ -399,6 +407,96 @@ void TestDemo::singleLayoutRun()
         else
             QVERIFY(row["image"].toString().isEmpty());
     }
+}
+
+void TestDemo::detectorLayouts_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::newRow("TIFF frames") << int(DemoOptions::Tiff);
+    QTest::newRow("TIFF stack") << int(DemoOptions::TiffStack);
+    QTest::newRow("HDF5") << int(DemoOptions::Hdf5);
+}
+
+// Every detector layout holds the same counts (the first flat and dark
+// frames in TIFF), and the drift asked for is the shift that aligns point 5
+// to point 1 again.
+void TestDemo::detectorLayouts()
+{
+    QFETCH(int, layout);
+    const QString out = path(QStringLiteral("detector%1").arg(layout));
+    DemoOptions options;
+    options.size = 96;
+    options.layouts = layout;
+    options.drift = 2.0;
+    options.outDir = out;
+    QString error;
+    QVERIFY2(DemoDataset::write(options, nullptr, error), qPrintable(error));
+    const QDir d(out);
+    const QVector<double> energies = DemoDataset::energyPoints();
+    QVERIFY(!d.exists("demo.ostra"));
+
+    std::vector<DetectorFrame> frames(2);
+    DetectorFrame flat;
+    DetectorFrame dark;
+    // Both on or above the edge, where the maps show the same structures.
+    const int points[2] = {1, 5};
+    if (layout == DemoOptions::Hdf5) {
+        Hdf5Stack stack;
+        QVERIFY2(stack.open(d.filePath("stack.h5"), Hdf5Stack::defaultData(), error), qPrintable(error));
+        QCOMPARE(stack.frameCount(), 8);
+        std::vector<double> eV;
+        QVERIFY(stack.readEnergies(Hdf5Stack::defaultEnergy(), eV, error));
+        QCOMPARE(eV, std::vector<double>(energies.begin(), energies.end()));
+        Hdf5Stack whites;
+        Hdf5Stack darks;
+        QVERIFY(whites.open(d.filePath("stack.h5"), Hdf5Stack::defaultWhite(), error));
+        QVERIFY(darks.open(d.filePath("stack.h5"), Hdf5Stack::defaultDark(), error));
+        QVERIFY(whites.readFrame(0, flat, error) && darks.readFrame(0, dark, error));
+        for (int k = 0; k < 2; ++k)
+            QVERIFY(stack.readFrame(points[k], frames[size_t(k)], error));
+    } else {
+        TiffStack flatFile;
+        TiffStack darkFile;
+        QVERIFY(flatFile.open(d.filePath("flat.tif"), error) && flatFile.readFrame(0, flat, error));
+        QVERIFY(darkFile.open(d.filePath("dark.tif"), error) && darkFile.readFrame(0, dark, error));
+        TiffStack stack;
+        for (int k = 0; k < 2; ++k) {
+            if (layout == DemoOptions::TiffStack) {
+                QVERIFY(stack.open(d.filePath("stack.tif"), error));
+                QCOMPARE(stack.frameCount(), 8);
+                QVERIFY(stack.readFrame(points[k], frames[size_t(k)], error));
+            } else {
+                const QString name = QStringLiteral("frame_%1.tif").arg(energies[points[k]], 0, 'g', 10);
+                QVERIFY2(stack.open(d.filePath(name), error), qPrintable(error));
+                QVERIFY(stack.readFrame(0, frames[size_t(k)], error));
+            }
+        }
+        if (layout == DemoOptions::TiffStack)
+            QCOMPARE(QString::fromLatin1(contents(d.filePath("stack.txt"))),
+                     QStringLiteral("8313\n8381\n8390\n8404.5\n8460\n8475\n8346\n8352\n"));
+    }
+    QCOMPARE(frames[0].bits, 32);
+    QCOMPARE(frames[0].kind, SampleKind::Unsigned);
+    // The counts of any layout, by their sum: the same dataset throughout.
+    double sum = 0;
+    for (double v : frames[1].samples)
+        sum += v;
+    static double firstSum = 0;
+    if (firstSum == 0)
+        firstSum = sum;
+    QCOMPARE(sum, firstSum);
+
+    std::vector<AbsorbanceMap> maps(2);
+    for (int k = 0; k < 2; ++k)
+        QVERIFY2(FrameAbsorbance::absorbance(frames[size_t(k)], &flat, &dark, 1, "demo", maps[size_t(k)], error),
+                 qPrintable(error));
+    QCOMPARE(maps[1].missing, qint64(0));
+    FrameShift shift;
+    QVERIFY(FrameAlign::measureShift(maps[0], maps[1], shift, error));
+    // Not within the 0.05 pixels of a pure translation: the maps of two
+    // energies show the sample with different contrasts.
+    QVERIFY2(std::abs(shift.dx + 8.0) < 0.15 && std::abs(shift.dy - 4.0) < 0.15,
+             qPrintable(QStringLiteral("%1, %2").arg(shift.dx).arg(shift.dy)));
 }
 
 QTEST_GUILESS_MAIN(TestDemo)

@@ -1,5 +1,6 @@
 #include "DemoDataset.h"
 
+#include "DemoDetectorFiles.h"
 #include "DemoExposure.h"
 #include "DemoImageFiles.h"
 #include "DemoOptions.h"
@@ -11,6 +12,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <memory>
+
+#include "Hdf5Writer.h"
+#include "TiffWriter.h"
 
 namespace {
 
@@ -32,6 +38,58 @@ const LayoutFiles layoutFiles[] = {
 QString fileName(const LayoutFiles& files, double energy)
 {
     return QLatin1String(files.prefix) + DemoImageFiles::energyText(energy) + QLatin1String(files.suffix);
+}
+
+// The counts of every energy point with flat and dark fields, in the one
+// detector layout chosen.
+template <class Done>
+bool writeDetectorFiles(const DemoOptions& options, const DemoScene& scene, const DemoRandom& random,
+                        const QVector<double>& energies, std::vector<DetectorFrame>& frames, Done done,
+                        QString& error)
+{
+    const QDir dir(options.outDir);
+    std::vector<DetectorFrame> flats;
+    std::vector<DetectorFrame> darks;
+    for (int j = 0; j < DemoDetectorFiles::fieldFrames; ++j) {
+        flats.push_back(DemoDetectorFiles::flatFrame(scene, random, j, options.threads));
+        darks.push_back(DemoDetectorFiles::darkFrame(scene.width, scene.height, random, j));
+    }
+    const QString drift = options.drift > 0 ? QStringLiteral(", drifting %1 px per point").arg(options.drift)
+                                            : QString();
+    if (options.layouts & DemoOptions::Hdf5) {
+        ExchangeContent content;
+        content.data = std::move(frames);
+        content.white = std::move(flats);
+        content.dark = std::move(darks);
+        content.energies.assign(energies.begin(), energies.end());
+        content.chunked = true;
+        if (!writeExchangeFile(dir.filePath("stack.h5"), content, error))
+            return false;
+        done("stack.h5", QStringLiteral("HDF5 counts of %1 energy points, %2 flat and %2 dark frames%3")
+                             .arg(energies.size()).arg(DemoDetectorFiles::fieldFrames).arg(drift));
+        return true;
+    }
+    // A TIFF flat or dark file is one frame: the first of the fields.
+    if (!writeTiffStack(dir.filePath("flat.tif"), {flats[0]}, TiffLayout(), error)
+        || !writeTiffStack(dir.filePath("dark.tif"), {darks[0]}, TiffLayout(), error))
+        return false;
+    done("flat.tif", "flat field: the beam alone, 32-bit counts");
+    done("dark.tif", "dark field, 32-bit counts");
+    if (options.layouts & DemoOptions::TiffStack) {
+        if (!writeTiffStack(dir.filePath("stack.tif"), frames, TiffLayout(), error)
+            || !DemoDetectorFiles::writeEnergyList(dir.filePath("stack.txt"), energies, error))
+            return false;
+        done("stack.tif", QStringLiteral("TIFF stack of %1 frames of 32-bit counts%2").arg(energies.size()).arg(drift));
+        done("stack.txt", "the stack's energies, one per line");
+        return true;
+    }
+    for (int k = 0; k < energies.size(); ++k) {
+        const QString name = QStringLiteral("frame_%1.tif").arg(DemoImageFiles::energyText(energies[k]));
+        if (!writeTiffStack(dir.filePath(name), {frames[size_t(k)]}, TiffLayout(), error))
+            return false;
+        done(name, QStringLiteral("TIFF frame of 32-bit counts at %1 eV").arg(DemoImageFiles::energyText(energies[k])));
+    }
+    return true;
 }
 
 }  // namespace
@@ -98,9 +156,18 @@ bool DemoDataset::write(const DemoOptions& options, const Report& report, QStrin
 
     const QVector<double> energies = energyPoints(options.energies);
     const DemoRandom random(options.seed);
+    const bool detector = options.layouts & ~DemoOptions::textLayouts;
+    std::vector<DetectorFrame> frames;
     for (int k = 0; k < energies.size(); ++k) {
         const double e = energies[k];
-        const DemoExposure exposure(scene, refs[0].muAt(e), refs[1].muAt(e), k, random, options.threads);
+        std::unique_ptr<DemoScene> drifted;
+        if (options.drift > 0)
+            drifted.reset(new DemoScene(options.size, options.size, options.threads, k * options.drift,
+                                        -k * options.drift / 2));
+        const DemoExposure exposure(drifted ? *drifted : scene, refs[0].muAt(e), refs[1].muAt(e), k, random,
+                                    options.threads);
+        if (detector)
+            frames.push_back(DemoDetectorFiles::dataFrame(exposure, random, k));
         for (const LayoutFiles& files : layoutFiles) {
             if (!(options.layouts & files.layout))
                 continue;
@@ -119,6 +186,9 @@ bool DemoDataset::write(const DemoOptions& options, const Report& report, QStrin
                                                           DemoImageFiles::energyText(e)));
         }
     }
+
+    if (detector && !writeDetectorFiles(options, scene, random, energies, frames, done, error))
+        return false;
 
     const bool single = options.layouts == DemoOptions::Plain || options.layouts == DemoOptions::Pair
                         || options.layouts == DemoOptions::Processed;

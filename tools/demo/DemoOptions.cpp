@@ -17,17 +17,21 @@ bool readInt(const QString& text, int from, int to, int& out)
 QString DemoOptions::usage()
 {
     return QStringLiteral(
-        "usage: ostra-demo [--size N] [--layout plain|pair|2ddata|all] [--seed S] [--energies N]\n"
-        "                  [--threads T] OUTDIR\n"
+        "usage: ostra-demo [--size N] [--layout plain|pair|2ddata|all|tiff|tiffstack|hdf5] [--seed S]\n"
+        "                  [--energies N] [--drift D] [--threads T] OUTDIR\n"
         "Writes a synthetic XAFS imaging dataset (reference and target spectra, images at the\n"
         "energy points, the true maps and a session file) into OUTDIR.\n"
         "  --size N      image width and height in pixels, %1 to %2 (default 256)\n"
         "  --layout L    image files: plain text, intensity pairs, 2dData absorbance, or all\n"
-        "                three (default plain)\n"
+        "                three (default plain); or detector counts: TIFF frames, one multi-page\n"
+        "                TIFF stack with its energy list, or an HDF5 file (/exchange/data with\n"
+        "                data_white, data_dark and energy), each with flat and dark fields\n"
         "  --seed S      noise seed, a non-negative integer (default 1)\n"
         "  --energies N  energy points, 4 to 8 (default 8)\n"
+        "  --drift D     pixels the sample moves between energy points, 0 to %3: at point k\n"
+        "                it stands at (k * D, -k * D / 2) (default 0)\n"
         "  --threads T   worker threads (default: one per core); the output does not depend on it\n")
-        .arg(minSize).arg(maxSize);
+        .arg(minSize).arg(maxSize).arg(maxDrift);
 }
 
 DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions& options,
@@ -65,6 +69,9 @@ DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions
             ok = readInt(value, 4, 8, o.energies);
         } else if (name == QLatin1String("--threads")) {
             ok = readInt(value, 1, 1024, o.threads);
+        } else if (name == QLatin1String("--drift")) {
+            o.drift = value.toDouble(&ok);
+            ok = ok && o.drift >= 0 && o.drift <= maxDrift;
         } else if (name == QLatin1String("--seed")) {
             o.seed = value.toULongLong(&ok);
         } else if (name == QLatin1String("--layout")) {
@@ -76,6 +83,12 @@ DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions
                 o.layouts = Processed;
             else if (value == QLatin1String("all"))
                 o.layouts = Plain | Pair | Processed;
+            else if (value == QLatin1String("tiff"))
+                o.layouts = Tiff;
+            else if (value == QLatin1String("tiffstack"))
+                o.layouts = TiffStack;
+            else if (value == QLatin1String("hdf5"))
+                o.layouts = Hdf5;
             else
                 ok = false;
         } else {

@@ -6,7 +6,9 @@
 // What ostra-demo is asked to write.
 struct DemoOptions
 {
-    enum Layout { Plain = 1, Pair = 2, Processed = 4 };
+    enum Layout { Plain = 1, Pair = 2, Processed = 4, Tiff = 8, TiffStack = 16, Hdf5 = 32 };
+    static constexpr int textLayouts = Plain | Pair | Processed;
+    static constexpr double maxDrift = 20.0;
     enum Parsed { Run, Help, Bad };
 
     static constexpr int minSize = 32;
@@ -17,6 +19,9 @@ struct DemoOptions
     quint64 seed = 1;
     int energies = 8;  // energy points, the program's six defaults first
     int threads = 0;   // 0: one per core
+    // Pixels the sample moves between energy points: at point k it stands
+    // at (k * drift, -k * drift / 2) from where it stood at the first.
+    double drift = 0.0;
     QString outDir;
 
     // arguments without the program name; error says what is wrong for Bad.

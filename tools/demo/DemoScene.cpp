@@ -52,7 +52,7 @@ double DemoScene::thicknessAt(double u, double v)
     return 0.6 + 0.5 * std::exp(-(squared(u - 0.45) + squared(v - 0.5)) / (2 * 0.3 * 0.3)) + 0.15 * u;
 }
 
-DemoScene::DemoScene(int w, int h, int threads)
+DemoScene::DemoScene(int w, int h, int threads, double shiftX, double shiftY)
     : width(w), height(h), fraction(w * h), thickness(w * h)
 {
     // 4 x 4 samples per pixel soften the outlines as a finite beam would.
@@ -63,9 +63,9 @@ DemoScene::DemoScene(int w, int h, int threads)
                 double sum = 0.0;
                 for (int sr = 0; sr < sub; ++sr)
                     for (int sc = 0; sc < sub; ++sc)
-                        sum += fractionAt((c + (sc + 0.5) / sub) / w, (r + (sr + 0.5) / sub) / h);
+                        sum += fractionAt((c - shiftX + (sc + 0.5) / sub) / w, (r - shiftY + (sr + 0.5) / sub) / h);
                 fraction[c + w * r] = sum / (sub * sub);
-                thickness[c + w * r] = thicknessAt((c + 0.5) / w, (r + 0.5) / h);
+                thickness[c + w * r] = thicknessAt((c - shiftX + 0.5) / w, (r - shiftY + 0.5) / h);
             }
     });
 }

@@ -15,7 +15,8 @@
 class DemoScene
 {
 public:
-    DemoScene(int width, int height, int threads);
+    // The sample moved by (shiftX, shiftY) pixels, as a drifting stage moves it.
+    DemoScene(int width, int height, int threads, double shiftX = 0.0, double shiftY = 0.0);
 
     int width;
     int height;

@@ -1,0 +1,408 @@
+#include "TiffStack.h"
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+#include "FileBytes.h"
+#include "Parallel.h"
+
+struct TiffStack::Messages
+{
+    QString firstError;
+    QStringList warnings;
+};
+
+namespace {
+
+// A strip or tile of a compressed page may not expand beyond this many
+// times the bytes of the whole file (deflate stops near 1032, LZW near
+// 4096 for runs of one value): a page that claims more lies about its size.
+constexpr qint64 MaxExpansion = 4096;
+// libtiff allocates its own buffers (strip offsets, compressed strips)
+// from the tags; beyond this, or twice the file, a request is refused.
+constexpr qint64 LeastAllocationLimit = qint64(64) << 20;
+// Values per thread at the least when a frame is widened to doubles.
+constexpr qint64 LeastValuesEach = qint64(1) << 18;
+// Warnings of a damaged file can come per strip; the first few say enough.
+constexpr int MaxWarnings = 20;
+
+QString formatted(const char* module, const char* fmt, va_list ap)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    const QString message = QString::fromLocal8Bit(text).trimmed();
+    if (!module || !*module)
+        return message;
+    return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(module), message);
+}
+
+int onError(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
+{
+    auto* messages = static_cast<TiffStack::Messages*>(user);
+    if (messages->firstError.isEmpty())
+        messages->firstError = formatted(module, fmt, ap);
+    return 1;  // handled: the library's default handler would print it
+}
+
+int onWarning(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
+{
+    auto* messages = static_cast<TiffStack::Messages*>(user);
+    if (messages->warnings.size() < MaxWarnings)
+        messages->warnings << formatted(module, fmt, ap);
+    return 1;
+}
+
+// Calls the library makes without a file handle go to the process-wide
+// handlers, whose default prints; nothing of it is for the terminal.
+void silenceGlobalHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+        TIFFSetErrorHandlerExt(nullptr);
+        TIFFSetWarningHandlerExt(nullptr);
+    });
+}
+
+tmsize_t readProc(thandle_t h, void* buffer, tmsize_t n)
+{
+    auto* s = static_cast<TiffStack::Source*>(h);
+    if (n <= 0 || s->position >= s->size)
+        return 0;
+    const qint64 count = qMin<qint64>(n, s->size - s->position);
+    std::memcpy(buffer, s->data + s->position, size_t(count));
+    s->position += count;
+    return tmsize_t(count);
+}
+
+tmsize_t writeProc(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t seekProc(thandle_t h, toff_t offset, int whence)
+{
+    auto* s = static_cast<TiffStack::Source*>(h);
+    // Offsets come from the file and may be anything; they stay positions.
+    const qint64 base = whence == SEEK_CUR ? s->position : whence == SEEK_END ? s->size : 0;
+    if (offset > toff_t(std::numeric_limits<qint64>::max() - base))
+        return toff_t(-1);
+    s->position = base + qint64(offset);
+    return toff_t(s->position);
+}
+
+int closeProc(thandle_t)
+{
+    return 0;
+}
+
+toff_t sizeProc(thandle_t h)
+{
+    return toff_t(static_cast<TiffStack::Source*>(h)->size);
+}
+
+int mapProc(thandle_t h, void** base, toff_t* size)
+{
+    auto* s = static_cast<TiffStack::Source*>(h);
+    *base = const_cast<char*>(s->data);
+    *size = toff_t(s->size);
+    return 1;
+}
+
+void unmapProc(thandle_t, void*, toff_t)
+{
+}
+
+QString sampleText(SampleKind kind, int bits)
+{
+    switch (kind) {
+    case SampleKind::Unsigned:
+        return TiffStack::tr("%1-bit unsigned integer").arg(bits);
+    case SampleKind::Signed:
+        return TiffStack::tr("%1-bit signed integer").arg(bits);
+    case SampleKind::Float:
+        break;
+    }
+    return TiffStack::tr("%1-bit floating-point").arg(bits);
+}
+
+}  // namespace
+
+TiffStack::TiffStack() : messages(new Messages)
+{
+}
+
+TiffStack::~TiffStack()
+{
+    close();
+}
+
+void TiffStack::close()
+{
+    if (handle)
+        TIFFClose(handle);
+    handle = nullptr;
+    file.reset();
+    source = Source();
+    frames = frameWidth = frameHeight = sampleBits = 0;
+    sampleKind = SampleKind::Unsigned;
+}
+
+QStringList TiffStack::warnings() const
+{
+    return messages->warnings;
+}
+
+bool TiffStack::open(const QString& path, QString& error)
+{
+    close();
+    file.reset(new FileBytes);
+    if (!file->open(path)) {
+        file.reset();
+        error = tr("%1 cannot be opened").arg(path);
+        return false;
+    }
+    return openBytes(file->data(), file->size(), path, error);
+}
+
+bool TiffStack::openData(const QByteArray& bytes, const QString& name, QString& error)
+{
+    close();
+    return openBytes(bytes.constData(), bytes.size(), name, error);
+}
+
+QString TiffStack::libraryError() const
+{
+    return messages->firstError.isEmpty() ? tr("the file is damaged") : messages->firstError;
+}
+
+bool TiffStack::openBytes(const char* data, qint64 size, const QString& name, QString& error)
+{
+    silenceGlobalHandlers();
+    fileName = name;
+    *messages = Messages();
+    source.data = data;
+    source.size = size;
+    source.position = 0;
+
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, onError, messages.get());
+    TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, messages.get());
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(qMax(LeastAllocationLimit, 2 * size)));
+    handle = TIFFClientOpenExt(name.toLocal8Bit().constData(), "r", &source, readProc, writeProc, seekProc,
+                               closeProc, sizeProc, mapProc, unmapProc, options);
+    TIFFOpenOptionsFree(options);
+    if (!handle) {
+        error = tr("%1 is not a TIFF file that can be read (%2)").arg(name, libraryError());
+        return false;
+    }
+    int index = 0;
+    for (;;) {
+        if (!checkPage(index, error)) {
+            close();
+            return false;
+        }
+        ++index;
+        messages->firstError.clear();
+        if (!TIFFReadDirectory(handle)) {
+            if (!messages->firstError.isEmpty()) {
+                error = tr("%1: frame %2 cannot be read (%3)").arg(name).arg(index).arg(messages->firstError);
+                close();
+                return false;
+            }
+            break;
+        }
+    }
+    frames = index;
+    return true;
+}
+
+// Checks the page the handle is on and, for the first, takes its size and
+// samples as those of every frame.
+bool TiffStack::checkPage(int index, QString& error)
+{
+    uint32_t w = 0;
+    uint32_t h = 0;
+    uint16_t samplesPerPixel = 1;
+    uint16_t bitsPerSample = 1;
+    uint16_t format = SAMPLEFORMAT_UINT;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetField(handle, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(handle, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(handle, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
+    TIFFGetFieldDefaulted(handle, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    TIFFGetFieldDefaulted(handle, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(handle, TIFFTAG_COMPRESSION, &compression);
+
+    if (w == 0 || h == 0) {
+        error = tr("%1: frame %2 has no pixels").arg(fileName).arg(index);
+        return false;
+    }
+    if (qint64(w) * qint64(h) > MaxFramePixels) {
+        error = tr("%1: frame %2 claims %3 x %4 pixels, more than a frame can have")
+                    .arg(fileName).arg(index).arg(w).arg(h);
+        return false;
+    }
+    if (samplesPerPixel != 1) {
+        error = tr("%1: frame %2 has %3 samples per pixel; only frames of one sample are read")
+                    .arg(fileName).arg(index).arg(samplesPerPixel);
+        return false;
+    }
+    SampleKind kind = SampleKind::Unsigned;
+    bool supported = false;
+    if (format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_INT) {
+        kind = format == SAMPLEFORMAT_UINT ? SampleKind::Unsigned : SampleKind::Signed;
+        supported = bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 32;
+    } else if (format == SAMPLEFORMAT_IEEEFP) {
+        kind = SampleKind::Float;
+        supported = bitsPerSample == 32 || bitsPerSample == 64;
+    }
+    if (!supported) {
+        error = tr("%1: frame %2 holds samples of %3 bits in sample format %4; only 8-, 16- and 32-bit integers and 32- and 64-bit floating point are read")
+                    .arg(fileName).arg(index).arg(bitsPerSample).arg(format);
+        return false;
+    }
+    if (!TIFFIsCODECConfigured(compression)) {
+        error = tr("%1: frame %2 is compressed in a way that cannot be read (compression %3)")
+                    .arg(fileName).arg(index).arg(compression);
+        return false;
+    }
+    const qint64 pixelBytes = qint64(w) * qint64(h) * (bitsPerSample / 8);
+    const qint64 room = compression == COMPRESSION_NONE ? source.size : source.size * MaxExpansion;
+    if (pixelBytes > room) {
+        error = tr("%1: frame %2 claims %3 x %4 pixels, more than the file's %5 bytes can hold")
+                    .arg(fileName).arg(index).arg(w).arg(h).arg(source.size);
+        return false;
+    }
+    if (TIFFIsTiled(handle)) {
+        // A tile is decoded whole, also where it lies beyond the frame.
+        const qint64 tileBytes = qint64(TIFFTileSize64(handle));
+        if (tileBytes <= 0 || tileBytes > qMax<qint64>(4 * pixelBytes, LeastAllocationLimit)) {
+            error = tr("%1: frame %2 has tiles of no or of an impossible size").arg(fileName).arg(index);
+            return false;
+        }
+    }
+    if (index == 0) {
+        frameWidth = int(w);
+        frameHeight = int(h);
+        sampleKind = kind;
+        sampleBits = bitsPerSample;
+        return true;
+    }
+    if (int(w) != frameWidth || int(h) != frameHeight) {
+        error = tr("%1: frame %2 is %3 x %4 pixels, frame 0 is %5 x %6")
+                    .arg(fileName).arg(index).arg(w).arg(h).arg(frameWidth).arg(frameHeight);
+        return false;
+    }
+    if (kind != sampleKind || bitsPerSample != sampleBits) {
+        error = tr("%1: frame %2 holds %3 samples, frame 0 %4")
+                    .arg(fileName).arg(index).arg(sampleText(kind, bitsPerSample), sampleText(sampleKind, sampleBits));
+        return false;
+    }
+    return true;
+}
+
+bool TiffStack::readFrame(int index, DetectorFrame& frame, QString& error)
+{
+    if (!handle) {
+        error = tr("%1 is not open").arg(fileName);
+        return false;
+    }
+    if (index < 0 || index >= frames) {
+        error = tr("%1 has no frame %2; its frames are 0 to %3").arg(fileName).arg(index).arg(frames - 1);
+        return false;
+    }
+    messages->firstError.clear();
+    if (!TIFFSetDirectory(handle, tdir_t(index))) {
+        error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(index).arg(libraryError());
+        return false;
+    }
+    // The page was checked when the file was opened; a page read again must
+    // still be the one checked.
+    QString changed;
+    const int w = frameWidth;
+    const int h = frameHeight;
+    const SampleKind k = sampleKind;
+    const int b = sampleBits;
+    if (!checkPage(index, changed) || w != frameWidth || h != frameHeight || k != sampleKind || b != sampleBits) {
+        error = changed.isEmpty() ? tr("%1: frame %2 changed since the file was opened").arg(fileName).arg(index)
+                                  : changed;
+        return false;
+    }
+    const qint64 count = qint64(w) * qint64(h);
+    std::vector<unsigned char> raw;
+    raw.resize(size_t(count * (b / 8)));
+    if (!(TIFFIsTiled(handle) ? readTiles(index, raw, error) : readStrips(index, raw, error)))
+        return false;
+    frame.width = w;
+    frame.height = h;
+    frame.kind = k;
+    frame.bits = b;
+    sizeSamples(frame.samples, count);
+    const int bands = Parallel::threadsFor(count, LeastValuesEach);
+    Parallel::inBands(bands, [&](int t) {
+        const qint64 from = count * t / bands;
+        const qint64 to = count * (t + 1) / bands;
+        widenSamples(k, b, raw.data() + from * (b / 8), to - from, frame.samples.data() + from);
+    });
+    return true;
+}
+
+bool TiffStack::readStrips(int index, std::vector<unsigned char>& raw, QString& error)
+{
+    const qint64 rowBytes = qint64(frameWidth) * (sampleBits / 8);
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(handle, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const qint64 stripRows = rowsPerStrip == 0 ? frameHeight : qMin<qint64>(rowsPerStrip, frameHeight);
+    const qint64 strips = (frameHeight + stripRows - 1) / stripRows;
+    if (qint64(TIFFNumberOfStrips(handle)) < strips) {
+        error = tr("%1: frame %2 lacks some of its strips").arg(fileName).arg(index);
+        return false;
+    }
+    for (qint64 s = 0; s < strips; ++s) {
+        const qint64 firstRow = s * stripRows;
+        const qint64 rows = qMin<qint64>(stripRows, frameHeight - firstRow);
+        const tmsize_t want = tmsize_t(rows * rowBytes);
+        const tmsize_t got = TIFFReadEncodedStrip(handle, uint32_t(s), raw.data() + firstRow * rowBytes, want);
+        if (got != want) {
+            error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(index).arg(libraryError());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TiffStack::readTiles(int index, std::vector<unsigned char>& raw, QString& error)
+{
+    const int sampleBytes = sampleBits / 8;
+    uint32_t tileWidth = 0;
+    uint32_t tileHeight = 0;
+    TIFFGetField(handle, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(handle, TIFFTAG_TILELENGTH, &tileHeight);
+    const tmsize_t tileBytes = TIFFTileSize(handle);
+    if (tileWidth == 0 || tileHeight == 0 || tileBytes != tmsize_t(qint64(tileWidth) * tileHeight * sampleBytes)) {
+        error = tr("%1: frame %2 has tiles of no or of an impossible size").arg(fileName).arg(index);
+        return false;
+    }
+    std::vector<unsigned char> tile(static_cast<size_t>(tileBytes));
+    for (qint64 y0 = 0; y0 < frameHeight; y0 += tileHeight)
+        for (qint64 x0 = 0; x0 < frameWidth; x0 += tileWidth) {
+            const uint32_t t = TIFFComputeTile(handle, uint32_t(x0), uint32_t(y0), 0, 0);
+            if (TIFFReadEncodedTile(handle, t, tile.data(), tileBytes) != tileBytes) {
+                error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(index).arg(libraryError());
+                return false;
+            }
+            const qint64 rows = qMin<qint64>(tileHeight, frameHeight - y0);
+            const qint64 columns = qMin<qint64>(tileWidth, frameWidth - x0);
+            for (qint64 r = 0; r < rows; ++r)
+                std::memcpy(raw.data() + ((y0 + r) * frameWidth + x0) * sampleBytes,
+                            tile.data() + r * qint64(tileWidth) * sampleBytes, size_t(columns * sampleBytes));
+        }
+    return true;
+}
