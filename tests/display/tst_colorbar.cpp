@@ -1,5 +1,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QtTest>
+
+#include <cmath>
 #include <QLineEdit>
 
 #include "CColors.h"
@@ -375,7 +377,8 @@ void TestColorBar::mapReadoutAndRelay()
     QTRY_VERIFY(!posSpy.isEmpty());
     const double rx = map.area()->coord.toRealX(pos.x());
     QCOMPARE(posSpy.last().at(0).toDouble(), rx);
-    QCOMPARE(map.findChild<QLineEdit*>("XPos")->text(), QString::number(rx, 'g', 6));
+    // The read-out names the map pixel under the cursor.
+    QCOMPARE(map.findChild<QLineEdit*>("XPos")->text(), QString::number(int(std::floor(rx))));
     QTest::mouseClick(map.area(), Qt::LeftButton, Qt::NoModifier, pos);
     QCOMPARE(pressSpy.count(), 1);
     QTest::mouseDClick(map.area(), Qt::LeftButton, Qt::NoModifier, pos);

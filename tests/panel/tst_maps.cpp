@@ -275,10 +275,12 @@ void TestMaps::cellsMatchPerCellFill_data()
     QTest::newRow("panned half off") << 6 << 4 << QRectF(3.4, -1.6, 6, 4) << false;
     QTest::newRow("panned half off, grid") << 6 << 4 << QRectF(3.4, -1.6, 6, 4) << true;
     QTest::newRow("nothing on screen") << 6 << 4 << QRectF(20, 20, 6, 4) << true;
+    QTest::newRow("cells 3 px wide, 4 px high, grid") << 13 << 7 << QRectF(0, 0, 13, 7) << true;
 }
 
 // The painter that looks up each screen pixel's cell must give the picture
-// of filling (and outlining) every cell in turn.
+// of filling (and outlining) every cell in turn; outlines only on cells of
+// 4 pixels or more each way, since finer ones would hide the map.
 void TestMaps::cellsMatchPerCellFill()
 {
     QFETCH(int, mw);
@@ -293,6 +295,8 @@ void TestMaps::cellsMatchPerCellFill()
         return qRgb(int(37 * i % 256), int(91 * (i / mw) % 256), int(i % mw * 53 % 256));
     };
     const QColor gridColour(200, 200, 200);
+    const bool outlined = grid && std::fabs(c.toScreenX(1) - c.toScreenX(0)) >= 4
+        && std::fabs(c.toScreenY(1) - c.toScreenY(0)) >= 4;
 
     QImage perCell(W, H, QImage::Format_RGB32);
     perCell.fill(Qt::white);
@@ -304,7 +308,7 @@ void TestMaps::cellsMatchPerCellFill()
                 const int x0 = int(c.toScreenX(col)), y0 = int(c.toScreenY(r));
                 const int x1 = int(c.toScreenX(col + 1)), y1 = int(c.toScreenY(r + 1));
                 p.fillRect(x0, y0, x1 - x0, y1 - y0, QColor::fromRgb(colourOf(qint64(r) * mw + col)));
-                if (grid)
+                if (outlined)
                     p.drawRect(x0, y0, x1 - x0, y1 - y0);
             }
     }
