@@ -23,7 +23,7 @@ double AxisTicks::step(double lo, double hi, int maxIntervals)
         unit *= 10;
     while (unit > raw)
         unit /= 10;
-    for (double m : {1.0, 2.0, 5.0, 10.0})
+    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
         if (m * unit >= raw * (1 - 1e-12))
             return m * unit;
     return 10 * unit;
@@ -57,7 +57,14 @@ QString AxisTicks::label(double v, double step)
         return QString::number(v);
     const double size = std::max(std::fabs(v), std::fabs(step));
     if (step > 0 && std::isfinite(step) && size < 1e7 && step >= 1e-5) {
-        const int decimals = std::max(0, int(-std::floor(std::log10(step) + 1e-9)));
+        // As many decimals as the step has (0.25 needs two, 0.5 one).
+        int decimals = 0;
+        while (decimals < 12) {
+            const double scaled = step * std::pow(10.0, decimals);
+            if (std::fabs(scaled - std::round(scaled)) < 1e-6 * scaled)
+                break;
+            ++decimals;
+        }
         if (std::fabs(v) < step * 1e-9)
             v = 0;
         return QString::number(v, 'f', decimals);

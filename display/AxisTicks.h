@@ -7,7 +7,7 @@
 class AxisTicks
 {
 public:
-    // The smallest step of 1, 2 or 5 times a power of ten that divides the
+    // The smallest step of 1, 2, 2.5 or 5 times a power of ten that divides the
     // span lo .. hi into at most maxIntervals parts; 0 when the span is empty
     // or not finite.
     static double step(double lo, double hi, int maxIntervals);

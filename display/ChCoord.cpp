@@ -34,8 +34,8 @@ void ChCoord::fitFrame()
         const double least = std::ceil(lines) * (extent < 0 ? -1 : 1);
         return std::fabs(least) > std::fabs(m) ? least : m;
     };
-    frameX0 = areaX0 + margin(leftMargin, w, 4.5 * line);
-    frameX1 = areaX1 - margin(rightMargin, w, 1.5 * line);
+    frameX0 = areaX0 + margin(leftMargin, w, 4 * line);
+    frameX1 = areaX1 - margin(rightMargin, w, line);
     frameY0 = areaY0 + margin(bottomMargin, h, 2.2 * line);
     frameY1 = areaY1 - margin(topMargin, h, 0.6 * line);
 }

@@ -23,9 +23,10 @@ public:
 
     MouseC mouse;
     ChCoord coord;
-    // The least text line of a graph: a label box of 11 pixels, which holds
-    // the smallest legible font (DrawText::legiblePixels) with its accents.
-    static constexpr int legibleLine = 14;
+    // The least text line of a graph: a label box of 14 pixels, which holds
+    // a line of the smallest legible font (DrawText::legiblePixels), Japanese
+    // glyphs included, as the toolkit measures it.
+    static constexpr int legibleLine = 17;
     bool scaleSet = false;
     // Fixes the real range unless it already is: only the first call after a
     // reset (scaleSet = false) takes effect, so zoom and pan survive repaints.

@@ -92,12 +92,14 @@ void DispMBase::newZmax()
 {
     // After a drag the other field shows where the colours are; the typed
     // end joins it as the new range.
-    CBar->settle();
+    if (CBar->stretched())
+        CBar->settle(MinV->text().toDouble(), CBar->spanMax());
     CBar->newZmax(MaxV->text().toDouble());
 }
 
 void DispMBase::newZmin()
 {
-    CBar->settle();
+    if (CBar->stretched())
+        CBar->settle(CBar->spanMin(), MaxV->text().toDouble());
     CBar->newZmin(MinV->text().toDouble());
 }

@@ -20,8 +20,8 @@ double clampStart(double start, double extent, double lo, double hi)
 }
 
 // The width of a digit as a share of the label's height, a little over
-// what the usual sans-serif fonts need.
-constexpr double charWidth = 0.6;
+// what the usual sans-serif fonts need at the size a label box gives them.
+constexpr double charWidth = 0.5;
 
 } // namespace
 
@@ -57,7 +57,7 @@ FrameLabels::FrameLabels(const ChCoord& c, double leastStep)
         int chars = 0;
         for (double v : AxisTicks::values(c.realX0, c.realX1, xStep))
             chars = std::max(chars, int(AxisTicks::label(v, xStep).size()));
-        if (xStep * pixelsPerUnit >= chars * charWidth * box + line)
+        if (xStep * pixelsPerUnit >= chars * charWidth * box + line / 2.0)
             break;
     }
     const int xLabelWidth = std::max(ChCoord::toPixel(xStep * pixelsPerUnit) - gap, line);
@@ -70,8 +70,10 @@ FrameLabels::FrameLabels(const ChCoord& c, double leastStep)
         if (!ChCoord::isPixel(s))
             continue;
         const int px = ChCoord::toPixel(s);
-        const double left = clampStart(px - xLabelWidth / 2.0, xLabelWidth, ax0, ax1);
-        x.append(Tick{v, px, AxisTicks::label(v, xStep), QRectF(left, fy0 + gap, xLabelWidth, box)});
+        // Centred on its tick, narrowed rather than moved at the area's edges
+        // so that it never reaches under its neighbour.
+        const double half = std::max(0.0, std::min({xLabelWidth / 2.0, double(px - ax0), double(ax1 - px)}));
+        x.append(Tick{v, px, AxisTicks::label(v, xStep), QRectF(px - half, fy0 + gap, 2 * half, box)});
     }
     for (double v : AxisTicks::values(c.realY0, c.realY1, yStep)) {
         const double s = c.toScreenY(v);

@@ -69,13 +69,8 @@ double cBar::spanMax() const
     return ColorScale::valueAt(topIndex, zmin, zmax, indexAtBottom, indexAtTop);
 }
 
-void cBar::settle()
+void cBar::settle(double lo, double hi)
 {
-    if (indexAtTop == topIndex && indexAtBottom == bottomIndex)
-        return;
-    const double lo = spanMin(), hi = spanMax();
-    if (!std::isfinite(lo) || !std::isfinite(hi))
-        return;
     zmin = std::min(lo, hi);
     zmax = std::max(lo, hi);
     indexAtTop = topIndex;

@@ -48,9 +48,11 @@ public:
     // handles have stretched or slid the table.
     double spanMin() const;
     double spanMax() const;
-    // Makes the span the range and undoes the stretch, so the colours stay
-    // where they are and a range typed next applies as typed.
-    void settle();
+    // Whether the handles have moved the table off zmin..zmax.
+    bool stretched() const { return indexAtTop != topIndex || indexAtBottom != bottomIndex; }
+    // Makes lo..hi the range and undoes the stretch: after a drag, with the
+    // span as the fields show it, a range typed next applies as typed.
+    void settle(double lo, double hi);
 
 signals:
     void newScale();
