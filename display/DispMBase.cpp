@@ -32,7 +32,7 @@ DispMBase::DispMBase(QWidget* parent)
     for (QLineEdit* field : {MaxV, MinV, Val})
         Readout::fit(field, Readout::anyNumber());
     for (QLineEdit* field : {XPos, YPos})
-        Readout::fit(field, Readout::shortNumber());
+        Readout::fit(field, Readout::pixelNumber());
 }
 
 DispMBase::~DispMBase()

@@ -19,6 +19,8 @@ inline int widthFor(const QLineEdit* field, const QString& sample)
 // count or coordinate of about seven.
 inline QString anyNumber() { return QStringLiteral("-0.00000e-00"); }
 inline QString shortNumber() { return QStringLiteral("-000000.0"); }
+// A map pixel's column or row.
+inline QString pixelNumber() { return QStringLiteral("-00000"); }
 
 inline void fit(QLineEdit* field, const QString& sample)
 {
