@@ -1,5 +1,6 @@
 #include "ChCoord.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,10 +25,36 @@ void ChCoord::fitFrame()
 {
     const double w = areaX1 - areaX0;
     const double h = areaY1 - areaY0;
-    frameX0 = areaX0 + std::trunc(leftMargin * w);
-    frameX1 = areaX1 - std::trunc(rightMargin * w);
-    frameY0 = areaY0 + std::trunc(bottomMargin * h);
-    frameY1 = areaY1 - std::trunc(topMargin * h);
+    // The margins hold the tick labels and axis titles: left the rotated
+    // title and labels of about six digits, below a row of labels and the
+    // title, above and right half a label that overhangs the last tick.
+    const double line = minLinePixels;
+    auto margin = [](double fraction, double extent, double lines) {
+        const double m = std::trunc(fraction * extent);
+        const double least = std::ceil(lines) * (extent < 0 ? -1 : 1);
+        return std::fabs(least) > std::fabs(m) ? least : m;
+    };
+    frameX0 = areaX0 + margin(leftMargin, w, 4 * line);
+    frameX1 = areaX1 - margin(rightMargin, w, line);
+    frameY0 = areaY0 + margin(bottomMargin, h, 2.2 * line);
+    frameY1 = areaY1 - margin(topMargin, h, 0.6 * line);
+}
+
+void ChCoord::squareFrame()
+{
+    const double fw = frameX1 - frameX0, fh = frameY1 - frameY0;
+    const double rw = realX1 - realX0, rh = realY1 - realY0;
+    const double sx = fw / rw, sy = fh / rh;  // pixels per unit, signed
+    if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0)
+        return;
+    const double s = std::min(std::fabs(sx), std::fabs(sy));
+    const double cx = (frameX0 + frameX1) / 2, cy = (frameY0 + frameY1) / 2;
+    const double hw = std::fabs(rw) * s / 2 * (fw < 0 ? -1 : 1);
+    const double hh = std::fabs(rh) * s / 2 * (fh < 0 ? -1 : 1);
+    frameX0 = std::trunc(cx - hw);
+    frameX1 = std::trunc(cx + hw);
+    frameY0 = std::trunc(cy - hh);
+    frameY1 = std::trunc(cy + hh);
 }
 
 void ChCoord::setRealRange(double x0, double y0, double x1, double y1)
@@ -116,7 +143,11 @@ double ChCoord::textLine() const
     if (textLines == 0)
         return 0;
     const double l = std::trunc((frameY1 - frameY0) / textLines);
-    return std::isfinite(l) ? l : 0;
+    if (!std::isfinite(l))
+        return 0;
+    if (std::fabs(l) >= minLinePixels)
+        return l;
+    return l > 0 ? minLinePixels : -minLinePixels;
 }
 
 int ChCoord::lineHeight() const

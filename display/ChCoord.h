@@ -23,6 +23,10 @@ public:
     int textLines = 20;
     double textBoxRatio = 0.85;
     bool drawTitles = true;
+    // Smallest text line in pixels, 0 for none. Graph areas set it, so that
+    // labels stay legible in small frames: the line and the margins that hold
+    // the labels and titles then never shrink below what a legible font needs.
+    int minLinePixels = 0;
 
     void setArea(double x0, double y0, double x1, double y1);
     void fitFrame();
@@ -41,13 +45,19 @@ public:
 
     double tickStep(double base, double minPixels) const;
 
-    // One text line, trunc(frame height / textLines): negative in a bottom-up frame.
+    // One text line, trunc(frame height / textLines) but at least
+    // minLinePixels long: negative in a bottom-up frame.
     double textLine() const;
     // Its absolute value in whole pixels; 0 when it cannot be computed.
     int lineHeight() const;
 
     // Zoom about the screen point (sx, sy) as the wheel does; angleDeltaY in
     // eighths of a degree. An axis whose new range would not be finite is left alone.
+    // Shrinks the frame on one axis, about its centre, so that one real unit
+    // is as many pixels across as up: a map's pixels stay square however its
+    // window is shaped. Nothing changes when the range or frame is degenerate.
+    void squareFrame();
+
     void wheelZoom(double sx, double sy, int angleDeltaY);
     // Shift the real range so that the data under screen point 'from' move to 'to'.
     void pan(double fromX, double fromY, double toX, double toY);

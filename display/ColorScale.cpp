@@ -1,6 +1,7 @@
 #include "ColorScale.h"
 
 #include <cmath>
+#include <limits>
 
 int ColorScale::index(double v, double zmin, double zmax, double indexAtBottom, double indexAtTop,
                       int count)
@@ -11,6 +12,13 @@ int ColorScale::index(double v, double zmin, double zmax, double indexAtBottom, 
     if (i >= count)
         return count - 1;
     return static_cast<int>(i);
+}
+
+double ColorScale::valueAt(double i, double zmin, double zmax, double indexAtBottom, double indexAtTop)
+{
+    if (indexAtTop == indexAtBottom)
+        return std::numeric_limits<double>::quiet_NaN();
+    return zmin + (i - indexAtBottom) * (zmax - zmin) / (indexAtTop - indexAtBottom);
 }
 
 bool ColorScale::stretch(int topIndex, int bottomIndex, int yt, int yb, int height,

@@ -14,6 +14,11 @@ public:
     static int index(double v, double zmin, double zmax, double indexAtBottom, double indexAtTop,
                      int count);
 
+    // The value colour index i stands for, the inverse of index(): with
+    // i = bottomIndex and topIndex, the values the table's ends have moved to
+    // after a stretch. NaN when the bar's indices span nothing.
+    static double valueAt(double i, double zmin, double zmax, double indexAtBottom, double indexAtTop);
+
     // The table start lies at row yb and its end (topIndex) at row yt of a bar
     // of 'height' rows; gives the colour indices at the bar's top and bottom
     // edges. False, changing nothing, when yt == yb or the result is not finite.

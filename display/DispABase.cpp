@@ -1,7 +1,9 @@
 #include "DispABase.h"
 
 #include "DispArea.h"
+#include "FrameLabels.h"
 #include "PopBase.h"
+#include "Readout.h"
 
 #include <cmath>
 
@@ -20,6 +22,8 @@ DispABase::DispABase(QWidget* parent)
     connect(PopDockB, &QPushButton::clicked, this, &DispABase::popDock);
     connect(pop, &PopBase::closed, this, &DispABase::popDock);
     DispA->relayMouse(this);
+    for (QLineEdit* field : {XPos, YPos})
+        Readout::fit(field, Readout::shortNumber());
 }
 
 ChCoord& DispABase::coord()
@@ -57,22 +61,15 @@ void DispABase::receiveDraw(QStylePainter* p)
 
 void DispABase::drawXYTitle(QStylePainter* p)
 {
-    const ChCoord& c = DispA->coord;
-    const int l = c.lineHeight();
-    const int b = ChCoord::toPixel(l * c.textBoxRatio);
-    const int g = ChCoord::toPixel(l * (1 - c.textBoxRatio));
-    const int h = std::abs(ChCoord::toPixel(c.areaY1 - c.areaY0));
-    const int fx0 = ChCoord::toPixel(c.frameX0);
-    const int fw = std::abs(ChCoord::toPixel(c.frameX1 - c.frameX0));
-    const int fy0 = ChCoord::toPixel(c.frameY0);
+    const FrameLabels labels(DispA->coord);
     const QFont font;
     p->setPen(Qt::black);
     if (xTitleInGraph)
-        DispA->textDrawer.drawIn(p, QRectF(fx0, fy0 + g, fw, b), font, Qt::AlignCenter, 1, xTitle, 12);
+        DispA->textDrawer.drawIn(p, labels.xTitle, font, Qt::AlignCenter, 1, xTitle, 12);
     if (yTitleInGraph) {
-        // Rotated a quarter turn back: a vertical strip b..2b from the left edge, reading upwards.
+        // Rotated a quarter turn back: a strip along the left edge, reading upwards.
         p->rotate(270);
-        DispA->textDrawer.drawIn(p, QRectF(-h, b, h, b), font, Qt::AlignCenter, 1, yTitle, 12);
+        DispA->textDrawer.drawIn(p, labels.yTitle, font, Qt::AlignCenter, 1, yTitle, 12);
         p->rotate(-270);
     }
 }

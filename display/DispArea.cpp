@@ -1,5 +1,6 @@
 #include "DispArea.h"
 
+#include "FrameLabels.h"
 #include "MarkLines.h"
 
 #include <QMouseEvent>
@@ -25,6 +26,7 @@ DispArea::DispArea(QWidget* parent)
     qRegisterMetaType<MouseC*>();
     setupUi(this);
     setMouseTracking(true);
+    coord.minLinePixels = legibleLine;
 }
 
 void DispArea::paintEvent(QPaintEvent*)
@@ -40,10 +42,6 @@ void DispArea::paintEvent(QPaintEvent*)
 void DispArea::drawFrame(QPainter* p, bool clearOutside)
 {
     const ChCoord& c = coord;
-    const int l = c.lineHeight();
-    const int b = ChCoord::toPixel(l * c.textBoxRatio);
-    const int g = ChCoord::toPixel(l * (1 - c.textBoxRatio));
-    const int m = ChCoord::toPixel((c.areaX1 - c.areaX0) * c.leftMargin);
     const int ax0 = ChCoord::toPixel(c.areaX0);
     const int ax1 = ChCoord::toPixel(c.areaX1);
     const int ay0 = ChCoord::toPixel(c.areaY0);
@@ -64,17 +62,19 @@ void DispArea::drawFrame(QPainter* p, bool clearOutside)
     p->setBrush(Qt::NoBrush);
     p->drawRect(fx0, fy1, std::abs(fx1 - fx0), std::abs(fy1 - fy0));
 
+    // Round values along both axes; the ends of the range are not labelled
+    // unless they are round, as an end label would be cut to a few digits.
+    const FrameLabels labels(c, leastTickStep);
+    for (const FrameLabels::Tick& t : labels.x)
+        p->drawLine(t.pixel, fy0, t.pixel, fy0 - FrameLabels::tickLength);
+    for (const FrameLabels::Tick& t : labels.y)
+        p->drawLine(fx0, t.pixel, fx0 + FrameLabels::tickLength, t.pixel);
     p->setPen(Qt::black);
     const QFont font;
-    const int vRight = Qt::AlignRight | Qt::AlignVCenter;
-    const int labelW = ChCoord::toPixel(m * 0.95);
-    auto num = [](double v, int chars) { return QString::number(v, 'g', 6).left(chars); };
-    textDrawer.drawIn(p, QRectF(0, fy1, labelW, b), font, vRight, 1, num(c.realY1, 5), 12);
-    textDrawer.drawIn(p, QRectF(0, fy0 - b, labelW, b), font, vRight, 1, num(c.realY0, 5), 12);
-    textDrawer.drawIn(p, QRectF(fx0, fy0 + g, 2 * m, b), font, Qt::AlignLeft | Qt::AlignVCenter, 1,
-                      num(c.realX0, 6), 12);
-    textDrawer.drawIn(p, QRectF(fx1 - 2 * m, fy0 + g, 2 * m, b), font, vRight, 1,
-                      num(c.realX1, 6), 12);
+    for (const FrameLabels::Tick& t : labels.x)
+        textDrawer.drawIn(p, t.box, font, Qt::AlignCenter, 1, t.text, 12);
+    for (const FrameLabels::Tick& t : labels.y)
+        textDrawer.drawIn(p, t.box, font, Qt::AlignRight | Qt::AlignVCenter, 1, t.text, 12);
 }
 
 void DispArea::mousePressEvent(QMouseEvent* e)

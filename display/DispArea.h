@@ -23,6 +23,10 @@ public:
 
     MouseC mouse;
     ChCoord coord;
+    // The least text line of a graph: a label box of 14 pixels, which holds
+    // a line of the smallest legible font (DrawText::legiblePixels), Japanese
+    // glyphs included, as the toolkit measures it.
+    static constexpr int legibleLine = 17;
     bool scaleSet = false;
     // Fixes the real range unless it already is: only the first call after a
     // reset (scaleSet = false) takes effect, so zoom and pan survive repaints.
@@ -38,9 +42,11 @@ public:
         connect(this, &DispArea::mDClicked, frame, &Frame::mDClicked);
     }
     DrawText textDrawer;
+    // The least step between labelled ticks (1 for axes of whole pixels).
+    double leastTickStep = 0;
     MarkLines* markLines = nullptr;  // not owned
 
-    // The frame outline and the four range labels; clearOutside first whitens
+    // The frame outline and labelled ticks on both axes; clearOutside first whitens
     // the margins so that data drawn beyond the frame disappear.
     void drawFrame(QPainter* p, bool clearOutside);
 

@@ -2,7 +2,10 @@
 
 #include "DispArea.h"
 #include "PopBase.h"
+#include "Readout.h"
 #include "cBar.h"
+
+#include <cmath>
 
 DispMBase::DispMBase(QWidget* parent)
     : QFrame(parent)
@@ -23,6 +26,13 @@ DispMBase::DispMBase(QWidget* parent)
     connect(MaxV, &QLineEdit::editingFinished, this, &DispMBase::newZmax);
     connect(MinV, &QLineEdit::editingFinished, this, &DispMBase::newZmin);
     connect(CBar, &cBar::newScale, this, QOverload<>::of(&QWidget::update));
+    connect(CBar, &cBar::spanChanged, this, &DispMBase::showSpan);
+    // Map pixels are whole: their axes are labelled at whole pixels only.
+    DispA->leastTickStep = 1;
+    for (QLineEdit* field : {MaxV, MinV, Val})
+        Readout::fit(field, Readout::anyNumber());
+    for (QLineEdit* field : {XPos, YPos})
+        Readout::fit(field, Readout::pixelNumber());
 }
 
 DispMBase::~DispMBase()
@@ -41,17 +51,26 @@ void DispMBase::setScale(double x0, double y0, double x1, double y1)
 void DispMBase::setZRange(double min, double max)
 {
     CBar->setRange(min, max);
-    // The bar's ordered range, so that the fields never disagree with it.
-    MaxV->setText(QString::number(CBar->zmax, 'g', 6));
+    showSpan();
+}
+
+void DispMBase::showSpan()
+{
+    // What the colours span, so that the fields never disagree with the bar.
+    MaxV->setText(QString::number(CBar->spanMax(), 'g', 6));
     MaxV->setCursorPosition(0);
-    MinV->setText(QString::number(CBar->zmin, 'g', 6));
+    MinV->setText(QString::number(CBar->spanMin(), 'g', 6));
     MinV->setCursorPosition(0);
 }
 
 void DispMBase::receiveNowPos(double rx, double ry)
 {
-    XPos->setText(QString::number(rx, 'g', 6));
-    YPos->setText(QString::number(ry, 'g', 6));
+    // The map pixel under the cursor, as its value is read out beside it.
+    auto whole = [](double v) {
+        return std::isfinite(v) && std::fabs(v) < 1e15 ? QString::number(qint64(std::floor(v))) : QString();
+    };
+    XPos->setText(whole(rx));
+    YPos->setText(whole(ry));
 }
 
 void DispMBase::receiveDraw(QStylePainter* p)
@@ -71,10 +90,16 @@ void DispMBase::clearScale()
 
 void DispMBase::newZmax()
 {
+    // After a drag the other field shows where the colours are; the typed
+    // end joins it as the new range.
+    if (CBar->stretched())
+        CBar->settle(MinV->text().toDouble(), CBar->spanMax());
     CBar->newZmax(MaxV->text().toDouble());
 }
 
 void DispMBase::newZmin()
 {
+    if (CBar->stretched())
+        CBar->settle(CBar->spanMin(), MaxV->text().toDouble());
     CBar->newZmin(MinV->text().toDouble());
 }

@@ -51,6 +51,8 @@ public slots:
     void clearScale();
     void newZmax();
     void newZmin();
+    // MaxV and MinV show the values the colours span.
+    void showSpan();
 
 private:
     PopBase* pop;

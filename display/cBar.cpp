@@ -53,7 +53,29 @@ void cBar::setRange(double a, double b)
 {
     zmin = std::min(a, b);
     zmax = std::max(a, b);
+    indexAtTop = topIndex;
+    indexAtBottom = bottomIndex;
+    update();
     emit newScale();
+}
+
+double cBar::spanMin() const
+{
+    return ColorScale::valueAt(bottomIndex, zmin, zmax, indexAtBottom, indexAtTop);
+}
+
+double cBar::spanMax() const
+{
+    return ColorScale::valueAt(topIndex, zmin, zmax, indexAtBottom, indexAtTop);
+}
+
+void cBar::settle(double lo, double hi)
+{
+    zmin = std::min(lo, hi);
+    zmax = std::max(lo, hi);
+    indexAtTop = topIndex;
+    indexAtBottom = bottomIndex;
+    update();
 }
 
 void cBar::newZmax(double max)
@@ -135,8 +157,10 @@ void cBar::mouseMoveEvent(QMouseEvent* e)
             yt = mouse.curPos.y();
         if (grabbed == BottomHandle)
             yb = mouse.curPos.y();
-        if (ColorScale::stretch(topIndex, bottomIndex, yt, yb, height(), indexAtTop, indexAtBottom))
+        if (ColorScale::stretch(topIndex, bottomIndex, yt, yb, height(), indexAtTop, indexAtBottom)) {
             emit newScale();
+            emit spanChanged();
+        }
     }
     update();
 }
@@ -153,4 +177,5 @@ void cBar::mouseDoubleClickEvent(QMouseEvent* e)
     indexAtBottom = bottomIndex;
     indexAtTop = topIndex;
     update();
+    emit spanChanged();
 }

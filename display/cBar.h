@@ -41,11 +41,23 @@ public:
     const QColor* colorAt(double v) const;
     // The same colour as a plain value, for painting many map cells.
     QRgb rgbAt(double v) const;
-    // Sets the range in one step, the lower value becoming zmin.
+    // Sets the range in one step, the lower value becoming zmin, with the
+    // table spread over it again.
     void setRange(double a, double b);
+    // The values the ends of the table stand for: zmin and zmax unless the
+    // handles have stretched or slid the table.
+    double spanMin() const;
+    double spanMax() const;
+    // Whether the handles have moved the table off zmin..zmax.
+    bool stretched() const { return indexAtTop != topIndex || indexAtBottom != bottomIndex; }
+    // Makes lo..hi the range and undoes the stretch: after a drag, with the
+    // span as the fields show it, a range typed next applies as typed.
+    void settle(double lo, double hi);
 
 signals:
     void newScale();
+    // The values the table spans changed by a handle drag or its undoing.
+    void spanChanged();
 
 public slots:
     void newZmax(double max);

@@ -14,4 +14,8 @@ struct HistRange
     {
         return {from.toDouble(), to.toDouble(), boxes.toDouble()};
     }
+
+    // A reference's fraction lies between 0 and 1 whatever the valences are,
+    // so its histogram spans that with the valence histogram's bin count.
+    static HistRange fractions(const HistRange& valence) { return {0.0, 1.0, valence.boxes}; }
 };

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 LcfResult refused(const QString& message)
@@ -146,6 +149,23 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
         r.curve.append(p);
     }
     return r;
+}
+
+AMutE lcfCurveSpectrum(const QVector<MutPoint>& curve, const AMutE* target)
+{
+    AMutE s;
+    s.points = curve;
+    if (!target)
+        return s;
+    std::copy(std::begin(target->preCoef), std::end(target->preCoef), std::begin(s.preCoef));
+    std::copy(std::begin(target->postCoef), std::end(target->postCoef), std::begin(s.postCoef));
+    s.edge = target->edge;
+    // The curve's energies are already corrected ones.
+    for (MutPoint& p : s.points) {
+        const double pre = s.preLine(p.energy);
+        p.mu = p.mu * (s.postLine(p.energy) - pre) + pre;
+    }
+    return s;
 }
 
 } // namespace Methods

@@ -177,7 +177,7 @@ MapRun MapForms::nonEquiv(bool vic)
     hists.valence = resetBins(s.ranges.valence);
     hists.thickness = resetBins(s.ranges.thickness);
     const int N = d.refRows;
-    hists.ratio = QVector<HistBins>(N, resetBins(s.ranges.valence));
+    hists.ratio = QVector<HistBins>(N, resetBins(HistRange::fractions(s.ranges.valence)));
     hists.dMut = QVector<HistBins>(N, resetBins(s.ranges.thickness));
     const int m = d.R.size();
     const NeqBlock block = neqBlock(m, vic);

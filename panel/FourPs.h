@@ -22,6 +22,7 @@ class AEPoint;
 class AFileSelect;
 class ARefFile;
 class AXafsFileSelect;
+class ChCoord;
 class DispABase;
 class DispMBase;
 class Histgram;
@@ -156,6 +157,11 @@ private:
     // ---- maps (FourPsMaps.cpp) ----
     bool autoZRange();
     void fitZRangeToData(bool extend);
+    void placeMapFrame(ChCoord& c);
+    // The quantity of a map kind as the frame's title names it. The kind's
+    // button text for now; a table of kind names would take its place.
+    QString mapKindTitle(int kind) const;
+    void showMapTitles();
 
     // Members in the panel's declared order.
     AFileSelect* mapFilesSelect = nullptr;

@@ -167,7 +167,6 @@ void FourPs::lcf()
     LCFRes->setText(r.text);
     lcfVs4psPoints.append(r.point);
     delete lcfFitCurve;
-    lcfFitCurve = new AMutE;
-    lcfFitCurve->points = r.curve;
+    lcfFitCurve = new AMutE(Methods::lcfCurveSpectrum(r.curve, readCalcInput().target));
     displays->update();
 }

@@ -8,10 +8,13 @@
 #include "DispABase.h"
 #include "DispArea.h"
 #include "DrawText.h"
+#include "FrameLabels.h"
 #include "GraphPaint.h"
 #include "Histgram.h"
 #include "MouseC.h"
 #include "Parallel.h"
+#include "CalcInput.h"
+#include "HistogramRanges.h"
 
 #include <QFont>
 #include <QPen>
@@ -70,6 +73,8 @@ bool screenPoint(const ChCoord& c, double rx, double ry, int& px, int& py)
     return true;
 }
 
+const QColor lcfCurveColour(255, 200, 255);
+
 // Legend geometry shared by the drawer and the press handler.
 struct Legend
 {
@@ -80,8 +85,47 @@ struct Legend
         b = ChCoord::toPixel(l * c.textBoxRatio);
         g = ChCoord::toPixel(l * (1 - c.textBoxRatio));
         m = ChCoord::toPixel((c.areaX1 - c.areaX0) * c.leftMargin);
+        // File names of a dozen characters at a legible size, in small frames too.
+        width = std::max(2 * m, 7 * l);
     }
+    int width;
 };
+
+// One line of a legend: a swatch of the series' colour and its name.
+struct LegendEntry
+{
+    QColor colour;
+    QString text;
+    enum Swatch { Bar, Line } swatch;
+};
+
+// Legends drawn inside the frame at its top right, on white so that they
+// stay readable over bars and curves; the names are black, since light
+// series colours do not read as text.
+void drawLegend(QPainter* p, const ChCoord& c, const QVector<LegendEntry>& entries)
+{
+    if (entries.isEmpty())
+        return;
+    const Legend lg(c);
+    const int width = std::min(lg.width, std::abs(ChCoord::toPixel(c.frameX1 - c.frameX0)) - 2);
+    const int swatch = lg.b;
+    QRectF box(ChCoord::toPixel(c.frameX1) - width - 1, ChCoord::toPixel(c.frameY1) + lg.g, width, lg.b);
+    DrawText text;
+    const QFont font;
+    for (const LegendEntry& e : entries) {
+        p->fillRect(box, Qt::white);
+        const QRectF mark(box.left() + 2, box.top() + 2, swatch - 4, box.height() - 4);
+        if (e.swatch == LegendEntry::Bar) {
+            p->fillRect(mark, e.colour);
+        } else {
+            p->setPen(pen(e.colour, 3));
+            p->drawLine(QPointF(mark.left(), mark.center().y()), QPointF(mark.right(), mark.center().y()));
+        }
+        p->setPen(pen(Qt::black));
+        text.drawIn(p, box.adjusted(swatch + 1, 0, 0, 0), font, Qt::AlignLeft | Qt::AlignVCenter, 1, e.text, 0);
+        box.translate(0, lg.l);
+    }
+}
 
 } // namespace
 
@@ -255,18 +299,19 @@ void FourPs::drawAllMuts(DispABase* dab, QStylePainter* p)
         }
     }
     if (lcfFitCurve) {
-        p->setPen(pen(QColor(255, 200, 255), 3));
+        // In the spectra's normalisation, so that it lies on the target.
+        p->setPen(pen(lcfCurveColour, 3));
         const QVector<MutPoint>& pts = lcfFitCurve->points;
         for (int j = 1; j < pts.size(); ++j)
-            GraphPaint::realLine(p, c, pts[j - 1].energy - lcfFitCurve->dE, pts[j - 1].mu,
-                                 pts[j].energy - lcfFitCurve->dE, pts[j].mu);
+            GraphPaint::realLine(p, c, pts[j - 1].energy - lcfFitCurve->dE, lcfFitCurve->valueAtIndex(mode, j - 1),
+                                 pts[j].energy - lcfFitCurve->dE, lcfFitCurve->valueAtIndex(mode, j));
     }
 
     dab->area()->drawFrame(p, true);
 
     const Legend lg(c);
-    QRectF box(ChCoord::toPixel(c.frameX1) - 2.1 * lg.m, ChCoord::toPixel(c.frameY1) + lg.g, 2 * lg.m,
-               lg.b);
+    QRectF box(ChCoord::toPixel(c.frameX1) - lg.width - 0.1 * lg.m, ChCoord::toPixel(c.frameY1) + lg.g,
+               lg.width, lg.b);
     DrawText text;
     const QFont font;
     for (int i = 0; i < spectra.size(); ++i) {
@@ -278,6 +323,17 @@ void FourPs::drawAllMuts(DispABase* dab, QStylePainter* p)
         p->setPen(pen(curveColour(colours, i)));
         text.drawIn(p, box, font, Qt::AlignLeft | Qt::AlignVCenter, 1, tr("%1").arg(s->fileName), 0);
         box.translate(0, lg.l);
+    }
+    // The fit curve has no file name; its entry follows those of the
+    // spectra, whose places the press handler counts.
+    if (lcfFitCurve && lcfFitCurve->points.size() > 1) {
+        const int swatch = lg.b;
+        p->setPen(pen(lcfCurveColour, 3));
+        const double y = box.center().y();
+        p->drawLine(QPointF(box.left() + 1, y), QPointF(box.left() + swatch, y));
+        p->setPen(pen(Qt::black));
+        text.drawIn(p, box.adjusted(swatch + 2, 0, 0, 0), font, Qt::AlignLeft | Qt::AlignVCenter, 1,
+                    tr("LCF fit"), 0);
     }
 }
 
@@ -293,7 +349,7 @@ void FourPs::mPressedInAllMut(MouseC* m)
     const int fx1 = ChCoord::toPixel(c.frameX1);
     const int fy1 = ChCoord::toPixel(c.frameY1);
     const int band = ChCoord::toPixel(0.85 * lg.l);
-    if (fx1 - 2 * lg.m < x && x < fx1) {
+    if (fx1 - lg.width < x && x < fx1) {
         const QVector<AMutE*> spectra = allMutSpectra();
         int k = 0;
         for (AMutE* s : spectra) {
@@ -447,8 +503,6 @@ void FourPs::drawHistogram(Displays::DispId id, DispABase* dab, QStylePainter* p
         c.drawTitles = false;
         return;
     }
-    const double from = (valence ? HgAFrom : HgTFrom)->text().toDouble();
-    const double to = (valence ? HgATo : HgTTo)->text().toDouble();
     const bool mainShown = (valence ? HgValence : HgAmount)->isChecked();
     const int n = std::min(fittedRefCount(), int(perRef.size()));
     auto refShown = [&](int k) {
@@ -456,23 +510,39 @@ void FourPs::drawHistogram(Displays::DispId id, DispABase* dab, QStylePainter* p
     };
 
     double ymax = -1e300, ymin = 1e300;
-    if (mainShown) {
-        ymax = 1.1 * main->maxCount;
-        ymin = -0.1 * main->maxCount;
-    }
-    for (int k = 0; k < n; ++k) {
-        if (!refShown(k))
-            continue;
-        ymax = std::max(ymax, 1.1 * perRef[k]->maxCount);
-        ymin = std::min(ymin, -0.1 * perRef[k]->maxCount);
-    }
+    // The shown series side by side: the ratio histograms span 0 .. 1 while
+    // the valence one spans its fields, and each shows its under and over
+    // bars beside its bins.
+    double from = 1e300, to = -1e300;
+    auto include = [&](const HistBins& h) {
+        ymax = std::max(ymax, 1.1 * h.maxCount);
+        ymin = std::min(ymin, -0.1 * h.maxCount);
+        double lo, hi;
+        if (h.shownSpan(lo, hi)) {
+            from = std::min(from, lo);
+            to = std::max(to, hi);
+        }
+    };
+    if (mainShown)
+        include(*main);
+    for (int k = 0; k < n; ++k)
+        if (refShown(k))
+            include(*perRef[k]);
     if (ymin > 5e299 || ymax < -5e299)
         return;
+    if (from > to) {
+        from = (valence ? HgAFrom : HgTFrom)->text().toDouble();
+        to = (valence ? HgATo : HgTTo)->text().toDouble();
+    }
     dab->setScale(from, ymin, to, ymax);
 
+    // The count grid follows the labelled counts, not the horizontal scale,
+    // which gave thousands of lines on a count axis.
+    const FrameLabels labels(c);
     p->setPen(pen(QColor(200, 200, 255)));
     GraphPaint::gridLines(p, c, GraphPaint::X, std::ceil(from), c.tickStep(0.1, 20), std::floor(to), false);
-    GraphPaint::gridLines(p, c, GraphPaint::Y, 0.0, c.tickStep(10, 20), main->maxCount, true);
+    if (labels.yStep > 0)
+        GraphPaint::gridLines(p, c, GraphPaint::Y, 0.0, labels.yStep, main->maxCount, true);
 
     // One bar per bin, the under and over counts just outside the range.
     auto bars = [&](const HistBins& hist, double offset, const QColor& colour) {
@@ -497,13 +567,27 @@ void FourPs::drawHistogram(Displays::DispId id, DispABase* dab, QStylePainter* p
             p->fillRect(bar, colour);
         }
     };
-    for (int k = 0; k < n; ++k)
-        if (refShown(k))
-            bars(*perRef[k], (k - 1.5) * 3.0, curveColour(colours, k + 1));
-    if (mainShown)
-        bars(*main, 0.0, QColor(200, 255, 200));
+    QVector<LegendEntry> legend;
+    const QAbstractButton* const ratioButtons[] = {HgRatio1, HgRatio2, HgRatio3, HgRatio4};
+    const QAbstractButton* const dMutButtons[] = {HgdMut1, HgdMut2, HgdMut3, HgdMut4};
+    const CalcInput in = readCalcInput();
+    for (int k = 0; k < n; ++k) {
+        if (!refShown(k))
+            continue;
+        bars(*perRef[k], (k - 1.5) * 3.0, curveColour(colours, k + 1));
+        const int row = Methods::fittedRefRow(in.refs, k);
+        if (row >= 0 && row < 4)
+            legend.append({curveColour(colours, k + 1), (valence ? ratioButtons : dMutButtons)[row]->text(),
+                           LegendEntry::Bar});
+    }
+    const QColor mainColour(200, 255, 200);
+    if (mainShown) {
+        bars(*main, 0.0, mainColour);
+        legend.prepend({mainColour, (valence ? HgValence : HgAmount)->text(), LegendEntry::Bar});
+    }
 
     dab->area()->drawFrame(p, true);
+    drawLegend(p, c, legend);
 }
 
 void FourPs::drawM2M3(DispABase*, QStylePainter*)

@@ -11,6 +11,9 @@
 #include "PixelView.h"
 #include "cBar.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStylePainter>
 
@@ -189,6 +192,7 @@ void FourPs::drawMap(QStylePainter* p)
         return;
     DispArea* area = resultMap->area();
     const QSize size = whiten(area, p);
+    showMapTitles();
     if (!resultVectorsAvailable())
         return;
     const int mw = mapResult.width;
@@ -200,6 +204,7 @@ void FourPs::drawMap(QStylePainter* p)
         area->coord.setRealRange(0, 0, mw, mh);
         area->scaleSet = true;
     }
+    placeMapFrame(area->coord);
     const cBar* bar = resultMap->colorBar();
     const QVector<double>& values = resultMapCells(kind);
     const double* v = values.constData();
@@ -207,6 +212,7 @@ void FourPs::drawMap(QStylePainter* p)
     const MapCells cells(area->coord, mw, mh, size.width(), size.height());
     cells.paint(p, [&](qint64 i) { return bar->rgbAt(i < n ? v[i] : 0.0); },
                 MapWGrid->isChecked(), gridColour);
+    area->drawFrame(p, true);
 }
 
 void FourPs::drawDMap(QStylePainter* p)
@@ -215,6 +221,7 @@ void FourPs::drawDMap(QStylePainter* p)
         return;
     DispArea* area = dataMap->area();
     const QSize size = whiten(area, p);
+    showMapTitles();
     const AEPoint* row = dataMapRow();
     if (!row || row->width <= 0 || row->height <= 0)
         return;
@@ -234,12 +241,45 @@ void FourPs::drawDMap(QStylePainter* p)
         area->scaleSet = true;
         dataMap->setZRange(min, max);
     }
+    placeMapFrame(area->coord);
     const cBar* bar = dataMap->colorBar();
     const MapCells cells(area->coord, mw, mh, size.width(), size.height());
     // A cell beyond the image's records reads -1, as the pixel loops read it.
     cells.paint(p, [&](qint64 i) {
         return bar->rgbAt(i < image.count ? image.at(i) : -1.0);
     }, MapWGrid->isChecked(), gridColour);
+    area->drawFrame(p, true);
+}
+
+void FourPs::placeMapFrame(ChCoord& c)
+{
+    // Margins for the pixel axes, and square pixels within them.
+    c.fitFrame();
+    c.squareFrame();
+}
+
+QString FourPs::mapKindTitle(int kind) const
+{
+    // The names of the "Map Select" buttons, as the user picks them.
+    const QAbstractButton* b = mapKindGroup ? mapKindGroup->button(kind) : nullptr;
+    return b ? b->text() : QString();
+}
+
+void FourPs::showMapTitles()
+{
+    if (resultMap) {
+        const QString kind = mapKindTitle(selectedMapKind());
+        const QString title = kind.isEmpty() ? tr("Result Map") : tr("Result Map: %1").arg(kind);
+        if (resultMap->titleLabel()->text() != title)
+            resultMap->titleLabel()->setText(title);
+    }
+    if (dataMap) {
+        const int k = shownEnergyPoint();
+        const QString energy = k >= 0 && k < energyPoints.size() ? energyPoints[k]->Energy->text() : QString();
+        const QString title = energy.isEmpty() ? tr("Data Map") : tr("Data Map: %1 eV").arg(energy);
+        if (dataMap->titleLabel()->text() != title)
+            dataMap->titleLabel()->setText(title);
+    }
 }
 
 void FourPs::selectedNewMap()
@@ -248,6 +288,7 @@ void FourPs::selectedNewMap()
         return;
     resultMap->area()->update();
     autoZRange();
+    showMapTitles();
 }
 
 void FourPs::receiveNowPosInMap(double x, double y)

@@ -117,6 +117,8 @@ MapCells::MapCells(const ChCoord& coord, int mapWidth, int mapHeight, int areaWi
     usable = xs.usable && ys.usable;
     if (!usable)
         return;
+    cellWidth = std::fabs(coord.toScreenX(1) - coord.toScreenX(0));
+    cellHeight = std::fabs(coord.toScreenY(1) - coord.toScreenY(0));
     lookUp(xs, w, colOfX, xEdges);
     lookUp(ys, h, rowOfY, yEdges);
 
@@ -130,6 +132,11 @@ MapCells::MapCells(const ChCoord& coord, int mapWidth, int mapHeight, int areaWi
     edgeRight = std::min(xs.spanHigh(), w - 1);
     edgeTop = std::max(ys.spanLow(), 0);
     edgeBottom = std::min(ys.spanHigh(), h - 1);
+}
+
+bool MapCells::outlined() const
+{
+    return usable && cellWidth >= leastOutlinedCell && cellHeight >= leastOutlinedCell;
 }
 
 void MapCells::paint(QPainter* p, const std::function<QRgb(qint64 index)>& rgbOf, bool grid,
@@ -164,7 +171,7 @@ void MapCells::paint(QPainter* p, const std::function<QRgb(qint64 index)>& rgbOf
         }
         p->drawImage(covered.topLeft(), img);
     }
-    if (!grid)
+    if (!grid || !outlined())
         return;
     // A cell's fill covers its interior and its edges on the near sides, which
     // its own outline redraws at once; so the outlines of all cells together

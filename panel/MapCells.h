@@ -30,14 +30,22 @@ public:
     // conversions are not finite).
     QRect visible() const { return covered; }
 
+    // Cell outlines are drawn only for cells this many pixels across or
+    // more: on smaller cells the lines would cover the map itself.
+    static constexpr int leastOutlinedCell = 4;
+    // Whether the grid is drawn: the cells are wide and high enough.
+    bool outlined() const;
+
     // Fills the visible cells with rgbOf(r * mw + c) (asked once per distinct
     // cell on each screen row), then, with grid, outlines every cell in
-    // gridColour as a one-pixel rectangle through its corners would.
+    // gridColour as a one-pixel rectangle through its corners would, when
+    // the cells are outlined() at all.
     void paint(QPainter* p, const std::function<QRgb(qint64 index)>& rgbOf, bool grid,
                const QColor& gridColour) const;
 
 private:
     int mw, mh, w, h;
+    double cellWidth = 0, cellHeight = 0;  // in screen pixels
     bool usable = false;
     QRect covered;
     QVector<int> colOfX;    // per screen column, noCell outside the map

@@ -30,6 +30,18 @@
         <source>Image size %1 x %2 does not match its %3 pixels.</source>
         <translation>画像の大きさ %1 x %2 が画素数 %3 と合いません。</translation>
     </message>
+    <message>
+        <source>LCF fit</source>
+        <translation>LCF フィット</translation>
+    </message>
+    <message>
+        <source>Result Map: %1</source>
+        <translation>解析結果マップ: %1</translation>
+    </message>
+    <message>
+        <source>Data Map: %1 eV</source>
+        <translation>データマップ: %1 eV</translation>
+    </message>
 </context>
 <context>
     <name>PanelSession</name>

@@ -135,16 +135,17 @@ void AXafsFileSelect::draw(QStylePainter* p)
     area->drawFrame(p, true);
 
     // The lower part of the first text line under the top edge of the plot
-    // frame, against its right edge.
-    const int m = ChCoord::toPixel((c.areaX1 - c.areaX0) * c.leftMargin);
+    // frame, against its right edge. The box spans the frame's width, so a
+    // jump of six digits is not cut in a small frame.
     const int t = c.lineHeight();
-    const QRectF box(ChCoord::toPixel(c.frameX1) - 3 * m,
-                     ChCoord::toPixel(c.frameY1) + ChCoord::toPixel(t * (1.0 - c.textBoxRatio)), 3 * m,
+    const int g = ChCoord::toPixel(t * (1.0 - c.textBoxRatio));
+    const int fx0 = ChCoord::toPixel(c.frameX0), fx1 = ChCoord::toPixel(c.frameX1);
+    const QRectF box(fx0 + g, ChCoord::toPixel(c.frameY1) + g, std::max(fx1 - fx0 - 2 * g, 0),
                      ChCoord::toPixel(t * c.textBoxRatio));
     p->setPen(Qt::black);
     DrawText text;
-    text.drawIn(p, box, QFont(), Qt::AlignLeft | Qt::AlignVCenter, 1,
-                tr("Edge Jump : %1").arg(QString::number(edgeJump(), 'g', 6)), 0);
+    text.drawIn(p, box, QFont(), Qt::AlignRight | Qt::AlignVCenter, 1,
+                tr("Edge Jump : %1").arg(QString::number(edgeJump(), 'g', 6)), 12);
 }
 
 void AXafsFileSelect::mPressed(MouseC*) {}

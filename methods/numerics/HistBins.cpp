@@ -21,6 +21,15 @@ void HistBins::resetTo(double centreFrom, double centreTo, double boxesNumber)
     maxCount = 0;
 }
 
+bool HistBins::shownSpan(double& lo, double& hi) const
+{
+    if (boxes <= 0 || !std::isfinite(from) || !std::isfinite(width) || !(width > 0))
+        return false;
+    lo = from - width;
+    hi = from + (boxes + 1) * width;
+    return std::isfinite(lo) && std::isfinite(hi);
+}
+
 void HistBins::add(double v)
 {
     // Compared as a double before truncating, so an infinite or huge quotient

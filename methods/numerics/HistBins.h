@@ -27,6 +27,9 @@ public:
     void resetTo(double centreFrom, double centreTo, double boxesNumber);
     // A NaN value is counted nowhere: it is neither below nor above the range.
     void add(double v);
+    // The span a graph needs to show every bin and, beside them, the under
+    // and over bars, one bin wide each. False before the first reset.
+    bool shownSpan(double& lo, double& hi) const;
     // Adds the counts of a histogram reset with the same bounds.
     void merge(const HistBins& other);
 };

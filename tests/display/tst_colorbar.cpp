@@ -1,5 +1,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QtTest>
+
+#include <cmath>
 #include <QLineEdit>
 
 #include "CColors.h"
@@ -54,6 +56,8 @@ private slots:
     void rangeFields_data();
     void rangeFields();
     void mapReadoutAndRelay();
+    void dragShowsSpanThenTypedRangeHolds_data();
+    void dragShowsSpanThenTypedRangeHolds();
 };
 
 void TestColorBar::cleanup()
@@ -375,7 +379,8 @@ void TestColorBar::mapReadoutAndRelay()
     QTRY_VERIFY(!posSpy.isEmpty());
     const double rx = map.area()->coord.toRealX(pos.x());
     QCOMPARE(posSpy.last().at(0).toDouble(), rx);
-    QCOMPARE(map.findChild<QLineEdit*>("XPos")->text(), QString::number(rx, 'g', 6));
+    // The read-out names the map pixel under the cursor.
+    QCOMPARE(map.findChild<QLineEdit*>("XPos")->text(), QString::number(int(std::floor(rx))));
     QTest::mouseClick(map.area(), Qt::LeftButton, Qt::NoModifier, pos);
     QCOMPARE(pressSpy.count(), 1);
     QTest::mouseDClick(map.area(), Qt::LeftButton, Qt::NoModifier, pos);
@@ -386,6 +391,66 @@ void TestColorBar::mapReadoutAndRelay()
     const int before = draws;
     map.colorBar()->newZmax(2);
     QTRY_VERIFY(draws > before);
+}
+
+void TestColorBar::dragShowsSpanThenTypedRangeHolds_data()
+{
+    QTest::addColumn<bool>("topHandle");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    // Range 2 .. 4. The top handle dragged to the middle: the colours span
+    // 2 .. 3; the bottom handle to the middle: 3 .. 4.
+    QTest::newRow("top dragged, maximum typed") << true << "MaxV" << "3.5";
+    QTest::newRow("top dragged, minimum typed") << true << "MinV" << "2.5";
+    QTest::newRow("bottom dragged, maximum typed") << false << "MaxV" << "3.5";
+    QTest::newRow("bottom dragged, minimum typed") << false << "MinV" << "3.25";
+}
+
+// Dragging a handle moved the colours but the fields kept the old range, and
+// a range typed after it was applied on top of the stretch.
+void TestColorBar::dragShowsSpanThenTypedRangeHolds()
+{
+    QFETCH(bool, topHandle);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    DispMBase map;
+    map.resize(578, 528);
+    map.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&map));
+    map.setZRange(2, 4);
+    cBar* bar = map.colorBar();
+    const int h = bar->height();
+    const int from = topHandle ? 2 : h - 3;
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(5, from));
+    QTest::mouseMove(bar, QPoint(5, (from + h / 2) / 2));
+    // As it moves: the fields follow.
+    const double firstMax = map.maxEdit()->text().toDouble();
+    const double firstMin = map.minEdit()->text().toDouble();
+    QVERIFY(topHandle ? firstMax < 4 : firstMin > 2);
+    QTest::mouseMove(bar, QPoint(5, h / 2));
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(5, h / 2));
+    const double lo = map.minEdit()->text().toDouble();
+    const double hi = map.maxEdit()->text().toDouble();
+    QVERIFY(std::fabs((topHandle ? hi : lo) - 3.0) < 0.02);
+    QCOMPARE(topHandle ? lo : hi, topHandle ? 2.0 : 4.0);
+    // The fields name where the colours now are.
+    QCOMPARE(bar->colorAt(hi - 1e-6), bar->colorAt(hi + 1));
+    QVERIFY(bar->colorAt(hi - 0.05) != bar->colorAt(hi + 1));
+    QCOMPARE(bar->colorAt(lo + 1e-9), bar->table[0]);
+
+    auto* edit = map.findChild<QLineEdit*>(field);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    const double wantMax = field == "MaxV" ? typed.toDouble() : hi;
+    const double wantMin = field == "MinV" ? typed.toDouble() : lo;
+    QCOMPARE(bar->zmax, wantMax);
+    QCOMPARE(bar->zmin, wantMin);
+    // The colours span the typed range, the table from end to end.
+    QCOMPARE(bar->colorAt(wantMin), bar->table[0]);
+    QCOMPARE(bar->colorAt(wantMax - 1e-9), bar->table[bar->count - 1]);
+    QCOMPARE(bar->colorAt((wantMin + wantMax) / 2 + (wantMax - wantMin) * 1e-6), bar->table[bar->count / 2]);
 }
 
 QTEST_MAIN(TestColorBar)

@@ -418,7 +418,8 @@ void TestDispArea::axisTitles()
     const QImage img = g.area()->grab().toImage();
     const ChCoord& c = g.coord();
     const int l = c.lineHeight();
-    const QRect underFrame(int(c.frameX0), int(c.frameY0) + 1, int(c.frameX1 - c.frameX0), l);
+    // The x title takes the line below the tick labels.
+    const QRect underFrame(int(c.frameX0), int(c.frameY0) + l + 1, int(c.frameX1 - c.frameX0), l);
     const QRect leftStrip(0, 0, 2 * l, g.area()->height());
     QCOMPARE(inkIn(img, underFrame) > 0, drawn);
     QCOMPARE(inkIn(img, leftStrip) > 0, drawn);

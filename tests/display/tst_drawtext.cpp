@@ -39,6 +39,9 @@ private slots:
     void unfittedKeepsTheFont();
     void emptyTextAndEmptyBox_data();
     void emptyTextAndEmptyBox();
+    void fitsAtTheSizeDrawn_data();
+    void fitsAtTheSizeDrawn();
+    void tooSmallBoxKeepsLegibleTextWhole();
 };
 
 void TestDrawText::fitPointSize_data()
@@ -162,6 +165,65 @@ void TestDrawText::emptyTextAndEmptyBox()
     QCOMPARE(p.font().pointSizeF(), 8.0);
     p.end();
     QVERIFY(ink(img).isEmpty());
+}
+
+void TestDrawText::fitsAtTheSizeDrawn_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QSizeF>("box");
+    QTest::addColumn<double>("maxSize");
+    // The boxes of a graph at the display window's default size: one text
+    // line is 17 px, a label 14 px high.
+    QTest::newRow("legend name with underscores") << "ref_v2.dat" << QSizeF(119, 14) << 0.0;
+    QTest::newRow("edge jump") << "Edge Jump : 0.999999" << QSizeF(140, 14) << 12.0;
+    QTest::newRow("count label") << "-25000" << QSizeF(45, 14) << 12.0;
+    QTest::newRow("Japanese title") << QString::fromUtf8("\u4fa1\u6570\u5206\u5e03") << QSizeF(100, 14) << 12.0;
+    QTest::newRow("Japanese edge jump") << QString::fromUtf8("\u30a8\u30c3\u30b8\u30b8\u30e3\u30f3\u30d7 : 1")
+                                        << QSizeF(120, 14) << 12.0;
+    QTest::newRow("capped in a large box") << "Eng.[eV]" << QSizeF(300, 40) << 12.0;
+    QTest::newRow("wide box, height decides") << "0.5" << QSizeF(300, 13) << 0.0;
+}
+
+// Text measured at 10 points and scaled was drawn at a size whose hinted
+// extent no longer fitted, and the painter cut it (underscores, last digits).
+void TestDrawText::fitsAtTheSizeDrawn()
+{
+    QFETCH(QString, text);
+    QFETCH(QSizeF, box);
+    QFETCH(double, maxSize);
+    QImage img = whiteImage();
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter;
+    const DrawText::Fitted f = DrawText::fit(QFont(), QRectF(QPointF(0, 0), box), flags, text, maxSize, &img);
+    QVERIFY(f.usable);
+    const double pixels = f.font.pointSizeF() * img.logicalDpiY() / 72.0;
+    QVERIFY2(pixels >= DrawText::legiblePixels - 1e-6, qPrintable(QString::number(pixels)));
+    QVERIFY2(f.fits, qPrintable(QString("%1 x %2 at %3 px").arg(f.extent.width()).arg(f.extent.height()).arg(pixels)));
+    QVERIFY2(f.extent.width() <= box.width() && f.extent.height() <= box.height(),
+             qPrintable(QString("%1 x %2").arg(f.extent.width()).arg(f.extent.height())));
+    if (maxSize > 0)
+        QVERIFY(f.font.pointSizeF() <= maxSize);
+    // And the box is used: not more than a little smaller than it must be.
+    QVERIFY(f.extent.width() > 0.8 * box.width() || f.extent.height() > 0.7 * box.height()
+            || f.font.pointSizeF() == maxSize);
+}
+
+// Below the legible size a label is not shrunk further nor cut: it runs
+// over its box.
+void TestDrawText::tooSmallBoxKeepsLegibleTextWhole()
+{
+    QImage img = whiteImage();
+    const QRectF box(20, 40, 12, 6);
+    const DrawText::Fitted f = DrawText::fit(QFont(), box, Qt::AlignLeft | Qt::AlignVCenter, "171923", 12, &img);
+    QVERIFY(f.usable);
+    QVERIFY(!f.fits);
+    QCOMPARE(f.font.pointSizeF() * img.logicalDpiY() / 72.0, DrawText::legiblePixels);
+    {
+        QPainter p(&img);
+        p.setPen(Qt::black);
+        DrawText().drawIn(&p, box, QFont(), Qt::AlignLeft | Qt::AlignVCenter, 1, "171923", 12);
+    }
+    const QRect drawn = ink(img);
+    QVERIFY(drawn.width() >= f.extent.width() - 3);
 }
 
 QTEST_MAIN(TestDrawText)

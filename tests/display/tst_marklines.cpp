@@ -61,6 +61,8 @@ struct MarkedGraph {
         area.markLines = &m.set;
         area.coord.setRealRange(7000, 0, 7340, 255);
         area.scaleSet = true;
+        // The plain proportional frame, whose pixel distances the rows name.
+        area.coord.minLinePixels = 0;
         QObject::connect(&area, &DispArea::draw, &area, [this](QStylePainter*) { area.coord.fitFrame(); });
     }
     bool show()

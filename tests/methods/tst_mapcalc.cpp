@@ -142,7 +142,7 @@ MapResult oracleMap(const CalcInput& in, const MapHistogramRanges& ranges, int f
     r.height = geometry->height;
     r.nonEquiv = neq;
     if (neq) {
-        r.ratio = QVector<HistBins>(4, reset(ranges.valence));
+        r.ratio = QVector<HistBins>(4, reset(HistRange::fractions(ranges.valence)));
         r.dMut = QVector<HistBins>(4, reset(ranges.thickness));
     }
     const double V1 = in.refs[refs.first].valence;

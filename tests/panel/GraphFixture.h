@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVector>
 
 class DispArea;
 class FourPs;
@@ -43,6 +44,14 @@ public:
     static QWidget* tableCell(FourPs& panel, int row, int column);
     // The area of one graph of the display window, painted afresh.
     static QImage paint(DispArea* area);
+
+    // A text a paint drew, with the font's size in pixels.
+    struct DrawnText {
+        QString text;
+        double pixelSize;
+    };
+    // The texts a widget draws when it paints itself, in order.
+    static QVector<DrawnText> drawnTexts(QWidget* widget);
 
 private:
     QTemporaryDir dir;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QTranslator>
 #include <QRandomGenerator>
 
 #include <cmath>
@@ -14,6 +15,9 @@
 #include "ChCoord.h"
 #include "DispABase.h"
 #include "DispArea.h"
+#include "DispMBase.h"
+#include "DrawText.h"
+#include "FrameLabels.h"
 #include "Displays.h"
 #include "FourPs.h"
 #include "GraphFixture.h"
@@ -55,25 +59,6 @@ QRect frameRect(const ChCoord& c)
     return QRect(QPoint(int(c.frameX0) + 1, int(c.frameY1) + 1), QPoint(int(c.frameX1) - 1, int(c.frameY0) - 1));
 }
 
-// A move with no button held, as mouse tracking reports it.
-void moveTo(QWidget* w, const QPoint& at)
-{
-    QMouseEvent e(QEvent::MouseMove, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void wheel(DispArea* area, int notches)
-{
-    const QPoint at(area->width() / 2, area->height() / 2);
-    moveTo(area, at);
-    for (int k = 0; k < std::abs(notches); ++k) {
-        QWheelEvent e(QPointF(at), QPointF(area->mapToGlobal(at)), QPoint(), QPoint(0, notches < 0 ? -120 : 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(area, &e);
-    }
-}
-
 // Ticks the "LCF F.P." box of two rows, which bounds the fit's range and
 // recalculates everything.
 void chooseLcfRange(FourPs& panel)
@@ -98,6 +83,13 @@ private slots:
     void emptyHistogramKeepsTitles();
     void underAndOverBarsOutsideRange();
     void perReferenceHistogramsKeptAfterFourPoints();
+    void countGridFollowsCountAxis();
+    void ratioHistogramsCountFractions();
+    void legendsNameSeries();
+    void legibleTextAtDefaultSize_data();
+    void legibleTextAtDefaultSize();
+    void lcfCurveInChosenNormalisation_data();
+    void lcfCurveInChosenNormalisation();
     void dotRasterMatchesEllipses_data();
     void dotRasterMatchesEllipses();
     void gridPixelsStayBounded_data();
@@ -338,8 +330,7 @@ void TestGraphs::underAndOverBarsOutsideRange()
 
     QVERIFY(GraphFixture::showWindows(panel));
     DispArea* area = graphArea(panel, Displays::HistA);
-    GraphFixture::paint(area);
-    wheel(area, -8);  // zoom out: the margins beside the range come into the frame
+    // Shown as they are, without zooming out.
     const QImage img = GraphFixture::paint(area);
     const ChCoord& c = area->coord;
     const QRgb green = qRgb(200, 255, 200);
@@ -368,6 +359,174 @@ void TestGraphs::perReferenceHistogramsKeptAfterFourPoints()
     QVERIFY(!panel.resultIsNonEquiv());
     panel.displayWindow()->disp(Displays::HistA)->clearScale();
     QVERIFY(countColour(GraphFixture::paint(area), red, frameRect(area->coord)) > 0);
+}
+
+// The count grid took its step from the horizontal scale: with counts in the
+// thousands its lines filled the area as one lavender block.
+void TestGraphs::countGridFollowsCountAxis()
+{
+    GraphFixture data(200, 150);
+    FourPs panel;
+    data.loadAll(panel);
+    QVERIFY(panel.valenceHistogram()->maxCount > 1000);
+    QVERIFY(GraphFixture::showWindows(panel));
+    DispArea* area = graphArea(panel, Displays::HistA);
+    const QImage img = GraphFixture::paint(area);
+    const ChCoord& c = area->coord;
+    const QRect inside = frameRect(c);
+    const QRgb lavender = qRgb(200, 200, 255);
+    QVector<int> gridRows;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        if (countColour(img, lavender, QRect(inside.left(), y, inside.width(), 1)) > inside.width() / 2)
+            gridRows << y;
+    // The rows of the labelled counts from 0 up to the largest count.
+    const FrameLabels labels(c);
+    QVector<int> labelled;
+    for (const FrameLabels::Tick& t : labels.y)
+        if (t.value >= 0 && t.value <= panel.valenceHistogram()->maxCount && inside.contains(inside.left(), t.pixel))
+            labelled.prepend(t.pixel);
+    QVERIFY(labelled.size() >= 2);
+    QCOMPARE(gridRows, labelled);
+    QVERIFY(countColour(img, lavender, inside) < inside.width() * inside.height() / 10);
+}
+
+// Fractions were counted over the valence range, where every one is under.
+void TestGraphs::ratioHistogramsCountFractions()
+{
+    GraphFixture data;
+    FourPs panel;
+    data.loadAll(panel);
+    const MapResult& r = panel.lastMapResult();
+    QVERIFY(r.nonEquiv);
+    QVERIFY(r.ratio.size() >= 2);
+    for (const HistBins& h : r.ratio.mid(0, 2)) {  // the two fitted references
+        QCOMPARE(h.boxes, panel.valenceHistogram()->boxes);
+        QCOMPARE(h.from, -h.width / 2);  // the first bin centred on 0 ...
+        QCOMPARE(h.from + h.boxes * h.width, 1 + h.width / 2);  // ... the last on 1
+        int counted = h.under + h.over;
+        for (int n : h.counts)
+            counted += n;
+        QCOMPARE(counted, data.width * data.height);
+        QCOMPARE(h.under, 0);
+        QCOMPARE(h.over, 0);
+    }
+    // And they are drawn, beside the valences on the same axis.
+    field<QCheckBox>(panel, "HgRatio1")->setChecked(true);
+    QVERIFY(GraphFixture::showWindows(panel));
+    DispArea* area = graphArea(panel, Displays::HistA);
+    const QImage img = GraphFixture::paint(area);
+    const ChCoord& c = area->coord;
+    const QRgb red = qRgb(255, 0, 0);
+    QVERIFY(countColour(img, red, QRect(QPoint(int(c.toScreenX(0.0)), int(c.frameY1)),
+                                        QPoint(int(c.toScreenX(1.0)), int(c.frameY0)))) > 20);
+    QVERIFY(c.realX0 < r.ratio[0].from && c.realX1 > panel.valenceHistogram()->from);
+}
+
+void TestGraphs::legendsNameSeries()
+{
+    GraphFixture data;
+    FourPs panel;
+    data.loadAll(panel);
+    chooseLcfRange(panel);
+    QVERIFY(panel.lcfFit());
+    field<QCheckBox>(panel, "HgRatio1")->setChecked(true);
+    QVERIFY(GraphFixture::showWindows(panel));
+    auto texts = [&](Displays::DispId id) {
+        QStringList all;
+        for (const GraphFixture::DrawnText& t : GraphFixture::drawnTexts(graphArea(panel, id)))
+            all << t.text;
+        return all;
+    };
+    const QStringList hist = texts(Displays::HistA);
+    QVERIFY2(hist.contains(field<QCheckBox>(panel, "HgValence")->text()), qPrintable(hist.join('|')));
+    QVERIFY(hist.contains(field<QCheckBox>(panel, "HgRatio1")->text()));
+    QVERIFY(!hist.contains(field<QCheckBox>(panel, "HgRatio2")->text()));
+    QVERIFY(texts(Displays::HistDMut).contains(field<QCheckBox>(panel, "HgAmount")->text()));
+    const QStringList muts = texts(Displays::Muts);
+    QVERIFY2(muts.contains(FourPs::tr("LCF fit")), qPrintable(muts.join('|')));
+    QVERIFY(muts.contains(QFileInfo(data.refPath(0)).fileName()));
+}
+
+void TestGraphs::legibleTextAtDefaultSize_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::newRow("English") << false;
+    QTest::newRow("Japanese") << true;
+}
+
+// At the windows' opening size labels came out about 6 px high, and the
+// Japanese axis titles as blots.
+void TestGraphs::legibleTextAtDefaultSize()
+{
+    QFETCH(bool, japanese);
+    QTranslator original, own;
+    if (japanese) {
+        QVERIFY(original.load(QStringLiteral(":/ostrel_ja_JP.qm")));
+        QVERIFY(own.load(QStringLiteral(":/ostra_session_ja_JP.qm")));
+        qApp->installTranslator(&original);
+        qApp->installTranslator(&own);
+    }
+    {
+        GraphFixture data;
+        FourPs panel;
+        data.loadAll(panel);
+        chooseLcfRange(panel);
+        QVERIFY(GraphFixture::showWindows(panel));
+        QVector<QWidget*> areas;
+        for (Displays::DispId id : {Displays::Ref1, Displays::Ref2, Displays::Target, Displays::Muts,
+                                    Displays::LcfVsMps, Displays::HistA, Displays::HistDMut, Displays::DMutVsA})
+            areas << graphArea(panel, id);
+        areas << panel.resultMapWindow()->area() << panel.dataMapWindow()->area();
+        for (QWidget* area : areas) {
+            const QVector<GraphFixture::DrawnText> texts = GraphFixture::drawnTexts(area);
+            QVERIFY2(texts.size() >= 4, qPrintable(area->parentWidget()->objectName()));
+            for (const GraphFixture::DrawnText& t : texts)
+                QVERIFY2(t.pixelSize >= DrawText::legiblePixels - 1e-6,
+                         qPrintable(QString("\"%1\" at %2 px").arg(t.text).arg(t.pixelSize)));
+        }
+        if (japanese) {
+            const QStringList titles = {FourPs::tr("Valence"), FourPs::tr("Num.")};
+            int found = 0;
+            for (const GraphFixture::DrawnText& t : GraphFixture::drawnTexts(graphArea(panel, Displays::HistA)))
+                found += titles.contains(t.text) && t.text.at(0).unicode() > 0x3000;
+            QVERIFY(found >= 2);
+        }
+    }
+    qApp->removeTranslator(&original);
+    qApp->removeTranslator(&own);
+}
+
+void TestGraphs::lcfCurveInChosenNormalisation_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("no normalisation") << "NNone";
+    QTest::newRow("pre-edge subtracted") << "NBySubPre";
+    QTest::newRow("by edge jump") << "NByEJ";
+    QTest::newRow("by both lines") << "NBy2Vics";
+}
+
+// The fit curve stayed normalised while the spectra moved away from it.
+void TestGraphs::lcfCurveInChosenNormalisation()
+{
+    QFETCH(QString, button);
+    GraphFixture data;
+    FourPs panel;
+    data.loadAll(panel);
+    chooseLcfRange(panel);
+    field<QRadioButton>(panel, qPrintable(button))->click();
+    const AMutE* fit = panel.lcfFit();
+    QVERIFY(fit && fit->points.size() > 10);
+    const int mode = panel.allMutNormMode();
+    const AXafsFileSelect* target = panel.spectrumSelectors()[4];
+    double lo = 1e300, hi = -1e300, worst = 0;
+    for (int j = 0; j < fit->points.size(); ++j) {
+        const double want = target->valueAt(mode, fit->points[j].energy);
+        lo = std::min(lo, want);
+        hi = std::max(hi, want);
+        worst = std::max(worst, std::fabs(fit->valueAtIndex(mode, j) - want));
+    }
+    QVERIFY(hi > lo);
+    QVERIFY2(worst < 0.03 * (hi - lo), qPrintable(QString("%1 of %2").arg(worst).arg(hi - lo)));
 }
 
 void TestGraphs::dotRasterMatchesEllipses_data()

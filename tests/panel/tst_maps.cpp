@@ -1,4 +1,6 @@
 #include <QtTest>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -25,6 +27,16 @@ template <typename T>
 T* field(FourPs& panel, const char* name)
 {
     return panel.findChild<T*>(QLatin1String(name));
+}
+
+int countColour(const QImage& img, QRgb rgb, const QRect& region)
+{
+    int n = 0;
+    const QRect r = region.normalized().intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += img.pixel(x, y) == rgb;
+    return n;
 }
 
 bool allWhite(const QImage& img)
@@ -90,6 +102,12 @@ private slots:
     void dataMapFitsChosenImage();
     void cellsMatchPerCellFill_data();
     void cellsMatchPerCellFill();
+    void squarePixelsInAnyWindowShape_data();
+    void squarePixelsInAnyWindowShape();
+    void readoutNamesWholePixel();
+    void titlesNameQuantity_data();
+    void titlesNameQuantity();
+    void noGridOnFineCells();
 
 private:
     GraphFixture* data = nullptr;
@@ -275,10 +293,12 @@ void TestMaps::cellsMatchPerCellFill_data()
     QTest::newRow("panned half off") << 6 << 4 << QRectF(3.4, -1.6, 6, 4) << false;
     QTest::newRow("panned half off, grid") << 6 << 4 << QRectF(3.4, -1.6, 6, 4) << true;
     QTest::newRow("nothing on screen") << 6 << 4 << QRectF(20, 20, 6, 4) << true;
+    QTest::newRow("cells 3 px wide, 4 px high, grid") << 13 << 7 << QRectF(0, 0, 13, 7) << true;
 }
 
 // The painter that looks up each screen pixel's cell must give the picture
-// of filling (and outlining) every cell in turn.
+// of filling (and outlining) every cell in turn; outlines only on cells of
+// 4 pixels or more each way, since finer ones would hide the map.
 void TestMaps::cellsMatchPerCellFill()
 {
     QFETCH(int, mw);
@@ -293,6 +313,8 @@ void TestMaps::cellsMatchPerCellFill()
         return qRgb(int(37 * i % 256), int(91 * (i / mw) % 256), int(i % mw * 53 % 256));
     };
     const QColor gridColour(200, 200, 200);
+    const bool outlined = grid && std::fabs(c.toScreenX(1) - c.toScreenX(0)) >= 4
+        && std::fabs(c.toScreenY(1) - c.toScreenY(0)) >= 4;
 
     QImage perCell(W, H, QImage::Format_RGB32);
     perCell.fill(Qt::white);
@@ -304,7 +326,7 @@ void TestMaps::cellsMatchPerCellFill()
                 const int x0 = int(c.toScreenX(col)), y0 = int(c.toScreenY(r));
                 const int x1 = int(c.toScreenX(col + 1)), y1 = int(c.toScreenY(r + 1));
                 p.fillRect(x0, y0, x1 - x0, y1 - y0, QColor::fromRgb(colourOf(qint64(r) * mw + col)));
-                if (grid)
+                if (outlined)
                     p.drawRect(x0, y0, x1 - x0, y1 - y0);
             }
     }
@@ -315,6 +337,98 @@ void TestMaps::cellsMatchPerCellFill()
         MapCells(c, mw, mh, W, H).paint(&p, colourOf, grid, gridColour);
     }
     QCOMPARE(byLookup, perCell);
+}
+
+void TestMaps::squarePixelsInAnyWindowShape_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("wide") << QSize(1000, 360);
+    QTest::newRow("tall") << QSize(640, 1000);
+}
+
+// The map stretched with its window: circles became ellipses.
+void TestMaps::squarePixelsInAnyWindowShape()
+{
+    QFETCH(QSize, window);
+    for (DispMBase* map : {panel->resultMapWindow(), panel->dataMapWindow()}) {
+        map->resize(window);
+        QTRY_COMPARE(map->size(), window);
+        DispArea* area = map->area();
+        const QImage img = GraphFixture::paint(area);
+        const ChCoord& c = area->coord;
+        const double across = c.toScreenX(1) - c.toScreenX(0);
+        const double up = c.toScreenY(0) - c.toScreenY(1);
+        QVERIFY(across > 10);
+        QVERIFY2(std::fabs(across - up) < 1.0, qPrintable(QString("%1 x %2").arg(across).arg(up)));
+        // The painted cells: neither white nor the frame's grey nor label ink.
+        QRect cells;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor px(img.pixel(x, y));
+                if (px.saturation() > 60)
+                    cells |= QRect(x, y, 1, 1);
+            }
+        const double aspect = double(cells.width()) / cells.height();
+        const double want = double(data->width) / data->height;
+        QVERIFY2(std::fabs(aspect - want) < 0.05 * want, qPrintable(QString::number(aspect)));
+    }
+}
+
+// The cursor's position read as the map pixel it is on, with that pixel's value.
+void TestMaps::readoutNamesWholePixel()
+{
+    const int w = data->width;
+    DispMBase* result = panel->resultMapWindow();
+    GraphFixture::paint(result->area());
+    const ChCoord& c = result->area()->coord;
+    moveTo(result->area(), QPoint(int(c.toScreenX(3.8)), int(c.toScreenY(2.2))));
+    QCOMPARE(result->findChild<QLineEdit*>("XPos")->text(), QStringLiteral("3"));
+    QCOMPARE(result->findChild<QLineEdit*>("YPos")->text(), QStringLiteral("2"));
+    QCOMPARE(result->valEdit()->text(), QString::number(panel->resultPixels()[2 * w + 3].values[kValence], 'g', 6));
+    // Left of the map: a negative pixel, off the map.
+    panel->resultMapWindow()->receiveNowPos(-0.5, 1.5);
+    QCOMPARE(result->findChild<QLineEdit*>("XPos")->text(), QStringLiteral("-1"));
+}
+
+void TestMaps::titlesNameQuantity_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("valence") << "MapValence";
+    QTest::newRow("ratio 2") << "MapRatio2";
+    QTest::newRow("dMut 1") << "MapDMut1";
+    QTest::newRow("C1") << "MapC1";
+}
+
+void TestMaps::titlesNameQuantity()
+{
+    QFETCH(QString, button);
+    auto* b = field<QAbstractButton>(*panel, qPrintable(button));
+    QVERIFY(b);
+    b->click();
+    QCOMPARE(panel->resultMapWindow()->titleLabel()->text(), FourPs::tr("Result Map: %1").arg(b->text()));
+    // The data map names the energy of the image it shows.
+    const QString energy = QStringLiteral("8313");  // the first row's, whose image is shown
+    GraphFixture::paint(panel->dataMapWindow()->area());
+    QCOMPARE(panel->dataMapWindow()->titleLabel()->text(), FourPs::tr("Data Map: %1 eV").arg(energy));
+}
+
+// "with Grid" on a map whose cells are a pixel or two turned it grey.
+void TestMaps::noGridOnFineCells()
+{
+    field<QCheckBox>(*panel, "MapWGrid")->setChecked(true);
+    DispArea* area = panel->resultMapWindow()->area();
+    const QRgb grid = qRgb(200, 200, 200);
+    auto gridPixels = [&] {
+        const QImage img = GraphFixture::paint(area);
+        const ChCoord& c = area->coord;
+        return countColour(img, grid, QRect(QPoint(int(c.toScreenX(0)), int(c.toScreenY(data->height))),
+                                            QPoint(int(c.toScreenX(data->width)), int(c.toScreenY(0)))));
+    };
+    QVERIFY(gridPixels() > 0);  // cells of tens of pixels are outlined
+    // Zoomed far out, cells of a few pixels are not.
+    wheel(area, QPoint(area->width() / 2, area->height() / 2), -30);
+    QVERIFY(std::fabs(area->coord.toScreenX(1) - area->coord.toScreenX(0)) < 4);
+    QCOMPARE(gridPixels(), 0);
 }
 
 QTEST_MAIN(TestMaps)
