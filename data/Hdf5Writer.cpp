@@ -11,11 +11,6 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Hdf5Writer", text);
-}
-
 hid_t fileType(const DetectorFrame& f)
 {
     switch (f.kind) {
@@ -120,6 +115,6 @@ bool writeExchangeFile(const QString& path, const ExchangeContent& content, QStr
     QSaveFile out(path);
     ok = ok && out.open(QIODevice::WriteOnly) && out.write(image) == image.size() && out.commit();
     if (!ok)
-        error = tr("%1 cannot be written").arg(path);
+        error = QCoreApplication::translate("Hdf5Writer", "%1 cannot be written").arg(path);
     return ok;
 }

@@ -171,7 +171,6 @@ bool writePage(TIFF* tif, const DetectorFrame& f, const TiffLayout& layout, int 
 bool writeTiffStack(const QString& path, const std::vector<DetectorFrame>& frames, const TiffLayout& layout,
                     QString& error)
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("TiffWriter", text); };
     // libtiff reads back what it wrote while it links the pages, which a
     // save file cannot do: the file is made in memory and written whole.
     MemoryFile memory;
@@ -192,7 +191,7 @@ bool writeTiffStack(const QString& path, const std::vector<DetectorFrame>& frame
     if (ok)
         ok = out.open(QIODevice::WriteOnly) && out.write(memory.bytes) == memory.bytes.size() && out.commit();
     if (!ok)
-        error = messages.first.isEmpty() ? tr("%1 cannot be written").arg(path)
-                                         : tr("%1 cannot be written (%2)").arg(path, messages.first);
+        error = messages.first.isEmpty() ? QCoreApplication::translate("TiffWriter", "%1 cannot be written").arg(path)
+                                         : QCoreApplication::translate("TiffWriter", "%1 cannot be written (%2)").arg(path, messages.first);
     return ok;
 }

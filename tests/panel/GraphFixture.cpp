@@ -42,7 +42,7 @@ public:
         QVector<GraphFixture::DrawnText> texts;
     };
 
-    explicit TextRecorder(const QSize& size, int dpi) : size(size), dpi(dpi) { engine.dpi = dpi; }
+    explicit TextRecorder(const QSize& deviceSize, int deviceDpi) : size(deviceSize), dpi(deviceDpi) { engine.dpi = deviceDpi; }
     QPaintEngine* paintEngine() const override { return &engine; }
     QVector<GraphFixture::DrawnText> texts() const { return engine.texts; }
 
