@@ -20,6 +20,13 @@ double numberFromText(const QString& text)
     return text.toDouble();
 }
 
+bool isFiniteNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v);
+}
+
 double numberFromText(const char* text, qsizetype length)
 {
     const char* begin = text;

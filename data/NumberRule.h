@@ -14,6 +14,11 @@ double numberFromText(const QString& text);
 double numberFromText(const char* text, qsizetype length);
 double numberFromText(const QChar* text, qsizetype length);
 
+// The text reads as a number by the rule above and that number is finite:
+// "nan" and "inf" read as numbers there, but no calculation can use them.
+// Empty text is not a number.
+bool isFiniteNumber(const QString& text);
+
 int integerFromText(const QString& text);
 int integerFromText(const char* text, qsizetype length);
 int integerFromText(const QChar* text, qsizetype length);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalcField.h"
 #include "CalcOptions.h"
 #include "EnergyRow.h"
 #include "RefRow.h"
@@ -15,4 +16,7 @@ struct CalcInput
     QVector<RefRow> refs;            // the reference rows, row order; at most four are read
     const AMutE* target = nullptr;   // TargetFile's spectrum; null reads as not valid
     CalcOptions options;
+    // Every number field the panel read whose text is not a finite number,
+    // used or not: each calculation refuses for those it reads.
+    CalcFields notNumbers;
 };

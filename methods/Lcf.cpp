@@ -1,5 +1,6 @@
 #include "Lcf.h"
 
+#include "CalcChecks.h"
 #include "CalcInput.h"
 #include "MatrixOps.h"
 #include "RefChoice.h"
@@ -50,6 +51,12 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
         return refused(QCoreApplication::translate(
                            "FourPs", "Number of Valid Reference files is %1, which is less than 2")
                            .arg(m));
+    const Methods::CheckOutcome check = Methods::checkLcfInput(in, eMin, eMax);
+    if (!check.passed()) {
+        LcfResult r = refused(check.refusal);
+        r.fields = check.fields;
+        return r;
+    }
 
     const int n = m + 1;
     MatrixOps mo;
@@ -93,6 +100,33 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
             kept.append(phi);
         }
     }
+    const int keptPoints = kept.size() / (2 + n);
+    if (keptPoints < n) {
+        mo.deleteMatrix(n, A);
+        mo.deleteMatrix(n, L);
+        mo.deleteMatrix(n, U);
+        mo.deleteVector(n, b);
+        mo.deleteVector(n, y);
+        mo.deleteVector(n, x);
+        mo.deleteIndexVector(n, perm);
+        return refused(QCoreApplication::translate("CalcChecks", "The target has %1 points in the LCF energy range %2 to %3 eV, fewer than the %4 the fit needs: widen the range.")
+                           .arg(keptPoints).arg(eMin).arg(eMax).arg(n));
+    }
+    QVector<double> G(n * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            G[i * n + j] = A[i][j];
+    const QString singular = Methods::lcfBasisRefusal(G, refs.fitted);
+    if (!singular.isEmpty()) {
+        mo.deleteMatrix(n, A);
+        mo.deleteMatrix(n, L);
+        mo.deleteMatrix(n, U);
+        mo.deleteVector(n, b);
+        mo.deleteVector(n, y);
+        mo.deleteVector(n, x);
+        mo.deleteIndexVector(n, perm);
+        return refused(singular);
+    }
     mo.luDecompose(n, A, L, U, perm);
     mo.forwardSubstitute(n, L, b, y, perm);
     mo.backSubstitute(n, U, y, x, perm);
@@ -114,9 +148,11 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
     double sum = 0.0;
     for (double c : qAsConst(r.weights))
         sum += c;
+    // The valence of the printed fractions: raw weights that sum to 0.99
+    // would otherwise lower it by a hundredth.
     for (int k = 0; k < m; ++k) {
         r.fractions.append(r.weights[k] / sum);
-        r.valence += r.weights[k] * in.refs[refs.fitted[k]].valence;
+        r.valence += r.fractions[k] * in.refs[refs.fitted[k]].valence;
     }
 
     QString s;

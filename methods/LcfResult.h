@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AMutE.h"
+#include "CalcField.h"
 #include "LcfVs4psPoint.h"
 
 #include <QString>
@@ -13,12 +14,13 @@ struct LcfResult
 {
     bool ok = false;     // false: refused, log holds the reason; change nothing else
     QStringList log;     // lines for the message log, in order
+    CalcFields fields;   // fields read whose text is not a finite number (refused)
     QString text;        // the new contents of LCFRes
     QVector<int> refRows;         // the fitted reference rows, row order
     QVector<double> weights;      // c_1..c_m
     QVector<double> fractions;    // c_k / (c_1 + ... + c_m)
     double base = 0.0;
-    double valence = 0.0;         // from the raw weights
+    double valence = 0.0;         // from the fractions
     LcfVs4psPoint point;          // to append to lcfVs4psPoints
     QVector<MutPoint> curve;      // angle, E - dE and the fitted value of every kept point
 };

@@ -1,8 +1,10 @@
 #include "MapCalc.h"
 
+#include "CalcChecks.h"
 #include "CalcInput.h"
 #include "MapForms.h"
 #include "MapPixelLoop.h"
+#include "MapTally.h"
 #include "RefChoice.h"
 #include "RowRoles.h"
 
@@ -10,11 +12,7 @@
 
 namespace MapCalcDetail {
 
-// A map may be larger than its geometry image's own records (the rest reads
-// as -1.0 at position 0, 0) only up to the size the program is built for, so
-// that an image file that lies about its size cannot make us allocate
-// without bound.
-constexpr qint64 kTrustedMapPixels = 2048 * 2048;
+using Methods::kTrustedMapPixels;
 
 MapRun refusedRun(const QString& message)
 {
@@ -80,25 +78,53 @@ MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult&
                                   .arg(r));
     }
 
-    const MapSetup setup{in, ranges, refs, threads};
-    MapForms forms(setup, result);
     const int n = roles.used;
+    using Methods::CalcForm;
+    CalcForm form = CalcForm::NonEquiv;
+    const bool vic = o.nonEquiv && !o.bgLinear;
     if (!o.nonEquiv) {
         if (n == 3)
-            return forms.threePoints();
-        if (n == 4)
-            return o.exactForm ? forms.exact() : forms.leastSquare();
-        if (n > 4 && o.leastSquareForm)
-            return forms.leastSquare();
-        return refusedRun(notNumberMessage(n, 4));
+            form = CalcForm::ThreePoints;
+        else if (n == 4)
+            form = o.exactForm ? CalcForm::Exact : CalcForm::LeastSquare;
+        else if (n > 4 && o.leastSquareForm)
+            form = CalcForm::LeastSquare;
+        else
+            return refusedRun(notNumberMessage(n, 4));
+    } else {
+        const int need = refs.fitted.size() + 2 + (vic ? 1 : 0);
+        if (n < need)
+            return refusedRun(QCoreApplication::translate("FourPs",
+                                                          "Number of selected data sets %1 is less than %2.")
+                                  .arg(n).arg(need));
     }
-    const bool vic = !o.bgLinear;
-    const int need = refs.fitted.size() + 2 + (vic ? 1 : 0);
-    if (n >= need)
-        return forms.nonEquiv(vic);
-    return refusedRun(QCoreApplication::translate("FourPs",
-                                                  "Number of selected data sets %1 is less than %2.")
-                          .arg(n).arg(need));
+
+    const Methods::CheckOutcome check = Methods::checkMapInput(in, form, vic);
+    if (!check.passed()) {
+        MapRun run = refusedRun(check.refusal);
+        run.fields = check.fields;
+        return run;
+    }
+    const MapSetup setup{in, ranges, refs, threads};
+    MapForms forms(setup, result);
+    MapRun run;
+    switch (form) {
+    case CalcForm::ThreePoints:
+        run = forms.threePoints();
+        break;
+    case CalcForm::Exact:
+        run = forms.exact();
+        break;
+    case CalcForm::LeastSquare:
+        run = forms.leastSquare();
+        break;
+    case CalcForm::NonEquiv:
+        run = forms.nonEquiv(vic);
+        break;
+    }
+    if (run.ok)
+        run.log += Methods::tallyMap(result);
+    return run;
 }
 
 } // namespace Methods

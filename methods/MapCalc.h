@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalcField.h"
 #include "MapResult.h"
 
 #include <QStringList>
@@ -12,6 +13,7 @@ struct MapRun
 {
     bool ok = false;   // false: refused, the result was not touched
     QStringList log;   // lines for the message log, in order
+    CalcFields fields; // fields read whose text is not a finite number (refused)
 };
 
 namespace Methods {

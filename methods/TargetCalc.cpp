@@ -1,6 +1,7 @@
 #include "TargetCalc.h"
 
 #include "AMutE.h"
+#include "CalcChecks.h"
 #include "CalcInput.h"
 #include "FourPoints.h"
 #include "FourPointsTable.h"
@@ -10,6 +11,8 @@
 #include "RowRoles.h"
 
 #include <QCoreApplication>
+
+#include <cmath>
 
 namespace {
 
@@ -32,6 +35,16 @@ TargetResult finished(const CalcInput& in, const RefChoice& refs, double a, doub
     return r;
 }
 
+// A four-points result says so when its a lies outside 0..1, after its own
+// line: the mixture it computed is not one of the two references.
+void noteOutside(TargetResult& r)
+{
+    if (std::isfinite(r.a) && (r.a < 0.0 || r.a > 1.0)) {
+        r.log.append(QCoreApplication::translate("CalcChecks", "a = %1 lies outside 0 to 1: the chosen energy points may not suit the four-points method.")
+                         .arg(r.a));
+    }
+}
+
 TargetResult threePoints(const CalcInput& in, const RefChoice& refs)
 {
     const FourPointsTable p = Methods::collectFourPointsTable(in, refs, 2);
@@ -45,6 +58,7 @@ TargetResult threePoints(const CalcInput& in, const RefChoice& refs)
     r.text = QCoreApplication::translate("FourPs", "3ps: a = %1, Valence = %2")
                  .arg(r.a).arg(r.valence);
     r.log.append(r.text);
+    noteOutside(r);
     return r;
 }
 
@@ -62,6 +76,7 @@ TargetResult exact(const CalcInput& in, const RefChoice& refs)
     TargetResult r = finished(in, refs, a, t);
     r.text = QCoreApplication::translate("FourPs", "a = %1, Valence = %2, t/ts = %3")
                  .arg(r.a).arg(r.valence).arg(r.t);
+    noteOutside(r);
     return r;
 }
 
@@ -78,6 +93,7 @@ TargetResult leastSquare(const CalcInput& in, const RefChoice& refs)
     r.text = QCoreApplication::translate("FourPs", "4ps2: a = %1, Valence = %2, t/ts = %3")
                  .arg(r.a).arg(r.valence).arg(r.t);
     r.log.append(r.text);
+    noteOutside(r);
     return r;
 }
 
@@ -156,18 +172,41 @@ TargetResult calcTarget(const CalcInput& in)
 
     const int n = roles.used;
     const CalcOptions& o = in.options;
+    using Methods::CalcForm;
+    CalcForm form = CalcForm::NonEquiv;
+    const bool vic = o.nonEquiv && !o.bgLinear;
     if (!o.nonEquiv) {
         if (n == 3)
-            return threePoints(in, refs);
-        if (n == 4)
-            return o.exactForm ? exact(in, refs) : leastSquare(in, refs);
-        if (n > 4 && o.leastSquareForm)
-            return leastSquare(in, refs);
+            form = CalcForm::ThreePoints;
+        else if (n == 4)
+            form = o.exactForm ? CalcForm::Exact : CalcForm::LeastSquare;
+        else if (n > 4 && o.leastSquareForm)
+            form = CalcForm::LeastSquare;
+        else
+            return refused(notNumberMessage(n, 4));
+    } else if (!vic && n <= 3) {
         return refused(notNumberMessage(n, 4));
+    } else if (vic && n <= 4) {
+        return refused(notNumberMessage(n, 5));
     }
-    if (o.bgLinear)
-        return n > 3 ? nonEquiv(in, false) : refused(notNumberMessage(n, 4));
-    return n > 4 ? nonEquiv(in, true) : refused(notNumberMessage(n, 5));
+
+    const Methods::CheckOutcome check = Methods::checkTargetInput(in, form, vic);
+    if (!check.passed()) {
+        TargetResult r = refused(check.refusal);
+        r.fields = check.fields;
+        return r;
+    }
+    switch (form) {
+    case CalcForm::ThreePoints:
+        return threePoints(in, refs);
+    case CalcForm::Exact:
+        return exact(in, refs);
+    case CalcForm::LeastSquare:
+        return leastSquare(in, refs);
+    case CalcForm::NonEquiv:
+        break;
+    }
+    return nonEquiv(in, vic);
 }
 
 } // namespace Methods

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalcField.h"
 #include "RowIndex.h"
 
 #include <QString>
@@ -21,6 +22,7 @@ struct TargetResult
 
     bool ok = false;     // false: refused, log holds the reason; write nothing else back
     QStringList log;     // lines for the message log, in order
+    CalcFields fields;   // fields read whose text is not a finite number (refused)
     QString text;        // the new contents of CalcRes
     double a = 0.0;      // targetA
     double valence = 0.0;  // targetValence

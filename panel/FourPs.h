@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -11,6 +12,7 @@
 
 #include "AMutE.h"
 #include "CColors.h"
+#include "CalcField.h"
 #include "Displays.h"
 #include "LcfVs4psPoint.h"
 #include "MapKind.h"
@@ -114,10 +116,12 @@ public slots:
     void receiveNewDispFiles(QStringList paths);
     void receiveNewPaths(QStringList paths);
     void calcBoth();
-    void calcMap();
-    void calcTarget();
+    // Each step says whether it ran; a refusal is in the log, and its
+    // result fields are cleared.
+    bool calcMap();
+    bool calcTarget();
     void calcAndWrite();
-    void write();
+    bool write();
     void clearLCFvs4PS(MouseC* m);
     void newColorLCFvs4PS(MouseC* m);
     void updateDMap();
@@ -127,7 +131,7 @@ public slots:
     void selectedNewMap();
     void receiveNowPosInMap(double x, double y);
     void receiveNowPosInDMap(double x, double y);
-    void lcf();
+    bool lcf();
     void mPressedInAllMut(MouseC* m);
     void dClickedInMap(MouseC* m);
 
@@ -152,6 +156,14 @@ private:
     MapHistogramRanges readHistogramRanges() const;
     // work(), or a line in the log instead when it throws (StepGuard).
     bool guarded(const QString& step, const std::function<void()>& work);
+    QLineEdit* fieldWidget(const CalcField& f) const;
+    // Marks the fields the last run of each calculation refused for, and
+    // gives back the others their plain look.
+    void markRefusedFields();
+    CalcFields mapRefusedFields, targetRefusedFields, lcfRefusedFields;
+    QVector<QPointer<QLineEdit>> markedFields;
+    // Why the last map calculation refused; empty after one that ran.
+    QString mapRefusal;
     // ---- result files (FourPsWriter.cpp) ----
     void warnOverwrite(const QString& fileName);
     // ---- maps (FourPsMaps.cpp) ----

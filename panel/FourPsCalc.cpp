@@ -10,8 +10,13 @@
 #include "Lcf.h"
 #include "MapCalc.h"
 #include "MapHistogramRanges.h"
+#include "NumberRule.h"
 #include "StepGuard.h"
 #include "TargetCalc.h"
+
+#include <QPointer>
+
+#include <limits>
 
 namespace {
 
@@ -25,6 +30,19 @@ void showText(QLineEdit* field, const QString& text)
 {
     field->setText(text);
     field->setCursorPosition(0);
+}
+
+// Every number field is listed when its text is no finite number; the
+// calculations pick out those they read.
+void noteNumber(CalcFields& bad, const QString& text, CalcFieldKind kind, int index = -1)
+{
+    if (!isFiniteNumber(text))
+        bad.append(CalcField{kind, index, text});
+}
+
+QLineEdit* dEField(const QWidget* selector)
+{
+    return selector ? selector->findChild<QLineEdit*>(QStringLiteral("dE")) : nullptr;
 }
 
 } // namespace
@@ -62,7 +80,87 @@ CalcInput FourPs::readCalcInput() const
     o.bgLinear = NonEquivBGLinear->isChecked();
     o.subPostForRef = SubPostEforRef->isChecked();
     o.subPostForTarget = SubPostEforTarget->isChecked();
+
+    CalcFields& bad = in.notNumbers;
+    for (int k = 0; k < energyPoints.size(); ++k)
+        noteNumber(bad, energyPoints[k]->Energy->text(), CalcFieldKind::RowEnergy, k);
+    for (int k = 0; k < refFiles.refs.size(); ++k) {
+        noteNumber(bad, refFiles.refs[k]->Valence->text(), CalcFieldKind::RefValence, k);
+        if (const QLineEdit* dE = dEField(refFiles.refs[k]->XafsFS))
+            noteNumber(bad, dE->text(), CalcFieldKind::RefDE, k);
+    }
+    if (const QLineEdit* dE = dEField(TargetFile))
+        noteNumber(bad, dE->text(), CalcFieldKind::TargetDE);
+    noteNumber(bad, EdgeE->text(), CalcFieldKind::Edge);
+    noteNumber(bad, PreEEndDE->text(), CalcFieldKind::PreEdgeEnd);
+    noteNumber(bad, PostEStartDE->text(), CalcFieldKind::PostEdgeStart);
+    noteNumber(bad, HgAFrom->text(), CalcFieldKind::ValenceFrom);
+    noteNumber(bad, HgATo->text(), CalcFieldKind::ValenceTo);
+    noteNumber(bad, HgABoxes->text(), CalcFieldKind::ValenceBoxes);
+    noteNumber(bad, HgTFrom->text(), CalcFieldKind::DMutFrom);
+    noteNumber(bad, HgTTo->text(), CalcFieldKind::DMutTo);
+    noteNumber(bad, HgTBoxes->text(), CalcFieldKind::DMutBoxes);
     return in;
+}
+
+QLineEdit* FourPs::fieldWidget(const CalcField& f) const
+{
+    switch (f.kind) {
+    case CalcFieldKind::RowEnergy:
+        return f.index >= 0 && f.index < energyPoints.size() ? energyPoints[f.index]->Energy : nullptr;
+    case CalcFieldKind::RefValence:
+        return f.index >= 0 && f.index < refFiles.refs.size() ? refFiles.refs[f.index]->Valence : nullptr;
+    case CalcFieldKind::RefDE:
+        return f.index >= 0 && f.index < refFiles.refs.size() ? dEField(refFiles.refs[f.index]->XafsFS)
+                                                               : nullptr;
+    case CalcFieldKind::TargetDE:
+        return dEField(TargetFile);
+    case CalcFieldKind::Edge:
+        return EdgeE;
+    case CalcFieldKind::PreEdgeEnd:
+        return PreEEndDE;
+    case CalcFieldKind::PostEdgeStart:
+        return PostEStartDE;
+    case CalcFieldKind::ValenceFrom:
+        return HgAFrom;
+    case CalcFieldKind::ValenceTo:
+        return HgATo;
+    case CalcFieldKind::ValenceBoxes:
+        return HgABoxes;
+    case CalcFieldKind::DMutFrom:
+        return HgTFrom;
+    case CalcFieldKind::DMutTo:
+        return HgTTo;
+    case CalcFieldKind::DMutBoxes:
+        return HgTBoxes;
+    }
+    return nullptr;
+}
+
+void FourPs::markRefusedFields()
+{
+    QVector<QLineEdit*> marked;
+    for (const CalcFields* fields : {&mapRefusedFields, &targetRefusedFields, &lcfRefusedFields}) {
+        for (const CalcField& f : *fields) {
+            QLineEdit* edit = fieldWidget(f);
+            if (!edit || marked.contains(edit))
+                continue;
+            marked.append(edit);
+            // The number fields carry no style of their own, so clearing the
+            // mark gives them back exactly as they were.
+            edit->setStyleSheet(QStringLiteral("QLineEdit { background-color: rgb(255, 170, 170); }"));
+            edit->setToolTip(tr("Not a number: the calculations that read this field refuse to run."));
+        }
+    }
+    for (const QPointer<QLineEdit>& edit : qAsConst(markedFields)) {
+        if (edit && !marked.contains(edit.data())) {
+            edit->setStyleSheet(QString());
+            edit->setToolTip(QString());
+        }
+    }
+    markedFields.clear();
+    for (QLineEdit* edit : qAsConst(marked))
+        markedFields.append(edit);
 }
 
 MapHistogramRanges FourPs::readHistogramRanges() const
@@ -102,25 +200,37 @@ bool FourPs::guarded(const QString& step, const std::function<void()>& work)
     return StepGuard::run(step, work, [this](const QString& message) { showMessage(message); });
 }
 
-void FourPs::calcMap()
+bool FourPs::calcMap()
 {
     MapRun run;
-    const bool ran = guarded(QStringLiteral("calcMap"), [&] {
-        run = Methods::calcMap(readCalcInput(), readHistogramRanges(), mapResult);
-    });
+    QString failure;
+    const bool ran = StepGuard::run(
+        QStringLiteral("calcMap"),
+        [&] { run = Methods::calcMap(readCalcInput(), readHistogramRanges(), mapResult); },
+        [&](const QString& message) {
+            failure = message;
+            showMessage(message);
+        });
     ++mapRuns;  // a refused run may have cleared the result too
-    if (!ran) {
-        // What a run that stopped half-way left is no map.
+    for (const QString& message : run.log)
+        showMessage(message);
+    mapRefusedFields = run.fields;
+    markRefusedFields();
+    if (!ran || !run.ok) {
+        // A map of other inputs, or what a run that stopped half-way left,
+        // must not stay on screen or be written.
+        mapRefusal = !ran ? failure : run.log.isEmpty() ? QString() : run.log.last();
         const MapResult::Store store = mapResult.store;
         mapResult = MapResult();
         mapResult.store = store;
+        for (Histgram* h : {valenceHist, thicknessHist})
+            static_cast<HistBins&>(*h) = HistBins();
+        for (Histgram* h : ratioHists + dMutHists)
+            static_cast<HistBins&>(*h) = HistBins();
         displays->update();
-        return;
+        return false;
     }
-    for (const QString& message : run.log)
-        showMessage(message);
-    if (!run.ok)
-        return;
+    mapRefusal.clear();
     static_cast<HistBins&>(*valenceHist) = mapResult.valence;
     static_cast<HistBins&>(*thicknessHist) = mapResult.thickness;
     for (int k = 0; k < ratioHists.size() && k < mapResult.ratio.size(); ++k)
@@ -129,13 +239,15 @@ void FourPs::calcMap()
         static_cast<HistBins&>(*dMutHists[k]) = mapResult.dMut[k];
     // The map windows follow their own triggers (Show Map, map choice).
     displays->update();
+    return true;
 }
 
-void FourPs::calcTarget()
+bool FourPs::calcTarget()
 {
+    // A step that stopped half-way leaves r refused, with the guard's line
+    // in the log.
     TargetResult r;
-    if (!guarded(QStringLiteral("calcTarget"), [&] { r = Methods::calcTarget(readCalcInput()); }))
-        return;
+    guarded(QStringLiteral("calcTarget"), [&] { r = Methods::calcTarget(readCalcInput()); });
     if (r.ok && r.nonEquiv) {
         showText(TargetDMut, r.dMutText);
         for (const TargetResult::RefDisplay& shown : r.refDisplays) {
@@ -147,26 +259,48 @@ void FourPs::calcTarget()
     }
     for (const QString& message : r.log)
         showMessage(message);
-    if (!r.ok)
-        return;
+    targetRefusedFields = r.fields;
+    markRefusedFields();
+    if (!r.ok) {
+        CalcRes->clear();
+        TargetDMut->clear();
+        for (ARefFile* row : refFiles.refs) {
+            row->RatioDisp->clear();
+            row->AmountDisp->clear();
+        }
+        // The next fit's point in "LCF vs MPS" has no four-points partner.
+        targetA = std::numeric_limits<double>::quiet_NaN();
+        targetValence = std::numeric_limits<double>::quiet_NaN();
+        return false;
+    }
     CalcRes->setText(r.text);
     targetA = r.a;
     targetValence = r.valence;
+    return true;
 }
 
-void FourPs::lcf()
+bool FourPs::lcf()
 {
     LcfResult r;
-    if (!guarded(QStringLiteral("lcf"),
-                 [&] { r = Methods::lcf(readCalcInput(), targetA, targetValence, lcfVs4psColour); }))
-        return;
+    guarded(QStringLiteral("lcf"),
+            [&] { r = Methods::lcf(readCalcInput(), targetA, targetValence, lcfVs4psColour); });
     for (const QString& message : r.log)
         showMessage(message);
-    if (!r.ok)
-        return;
+    lcfRefusedFields = r.fields;
+    markRefusedFields();
+    if (!r.ok) {
+        LCFRes->clear();
+        if (lcfFitCurve) {
+            delete lcfFitCurve;
+            lcfFitCurve = nullptr;
+            displays->update();
+        }
+        return false;
+    }
     LCFRes->setText(r.text);
     lcfVs4psPoints.append(r.point);
     delete lcfFitCurve;
     lcfFitCurve = new AMutE(Methods::lcfCurveSpectrum(r.curve, readCalcInput().target));
     displays->update();
+    return true;
 }

@@ -13,7 +13,7 @@
 
 void FourPs::calcAndWrite()
 {
-    // A refused calculation leaves the previous result, which is then written.
+    // A refused calculation leaves no result, and write says so.
     calcMap();
     write();
 }
@@ -29,9 +29,13 @@ void FourPs::warnOverwrite(const QString& fileName)
                          QStringLiteral("The file %1 is already there.").arg(fileName));
 }
 
-void FourPs::write()
+bool FourPs::write()
 {
     const QString path = SaveFSelect->fileNameText();
+    if (!mapRefusal.isEmpty()) {
+        showMessage(tr("Nothing is written: the map calculation refused: %1").arg(mapRefusal));
+        return false;
+    }
     const QFileInfo existing(path);
     if (!path.isEmpty() && existing.exists() && !existing.isDir())
         warnOverwrite(existing.fileName());
@@ -66,12 +70,13 @@ void FourPs::write()
         });
     });
     if (!ran)
-        return;  // the old file is kept; the log says why
+        return false;  // the old file is kept; the log says why
     if (!written) {
         showMessage(tr("Can't open the file [%1]").arg(path));
-        return;
+        return false;
     }
 
     valenceHist->writeFile(path, QStringLiteral("HGAlpha"));
     thicknessHist->writeFile(path, QStringLiteral("HGThick"));
+    return true;
 }

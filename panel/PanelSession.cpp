@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTextEdit>
 
 #include "AEPoint.h"
 #include "AFileSelect.h"
@@ -43,23 +42,6 @@ void type(QLineEdit* edit, const QString& text)
     edit->setText(text);
     edit->setCursorPosition(0);
 }
-
-// The panel's log, to tell whether a slot reported something. The
-// calculations and the writer write to it only when they refuse or fail.
-class LogWatch
-{
-public:
-    explicit LogWatch(const FourPs& panel)
-        : log(child<QTextEdit>(panel, "Message")), before(length())
-    {
-    }
-    bool grew() const { return length() != before; }
-
-private:
-    int length() const { return log ? log->document()->characterCount() : 0; }
-    const QTextEdit* log;
-    const int before;
-};
 
 bool insideRowOrSelector(const QWidget* w, const QWidget* panel)
 {
@@ -382,11 +364,7 @@ bool PanelSession::recalculate(FourPs& panel, const StepTimer& timer)
     };
     step(QStringLiteral("setHistogramRanges"), [&] { panel.setHistogramRanges(); });
     bool ran = false;
-    step(QStringLiteral("calcMap"), [&] {
-        const LogWatch watch(panel);
-        panel.calcMap();
-        ran = !watch.grew();
-    });
+    step(QStringLiteral("calcMap"), [&] { ran = panel.calcMap(); });
     step(QStringLiteral("calcTarget"), [&] { panel.calcTarget(); });
     step(QStringLiteral("lcf"), [&] { panel.lcf(); });
     return ran;
@@ -394,9 +372,7 @@ bool PanelSession::recalculate(FourPs& panel, const StepTimer& timer)
 
 bool PanelSession::writeResult(FourPs& panel)
 {
-    const LogWatch watch(panel);
-    panel.write();
-    return !watch.grew();
+    return panel.write();
 }
 
 QVector<QPair<QString, QString>> PanelSession::fieldValues(const FourPs& panel)

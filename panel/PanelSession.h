@@ -52,16 +52,15 @@ public:
     static void showWindows(FourPs& panel, const SessionFile& session);
 
     // The full recalculation in calcBoth's order, each step called on its own
-    // so that timing can report it. True when the map calculation ran (it
-    // writes to the log only when it refuses).
+    // so that timing can report it. True when the map calculation ran.
     using StepTimer = std::function<void(const QString& step, double seconds)>;
     static bool recalculate(FourPs& panel, const StepTimer& timer = {});
 
     // The result map file name, as if chosen in the panel's save selector.
     static void setOutput(FourPs& panel, const QString& path);
 
-    // The result files, through the panel's writer. False when the writer
-    // reported a failure.
+    // The result files, through the panel's writer. False when it wrote
+    // nothing (no map to write, or the file could not be written).
     static bool writeResult(FourPs& panel);
 
     // Name and text of the result and key fields, in a fixed order, for

@@ -82,7 +82,8 @@ bool write(QIODevice& out, const MapResult& result, const Columns& columns)
         head += line.toLocal8Bit() + '\n';
     head += '\n';
     if (result.nonEquiv) {
-        head += "# y x";
+        // The columns in the order they are written: x, then y.
+        head += "# x y";
         for (const QString& name : columns.recordedNames)
             head += ' ' + name.toLatin1();
         head += '\n';

@@ -87,9 +87,10 @@ void LcfTest::mixture_data()
 
     QTest::newRow("0.3 and 0.7")
         << 0.3 << 0.7 << "Result of LCF ::  0.300 :  0.700, Valence =  2.700, Base =  0.000";
-    // The fractions are scaled to sum 1, the valence comes from the raw weights.
+    // The fractions are scaled to sum 1 and the valence is theirs: a thinner
+    // target has the same valence.
     QTest::newRow("weights summing to 0.9")
-        << 0.27 << 0.63 << "Result of LCF ::  0.300 :  0.700, Valence =  2.430, Base =  0.000";
+        << 0.27 << 0.63 << "Result of LCF ::  0.300 :  0.700, Valence =  2.700, Base =  0.000";
 }
 
 void LcfTest::mixture()
@@ -106,7 +107,7 @@ void LcfTest::mixture()
     QCOMPARE(r.refRows, (QVector<int>{0, 1}));
     QVERIFY(qAbs(r.weights[0] - c1) < 1e-12);
     QVERIFY(qAbs(r.weights[1] - c2) < 1e-12);
-    QVERIFY(qAbs(r.valence - (2 * c1 + 3 * c2)) < 1e-12);
+    QVERIFY(qAbs(r.valence - (2 * c1 + 3 * c2) / (c1 + c2)) < 1e-12);
     QCOMPARE(r.point.fourPsA, 0.45);
     QCOMPARE(r.point.fourPsValence, 2.55);
     QCOMPARE(r.point.lcfA, r.fractions[0]);
@@ -156,13 +157,13 @@ void LcfTest::rangeIncludesBothEnds()
 
 void LcfTest::targetWithoutPoints()
 {
-    // Nothing to fit: the singular system runs through and reports NaN.
+    // Nothing to fit: refused instead of printing NaN.
     const AMutE empty;
     const LcfResult r = Methods::lcf(input(empty), 0.0, 0.0, 0);
-    QVERIFY(r.ok);
+    QVERIFY(!r.ok);
     QVERIFY(r.curve.isEmpty());
-    QVERIFY(qIsNaN(r.base));
-    QVERIFY(r.text.startsWith("Result of LCF :: "));
+    QCOMPARE(r.log.size(), 1);
+    QVERIFY2(r.log[0].startsWith("The target has 0 points in the LCF energy range"), qPrintable(r.log[0]));
 }
 
 QTEST_GUILESS_MAIN(LcfTest)

@@ -264,7 +264,8 @@ private slots:
     void pixelMut_data();
     void pixelMut();
     void threePointThickness();
-    void smallerIsosbesticImage();
+    void imagesOfDifferentSizes_data();
+    void imagesOfDifferentSizes();
     void usedRowWithoutImageReadsMinusOne();
     void neqHistogramsFollowFittedReferences_data();
     void neqHistogramsFollowFittedReferences();
@@ -354,7 +355,9 @@ void MapCalcTest::neqNeedsNoVPoint()
     MapResult result;
     const MapRun run = Methods::calcMap(in, ranges, result);
     QVERIFY(run.ok);
-    QVERIFY(run.log.isEmpty());
+    // Pixel 1 reads 1.0 at every energy, which no mixture of the references
+    // gives; the log counts it and refuses nothing.
+    QCOMPARE(run.log, QStringList{QStringLiteral("1 of 6 pixels have no finite result: their own data give NaN or infinities there.")});
     QVERIFY(result.nonEquiv);
     QCOMPARE(result.pixels.size(), 6);
 }
@@ -546,31 +549,49 @@ void MapCalcTest::threePointThickness()
     QCOMPARE(result.pixels[1].t, 1.0);
 }
 
-void MapCalcTest::smallerIsosbesticImage()
+void MapCalcTest::imagesOfDifferentSizes_data()
 {
-    CalcInput in = mapInput(3, 3, "11100000", "00100000", ThreePoints);
-    images[0] = Fixtures::absorbanceImage(2, 2, [](int x, int y) { return 0.1 * x + 0.5 * y; });
-    images[1] = Fixtures::absorbanceImage(2, 2, [](int x, int y) { return 0.3 * x + 0.2 * y + 1.0; });
-    MapResult result;
-    QVERIFY(Methods::calcMap(in, ranges, result).ok);
-    QCOMPARE(result.width, 3);
-    QCOMPARE(result.height, 3);
-    QCOMPARE(result.pixels.size(), 9);
-    QCOMPARE(result.header, QStringList{"# row 2"});
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<int>("row");     // the row given another size
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("message");  // empty: the map runs
 
-    const FourPointsTable p = Methods::collectFourPointsTable(in, RefChoice::of(in.refs), 2);
-    auto expectedA = [&](double m1, double m2, int x, int y) {
-        return Methods::threePointsA(m1, m2, Methods::pixelMut(images[2], x, y), p.R1[0], p.R1[1],
-                                     p.R1V, p.R2[0], p.R2[1], p.R2V);
-    };
-    // (0, 1) is record 2 of the small images, their pixel (0, 1); (2, 2) is
-    // beyond their end.
-    QCOMPARE(result.pixels[3].a, expectedA(0.5, 1.2, 0, 1));
-    QCOMPARE(result.pixels[8].a, expectedA(-1.0, -1.0, 2, 2));
-    for (int k = 0; k < 9; ++k) {
-        QCOMPARE(result.pixels[k].x, double(k % 3 * 10));
-        QCOMPARE(result.pixels[k].y, double(k / 3 * 10 + 1));
+    // Before, the smaller image read -1.0 beyond its end and the map was
+    // made of it all the same.
+    QTest::newRow("smaller isosbestic image") << int(ThreePoints) << "11100000" << 1 << 2 << 2
+        << "The image of row 2 is 2 x 2 pixels, the image of row 1 is 3 x 3.";
+    QTest::newRow("V image of another height") << int(Exact) << "11110000" << 3 << 3 << 4
+        << "The image of row 4 is 3 x 4 pixels, the image of row 1 is 3 x 3.";
+    QTest::newRow("later row, non-isosbestic") << int(NeqLinear) << "11111000" << 4 << 6 << 3
+        << "The image of row 5 is 6 x 3 pixels, the image of row 1 is 3 x 3.";
+    QTest::newRow("unused row of another size") << int(NeqLinear) << "11110000" << 5 << 60 << 40
+        << QString();
+}
+
+void MapCalcTest::imagesOfDifferentSizes()
+{
+    QFETCH(int, form);
+    QFETCH(QString, use);
+    QFETCH(int, row);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, message);
+
+    const char* vPoint = form == NeqLinear ? "00000000" : form == ThreePoints ? "00100000" : "00010000";
+    CalcInput in = mapInput(3, 3, use.toLatin1().constData(), vPoint, form);
+    images[row] = Fixtures::absorbanceImage(width, height, [](int x, int y) { return 0.1 * x + 0.5 * y; });
+    MapResult result;
+    const MapRun run = Methods::calcMap(in, ranges, result);
+    if (message.isEmpty()) {
+        QVERIFY(run.ok);
+        QCOMPARE(result.width, 3);
+        return;
     }
+    QVERIFY(!run.ok);
+    QCOMPARE(run.log, QStringList{message});
+    QVERIFY(result.pixels.isEmpty());
 }
 
 void MapCalcTest::usedRowWithoutImageReadsMinusOne()
@@ -737,16 +758,20 @@ void MapCalcTest::imageLyingAboutItsSize()
     QCOMPARE(run.log, QStringList{"Image size 100000 x 100000 does not match its 6 pixels."});
     QCOMPARE(result.count(), qint64(0));
 
-    // Short of its records but within the size the program is built for:
-    // computed, the missing records at position 0, 0.
-    images[2].width = 4;
+    // Short of their records but within the size the program is built for
+    // (and all of one size): computed, the missing records at position 0, 0.
+    for (int r = 0; r < 4; ++r) {
+        images[r].width = 4;
+        images[r].height = 100000;
+    }
     QVERIFY(Methods::calcMap(in, ranges, result).ok);
     QCOMPARE(result.count(), qint64(400000));
     QCOMPARE(result.x(399999), 0.0);
     QCOMPARE(result.y(399999), 0.0);
     QCOMPARE(result.x(5), 20.0);
 
-    images[2].width = -3;
+    for (int r = 0; r < 4; ++r)
+        images[r].width = -3;
     QVERIFY(Methods::calcMap(in, ranges, result).ok);
     QCOMPARE(result.count(), qint64(0));
     QCOMPARE(result.width, -3);

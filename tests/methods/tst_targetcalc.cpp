@@ -172,7 +172,7 @@ void TargetCalcTest::threePointForm()
         in.rows[r].mut[0] = R1[r];
         in.rows[r].mut[1] = R2[r];
         in.rows[r].mutT = T[r];
-        in.rows[r].energy = NAN;  // energies play no part
+        in.rows[r].energy = 8400.0;  // energies play no part; all four at one
     }
     const TargetResult r = Methods::calcTarget(in);
     QVERIFY(r.ok);

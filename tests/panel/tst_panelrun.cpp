@@ -114,7 +114,7 @@ private slots:
     void histogramFilesBesideMap_data();
     void histogramFilesBesideMap();
     void automaticRangesBeforeMap();
-    void refusedMapKeepsLastResult();
+    void refusedMapClearsResultAndWritesNothing();
     void lcfThroughPanel();
 
     void overwriteWarnsOnce();
@@ -269,7 +269,7 @@ void TestPanelRun::mapFileByEachMethod()
     QCOMPARE(lines[2], QStringLiteral("# Y-NUM 2"));
     QCOMPARE(lines[3], QString());
     if (!fourPoints)
-        QCOMPARE(lines[4], QStringLiteral("# y x Valence Total-dMut"));
+        QCOMPARE(lines[4], QStringLiteral("# x y Valence Total-dMut"));
     QCOMPARE(lines[body + 2], QString());
     QCOMPARE(lines[body + 5], QString());
 
@@ -297,7 +297,7 @@ void TestPanelRun::nonEquivWithNothingRecorded()
     click(named<QPushButton>(panel, "WriteB"));
     const QStringList lines = readLines(path("bare.dat"));
     QCOMPARE(lines.size(), 11);
-    QCOMPARE(lines[4], QStringLiteral("# y x"));
+    QCOMPARE(lines[4], QStringLiteral("# x y"));
     QCOMPARE(lines[5], QStringLiteral("          0          0"));
     QCOMPARE(lines[9], QStringLiteral("          1          1"));
 }
@@ -380,22 +380,33 @@ void TestPanelRun::automaticRangesBeforeMap()
     QCOMPARE(v->under + v->over, 0);
 }
 
-void TestPanelRun::refusedMapKeepsLastResult()
+void TestPanelRun::refusedMapClearsResultAndWritesNothing()
 {
     FourPs panel;
     loadSample(panel);
     click(named<QPushButton>(panel, "CalcMapB"));
-    const QVector<ResultPixel> pixels = panel.resultPixels();
-    QCOMPARE(pixels.size(), 4);
-    const QVector<int> counts = panel.valenceHistogram()->counts;
+    QCOMPARE(panel.resultPixels().size(), 4);
+    setMapPath(panel, path("refused.dat"));
+    QVERIFY(writeBytes(path("refused.dat"), "old"));
+    QStringList warned;
+    panel.overwriteWarning = [&warned](const QString& name) { warned << name; };
 
     // "Vic." needs a fifth energy point.
     named<QRadioButton>(panel, "NonEquivBGVic")->setChecked(true);
-    QVERIFY(logLines(panel).contains(QStringLiteral("Number of selected data sets 4 is less than 5.")));
-    QCOMPARE(panel.resultPixels().size(), 4);
-    QCOMPARE(panel.resultPixels()[1].a, pixels[1].a);
-    QCOMPARE(panel.valenceHistogram()->counts, counts);
-    QVERIFY(panel.resultIsNonEquiv());
+    const QString why = QStringLiteral("Number of selected data sets 4 is less than 5.");
+    QVERIFY(logLines(panel).contains(why));
+    QVERIFY(panel.resultPixels().isEmpty());
+    QCOMPARE(panel.resultWidth(), 0);
+    QCOMPARE(panel.resultHeight(), 0);
+    for (int c : panel.valenceHistogram()->counts)
+        QCOMPARE(c, 0);
+
+    click(named<QPushButton>(panel, "WriteB"));
+    QCOMPARE(logLines(panel).last(),
+             QStringLiteral("Nothing is written: the map calculation refused: ") + why);
+    QVERIFY(warned.isEmpty());
+    QCOMPARE(contents(path("refused.dat")), QByteArray("old"));
+    QVERIFY(!QFileInfo::exists(path("refused_HGAlpha.dat")));
 }
 
 void TestPanelRun::lcfThroughPanel()
@@ -452,6 +463,7 @@ void TestPanelRun::overwriteWarnsOnce()
 void TestPanelRun::overwriteBoxNamesFile()
 {
     FourPs panel;
+    loadSample(panel);
     QVERIFY(writeBytes(path("boxed.dat"), "old"));
     setMapPath(panel, path("boxed.dat"));
     QString title, text;

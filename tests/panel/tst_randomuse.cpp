@@ -1017,12 +1017,21 @@ void Soak::writeResult()
     const QStringList roEntries = d.readOnlyDir.isEmpty() ? QStringList() : QDir(d.readOnlyDir).entryList(QDir::Files);
     const QString logBefore = logText();
     const int warningsBefore = overwriteWarnings;
+    const QByteArray bytesBefore = existed ? readBytes(path) : QByteArray();
 
     panel->findChild<QPushButton*>(QStringLiteral("WriteB"))->click();
 
     const QString added = logText().mid(logBefore.size());
     const QString refusal = QStringLiteral("Can't open the file [%1]").arg(path);
     const int warned = overwriteWarnings - warningsBefore;
+    // A map that refused leaves nothing to write, whatever the file.
+    if (added.contains(QLatin1String("Nothing is written: the map calculation refused"))) {
+        if (warned != 0)
+            fail(QStringLiteral("writing after a refused map warned about overwriting \"%1\"").arg(path));
+        if (existed ? readBytes(path) != bytesBefore : (!path.isEmpty() && QFileInfo(path).isFile()))
+            fail(QStringLiteral("writing after a refused map changed \"%1\"").arg(path));
+        return;
+    }
     if (warned != (existed ? 1 : 0))
         fail(QStringLiteral("writing to \"%1\", which %2, warned %3 times about overwriting")
                  .arg(path, existed ? "existed" : "did not exist").arg(warned));
@@ -1081,7 +1090,7 @@ QString Soak::checkWrittenMap(const QString& path) const
         return QStringLiteral("no empty line after the header (line %1)").arg(at);
     QVector<int> recorded;
     if (r.nonEquiv) {
-        QString title = QStringLiteral("# y x");
+        QString title = QStringLiteral("# x y");
         for (int k = 0; k <= 12; ++k)
             if (panel->isRecorded(k)) {
                 recorded << k;

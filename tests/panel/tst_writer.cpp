@@ -209,12 +209,12 @@ void TestWriter::nonEquivLayouts_data()
 
     QTest::newRow("valence and amount") << QVector<int>{11, 12}
                                         << QStringList{"Valence", "Total-dMut"}
-                                        << QByteArray("# y x Valence Total-dMut")
+                                        << QByteArray("# x y Valence Total-dMut")
                                         << QByteArray("          3          4        2.7        1.5");
-    QTest::newRow("nothing recorded") << QVector<int>{} << QStringList{} << QByteArray("# y x")
+    QTest::newRow("nothing recorded") << QVector<int>{} << QStringList{} << QByteArray("# x y")
                                       << QByteArray("          3          4");
     QTest::newRow("first and last kind") << QVector<int>{0, 12} << QStringList{"alpha1", "Total-dMut"}
-                                         << QByteArray("# y x alpha1 Total-dMut")
+                                         << QByteArray("# x y alpha1 Total-dMut")
                                          << QByteArray("          3          4        0.3        1.5");
 }
 
