@@ -40,12 +40,17 @@ QString rowList(const QVector<int>& rows)
     return names.join(QStringLiteral(", "));
 }
 
-// a and b are the same number to the rule's precision (or not numbers).
-bool indistinct(double a, double b)
+// Fitted background lines carry rounding of some 1e-10 of their level (the
+// Victoreen terms of a narrow region are nearly dependent), so a spectrum
+// without any edge still shows a gap of that size between them.
+constexpr double kNoJump = 1e-8;
+
+// a and b are the same number to the given precision (or not numbers).
+bool indistinct(double a, double b, double precision = kTiny)
 {
     if (!std::isfinite(a) || !std::isfinite(b))
         return true;
-    return std::fabs(a - b) <= kTiny * std::max(std::fabs(a), std::fabs(b));
+    return std::fabs(a - b) <= precision * std::max(std::fabs(a), std::fabs(b));
 }
 
 // What a calculation reads, once its selection is known.
@@ -190,7 +195,7 @@ bool edgeJumpRefused(const CalcInput& in, const QVector<int>& refs, Methods::Che
         const AMutE& s = *in.refs[ref].spectrum;
         const double pre = s.preLine(s.edge);
         const double post = s.postLine(s.edge);
-        if (!indistinct(pre, post))
+        if (!indistinct(pre, post, kNoJump))
             continue;
         out.refusal = QCoreApplication::translate(
                           "CalcChecks",
