@@ -144,8 +144,7 @@ bool sizesRefused(const CalcInput& in, const QVector<int>& rows, int geometryRow
         const A2DData* f = in.rows[first].image;
         if (image->width == f->width && image->height == f->height)
             continue;
-        out.refusal = QCoreApplication::translate(
-                          "CalcChecks", "The image of row %1 is %2 x %3 pixels, the image of row %4 is %5 x %6.")
+        out.refusal = QCoreApplication::translate("CalcChecks", "The image of row %1 is %2 x %3 pixels, the image of row %4 is %5 x %6.")
                           .arg(r + 1).arg(image->width).arg(image->height)
                           .arg(first + 1).arg(f->width).arg(f->height);
         return true;
@@ -155,9 +154,7 @@ bool sizesRefused(const CalcInput& in, const QVector<int>& rows, int geometryRow
 
 QString outsideMessage(double e, int row, const QString& spectrum, double lo, double hi)
 {
-    return QCoreApplication::translate(
-               "CalcChecks",
-               "The energy %1 eV of row %2 lies outside %3, measured from %4 to %5 eV (after dE): choose an energy inside that range, or another spectrum.")
+    return QCoreApplication::translate("CalcChecks", "The energy %1 eV of row %2 lies outside %3, measured from %4 to %5 eV (after dE): choose an energy inside that range, or another spectrum.")
         .arg(e).arg(row + 1).arg(spectrum).arg(lo).arg(hi);
 }
 
@@ -197,9 +194,7 @@ bool edgeJumpRefused(const CalcInput& in, const QVector<int>& refs, Methods::Che
         const double post = s.postLine(s.edge);
         if (!indistinct(pre, post, kNoJump))
             continue;
-        out.refusal = QCoreApplication::translate(
-                          "CalcChecks",
-                          "%1 has no edge jump: its pre-edge and post-edge lines meet at the edge, %2 eV. Move the edge or the fit regions, or choose another spectrum.")
+        out.refusal = QCoreApplication::translate("CalcChecks", "%1 has no edge jump: its pre-edge and post-edge lines meet at the edge, %2 eV. Move the edge or the fit regions, or choose another spectrum.")
                           .arg(refName(ref)).arg(s.edge);
         return true;
     }
@@ -427,9 +422,7 @@ CheckOutcome checkLcfInput(const CalcInput& in, double eMin, double eMax)
         double lo = 0.0, hi = 0.0;
         if (!measuredRange(*m.s, lo, hi) || (lo <= eMin && eMax <= hi))
             continue;
-        out.refusal = QCoreApplication::translate(
-                          "CalcChecks",
-                          "The LCF energy range %1 to %2 eV reaches outside %3, measured from %4 to %5 eV (after dE): tick LCF rows inside that range.")
+        out.refusal = QCoreApplication::translate("CalcChecks", "The LCF energy range %1 to %2 eV reaches outside %3, measured from %4 to %5 eV (after dE): tick LCF rows inside that range.")
                           .arg(eMin).arg(eMax).arg(m.name).arg(lo).arg(hi);
         return out;
     }

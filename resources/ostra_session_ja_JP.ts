@@ -13,6 +13,145 @@
     </message>
 </context>
 <context>
+    <name>CalcChecks</name>
+    <message>
+        <source>%1 of %2 pixels have no finite result: their own data give NaN or infinities there.</source>
+        <translation>%2 画素のうち %1 画素は有限の結果になりません: その画素のデータ自体から NaN か無限大が生じています。</translation>
+    </message>
+    <message>
+        <source>%1 of %2 pixels have a outside 0 to 1: the chosen energy points may not suit the four-points method there.</source>
+        <translation>%2 画素のうち %1 画素で a が 0 から 1 の外にあります: 選んだエネルギー点はそこでは4点法に合わないかもしれません。</translation>
+    </message>
+    <message>
+        <source>a = %1 lies outside 0 to 1: the chosen energy points may not suit the four-points method.</source>
+        <translation>a = %1 は 0 から 1 の外にあります: 選んだエネルギー点は4点法に合わないかもしれません。</translation>
+    </message>
+    <message>
+        <source>Ref %1</source>
+        <translation>Ref %1</translation>
+    </message>
+    <message>
+        <source>%1 is empty: type a number there.</source>
+        <translation>%1 が空です: 数値を入力してください。</translation>
+    </message>
+    <message>
+        <source>%1 is not a number (&quot;%2&quot;): type a number there.</source>
+        <translation>%1 は数値ではありません (&quot;%2&quot;): 数値を入力してください。</translation>
+    </message>
+    <message>
+        <source>the target</source>
+        <translation>ターゲット</translation>
+    </message>
+    <message>
+        <source>%1 cannot be told apart from the base line in the LCF energy range: choose a range across its edge, or another reference.</source>
+        <translation>LCF のエネルギー範囲では %1 をベースラインと区別できません: その吸収端をまたぐ範囲か、別の標準試料を選んでください。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be told apart from the background at the chosen energies: choose energies across its edge, or another reference.</source>
+        <translation>選んだエネルギーでは %1 をバックグラウンドと区別できません: その吸収端をまたぐエネルギーか、別の標準試料を選んでください。</translation>
+    </message>
+    <message>
+        <source>%1 and %2 cannot be told apart in the LCF energy range: choose a range where they differ, or other references.</source>
+        <translation>LCF のエネルギー範囲では %1 と %2 を区別できません: 両者が異なる範囲か、別の標準試料を選んでください。</translation>
+    </message>
+    <message>
+        <source>%1 and %2 cannot be told apart at the chosen energies: choose energies where they differ, or other references.</source>
+        <translation>選んだエネルギーでは %1 と %2 を区別できません: 両者が異なるエネルギーか、別の標準試料を選んでください。</translation>
+    </message>
+    <message>
+        <source>The references %1 cannot be told apart from each other and the background: leave one out, or choose other energies.</source>
+        <translation>標準試料 %1 を互いにもバックグラウンドとも区別できません: どれか一つを外すか、別のエネルギーを選んでください。</translation>
+    </message>
+    <message>
+        <source>%1 used energy rows cannot determine the %2 coefficients of %3 references and the background: use more rows, or fewer references.</source>
+        <translation>使用中のエネルギー行 %1 行では、標準試料 %3 個とバックグラウンドの係数 %2 個を決められません: 行を増やすか、標準試料を減らしてください。</translation>
+    </message>
+    <message>
+        <source>%1 has the same value at the isosbestic rows %2 and %3, which then set no scale for it: choose isosbestic energies where it differs.</source>
+        <translation>%1 は等吸収点の行 %2 と %3 で同じ値なので、その尺度が決まりません: 値が異なる等吸収点のエネルギーを選んでください。</translation>
+    </message>
+    <message>
+        <source>%1 and %2 cannot be told apart at the V point (row %3): choose a V point where they differ.</source>
+        <translation>V 点 (行 %3) では %1 と %2 を区別できません: 両者が異なる V 点を選んでください。</translation>
+    </message>
+    <message>
+        <source>At the isosbestic rows %1 the sum of %2 and %3 cannot be told apart from a straight background: choose other isosbestic energies.</source>
+        <translation>等吸収点の行 %1 では %2 と %3 の和を直線のバックグラウンドと区別できません: 別の等吸収点のエネルギーを選んでください。</translation>
+    </message>
+    <message>
+        <source>Energy of row %1</source>
+        <translation>行 %1 のエネルギー</translation>
+    </message>
+    <message>
+        <source>Valence of Ref %1</source>
+        <translation>Ref %1 の価数</translation>
+    </message>
+    <message>
+        <source>dE[eV] of Ref %1</source>
+        <translation>Ref %1 の dE[eV]</translation>
+    </message>
+    <message>
+        <source>dE[eV] of the target</source>
+        <translation>ターゲットの dE[eV]</translation>
+    </message>
+    <message>
+        <source>Edge[eV]</source>
+        <translation>吸収端[eV]</translation>
+    </message>
+    <message>
+        <source>Pre Edge End [eV]</source>
+        <translation>吸収端前の終わり [eV]</translation>
+    </message>
+    <message>
+        <source>Post Edge Start [eV]</source>
+        <translation>吸収端後の始まり [eV]</translation>
+    </message>
+    <message>
+        <source>Valence histogram From</source>
+        <translation>価数ヒストグラムの From</translation>
+    </message>
+    <message>
+        <source>Valence histogram To</source>
+        <translation>価数ヒストグラムの To</translation>
+    </message>
+    <message>
+        <source>Valence histogram Boxes</source>
+        <translation>価数ヒストグラムの Boxes</translation>
+    </message>
+    <message>
+        <source>dMut histogram From</source>
+        <translation>dMut ヒストグラムの From</translation>
+    </message>
+    <message>
+        <source>dMut histogram To</source>
+        <translation>dMut ヒストグラムの To</translation>
+    </message>
+    <message>
+        <source>dMut histogram Boxes</source>
+        <translation>dMut ヒストグラムの Boxes</translation>
+    </message>
+    <message>
+        <source>The target has %1 points in the LCF energy range %2 to %3 eV, fewer than the %4 the fit needs: widen the range.</source>
+        <translation>LCF のエネルギー範囲 %2 から %3 eV にターゲットの点は %1 点しかなく、フィットに必要な %4 点に足りません: 範囲を広げてください。</translation>
+    </message>
+    <message>
+        <source>The image of row %1 is %2 x %3 pixels, the image of row %4 is %5 x %6.</source>
+        <translation>行 %1 の画像は %2 x %3 画素、行 %4 の画像は %5 x %6 画素です。</translation>
+    </message>
+    <message>
+        <source>The energy %1 eV of row %2 lies outside %3, measured from %4 to %5 eV (after dE): choose an energy inside that range, or another spectrum.</source>
+        <translation>行 %2 のエネルギー %1 eV は %3 の測定範囲 %4 から %5 eV (dE 補正後) の外にあります: その範囲内のエネルギーか、別のスペクトルを選んでください。</translation>
+    </message>
+    <message>
+        <source>%1 has no edge jump: its pre-edge and post-edge lines meet at the edge, %2 eV. Move the edge or the fit regions, or choose another spectrum.</source>
+        <translation>%1 には吸収端の跳びがありません: 吸収端 %2 eV で吸収端前と吸収端後の線が一致しています。吸収端かフィット領域を動かすか、別のスペクトルを選んでください。</translation>
+    </message>
+    <message>
+        <source>The LCF energy range %1 to %2 eV reaches outside %3, measured from %4 to %5 eV (after dE): tick LCF rows inside that range.</source>
+        <translation>LCF のエネルギー範囲 %1 から %2 eV は %3 の測定範囲 %4 から %5 eV (dE 補正後) の外に出ています: その範囲内の行の LCF にチェックを付けてください。</translation>
+    </message>
+</context>
+<context>
     <name>Displays</name>
     <message>
         <source>LCF vs MPS</source>
@@ -41,6 +180,14 @@
     <message>
         <source>Data Map: %1 eV</source>
         <translation>データマップ: %1 eV</translation>
+    </message>
+    <message>
+        <source>Not a number: the calculations that read this field refuse to run.</source>
+        <translation>数値ではありません: この欄を読む計算は実行されません。</translation>
+    </message>
+    <message>
+        <source>Nothing is written: the map calculation refused: %1</source>
+        <translation>何も書き込みません: マップ計算が実行されませんでした: %1</translation>
     </message>
 </context>
 <context>

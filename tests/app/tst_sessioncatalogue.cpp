@@ -140,6 +140,8 @@ void TestSessionCatalogue::everySourceTextHasAnEntry_data()
     QTest::newRow("HDF5 writer") << "data/Hdf5Writer.cpp" << "Hdf5Writer";
     QTest::newRow("frame absorbance") << "methods/FrameAbsorbance.cpp" << "FrameAbsorbance";
     QTest::newRow("frame alignment") << "methods/FrameAlign.cpp" << "FrameAlign";
+    QTest::newRow("calculation checks") << "methods/CalcChecks.cpp" << "CalcChecks";
+    QTest::newRow("map pixel counts") << "methods/MapTally.cpp" << "CalcChecks";
 }
 
 void TestSessionCatalogue::everySourceTextHasAnEntry()
