@@ -89,6 +89,7 @@ void TestBatch::exitStatus_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("stderrSays");
     QTest::addColumn<QString>("written");  // file that must exist afterwards, or not when code != 0
+    QTest::addColumn<QString>("stdoutSays");
 
     const QString out = data.filePath(QStringLiteral("exit.dat"));
     // The four-points method with no V point: every file is there, the map refuses.
@@ -105,22 +106,49 @@ void TestBatch::exitStatus_data()
     const QString missing = sessionWith(QStringLiteral("missing.ostra"), [](QJsonObject& s) {
         s.insert("target", QJsonObject{{"file", "gone.dat"}});
     });
+    // Row 2's image is 2 x 2 pixels, the others 32 x 32.
+    writeBytes(data.filePath(QStringLiteral("small.dat")),
+               "# X-NUM 2\n# Y-NUM 2\n0 0 0.5\n1 0 0.5\n0 1 0.5\n1 1 0.5\n");
+    const auto editRow = [this](const QString& name, int row, const char* key, const QString& value) {
+        return sessionWith(name, [=](QJsonObject& s) {
+            QJsonArray rows = s.value("energyPoints").toArray();
+            QJsonObject r = rows[row].toObject();
+            r.insert(QLatin1String(key), value);
+            rows[row] = r;
+            s.insert("energyPoints", rows);
+        });
+    };
+    const QString sizes = editRow(QStringLiteral("sizes.ostra"), 1, "image", data.filePath("small.dat"));
+    const QString energy = editRow(QStringLiteral("energy.ostra"), 0, "energy", QStringLiteral("7l17"));
+    // The target's dE is read by the target calculation and the fit, not by the map.
+    const QString targetDE = sessionWith(QStringLiteral("targetde.ostra"), [](QJsonObject& s) {
+        QJsonObject t = s.value("target").toObject();
+        t.insert("dE", "inf");
+        s.insert("target", t);
+    });
     const QString notJson = data.filePath(QStringLiteral("notjson.ostra"));
     writeBytes(notJson, "{\"ostraSession\": 1, \"fields\": {");
 
-    QTest::newRow("map written") << QStringList{"--write", out, demo} << 0 << "" << out;
+    QTest::newRow("map written") << QStringList{"--write", out, demo} << 0 << "" << out << "";
     QTest::newRow("map refused") << QStringList{"--write", out + "x", refused} << 1 << "refused"
-                                 << out + "x";
+                                 << out + "x" << "V Point is not selected";
+    QTest::newRow("map refused: images of two sizes") << QStringList{"--write", out + "s", sizes} << 1
+        << "refused" << out + "s" << "The image of row 2 is 2 x 2 pixels, the image of row 1 is 32 x 32.";
+    QTest::newRow("map refused: an energy that is not a number") << QStringList{"--write", out + "e", energy}
+        << 1 << "refused" << out + "e"
+        << "Energy of row 1 is not a number (\"7l17\"): type a number there.";
+    QTest::newRow("target refused: the map is written") << QStringList{"--write", out + "d", targetDE}
+        << 0 << "" << out + "d" << "dE[eV] of the target is not a number (\"inf\"): type a number there.";
     QTest::newRow("write fails") << QStringList{"--write", data.filePath("no/such/r.dat"), demo} << 1
-                                 << "could not write" << data.filePath("no/such/r.dat");
-    QTest::newRow("no arguments") << QStringList{} << 2 << "usage" << "";
-    QTest::newRow("unknown option") << QStringList{"--colour", demo} << 2 << "unknown option" << "";
+                                 << "could not write" << data.filePath("no/such/r.dat") << "";
+    QTest::newRow("no arguments") << QStringList{} << 2 << "usage" << "" << "";
+    QTest::newRow("unknown option") << QStringList{"--colour", demo} << 2 << "unknown option" << "" << "";
     QTest::newRow("no threads") << QStringList{"--threads", "0", "--write", out + "t", demo} << 2
-                                << "--threads" << out + "t";
+                                << "--threads" << out + "t" << "";
     QTest::newRow("no such session") << QStringList{data.filePath("none.ostra")} << 2 << "none.ostra"
-                                     << "";
-    QTest::newRow("not JSON") << QStringList{notJson} << 2 << "not JSON" << "";
-    QTest::newRow("names a missing file") << QStringList{missing} << 2 << "gone.dat" << "";
+                                     << "" << "";
+    QTest::newRow("not JSON") << QStringList{notJson} << 2 << "not JSON" << "" << "";
+    QTest::newRow("names a missing file") << QStringList{missing} << 2 << "gone.dat" << "" << "";
 }
 
 void TestBatch::exitStatus()
@@ -129,6 +157,7 @@ void TestBatch::exitStatus()
     QFETCH(int, code);
     QFETCH(QString, stderrSays);
     QFETCH(QString, written);
+    QFETCH(QString, stdoutSays);
     QFile::remove(written);
 
     const Run r = batch(arguments);
@@ -136,6 +165,8 @@ void TestBatch::exitStatus()
     QVERIFY2(r.err.join('\n').contains(stderrSays), qPrintable(r.err.join('\n')));
     if (!written.isEmpty())
         QCOMPARE(QFile::exists(written), code == 0);
+    if (!stdoutSays.isEmpty())
+        QVERIFY2(r.out.contains(stdoutSays), qPrintable(r.out.join('\n')));
 }
 
 void TestBatch::printsTheLogAsTheProgramHasIt()
