@@ -348,38 +348,58 @@ void CalcChecksTest::weakPivot()
 void CalcChecksTest::aOutsideZeroToOneNoted_data()
 {
     QTest::addColumn<int>("form");
+    QTest::addColumn<int>("store");
     QTest::addColumn<double>("a0");
     QTest::addColumn<double>("da");
+    QTest::addColumn<bool>("nanPixel");    // pixel (0, 1), at a = a0, reads NaN in the first image
     QTest::addColumn<QString>("targetNote");  // empty: none
-    QTest::addColumn<QString>("mapNote");
+    QTest::addColumn<QStringList>("mapNotes");
 
+    const int records = int(MapResult::Store::Records), planes = int(MapResult::Store::Planes);
     const QString note = QStringLiteral("a = 1.4 lies outside 0 to 1: the chosen energy points may not suit the four-points method.");
     // Pixels at a = 1.4, 0.9 and 0.4, two rows of them.
-    const QString pixels = QStringLiteral("2 of 6 pixels have a outside 0 to 1: the chosen energy points may not suit the four-points method there.");
-    QTest::newRow("three points") << int(ThreePoints) << 1.4 << -0.5 << note << pixels;
-    QTest::newRow("exact, which logs nothing else") << int(Exact) << 1.4 << -0.5 << note << pixels;
-    QTest::newRow("least square") << int(LeastSquare) << 1.4 << -0.5 << note << pixels;
-    QTest::newRow("inside") << int(LeastSquare) << 0.1 << 0.4 << QString() << QString();
+    const QString outside = QStringLiteral("%1 of 6 pixels have a outside 0 to 1: the chosen energy points may not suit the four-points method there.");
+    const QString nan = QStringLiteral("1 of 6 pixels have no finite result: their own data give NaN or infinities there.");
+    QTest::newRow("three points") << int(ThreePoints) << records << 1.4 << -0.5 << false << note
+                                  << QStringList{outside.arg(2)};
+    QTest::newRow("exact, which logs nothing else") << int(Exact) << records << 1.4 << -0.5 << false
+                                                    << note << QStringList{outside.arg(2)};
+    QTest::newRow("least square, planes") << int(LeastSquare) << planes << 1.4 << -0.5 << false << note
+                                          << QStringList{outside.arg(2)};
+    QTest::newRow("inside") << int(LeastSquare) << records << 0.1 << 0.4 << false << QString()
+                            << QStringList();
+    QTest::newRow("a NaN pixel is counted once, not as outside") << int(LeastSquare) << planes << 1.4
+        << -0.5 << true << note << QStringList{nan, outside.arg(1)};
+    QTest::newRow("non-isosbestic, records") << int(NeqLinear) << records << 0.2 << 0.3 << true
+                                             << QString() << QStringList{nan};
+    QTest::newRow("non-isosbestic, planes") << int(NeqLinear) << planes << 0.2 << 0.3 << true
+                                            << QString() << QStringList{nan};
 }
 
 void CalcChecksTest::aOutsideZeroToOneNoted()
 {
     QFETCH(int, form);
+    QFETCH(int, store);
     QFETCH(double, a0);
     QFETCH(double, da);
+    QFETCH(bool, nanPixel);
     QFETCH(QString, targetNote);
-    QFETCH(QString, mapNote);
+    QFETCH(QStringList, mapNotes);
 
     const CalcInput in = goodInput(form, a0, da);
+    if (nanPixel)
+        images[0].pixels[3].i = NAN;
     const TargetResult t = Methods::calcTarget(in);
     QVERIFY(t.ok);
     QCOMPARE(t.log.contains(targetNote), !targetNote.isEmpty());
-    QCOMPARE(t.log.size(), (form == Exact ? 0 : 1) + (targetNote.isEmpty() ? 0 : 1));
+    const int resultLines = form == Exact ? 0 : 1;
+    QCOMPARE(t.log.size(), resultLines + (targetNote.isEmpty() ? 0 : 1));
 
     MapResult result;
+    result.store = MapResult::Store(store);
     const MapRun m = Methods::calcMap(in, ranges, result);
     QVERIFY(m.ok);
-    QCOMPARE(m.log, mapNote.isEmpty() ? QStringList() : QStringList{mapNote});
+    QCOMPARE(m.log, mapNotes);
 }
 
 QTEST_GUILESS_MAIN(CalcChecksTest)
