@@ -67,7 +67,7 @@ struct Reading
 QVector<int> fourPointsRows(const FourPointsTable& p, Methods::CalcForm form)
 {
     const int need = form == Methods::CalcForm::ThreePoints ? 2 : form == Methods::CalcForm::Exact ? 3 : 0;
-    if (p.vPoint < 0 || p.isosbestic.size() < need)
+    if (p.vPoint == kNoRow || p.isosbestic.size() < need)
         return {};
     QVector<int> rows = p.isosbestic;
     rows.append(p.vPoint);
@@ -77,7 +77,7 @@ QVector<int> fourPointsRows(const FourPointsTable& p, Methods::CalcForm form)
 
 int fourPointsLimit(Methods::CalcForm form)
 {
-    return form == Methods::CalcForm::ThreePoints ? 2 : form == Methods::CalcForm::Exact ? 3 : -1;
+    return form == Methods::CalcForm::ThreePoints ? 2 : form == Methods::CalcForm::Exact ? 3 : Methods::kAllIsosbestic;
 }
 
 bool reads(const Reading& r, const CalcField& f)
@@ -127,17 +127,17 @@ bool fieldsRefused(const CalcInput& in, const Reading& r, Methods::CheckOutcome&
 bool sizesRefused(const CalcInput& in, const QVector<int>& rows, int geometryRow,
                   Methods::CheckOutcome& out)
 {
-    const A2DData* geometry = geometryRow >= 0 ? in.rows[geometryRow].image : nullptr;
+    const A2DData* geometry = geometryRow != kNoRow ? in.rows[geometryRow].image : nullptr;
     if (geometry && geometry->width > 0 && geometry->height > 0
         && qint64(geometry->width) * geometry->height
                > qMax<qint64>(geometry->pixels.size(), Methods::kTrustedMapPixels))
         return false;
-    int first = -1;
+    int first = kNoRow;
     for (int r : rows) {
         const A2DData* image = in.rows[r].image;
         if (!in.rows[r].loaded || !image)
             continue;
-        if (first < 0) {
+        if (first == kNoRow) {
             first = r;
             continue;
         }
@@ -218,7 +218,7 @@ QVector<double> sub(const QVector<double>& G, int n, const QVector<int>& cols)
 // the first pair that is dependent, else all of them.
 QString apartRefusal(const QVector<double>& G, int n, const QVector<int>& refRows, bool lcfRange)
 {
-    if (Methods::weakPivot(G, n) < 0)
+    if (Methods::weakPivot(G, n) == Methods::kNoWeakPivot)
         return QString();
     const int m = refRows.size();
     QVector<int> background;
@@ -227,7 +227,7 @@ QString apartRefusal(const QVector<double>& G, int n, const QVector<int>& refRow
     for (int i = 0; i < m; ++i) {
         QVector<int> cols = {i};
         cols += background;
-        if (Methods::weakPivot(sub(G, n, cols), cols.size()) >= 0) {
+        if (Methods::weakPivot(sub(G, n, cols), cols.size()) != Methods::kNoWeakPivot) {
             return lcfRange
                 ? QCoreApplication::translate("CalcChecks", "%1 cannot be told apart from the base line in the LCF energy range: choose a range across its edge, or another reference.").arg(refName(refRows[i]))
                 : QCoreApplication::translate("CalcChecks", "%1 cannot be told apart from the background at the chosen energies: choose energies across its edge, or another reference.").arg(refName(refRows[i]));
@@ -237,7 +237,7 @@ QString apartRefusal(const QVector<double>& G, int n, const QVector<int>& refRow
         for (int j = i + 1; j < m; ++j) {
             QVector<int> cols = {i, j};
             cols += background;
-            if (Methods::weakPivot(sub(G, n, cols), cols.size()) >= 0) {
+            if (Methods::weakPivot(sub(G, n, cols), cols.size()) != Methods::kNoWeakPivot) {
                 return lcfRange
                     ? QCoreApplication::translate("CalcChecks", "%1 and %2 cannot be told apart in the LCF energy range: choose a range where they differ, or other references.").arg(refName(refRows[i]), refName(refRows[j]))
                     : QCoreApplication::translate("CalcChecks", "%1 and %2 cannot be told apart at the chosen energies: choose energies where they differ, or other references.").arg(refName(refRows[i]), refName(refRows[j]));
@@ -304,7 +304,7 @@ QString fourPointsRefusal(const CalcInput& in, const FourPointsTable& p, const R
             for (int c = 0; c < 3; ++c)
                 G[r * 3 + c] += phi[r] * phi[c];
     }
-    if (Methods::weakPivot(G, 3) >= 0) {
+    if (Methods::weakPivot(G, 3) != Methods::kNoWeakPivot) {
         return QCoreApplication::translate("CalcChecks", "At the isosbestic rows %1 the sum of %2 and %3 cannot be told apart from a straight background: choose other isosbestic energies.")
             .arg(rowList(p.isosbestic), first, second);
     }
@@ -341,7 +341,7 @@ Methods::CheckOutcome checkCalc(const CalcInput& in, Methods::CalcForm form, boo
     }
     if (fieldsRefused(in, r, out))
         return out;
-    const int geometryRow = form == Methods::CalcForm::NonEquiv ? r.rows.value(0, -1) : p.vPoint;
+    const int geometryRow = form == Methods::CalcForm::NonEquiv ? r.rows.value(0, kNoRow) : p.vPoint;
     if (map && sizesRefused(in, r.rows, geometryRow, out))
         return out;
     if (rangeRefused(in, r, out))
@@ -451,7 +451,7 @@ bool measuredRange(const AMutE& s, double& lo, double& hi)
 int weakPivot(const QVector<double>& G, int n)
 {
     if (n <= 0 || G.size() < n * n)
-        return -1;
+        return kNoWeakPivot;
     QVector<double> scale(n);
     for (int i = 0; i < n; ++i) {
         const double d = G[i * n + i];
@@ -497,7 +497,7 @@ int weakPivot(const QVector<double>& G, int n)
         if (std::fabs(pivots[k]) < kTiny * largest)
             return k;
     }
-    return -1;
+    return kNoWeakPivot;
 }
 
 } // namespace Methods

@@ -47,9 +47,10 @@ bool measuredRange(const AMutE& s, double& lo, double& hi);
 // The first step at which the LU decomposition of the symmetric normal
 // matrix G (n x n, row-major), its rows and columns scaled to a unit
 // diagonal, meets a pivot that is zero, not finite, or below 1e-12 times the
-// largest pivot; -1 when there is none. The scaling makes the rule ask
+// largest pivot; kNoWeakPivot when there is none. The scaling makes the rule ask
 // whether the columns are dependent, whatever their units: an energy column
 // of 7000 eV beside absorbances of 0.1 is not a reason to refuse.
+constexpr int kNoWeakPivot = -1;
 int weakPivot(const QVector<double>& G, int n);
 
 } // namespace Methods

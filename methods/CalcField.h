@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowIndex.h"
+
 #include <QString>
 #include <QVector>
 
@@ -25,7 +27,7 @@ enum class CalcFieldKind {
 struct CalcField
 {
     CalcFieldKind kind = CalcFieldKind::RowEnergy;
-    int index = -1;  // row of a row's field, -1 for the panel's own fields
+    int index = kNoRow;  // row of a row's field; kNoRow for the panel's own fields
     QString text;    // what the field held
 
     bool operator==(const CalcField& o) const { return kind == o.kind && index == o.index; }

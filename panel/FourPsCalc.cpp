@@ -34,7 +34,7 @@ void showText(QLineEdit* field, const QString& text)
 
 // Every number field is listed when its text is no finite number; the
 // calculations pick out those they read.
-void noteNumber(CalcFields& bad, const QString& text, CalcFieldKind kind, int index = -1)
+void noteNumber(CalcFields& bad, const QString& text, CalcFieldKind kind, int index = kNoRow)
 {
     if (!isFiniteNumber(text))
         bad.append(CalcField{kind, index, text});

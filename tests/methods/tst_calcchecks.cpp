@@ -210,9 +210,9 @@ void CalcChecksTest::refusals_data()
     QTest::addColumn<int>("form");
     QTest::addColumn<int>("fault");
     // The first log line of each calculation; empty where it runs.
-    QTest::addColumn<QString>("map");
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<QString>("lcf");
+    QTest::addColumn<QString>("mapSays");
+    QTest::addColumn<QString>("targetSays");
+    QTest::addColumn<QString>("lcfSays");
     // The fields each refusal names for marking (kind and index).
     QTest::addColumn<int>("fieldKind");
     QTest::addColumn<int>("fieldIndex");
@@ -259,9 +259,9 @@ void CalcChecksTest::refusals_data()
     const QString neqApart = QStringLiteral("Ref 1 and Ref 2 cannot be told apart at the chosen energies: choose energies where they differ, or other references.");
     QTest::newRow("same spectrum twice, non-isosbestic") << int(NeqLinear) << int(SameSpectrumTwice)
         << neqApart << neqApart << lcfApart << noField << -1;
-    const QString flat = QStringLiteral("Ref 2 has no edge jump: its pre-edge and post-edge lines meet at the edge, 8350 eV. Move the edge or the fit regions, or choose another spectrum.");
+    const QString noJump = QStringLiteral("Ref 2 has no edge jump: its pre-edge and post-edge lines meet at the edge, 8350 eV. Move the edge or the fit regions, or choose another spectrum.");
     QTest::newRow("reference without edge jump") << int(Exact) << int(FlatReference)
-        << flat << flat << flat << noField << -1;
+        << noJump << noJump << noJump << noField << -1;
     const QString scale = QStringLiteral("Ref 1 has the same value at the isosbestic rows 1 and 2, which then set no scale for it: choose isosbestic energies where it differs.");
     QTest::newRow("three points, no scale") << int(ThreePoints) << int(SameValueAtIsosbestic)
         << scale << scale << none << noField << -1;
@@ -279,9 +279,9 @@ void CalcChecksTest::refusals()
 {
     QFETCH(int, form);
     QFETCH(int, fault);
-    QFETCH(QString, map);
-    QFETCH(QString, target);
-    QFETCH(QString, lcf);
+    QFETCH(QString, mapSays);
+    QFETCH(QString, targetSays);
+    QFETCH(QString, lcfSays);
     QFETCH(int, fieldKind);
     QFETCH(int, fieldIndex);
 
@@ -291,25 +291,25 @@ void CalcChecksTest::refusals()
 
     MapResult result;
     const MapRun m = Methods::calcMap(in, ranges, result);
-    QCOMPARE(m.log.value(0), map);
-    QCOMPARE(m.ok, map.isEmpty());
+    QCOMPARE(m.log.value(0), mapSays);
+    QCOMPARE(m.ok, mapSays.isEmpty());
     if (!m.ok)
         QCOMPARE(result.count(), qint64(0));
-    QCOMPARE(m.fields.contains(field), fieldKind >= 0 && !map.isEmpty());
+    QCOMPARE(m.fields.contains(field), fieldKind >= 0 && !mapSays.isEmpty());
 
     const TargetResult t = Methods::calcTarget(in);
-    if (target.isEmpty())
+    if (targetSays.isEmpty())
         QVERIFY2(t.ok, qPrintable(t.log.join('\n')));
     else
-        QCOMPARE(t.log, QStringList{target});
-    QCOMPARE(t.fields.contains(field), fieldKind >= 0 && !target.isEmpty());
+        QCOMPARE(t.log, QStringList{targetSays});
+    QCOMPARE(t.fields.contains(field), fieldKind >= 0 && !targetSays.isEmpty());
 
     const LcfResult l = Methods::lcf(in, 0.0, 0.0, 0);
-    if (lcf.isEmpty())
+    if (lcfSays.isEmpty())
         QVERIFY2(l.ok, qPrintable(l.log.join('\n')));
     else
-        QCOMPARE(l.log, QStringList{lcf});
-    QCOMPARE(l.fields.contains(field), fieldKind >= 0 && !lcf.isEmpty());
+        QCOMPARE(l.log, QStringList{lcfSays});
+    QCOMPARE(l.fields.contains(field), fieldKind >= 0 && !lcfSays.isEmpty());
 }
 
 void CalcChecksTest::weakPivot_data()
