@@ -120,6 +120,15 @@ void TestBatch::exitStatus_data()
     };
     const QString sizes = editRow(QStringLiteral("sizes.ostra"), 1, "image", data.filePath("small.dat"));
     const QString energy = editRow(QStringLiteral("energy.ostra"), 0, "energy", QStringLiteral("7l17"));
+    // Row 1's first pixel with a negative i0: its absorbance, and so its
+    // result, is NaN. The map runs and its log says so, which is no refusal.
+    QByteArray image = fileBytes(data.filePath(QStringLiteral("img_8313.dat")));
+    const int first = image.indexOf("\n0 0 ") + 1;
+    const int end = image.indexOf('\n', first);
+    const QList<QByteArray> fields = image.mid(first, end - first).split(' ');
+    image.replace(first, end - first, "0 0 " + fields.value(2) + " -" + fields.value(3));
+    writeBytes(data.filePath(QStringLiteral("nanpixel.dat")), image);
+    const QString nanPixel = editRow(QStringLiteral("nanpixel.ostra"), 0, "image", data.filePath("nanpixel.dat"));
     // The target's dE is read by the target calculation and the fit, not by the map.
     const QString targetDE = sessionWith(QStringLiteral("targetde.ostra"), [](QJsonObject& s) {
         QJsonObject t = s.value("target").toObject();
@@ -139,6 +148,9 @@ void TestBatch::exitStatus_data()
         << "Energy of row 1 is not a number (\"7l17\"): type a number there.";
     QTest::newRow("target refused: the map is written") << QStringList{"--write", out + "d", targetDE}
         << 0 << "" << out + "d" << "dE[eV] of the target is not a number (\"inf\"): type a number there.";
+    QTest::newRow("map written with a pixel of no finite result") << QStringList{"--write", out + "n", nanPixel}
+        << 0 << "" << out + "n"
+        << "1 of 1024 pixels have no finite result: their own data give NaN or infinities there.";
     QTest::newRow("write fails") << QStringList{"--write", data.filePath("no/such/r.dat"), demo} << 1
                                  << "could not write" << data.filePath("no/such/r.dat") << "";
     QTest::newRow("no arguments") << QStringList{} << 2 << "usage" << "" << "";
