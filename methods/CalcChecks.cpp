@@ -113,11 +113,7 @@ bool fieldsRefused(const CalcInput& in, const Reading& r, Methods::CheckOutcome&
     }
     if (out.fields.isEmpty())
         return false;
-    const CalcField& first = out.fields.first();
-    out.refusal = first.text.trimmed().isEmpty()
-        ? QCoreApplication::translate("CalcChecks", "%1 is empty: type a number there.").arg(first.label())
-        : QCoreApplication::translate("CalcChecks", "%1 is not a number (\"%2\"): type a number there.")
-              .arg(first.label(), first.text);
+    out.refusal = out.fields.first().refusal();
     return true;
 }
 
@@ -386,6 +382,14 @@ QString CalcField::label() const
         return QCoreApplication::translate("CalcChecks", "dMut histogram Boxes");
     }
     return QString();
+}
+
+QString CalcField::refusal() const
+{
+    return text.trimmed().isEmpty()
+        ? QCoreApplication::translate("CalcChecks", "%1 is empty: type a number there.").arg(label())
+        : QCoreApplication::translate("CalcChecks", "%1 is not a number (\"%2\"): type a number there.")
+              .arg(label(), text);
 }
 
 namespace Methods {

@@ -33,6 +33,9 @@ struct CalcField
     bool operator==(const CalcField& o) const { return kind == o.kind && index == o.index; }
     // How messages name the field, translated: "Energy of row 3".
     QString label() const;
+    // The refusal that names it: "Energy of row 3 is not a number ("7l17"):
+    // type a number there."
+    QString refusal() const;
 };
 
 using CalcFields = QVector<CalcField>;

@@ -149,7 +149,7 @@ void FourPs::markRefusedFields()
             // The number fields carry no style of their own, so clearing the
             // mark gives them back exactly as they were.
             edit->setStyleSheet(QStringLiteral("QLineEdit { background-color: rgb(255, 170, 170); }"));
-            edit->setToolTip(tr("Not a number: the calculations that read this field refuse to run."));
+            edit->setToolTip(f.refusal());
         }
     }
     for (const QPointer<QLineEdit>& edit : qAsConst(markedFields)) {

@@ -182,10 +182,6 @@
         <translation>データマップ: %1 eV</translation>
     </message>
     <message>
-        <source>Not a number: the calculations that read this field refuse to run.</source>
-        <translation>数値ではありません: この欄を読む計算は実行されません。</translation>
-    </message>
-    <message>
         <source>Nothing is written: the map calculation refused: %1</source>
         <translation>何も書き込みません: マップ計算が実行されませんでした: %1</translation>
     </message>

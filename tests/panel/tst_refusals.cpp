@@ -170,6 +170,11 @@ void TestRefusals::refusalClearsItsResultsAndMarksTheField()
         return;
     const bool refused = !map.isEmpty() || !target.isEmpty() || !lcf.isEmpty();
     QCOMPARE(marked(field), refused);
+    if (refused) {
+        // The tooltip says what the refusal says.
+        for (const QString& refusal : {map, target, lcf})
+            QVERIFY(refusal.isEmpty() || refusal == field->toolTip());
+    }
 
     // Mended, the field loses its mark and the results come back.
     field->setText(good);
