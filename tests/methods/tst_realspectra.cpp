@@ -27,6 +27,7 @@ void setEdge(AMutE& s, double e0)
 }
 
 enum Energies { OwnEdge, NickelDefaults };
+enum Method { FourPoints, NeqLinear, NeqVic };
 
 } // namespace
 
@@ -43,18 +44,20 @@ void RealSpectraTest::referencesAsAUserLoadsThem_data()
     QTest::addColumn<QString>("file1");
     QTest::addColumn<QString>("file2");
     QTest::addColumn<int>("energies");
-    QTest::addColumn<bool>("nonEquiv");
+    QTest::addColumn<int>("method");
     QTest::addColumn<QString>("refusal");  // start of the target's and the map's refusal; empty: runs
 
-    QTest::newRow("Fe, non-isosbestic") << "Fe-FeO.dat" << "Fe-Fe2O3.dat" << int(OwnEdge) << true << "";
-    QTest::newRow("Fe, four points") << "Fe-FeO.dat" << "Fe-Fe2O3.dat" << int(OwnEdge) << false << "";
-    QTest::newRow("Mn, non-isosbestic") << "Mn-MnO.dat" << "Mn-Mn2O3.dat" << int(OwnEdge) << true << "";
+    QTest::newRow("Fe, non-isosbestic") << "Fe-FeO.dat" << "Fe-Fe2O3.dat" << int(OwnEdge) << int(NeqLinear) << "";
+    QTest::newRow("Fe, non-isosbestic, Victoreen") << "Fe-FeO.dat" << "Fe-Fe2O3.dat" << int(OwnEdge) << int(NeqVic) << "";
+    QTest::newRow("Fe, four points") << "Fe-FeO.dat" << "Fe-Fe2O3.dat" << int(OwnEdge) << int(FourPoints) << "";
+    QTest::newRow("Mn, non-isosbestic") << "Mn-MnO.dat" << "Mn-Mn2O3.dat" << int(OwnEdge) << int(NeqLinear) << "";
+    QTest::newRow("Mn, non-isosbestic, Victoreen") << "Mn-MnO.dat" << "Mn-Mn2O3.dat" << int(OwnEdge) << int(NeqVic) << "";
     // Before, "1.333 : -0.333" and a valence of 3.2.
     QTest::newRow("Fe references at the default Ni energies")
-        << "Fe-FeO.dat" << "Fe-Fe2O3.dat" << int(NickelDefaults) << true
+        << "Fe-FeO.dat" << "Fe-Fe2O3.dat" << int(NickelDefaults) << int(NeqLinear)
         << "The energy 8313 eV of row 1 lies outside";
     QTest::newRow("one Fe file as both references")
-        << "Fe-FeO.dat" << "Fe-FeO.dat" << int(OwnEdge) << true
+        << "Fe-FeO.dat" << "Fe-FeO.dat" << int(OwnEdge) << int(NeqLinear)
         << "Ref 1 and Ref 2 cannot be told apart at the chosen energies";
 }
 
@@ -63,7 +66,8 @@ void RealSpectraTest::referencesAsAUserLoadsThem()
     QFETCH(QString, file1);
     QFETCH(QString, file2);
     QFETCH(int, energies);
-    QFETCH(bool, nonEquiv);
+    QFETCH(int, method);
+    const bool nonEquiv = method != FourPoints;
     QFETCH(QString, refusal);
     if (!QFileInfo::exists(spectraDir() + "/" + file1))
         QSKIP("the measured spectra are not there");
@@ -85,6 +89,7 @@ void RealSpectraTest::referencesAsAUserLoadsThem()
     in.refs[1] = {true, &ref2, 3.0};
     in.target = &target;
     in.options.nonEquiv = nonEquiv;
+    in.options.bgLinear = method != NeqVic;
     const double offsets[8] = {-40, 2, 6, 10, 15, 25, 45, 90};
     // Four points: three rows where the normalised references cross, found
     // by a coarse search, and the V point where they differ most.
