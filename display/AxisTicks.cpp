@@ -42,11 +42,15 @@ QVector<double> AxisTicks::values(double lo, double hi, double step)
     const double last = std::floor((hi + slack) / step);
     if (!(last - first < maxValues))
         return out;
-    for (double k = first; k <= last; k += 1) {
-        double v = k * step;
+    // Counted, not stepped: far from zero a multiple of step plus one may be
+    // the same number again, and such an axis gets its distinct values once.
+    const int n = int(last - first);
+    for (int i = 0; i <= n; ++i) {
+        double v = first * step + i * step;
         if (std::fabs(v) < slack)
             v = 0;  // no "-0"
-        out.append(v);
+        if (out.isEmpty() || v > out.last())
+            out.append(v);
     }
     return out;
 }

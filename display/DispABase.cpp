@@ -22,8 +22,11 @@ DispABase::DispABase(QWidget* parent)
     connect(PopDockB, &QPushButton::clicked, this, &DispABase::popDock);
     connect(pop, &PopBase::closed, this, &DispABase::popDock);
     DispA->relayMouse(this);
-    for (QLineEdit* field : {XPos, YPos})
-        Readout::fit(field, Readout::shortNumber());
+}
+
+void DispABase::fitYReadout(const QString& sample)
+{
+    Readout::fit(YPos, sample);
 }
 
 ChCoord& DispABase::coord()

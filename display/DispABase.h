@@ -30,6 +30,9 @@ public:
     // reset takes effect, so zoom and pan survive repaints.
     void setScale(double x0, double y0, double x1, double y1);
     void setXYTitle(const QString& xTitle, const QString& yTitle);
+    // Widens the y read-out to show sample whole: a graph of counts asks for
+    // six digits. The others keep what the window's width leaves them.
+    void fitYReadout(const QString& sample);
 
     bool docked = true;
     QString xTitle;

@@ -16,9 +16,9 @@ inline int widthFor(const QLineEdit* field, const QString& sample)
 }
 
 // Longest texts: a number written with six significant digits, and a
-// count or coordinate of seven characters.
+// count of six digits.
 inline QString anyNumber() { return QStringLiteral("-0.00000e-00"); }
-inline QString shortNumber() { return QStringLiteral("0000000"); }
+inline QString count() { return QStringLiteral("000000"); }
 // A map pixel's column or row.
 inline QString pixelNumber() { return QStringLiteral("-00000"); }
 

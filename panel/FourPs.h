@@ -170,8 +170,7 @@ private:
     bool autoZRange();
     void fitZRangeToData(bool extend);
     void placeMapFrame(ChCoord& c);
-    // The quantity of a map kind as the frame's title names it. The kind's
-    // button text for now; a table of kind names would take its place.
+    // The quantity of a map kind as the frame's title names it.
     QString mapKindTitle(int kind) const;
     void showMapTitles();
 

@@ -13,6 +13,7 @@
 #include "Histgram.h"
 #include "MouseC.h"
 #include "Parallel.h"
+#include "Readout.h"
 #include "CalcInput.h"
 #include "HistogramRanges.h"
 
@@ -131,6 +132,10 @@ void drawLegend(QPainter* p, const ChCoord& c, const QVector<LegendEntry>& entri
 
 void FourPs::wireGraphs()
 {
+    // The histograms' y read-out shows counts, which must not be cut.
+    for (Displays::DispId id : {Displays::HistA, Displays::HistDMut})
+        if (DispABase* hist = displays ? displays->disp(id) : nullptr)
+            hist->fitYReadout(Readout::count());
     DispABase* muts = displays ? displays->disp(Displays::Muts) : nullptr;
     if (!muts)
         return;

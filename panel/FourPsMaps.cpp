@@ -260,8 +260,9 @@ void FourPs::placeMapFrame(ChCoord& c)
 
 QString FourPs::mapKindTitle(int kind) const
 {
-    // The names of the "Map Select" buttons, as the user picks them.
-    const QAbstractButton* b = mapKindGroup ? mapKindGroup->button(kind) : nullptr;
+    // The kind's "Map Select" button names it as the user picked it, in the
+    // user's language (the kinds' table holds the untranslated file names).
+    const QAbstractButton* b = isMapKind(kind) ? mapKindButtons[std::size_t(kind)] : nullptr;
     return b ? b->text() : QString();
 }
 

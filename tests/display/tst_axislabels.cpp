@@ -101,6 +101,8 @@ void TestAxisLabels::valuesOfDegenerateAxes_data()
     QTest::newRow("no step") << 0.0 << 1.0 << 0.0 << 0;
     QTest::newRow("NaN range") << nan << 1.0 << 0.2 << 0;
     QTest::newRow("far too many") << 0.0 << 1e12 << 1.0 << 0;
+    // Zoomed far in, far from zero: the multiples cannot all be told apart.
+    QTest::newRow("steps below the resolution") << 1e20 << 1e20 + 16384 << 2000.0 << 2;
 }
 
 void TestAxisLabels::valuesOfDegenerateAxes()

@@ -88,6 +88,7 @@ private slots:
     void legendsNameSeries();
     void legibleTextAtDefaultSize_data();
     void legibleTextAtDefaultSize();
+    void readoutsShowWholeNumbers();
     void lcfCurveInChosenNormalisation_data();
     void lcfCurveInChosenNormalisation();
     void dotRasterMatchesEllipses_data();
@@ -494,6 +495,27 @@ void TestGraphs::legibleTextAtDefaultSize()
     }
     qApp->removeTranslator(&original);
     qApp->removeTranslator(&own);
+}
+
+// Whether a line edit shows text whole, its frame and margins aside.
+bool showsWhole(const QLineEdit* edit, const QString& text)
+{
+    const QMargins m = edit->textMargins();
+    return edit->fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 4 <= edit->width();
+}
+
+// The count and range read-outs were too narrow for what they show.
+void TestGraphs::readoutsShowWholeNumbers()
+{
+    FourPs panel;
+    QVERIFY(GraphFixture::showWindows(panel));
+    for (Displays::DispId id : {Displays::HistA, Displays::HistDMut}) {
+        QLineEdit* counts = panel.displayWindow()->disp(id)->findChild<QLineEdit*>("YPos");
+        QVERIFY(showsWhole(counts, "171923"));
+    }
+    for (DispMBase* map : {panel.resultMapWindow(), panel.dataMapWindow()})
+        for (const char* name : {"MaxV", "MinV", "Val"})
+            QVERIFY2(showsWhole(map->findChild<QLineEdit*>(name), "-1.23457e+06"), name);
 }
 
 void TestGraphs::lcfCurveInChosenNormalisation_data()

@@ -143,6 +143,9 @@ void DemoDrawer::drawMap(QStylePainter* p)
     if (!a->scaleSet)
         map->setZRange(-1, 1);
     map->setScale(0, 0, mapSize, mapSize);
+    // As the panel's maps: pixel axes in the margins, square pixels.
+    c.fitFrame();
+    c.squareFrame();
     const cBar* bar = map->colorBar();
     for (int r = 0; r < mapSize; ++r) {
         const double y0 = c.toScreenY(r), y1 = c.toScreenY(r + 1);
@@ -157,6 +160,7 @@ void DemoDrawer::drawMap(QStylePainter* p)
                         QColor(bar->rgbAt(ring(col, r))));
         }
     }
+    a->drawFrame(p, true);
 }
 
 void DemoDrawer::showMapValue(double x, double y)
