@@ -25,6 +25,12 @@ private slots:
     void mapWithoutMemoryIsLogged();
 };
 
+// An address space limit leaves AddressSanitizer's shadow memory no room.
+#if defined(Q_OS_LINUX) && !defined(__SANITIZE_ADDRESS__)
+#define OSTRA_LIMIT_ADDRESS_SPACE
+#endif
+
+#ifdef OSTRA_LIMIT_ADDRESS_SPACE
 namespace {
 
 // A plain image whose header claims 2048 x 2048 pixels (as many as a map may
@@ -41,7 +47,6 @@ bool writeBigClaim(const QString& path, double mu)
     return f.write(text) == text.size();
 }
 
-#ifdef Q_OS_LINUX
 qint64 addressSpaceBytes()
 {
     std::ifstream statm("/proc/self/statm");
@@ -49,13 +54,13 @@ qint64 addressSpaceBytes()
     statm >> pages;
     return pages * sysconf(_SC_PAGESIZE);
 }
-#endif
 
 } // namespace
+#endif
 
 void TestPanelFailure::mapWithoutMemoryIsLogged()
 {
-#if !defined(Q_OS_LINUX) || defined(__SANITIZE_ADDRESS__)
+#ifndef OSTRA_LIMIT_ADDRESS_SPACE
     QSKIP("needs an address space limit, which AddressSanitizer's shadow memory does not allow");
 #else
     QTemporaryDir dir;
