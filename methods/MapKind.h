@@ -77,8 +77,8 @@ static_assert(neqValueCount(4) == kMapKindCount && neqEntry(MapKind::Amount, 4) 
                   && neqEntry(MapKind::DMut1, 4) == 4 && neqEntry(MapKind::Mut0, 2) == 4,
               "with four reference rows the entries are the kinds");
 
-// Whether n is the number of a kind (numbers come from outside too: tests,
-// the writer's column loop).
+// Whether n is the number of a kind: the panel's kind queries take any
+// number and answer "none" for the others.
 constexpr bool isMapKind(int n)
 {
     return n >= 0 && n < kMapKindCount;
