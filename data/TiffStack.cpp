@@ -200,6 +200,7 @@ bool TiffStack::openBytes(const char* data, qint64 size, const QString& name, QS
     TIFFOpenOptionsFree(options);
     if (!handle) {
         error = tr("%1 is not a TIFF file that can be read (%2)").arg(name, libraryError());
+        close();
         return false;
     }
     int index = 0;

@@ -572,4 +572,27 @@
         <translation>%1に書き込めません</translation>
     </message>
 </context>
+<context>
+    <name>EnergyList</name>
+    <message>
+        <source>%1 cannot be opened</source>
+        <translation>%1を開けません</translation>
+    </message>
+    <message>
+        <source>%1 is more than %2 bytes long, far more than a list of energies</source>
+        <translation>%1は %2 バイトを超えており、エネルギーの一覧としては大きすぎます</translation>
+    </message>
+    <message>
+        <source>%1: line %2 is not an energy: %3</source>
+        <translation>%1: %2 行目はエネルギーではありません: %3</translation>
+    </message>
+    <message>
+        <source>%1 lists no energies</source>
+        <translation>%1にエネルギーがありません</translation>
+    </message>
+    <message>
+        <source>%1 lists %2 energies for %3 frames</source>
+        <translation>%1には %3 フレームに対して %2 個のエネルギーがあります</translation>
+    </message>
+</context>
 </TS>

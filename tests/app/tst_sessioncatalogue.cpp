@@ -135,6 +135,7 @@ void TestSessionCatalogue::everySourceTextHasAnEntry_data()
     QTest::newRow("panel sessions") << "panel/PanelSession.cpp" << "PanelSession";
     QTest::newRow("session files") << "data/SessionFile.cpp" << "SessionFile";
     QTest::newRow("TIFF stacks") << "data/TiffStack.cpp" << "TiffStack";
+    QTest::newRow("energy lists") << "data/EnergyList.cpp" << "EnergyList";
     QTest::newRow("TIFF writer") << "data/TiffWriter.cpp" << "TiffWriter";
     QTest::newRow("HDF5 stacks") << "data/Hdf5Stack.cpp" << "Hdf5Stack";
     QTest::newRow("HDF5 writer") << "data/Hdf5Writer.cpp" << "Hdf5Writer";
