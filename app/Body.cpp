@@ -13,6 +13,7 @@
 #include "Displays.h"
 #include "FourPs.h"
 #include "PanelSession.h"
+#include "ScreenFit.h"
 
 Body::Body(QWidget* parent)
     : QMainWindow(parent)
@@ -39,6 +40,13 @@ Body::Body(QWidget* parent)
     QAction* quit = file->addAction(QCoreApplication::translate("SessionMenu", "Quit"),
                                     qApp, &QApplication::closeAllWindows, QKeySequence(Qt::CTRL + Qt::Key_Q));
     quit->setObjectName(QStringLiteral("quitAction"));
+
+    // The panel's own size hint is its scroll area's, which the toolkit keeps
+    // small; the window rather opens showing the whole panel when it can. Asked
+    // at the first show, when the widgets have their style and fonts.
+    ScreenFit::fitOnFirstShow(this, nullptr, [this] {
+        return fourPs->preferredSize() + (sizeHint() - fourPs->sizeHint());
+    });
 }
 
 bool Body::openSession(const QString& path, QString* message)

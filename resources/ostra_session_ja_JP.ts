@@ -154,6 +154,10 @@
 <context>
     <name>Displays</name>
     <message>
+        <source>Graphs</source>
+        <translation>グラフ</translation>
+    </message>
+    <message>
         <source>LCF vs MPS</source>
         <translatorcomment>Shown as it is: the original catalogue translates the graph&apos;s older title only.</translatorcomment>
         <translation>LCF vs MPS</translation>

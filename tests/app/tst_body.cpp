@@ -1,5 +1,11 @@
 #include <QtTest>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTextEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +17,7 @@
 #include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
+#include "ScreenFit.h"
 
 namespace {
 
@@ -25,6 +32,37 @@ QLineEdit* edgeField(const Body& body)
     return body.panel()->findChild<QLineEdit*>(QStringLiteral("EdgeE"));
 }
 
+// The program's two catalogues, installed as the program does for "-j".
+class Japanese
+{
+public:
+    explicit Japanese(bool on)
+    {
+        if (!on)
+            return;
+        installed = original.load(QStringLiteral(":/ostrel_ja_JP.qm"))
+            && session.load(QStringLiteral(":/ostra_session_ja_JP.qm"))
+            && QCoreApplication::installTranslator(&original)
+            && QCoreApplication::installTranslator(&session);
+    }
+    ~Japanese()
+    {
+        QCoreApplication::removeTranslator(&session);
+        QCoreApplication::removeTranslator(&original);
+    }
+    bool installed = false;
+
+private:
+    QTranslator original;
+    QTranslator session;
+};
+
+// The outer rectangle a window manager would give the window.
+QRect outer(const QWidget& w)
+{
+    return QRect(w.pos(), w.size() + ScreenFit::frameAllowance());
+}
+
 } // namespace
 
 class TestBody : public QObject
@@ -36,6 +74,12 @@ private slots:
     void panelSitsInBodyLayout();
     void fileMenu_data();
     void fileMenu();
+    void windowFitsTheScreen_data();
+    void windowFitsTheScreen();
+    void showButtonsBringTheirWindowBack_data();
+    void showButtonsBringTheirWindowBack();
+    void graphWindowTitle_data();
+    void graphWindowTitle();
     void openedSessionReplacesThePanel();
     void sessionSavedAndReopened();
 };
@@ -112,6 +156,113 @@ void TestBody::fileMenu()
     }
     if (japanese)
         QCoreApplication::removeTranslator(&translator);
+}
+
+void TestBody::windowFitsTheScreen_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<bool>("moreConds");
+    QTest::newRow("English") << false << false;
+    QTest::newRow("Japanese") << true << false;
+    QTest::newRow("English, More Conds") << false << true;
+    QTest::newRow("Japanese, More Conds") << true << true;
+}
+
+// The panel is taller than a laptop screen (the offscreen screen is smaller
+// still): the window opens within the screen, the log stays in sight with a
+// few lines, and every control can be scrolled to.
+void TestBody::windowFitsTheScreen()
+{
+    QFETCH(bool, japanese);
+    QFETCH(bool, moreConds);
+    Japanese language(japanese);
+    QCOMPARE(language.installed, japanese);
+
+    Body body;
+    FourPs* panel = body.panel();
+    if (moreConds)
+        panel->findChild<QCheckBox*>(QStringLiteral("DispCondsB"))->click();
+    body.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&body));
+    const QRect available = body.screen()->availableGeometry();
+    QVERIFY2(available.contains(outer(body)), qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+             .arg(body.width()).arg(body.height()).arg(available.width()).arg(available.height())));
+
+    auto* log = panel->findChild<QTextEdit*>(QStringLiteral("Message"));
+    QVERIFY(log->isVisible());
+    QVERIFY(log->height() >= 3 * log->fontMetrics().lineSpacing());
+    QVERIFY(body.rect().contains(QRect(log->mapTo(&body, QPoint(0, 0)), log->size())));
+
+    auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("panelScroll"));
+    QVERIFY(body.rect().contains(QRect(scroll->mapTo(&body, QPoint(0, 0)), scroll->size())));
+    QWidget* viewport = scroll->viewport();
+    QList<QWidget*> controls;
+    for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+        if (w->isVisibleTo(panel) && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
+                                      || qobject_cast<QComboBox*>(w)))
+            controls << w;
+    }
+    QVERIFY(controls.size() > 100);
+    for (QWidget* w : qAsConst(controls)) {
+        scroll->ensureWidgetVisible(w, 0, 0);
+        // A line edit is scrolled to its cursor, not to its corner.
+        const QRect shown(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        QVERIFY2(viewport->rect().intersects(shown), qPrintable(w->objectName()));
+    }
+}
+
+void TestBody::showButtonsBringTheirWindowBack_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Show Graphs") << "ShowDAB";
+    QTest::newRow("Show Res. Map") << "ShowMap";
+    QTest::newRow("Show Data Map") << "ShowDMap";
+}
+
+void TestBody::showButtonsBringTheirWindowBack()
+{
+    QFETCH(QString, button);
+    Body body;
+    body.show();
+    FourPs* panel = body.panel();
+    QWidget* window = button == QLatin1String("ShowDAB") ? static_cast<QWidget*>(panel->displayWindow())
+        : button == QLatin1String("ShowMap")             ? static_cast<QWidget*>(panel->resultMapWindow())
+                                                         : static_cast<QWidget*>(panel->dataMapWindow());
+    auto* show = panel->findChild<QPushButton*>(button);
+    QVERIFY(show && window);
+
+    show->click();
+    QVERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(window->screen()->availableGeometry().contains(outer(*window)));
+
+    window->showMinimized();
+    QTRY_VERIFY(window->windowState() & Qt::WindowMinimized);
+    show->click();
+    QVERIFY(!(window->windowState() & Qt::WindowMinimized));
+    QVERIFY(window->isVisible());
+
+    window->hide();
+    show->click();
+    QVERIFY(window->isVisible());
+    window->close();
+}
+
+void TestBody::graphWindowTitle_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("English") << false << "Graphs";
+    QTest::newRow("Japanese") << true << QString::fromUtf8("グラフ");
+}
+
+void TestBody::graphWindowTitle()
+{
+    QFETCH(bool, japanese);
+    QFETCH(QString, title);
+    Japanese language(japanese);
+    Body body;
+    QCOMPARE(body.panel()->displayWindow()->windowTitle(), title);
 }
 
 void TestBody::openedSessionReplacesThePanel()
