@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -38,7 +39,7 @@ Body::Body(QWidget* parent)
     // The graph and map windows are windows of their own, so closing this one
     // alone would leave them open.
     QAction* quit = file->addAction(QCoreApplication::translate("SessionMenu", "Quit"),
-                                    qApp, &QApplication::closeAllWindows, QKeySequence(Qt::CTRL + Qt::Key_Q));
+                                    this, &Body::quit, QKeySequence(Qt::CTRL + Qt::Key_Q));
     quit->setObjectName(QStringLiteral("quitAction"));
 
     // The panel's own size hint is its scroll area's, which the toolkit keeps
@@ -47,6 +48,52 @@ Body::Body(QWidget* parent)
     ScreenFit::fitOnFirstShow(this, nullptr, [this] {
         return fourPs->preferredSize() + (sizeHint() - fourPs->sizeHint());
     });
+    savedInputs = inputs();
+}
+
+QByteArray Body::inputs() const
+{
+    SessionFile session = PanelSession::capture(*fourPs);
+    // Which windows are open is no work to lose.
+    session.windows.clear();
+    return session.toJson(QString());
+}
+
+bool Body::inputsChanged() const
+{
+    return inputs() != savedInputs;
+}
+
+QMessageBox::StandardButton Body::askWhetherToSave()
+{
+    if (askToSave)
+        return askToSave();
+    return QMessageBox::question(
+        this, QCoreApplication::translate("SessionMenu", "Quit"),
+        QCoreApplication::translate("SessionMenu", "The inputs have changed since the session was last opened "
+                                                   "or saved. Save the session?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+}
+
+void Body::closeEvent(QCloseEvent* event)
+{
+    if (inputsChanged()) {
+        const QMessageBox::StandardButton answer = askWhetherToSave();
+        const bool saved = answer == QMessageBox::Save
+            && (lastSession.isEmpty() ? chooseSessionToSave() : saveSession(lastSession));
+        if (answer != QMessageBox::Discard && !saved) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+void Body::quit()
+{
+    // The main window first: it may ask to save and be told to stay.
+    if (close())
+        qApp->closeAllWindows();
 }
 
 bool Body::openSession(const QString& path, QString* message)
@@ -76,6 +123,7 @@ bool Body::openSession(const QString& path, QString* message)
     fresh->show();
     PanelSession::showWindows(*fresh, session);
     lastSession = QFileInfo(path).absoluteFilePath();
+    savedInputs = inputs();
     return true;
 }
 
@@ -84,6 +132,7 @@ bool Body::saveSession(const QString& path)
     if (!PanelSession::save(*fourPs, path))
         return false;
     lastSession = QFileInfo(path).absoluteFilePath();
+    savedInputs = inputs();
     return true;
 }
 
@@ -101,7 +150,7 @@ void Body::chooseSessionToOpen()
         openSession(path);
 }
 
-void Body::chooseSessionToSave()
+bool Body::chooseSessionToSave()
 {
     QFileDialog dialog(this, QCoreApplication::translate("SessionMenu", "Save Session"), sessionDir(),
                        QCoreApplication::translate("SessionMenu", "Sessions (*.ostra)"));
@@ -109,6 +158,6 @@ void Body::chooseSessionToSave()
     dialog.setDefaultSuffix(QStringLiteral("ostra"));
     if (!lastSession.isEmpty())
         dialog.selectFile(lastSession);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        saveSession(dialog.selectedFiles().first());
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+        && saveSession(dialog.selectedFiles().first());
 }

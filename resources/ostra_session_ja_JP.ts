@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>AFileSelect</name>
+    <message>
+        <source>All files (*)</source>
+        <translation>すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Data files (*.dat *.txt *.xdi *.2dd)</source>
+        <translation>データファイル (*.dat *.txt *.xdi *.2dd)</translation>
+    </message>
+    <message>
+        <source>Data files (*.dat)</source>
+        <translation>データファイル (*.dat)</translation>
+    </message>
+</context>
+<context>
     <name>BusyWork</name>
     <message>
         <source>Loading %1</source>
@@ -305,6 +320,10 @@
     <message>
         <source>Sessions (*.ostra)</source>
         <translation>セッション (*.ostra)</translation>
+    </message>
+    <message>
+        <source>The inputs have changed since the session was last opened or saved. Save the session?</source>
+        <translation>セッションを最後に開くか保存してから入力が変わっています。セッションを保存しますか?</translation>
     </message>
 </context>
 <context>

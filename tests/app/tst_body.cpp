@@ -80,6 +80,8 @@ private slots:
     void showButtonsBringTheirWindowBack();
     void graphWindowTitle_data();
     void graphWindowTitle();
+    void closingAsksToSaveChangedInputs_data();
+    void closingAsksToSaveChangedInputs();
     void openedSessionReplacesThePanel();
     void sessionSavedAndReopened();
 };
@@ -263,6 +265,62 @@ void TestBody::graphWindowTitle()
     Japanese language(japanese);
     Body body;
     QCOMPARE(body.panel()->displayWindow()->windowTitle(), title);
+}
+
+void TestBody::closingAsksToSaveChangedInputs_data()
+{
+    QTest::addColumn<QString>("edge");     // typed into EdgeE before closing; empty: nothing
+    QTest::addColumn<bool>("fromSession");  // a saved session is the starting point
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closes");
+
+    const int save = QMessageBox::Save, discard = QMessageBox::Discard, cancel = QMessageBox::Cancel;
+    QTest::newRow("new panel untouched") << "" << false << cancel << false << true;
+    QTest::newRow("typed back to what it was") << "8350" << false << cancel << false << true;
+    QTest::newRow("changed, Cancel") << "8333" << false << cancel << true << false;
+    QTest::newRow("changed, Discard") << "8333" << false << discard << true << true;
+    QTest::newRow("session untouched") << "" << true << cancel << false << true;
+    QTest::newRow("session changed, Save") << "8333" << true << save << true << true;
+}
+
+void TestBody::closingAsksToSaveChangedInputs()
+{
+    QFETCH(QString, edge);
+    QFETCH(bool, fromSession);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closes);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ostra"));
+    Body body;
+    int questions = 0;
+    body.askToSave = [&questions, answer] {
+        ++questions;
+        return QMessageBox::StandardButton(answer);
+    };
+    if (fromSession) {
+        edgeField(body)->setText(QStringLiteral("8111"));
+        QVERIFY(body.saveSession(path));
+    }
+    body.show();
+    if (!edge.isEmpty()) {
+        edgeField(body)->setText(edge);
+        emit edgeField(body)->editingFinished();
+    }
+    QCOMPARE(body.inputsChanged(), asked);
+    QCOMPARE(body.close(), closes);
+    QCOMPARE(questions, asked ? 1 : 0);
+    QCOMPARE(body.isVisible(), !closes);
+    if (fromSession) {
+        Body reopened;
+        QVERIFY(reopened.openSession(path));
+        QCOMPARE(edgeField(reopened)->text(), answer == QMessageBox::Save && asked ? edge : QStringLiteral("8111"));
+        reopened.panel()->displayWindow()->close();
+        reopened.panel()->resultMapWindow()->close();
+    }
 }
 
 void TestBody::openedSessionReplacesThePanel()
