@@ -70,8 +70,8 @@ QMessageBox::StandardButton Body::askWhetherToSave()
         return askToSave();
     return QMessageBox::question(
         this, QCoreApplication::translate("SessionMenu", "Quit"),
-        QCoreApplication::translate("SessionMenu", "The inputs have changed since the session was last opened "
-                                                   "or saved. Save the session?"),
+        QCoreApplication::translate(
+            "SessionMenu", "The inputs have changed since the session was last opened or saved. Save the session?"),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
 }
 

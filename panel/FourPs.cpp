@@ -54,6 +54,7 @@ FourPs::FourPs(QWidget* parent)
     setUpMarkers();
     wireHistogramSeries();
     wireGraphs();
+    setUpToolTips();
 
     receiveNewDir(QDir::currentPath());
 }

@@ -154,6 +154,7 @@ private:
     void setUpConditions();
     void setUpMarkers();
     void wireHistogramSeries();
+    void setUpToolTips();  // FourPsTips.cpp
     // ---- energy-point table (FourPsTable.cpp) ----
     void buildEnergyTable();
     void setEnergyDefaults();
