@@ -8,11 +8,13 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextBrowser>
 
 #include "BusyWork.h"
 #include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
+#include "HelpPages.h"
 #include "PanelSession.h"
 #include "ScreenFit.h"
 
@@ -41,6 +43,13 @@ Body::Body(QWidget* parent)
     QAction* quit = file->addAction(QCoreApplication::translate("SessionMenu", "Quit"),
                                     this, &Body::quit, QKeySequence(Qt::CTRL + Qt::Key_Q));
     quit->setObjectName(QStringLiteral("quitAction"));
+
+    QMenu* help = menubar->addMenu(QCoreApplication::translate("HelpMenu", "Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    help->addAction(QCoreApplication::translate("HelpMenu", "Methods"), this, &Body::showMethods)
+        ->setObjectName(QStringLiteral("methodsAction"));
+    help->addAction(QCoreApplication::translate("HelpMenu", "About"), this, &Body::showAbout)
+        ->setObjectName(QStringLiteral("aboutAction"));
 
     // The panel's own size hint is its scroll area's, which the toolkit keeps
     // small; the window rather opens showing the whole panel when it can. Asked
@@ -87,6 +96,35 @@ void Body::closeEvent(QCloseEvent* event)
         }
     }
     event->accept();
+}
+
+void Body::showMethods()
+{
+    if (!methodsWindow) {
+        auto* page = new QTextBrowser(this);
+        page->setWindowFlag(Qt::Window);
+        page->setObjectName(QStringLiteral("methodsWindow"));
+        page->setWindowTitle(QCoreApplication::translate("HelpMenu", "Methods"));
+        page->setHtml(HelpPages::methods());
+        page->resize(640, 720);
+        ScreenFit::fitOnFirstShow(page, this);
+        methodsWindow = page;
+    }
+    methodsWindow->setWindowState(methodsWindow->windowState() & ~Qt::WindowMinimized);
+    methodsWindow->show();
+    methodsWindow->raise();
+    methodsWindow->activateWindow();
+}
+
+void Body::showAbout()
+{
+    // Not modal: the panel stays usable while it is open.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::translate("HelpMenu", "About ostra"),
+                                HelpPages::about(), QMessageBox::Close, this);
+    box->setObjectName(QStringLiteral("aboutBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void Body::quit()

@@ -37,6 +37,8 @@ public slots:
     // True when the session was saved.
     bool chooseSessionToSave();
     void quit();
+    void showMethods();
+    void showAbout();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -49,4 +51,5 @@ private:
     FourPs* fourPs = nullptr;
     QString lastSession;
     QByteArray savedInputs;
+    QWidget* methodsWindow = nullptr;
 };

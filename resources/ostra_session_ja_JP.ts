@@ -206,6 +206,96 @@
     </message>
 </context>
 <context>
+    <name>HelpMenu</name>
+    <message>
+        <source>Help</source>
+        <translation>ヘルプ</translation>
+    </message>
+    <message>
+        <source>Methods</source>
+        <translation>解析手法</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>ostraについて</translation>
+    </message>
+    <message>
+        <source>About ostra</source>
+        <translation>ostraについて</translation>
+    </message>
+</context>
+<context>
+    <name>HelpPages</name>
+    <message>
+        <source>Methods</source>
+        <translation>解析手法</translation>
+    </message>
+    <message>
+        <source>Every method works on the rows of the energy-point table ticked &quot;Use&quot; and on the reference rows ticked &quot;Use&quot; that hold a spectrum. The &quot;Calc.&quot; button beside the result field calculates the target spectrum; the &quot;Calc.&quot; button under the table calculates every pixel of the images, which the maps and histograms show. Any change of an input calculates everything again; the message log says why a calculation refused to run.</source>
+        <translation>どの方法も、エネルギー点の表で「使用」を付けた行と、「使用」を付けスペクトルのある標準の行を使います。結果欄の横の「計算」ボタンは未知試料のスペクトルを、表の下の「計算」ボタンは画像のすべての画素を計算し、その結果をマップとヒストグラムが表示します。入力を変えるたびにすべてが計算し直されます。計算が行われなかった理由はメッセージ欄に出ます。</translation>
+    </message>
+    <message>
+        <source>Victoreen lines and edge jump</source>
+        <translation>Vic.線とエッジジャンプ</translation>
+    </message>
+    <message>
+        <source>Every spectrum gets two Victoreen lines A + B lambda^3 + C lambda^4 (lambda the wavelength): one fitted below &quot;Pre Edge End&quot;, one above &quot;Post Edge Start&quot;, both relative to &quot;Edge[eV]&quot;. Their gap at the edge is the edge jump, the step of mu t, which is proportional to the amount of absorber (dMut). Under &quot;More Conds&quot;, &quot;Refs: Sub.&quot; and &quot;Target: Sub.&quot; choose which line is subtracted before the values enter the table.</source>
+        <translation>各スペクトルには2本のVic.(Victoreen)線 A + Bλ^3 + Cλ^4(λは波長)が当てはめられます。1本は「プレエッジ終点」より下、もう1本は「ポストエッジ始点」より上で、どちらも「吸収端[eV]」からの相対値です。吸収端での2本の差がエッジジャンプ、すなわちmu tの段差で、吸収原子の量(dMut)に比例します。「詳細条件」の「標準: 差引」と「未知試料: 差引」で、表に値を入れる前に引く線を選びます。</translation>
+    </message>
+    <message>
+        <source>Non-isosbestic-point method (&quot;Non Equiv. Meth.&quot;)</source>
+        <translation>非等吸収点法</translation>
+    </message>
+    <message>
+        <source>Fits mu t at every used energy as a weighted sum of the reference spectra plus a background, &quot;Linear&quot; (C0 + C1 E) or &quot;Vic.&quot; (C0 + C1 lambda^3 + C2 lambda^4). Needs at least two references with a spectrum, and at least as many used rows as unknowns: the number of references plus 2 (&quot;Linear&quot;) or plus 3 (&quot;Vic.&quot;). It needs no isosbestic point and no V point.</source>
+        <translation>使う各エネルギーでのmu tを、標準スペクトルの重み付き和とバックグラウンド(「直線」C0 + C1 E、または「Vic.」C0 + C1 λ^3 + C2 λ^4)で当てはめます。スペクトルのある標準が2つ以上と、未知数以上の使用行(標準の数+2(「直線」)または+3(「Vic.」))が必要です。等吸収点もV点も要りません。</translation>
+    </message>
+    <message>
+        <source>Result: &quot;Result of NEQ :: r1 : r2 ..., Valence = v, t = t&quot;. The r are the references&apos; Ratios, their shares of the edge jump; v is the valence, the references&apos; valences weighted by the fit; t is the total edge jump, also shown in &quot;Amount dMut&quot;. Each reference row shows its Ratio and its dMut, its part of the edge jump. Per pixel: maps of Valence, Amount (t), Ratio 1 to 4, dMut 1 to 4 and the background terms mu0 (C0), C1 and C2.</source>
+        <translation>結果: 「非等吸収点法結果 :: r1 : r2 ..., 価数 = v, t = t」。rは標準の比率(エッジジャンプに占める割合)、vは価数(標準の価数をフィットで重み付けしたもの)、tは全エッジジャンプで「総量dMut」にも表示されます。標準の各行にはその比率とdMut(エッジジャンプのうちその標準による分)が表示されます。画素ごとには、価数、総量(t)、比率1〜4、dMut 1〜4、バックグラウンドの項mu0(C0)、C1、C2のマップになります。</translation>
+    </message>
+    <message>
+        <source>Four-points method (&quot;multi points&quot;)</source>
+        <translation>4点法(「多点法」)</translation>
+    </message>
+    <message>
+        <source>Uses the first two references in use and their valences. The used rows are isosbestic points, energies where the two references absorb alike once scaled by their edge jumps, except the V point (column &quot;Non Equiv.&quot;), an energy where they differ. &quot;3ps&quot; takes three rows (two isosbestic points and V); &quot;Exact 4 points&quot; takes four and solves t, mu0 and k exactly through the three isosbestic points; &quot;Least Square&quot; (&quot;4ps2&quot;) takes four or more and finds them by least squares over all isosbestic points.</source>
+        <translation>使う標準の最初の2つとその価数を使います。使用行は等吸収点(2つの標準がエッジジャンプで揃えると同じだけ吸収するエネルギー)ですが、V点(「非等吸収点」の列)だけは吸収が異なるエネルギーです。「3点法」は3行(等吸収点2つとV点)、「厳密4点」は4行を使い、t、mu0、kを3つの等吸収点から厳密に解きます。「最小二乗」(「4点法2」)は4行以上を使い、すべての等吸収点から最小二乗法で求めます。</translation>
+    </message>
+    <message>
+        <source>Results: &quot;3ps: a = ..., Valence = ...&quot;, &quot;a = ..., Valence = ..., t/ts = ...&quot; (exact) and &quot;4ps2: a = ..., Valence = ..., t/ts = ...&quot;. a is the fraction of the first reference, Valence = a v1 + (1 - a) v2, and t/ts the thickness relative to the references. Per pixel it gives a and t: the valence and thickness histograms and the columns of the result file.</source>
+        <translation>結果: 「3点法: a = ..., 価数 = ...」、「a = ..., 価数 = ..., t/ts = ...」(厳密4点)、「4点法2: a = ..., 価数 = ..., t/ts = ...」。aは第1の標準の割合、価数 = a v1 + (1 - a) v2、t/tsは標準に対する相対的な厚さです。画素ごとにはaとtを求め、価数と厚さのヒストグラムと結果ファイルの列になります。</translation>
+    </message>
+    <message>
+        <source>Linear combination fit (&quot;LCF&quot;)</source>
+        <translation>線形結合フィット(「LCF」)</translation>
+    </message>
+    <message>
+        <source>Fits the target spectrum, normalised by its two Victoreen lines, between the lowest and the highest energy of the rows ticked &quot;LCF F.P.&quot; (at least two), as a weighted sum of the normalised spectra of the references in use (at least two) plus a constant. Result: &quot;Result of LCF :: f1 : f2 ..., Valence = v, Base = b&quot;: the weights scaled to sum to one, the valence from the weights, and the constant. Each fit adds a point to &quot;LCF vs MPS&quot;, the LCF valence against that of the last target calculation; the fitted curve is drawn in &quot;Muts&quot;.</source>
+        <translation>2本のVic.線で規格化した未知試料のスペクトルを、「LCF範囲」を付けた行(2行以上)の最低と最高のエネルギーの間で、規格化した使用中の標準スペクトル(2つ以上)の重み付き和と定数で当てはめます。結果: 「LCF結果 :: f1 : f2 ..., 価数 = v, ベース = b」。合計が1になるようにした重み、重みから求めた価数、定数です。フィットのたびに「LCF vs MPS」に、LCFの価数と直前の未知試料の計算の価数の点が加わり、フィットした曲線が「Muts」に描かれます。</translation>
+    </message>
+    <message>
+        <source>Result files</source>
+        <translation>結果ファイル</translation>
+    </message>
+    <message>
+        <source>&quot;Write&quot; calculates the maps again and writes the result map file: a four-points result in fixed columns, a non-isosbestic-point result in the columns ticked under &quot;Record Select&quot;. Two histogram files, NAME_HGAlpha and NAME_HGThick, are written beside it.</source>
+        <translation>「作成」はマップを計算し直して結果マップファイルを書きます。多点法の結果は決まった列で、非等吸収点法の結果は「記録選択」で付けた列で書かれます。その横に2つのヒストグラムファイル NAME_HGAlpha と NAME_HGThick が書かれます。</translation>
+    </message>
+    <message>
+        <source>Valence, fraction and thickness maps from XAFS images at a few energies and the spectra of up to four references.</source>
+        <translation>数点のエネルギーでのXAFS画像と最大4つの標準のスペクトルから、価数、割合、厚さのマップを求めます。</translation>
+    </message>
+    <message>
+        <source>Built with Qt %1, running with Qt %2.</source>
+        <translation>Qt %1 でビルド、Qt %2 で実行中。</translation>
+    </message>
+    <message>
+        <source>Licensed under the MIT licence: see the LICENSE file that comes with the program.</source>
+        <translation>MITライセンスで提供されます。プログラムに付属のLICENSEファイルを見てください。</translation>
+    </message>
+</context>
+<context>
     <name>PanelSession</name>
     <message>
         <source>Can&apos;t read the session file [%1]: %2</source>
@@ -352,7 +442,7 @@
     </message>
     <message>
         <source>Result of LCF :: the fractions of the references, the valence, and Base, the constant of the fit. Each fit adds a point to &quot;LCF vs MPS&quot;.</source>
-        <translation>LCFの結果 :: 標準の割合、価数、Base(フィットの定数)。フィットのたびに「LCF vs MPS」に点が加わります。</translation>
+        <translation>LCF結果 :: 標準の割合、価数、ベース(フィットの定数)。フィットのたびに「LCF vs MPS」に点が加わります。</translation>
     </message>
     <message>
         <source>Calculate the target spectrum with the chosen method.</source>
@@ -360,11 +450,11 @@
     </message>
     <message>
         <source>Result for the target. Four-points method: a (the fraction of the first reference), Valence and t/ts (the thickness relative to the references); &quot;3ps:&quot; marks the three-point form, &quot;4ps2:&quot; the least-square form. Non-isosbestic-point method: the references&apos; Ratios, Valence and t (the total edge jump).</source>
-        <translation>未知試料の結果。多点法: a(第1の標準の割合)、価数、t/ts(標準に対する相対的な厚さ)。「3ps:」は3点法、「4ps2:」は最小二乗法の印です。非等吸収点法: 標準の比率、価数、t(全エッジジャンプ)。</translation>
+        <translation>未知試料の結果。多点法: a(第1の標準の割合)、価数、t/ts(標準に対する相対的な厚さ)。「3点法:」は3点の形、「4点法2:」は最小二乗の形の印です。非等吸収点法: 標準の比率、価数、t(全エッジジャンプ)。</translation>
     </message>
     <message>
         <source>Four-points method, on the first two references: isosbestic energy points, where the two references absorb alike once scaled by their edge jumps, and one V point where they differ. &quot;3ps&quot;: two isosbestic points and V; &quot;Exact 4 points&quot;: three and V, solved exactly; &quot;4ps2&quot; (Least Square): four rows or more, by least squares.</source>
-        <translation>多点法(最初の2つの標準を使用): 2つの標準がエッジジャンプで揃えると同じだけ吸収する等吸収点のエネルギーと、吸収が異なるV点1つを使います。「3ps」: 等吸収点2つとV点。「Exact 4 points」: 等吸収点3つとV点を厳密に解きます。「4ps2」(最小二乗): 4行以上を最小二乗法で解きます。</translation>
+        <translation>多点法(最初の2つの標準を使用): 2つの標準がエッジジャンプで揃えると同じだけ吸収する等吸収点のエネルギーと、吸収が異なるV点1つを使います。「3点法」(3ps): 等吸収点2つとV点。「厳密4点」(Exact 4 points): 等吸収点3つとV点を厳密に解きます。「最小二乗」(4ps2、結果の印は「4点法2」): 4行以上を最小二乗法で解きます。</translation>
     </message>
     <message>
         <source>Non-isosbestic-point method: fits mu t at every used energy as a weighted sum of the reference spectra plus a linear or Victoreen background. Needs no isosbestic point and no V point, but at least as many used rows as unknowns (the references plus 2, plus 3 with &quot;Vic.&quot;).</source>
@@ -392,11 +482,11 @@
     </message>
     <message>
         <source>Exact 4 points: t, mu0 and k solved exactly through three isosbestic points (four rows in use). Shown for reference; not changeable.</source>
-        <translation>Exact 4 points: t、mu0、kを3つの等吸収点から厳密に解きます(使用4行)。参考の表示で、変更できません。</translation>
+        <translation>厳密4点: t、mu0、kを3つの等吸収点から厳密に解きます(使用4行)。参考の表示で、変更できません。</translation>
     </message>
     <message>
         <source>Least Square (&quot;4ps2&quot;): t, mu0 and k by least squares over all isosbestic points (four rows or more); t/ts is the thickness relative to the references.</source>
-        <translation>最小二乗(「4ps2」): t、mu0、kをすべての等吸収点から最小二乗法で求めます(4行以上)。t/tsは標準に対する相対的な厚さです。</translation>
+        <translation>最小二乗(「4点法2」): t、mu0、kをすべての等吸収点から最小二乗法で求めます(4行以上)。t/tsは標準に対する相対的な厚さです。</translation>
     </message>
     <message>
         <source>Background of the non-isosbestic-point method: a straight line C0 + C1 E.</source>

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QLineEdit>
 #include <QMenu>
@@ -74,6 +75,8 @@ private slots:
     void panelSitsInBodyLayout();
     void fileMenu_data();
     void fileMenu();
+    void helpMenu_data();
+    void helpMenu();
     void windowFitsTheScreen_data();
     void windowFitsTheScreen();
     void showButtonsBringTheirWindowBack_data();
@@ -142,7 +145,7 @@ void TestBody::fileMenu()
     {
         Body body;
         const QList<QAction*> menus = body.menuBar()->actions();
-        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), texts[0]);
         QList<QAction*> items;
         for (QAction* a : menus[0]->menu()->actions()) {
@@ -158,6 +161,63 @@ void TestBody::fileMenu()
     }
     if (japanese)
         QCoreApplication::removeTranslator(&translator);
+}
+
+void TestBody::helpMenu_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<QStringList>("texts");  // menu, its two items
+    QTest::addColumn<QStringList>("onThePage");  // what the methods page must explain
+    QTest::newRow("English") << false << QStringList{"Help", "Methods", "About"}
+                             << QStringList{"Non-isosbestic-point method", "Four-points method", "4ps2: a = ",
+                                            "Result of LCF :: ", "Result of NEQ :: ", "V point", "LCF F.P."};
+    QTest::newRow("Japanese") << true << QStringList{"ヘルプ", "解析手法", "ostraについて"}
+                              << QStringList{"非等吸収点法", "4点法", "4点法2: a = ", "LCF結果 :: ",
+                                             "非等吸収点法結果 :: ", "V点", "LCF範囲"};
+}
+
+// The methods page and the About box open beside the panel, which stays
+// usable; both speak the interface's language.
+void TestBody::helpMenu()
+{
+    QFETCH(bool, japanese);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, onThePage);
+    Japanese language(japanese);
+    Body body;
+    body.show();
+    auto* help = body.findChild<QMenu*>(QStringLiteral("helpMenu"));
+    QVERIFY(help);
+    QCOMPARE(help->title(), texts[0]);
+    auto* methods = body.findChild<QAction*>(QStringLiteral("methodsAction"));
+    auto* about = body.findChild<QAction*>(QStringLiteral("aboutAction"));
+    QVERIFY(methods && about);
+    QCOMPARE(methods->text(), texts[1]);
+    QCOMPARE(about->text(), texts[2]);
+
+    methods->trigger();
+    auto* page = body.findChild<QTextBrowser*>(QStringLiteral("methodsWindow"));
+    QVERIFY(page && page->isWindow() && page->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(page->screen()->availableGeometry().contains(outer(*page)));
+    QCOMPARE(page->windowTitle(), texts[1]);
+    const QString text = page->toPlainText();
+    for (const QString& s : qAsConst(onThePage))
+        QVERIFY2(text.contains(s), qPrintable(s));
+    page->showMinimized();
+    methods->trigger();
+    QVERIFY(!(page->windowState() & Qt::WindowMinimized));
+    QCOMPARE(body.findChildren<QTextBrowser*>(QStringLiteral("methodsWindow")).size(), 1);
+
+    about->trigger();
+    auto* box = body.findChild<QMessageBox*>(QStringLiteral("aboutBox"));
+    QVERIFY(box && box->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(box->text().contains(QStringLiteral("ostra " OSTRA_VERSION)));
+    QVERIFY(box->text().contains(QString::fromLatin1(qVersion())));
+    QVERIFY(box->text().contains(QStringLiteral("MIT")));
+    box->close();
+    page->close();
 }
 
 void TestBody::windowFitsTheScreen_data()
