@@ -110,10 +110,7 @@ void Body::showMethods()
         ScreenFit::fitOnFirstShow(page, this);
         methodsWindow = page;
     }
-    methodsWindow->setWindowState(methodsWindow->windowState() & ~Qt::WindowMinimized);
-    methodsWindow->show();
-    methodsWindow->raise();
-    methodsWindow->activateWindow();
+    ScreenFit::bringToFront(methodsWindow);
 }
 
 void Body::showAbout()

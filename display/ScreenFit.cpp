@@ -87,4 +87,12 @@ void fitOnFirstShow(QWidget* window, QWidget* anchor, Wanted wanted)
     new FirstShow(window, anchor, std::move(wanted));
 }
 
+void bringToFront(QWidget* window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 }  // namespace ScreenFit

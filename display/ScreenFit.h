@@ -38,4 +38,8 @@ void fitOnFirstShow(QWidget* window, QWidget* anchor = nullptr, Wanted wanted = 
 // Fits `window` now, as fitOnFirstShow does when it is shown.
 void fitNow(QWidget* window, QWidget* anchor = nullptr, const Wanted& wanted = {});
 
+// Shows a window the user asks for at the front, also when it is minimised
+// or hidden behind others.
+void bringToFront(QWidget* window);
+
 }  // namespace ScreenFit

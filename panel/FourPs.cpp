@@ -85,7 +85,7 @@ FourPs::~FourPs()
 
 namespace {
 
-// Lines of the log the splitter starts with, and never goes below.
+// Lines of log the splitter starts with, and the fewest it can be dragged to.
 constexpr int logLinesShown = 6;
 constexpr int logLinesAtLeast = 3;
 
@@ -93,16 +93,6 @@ int logHeight(const QTextEdit* log, int lines)
 {
     const int margins = 2 * log->frameWidth() + 2 * int(log->document()->documentMargin());
     return lines * log->fontMetrics().lineSpacing() + margins;
-}
-
-// A window the user asks for comes to the front, also when it is minimised
-// or hidden behind others.
-void bringUp(QWidget* window)
-{
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
 }
 
 }  // namespace
@@ -161,7 +151,7 @@ void FourPs::setUpDisplays()
 {
     displays = new Displays;
     ScreenFit::fitOnFirstShow(displays, this);
-    connect(ShowDAB, &QPushButton::clicked, displays, [this] { bringUp(displays); });
+    connect(ShowDAB, &QPushButton::clicked, displays, [this] { ScreenFit::bringToFront(displays); });
     connect(displays, &Displays::draw, this, &FourPs::draw);
     DispABase* lcfVsMps = displays->disp(Displays::LcfVsMps);
     connect(lcfVsMps, &DispABase::mDClicked, this, &FourPs::clearLCFvs4PS);
@@ -183,11 +173,11 @@ void FourPs::setUpMaps()
 
     ScreenFit::fitOnFirstShow(resultMap, this);
     ScreenFit::fitOnFirstShow(dataMap, this);
-    connect(ShowMap, &QPushButton::clicked, resultMap, [this] { bringUp(resultMap); });
+    connect(ShowMap, &QPushButton::clicked, resultMap, [this] { ScreenFit::bringToFront(resultMap); });
     connect(resultMap, &DispMBase::draw, this, &FourPs::drawMap);
     connect(resultMap, &DispMBase::nowPos, this, &FourPs::receiveNowPosInMap);
     connect(resultMap, &DispMBase::mDClicked, this, &FourPs::dClickedInMap);
-    connect(ShowDMap, &QPushButton::clicked, dataMap, [this] { bringUp(dataMap); });
+    connect(ShowDMap, &QPushButton::clicked, dataMap, [this] { ScreenFit::bringToFront(dataMap); });
     connect(dataMap, &DispMBase::draw, this, &FourPs::drawDMap);
     connect(dataMap, &DispMBase::nowPos, this, &FourPs::receiveNowPosInDMap);
     connect(MapWGrid, &QCheckBox::toggled, this, &FourPs::updateMaps);
