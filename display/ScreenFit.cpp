@@ -44,6 +44,10 @@ void fitNow(QWidget* window, QWidget* anchor, const Wanted& wanted)
     const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
     const QSize size = wanted ? wanted() : window->size().expandedTo(window->sizeHint());
     window->resize(fitted(size, minimum, available));
+    // A window nobody has placed is left to the window manager, unless it
+    // would open on another screen than the one asked for.
+    if (!window->testAttribute(Qt::WA_Moved) && window->screen() == screen)
+        return;
     const QRect now(window->pos(), window->size());
     const QPoint to = placed(now, available);
     if (to != now.topLeft())
@@ -55,10 +59,10 @@ namespace {
 class FirstShow : public QObject
 {
 public:
-    FirstShow(QWidget* window, QWidget* anchor, Wanted wanted)
+    FirstShow(QWidget* window, QWidget* anchorWindow, Wanted wantedSize)
         : QObject(window)
-        , anchor(anchor)
-        , wanted(std::move(wanted))
+        , anchor(anchorWindow)
+        , wanted(std::move(wantedSize))
     {
         window->installEventFilter(this);
     }
