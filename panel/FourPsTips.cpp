@@ -7,6 +7,7 @@
 #include "ARefFile.h"
 #include "DispMBase.h"
 #include "Displays.h"
+#include "MapKind.h"
 
 // Every control says what its term means: the panel is read by scientists
 // who know XAFS but not this program's abbreviations. The texts have a
@@ -31,7 +32,7 @@ void setTip(QWidget* root, const QString& name, const QString& text)
         w->setToolTip(text);
 }
 
-// What each map kind is, in the order of the kinds (0..12).
+// What each map kind is, in the order of MapKind.
 const char* const kindTexts[] = {
     QT_TRANSLATE_NOOP("PanelTips", "Ratio 1: the share of reference 1 in the pixel (for the four-points method, the fraction a of the first reference)."),
     QT_TRANSLATE_NOOP("PanelTips", "Ratio 2: the share of reference 2 in the pixel."),
@@ -151,26 +152,23 @@ void FourPs::setUpToolTips()
         ->setToolTip(tipText(QT_TRANSLATE_NOOP(
             "PanelTips", "Name of the result map file to write; \".dat\" is added when the name has another suffix.")));
 
-    const QList<QAbstractButton*> shown = {MapRatio1, MapRatio2, MapRatio3, MapRatio4, MapDMut1, MapDMut2, MapDMut3,
-                                           MapDMut4,  MapMut0,   MapC1,     MapC2,     MapValence, MapAmount};
-    const QList<QAbstractButton*> recorded = {RecRatio1, RecRatio2, RecRatio3, RecRatio4, RecDMut1, RecDMut2, RecDMut3,
-                                              RecDMut4,  RecMut0,   RecC1,     RecC2,     RecValence, RecAmount};
     const QString showIt = tipText(QT_TRANSLATE_NOOP("PanelTips", "Show in the result map. %1"));
     const QString writeIt = tipText(QT_TRANSLATE_NOOP("PanelTips", "Write as a column of the result map file. %1"));
-    for (int kind = 0; kind < shown.size(); ++kind) {
-        shown[kind]->setToolTip(showIt.arg(tipText(kindTexts[kind])));
-        recorded[kind]->setToolTip(writeIt.arg(tipText(kindTexts[kind])));
+    static_assert(sizeof kindTexts / sizeof kindTexts[0] == kMapKindCount, "one text per map kind");
+    for (int kind = 0; kind < kMapKindCount; ++kind) {
+        mapKindButtons[std::size_t(kind)]->setToolTip(showIt.arg(tipText(kindTexts[kind])));
+        recordBoxes[std::size_t(kind)]->setToolTip(writeIt.arg(tipText(kindTexts[kind])));
     }
     const QString inA = tipText(QT_TRANSLATE_NOOP("PanelTips", "Draw its histogram in \"Histgram of a\". %1"));
     const QString inDMut = tipText(QT_TRANSLATE_NOOP("PanelTips", "Draw its histogram in \"Histgram of dMut\". %1"));
     const QList<QAbstractButton*> ratioSeries = {HgRatio1, HgRatio2, HgRatio3, HgRatio4};
     const QList<QAbstractButton*> dMutSeries = {HgdMut1, HgdMut2, HgdMut3, HgdMut4};
     for (int k = 0; k < 4; ++k) {
-        ratioSeries[k]->setToolTip(inA.arg(tipText(kindTexts[k])));
-        dMutSeries[k]->setToolTip(inDMut.arg(tipText(kindTexts[4 + k])));
+        ratioSeries[k]->setToolTip(inA.arg(tipText(kindTexts[int(MapKind::Ratio1) + k])));
+        dMutSeries[k]->setToolTip(inDMut.arg(tipText(kindTexts[int(MapKind::DMut1) + k])));
     }
-    HgValence->setToolTip(inA.arg(tipText(kindTexts[11])));
-    HgAmount->setToolTip(inDMut.arg(tipText(kindTexts[12])));
+    HgValence->setToolTip(inA.arg(tipText(kindTexts[int(MapKind::Valence)])));
+    HgAmount->setToolTip(inDMut.arg(tipText(kindTexts[int(MapKind::Amount)])));
 
     for (ARefFile* row : qAsConst(refFiles.refs))
         setTips(row, referenceTips);
