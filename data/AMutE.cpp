@@ -419,7 +419,7 @@ bool AMutE::readXdiBytes(const char* data, qint64 size)
         appendPoint(angle, eV, value);
     });
     if (points.isEmpty())
-        qDebug().noquote() << "XDI file without energy and mu columns or data";
+        qCDebug(readerLog).noquote() << "XDI file without energy and mu columns or data";
     return finishRead();
 }
 

@@ -42,7 +42,7 @@ void fitNow(QWidget* window, QWidget* anchor, const Wanted& wanted)
         return;
     const QRect available = screen->availableGeometry();
     const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
-    const QSize size = wanted ? wanted() : window->size().expandedTo(window->sizeHint());
+    const QSize size = wanted ? wanted() : window->size();
     window->resize(fitted(size, minimum, available));
     // A window nobody has placed is left to the window manager, unless it
     // would open on another screen than the one asked for.

@@ -26,8 +26,7 @@ QSize fitted(const QSize& wanted, const QSize& minimum, const QRect& available);
 // it is when it already does, otherwise moved in by the least distance.
 QPoint placed(const QRect& geometry, const QRect& available);
 
-// The size a window would like; empty: the size it has or its size hint,
-// whichever is larger.
+// The size a window would like; empty: the size it has.
 using Wanted = std::function<QSize()>;
 
 // Fits `window` when it is shown for the first time, on the screen of

@@ -150,7 +150,7 @@ void FourPs::setUpFileSelectors()
 void FourPs::setUpDisplays()
 {
     displays = new Displays;
-    ScreenFit::fitOnFirstShow(displays, this);
+    ScreenFit::fitOnFirstShow(displays, this, [this] { return displays->sizeHint(); });
     connect(ShowDAB, &QPushButton::clicked, displays, [this] { ScreenFit::bringToFront(displays); });
     connect(displays, &Displays::draw, this, &FourPs::draw);
     DispABase* lcfVsMps = displays->disp(Displays::LcfVsMps);

@@ -373,6 +373,8 @@ void TestSpectrumFiles::xdiColumns_data()
 
 void TestSpectrumFiles::xdiColumns()
 {
+    // The traces asserted below are off unless asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
     QFETCH(QByteArray, bytes);
     QFETCH(bool, reads);
     QFETCH(double, energy);
