@@ -6,6 +6,13 @@
 #include <QLabel>
 #include <QScrollArea>
 
+namespace {
+
+// The window's size when the screen has room for it.
+constexpr QSize formSize(850, 853);
+
+}  // namespace
+
 Displays::Displays(QWidget* parent)
     : QFrame(parent)
 {
@@ -13,7 +20,7 @@ Displays::Displays(QWidget* parent)
     qRegisterMetaType<DispABase*>();
     setObjectName(QStringLiteral("Displays"));
     setWindowTitle(tr("Graphs"));
-    resize(850, 853);
+    resize(formSize);
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Raised);
     gridLayout = new QGridLayout(this);
@@ -85,7 +92,7 @@ QSize Displays::sizeHint() const
     // shows every graph without scrolling.
     const QMargins m = gridLayout->contentsMargins();
     const QSize around(m.left() + m.right() + 2 * frameWidth(), m.top() + m.bottom() + 2 * frameWidth());
-    return QSize(850, 853).expandedTo(contents->minimumSizeHint() + around);
+    return formSize.expandedTo(contents->minimumSizeHint() + around);
 }
 
 DispABase* Displays::disp(DispId id) const
