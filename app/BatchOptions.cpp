@@ -5,15 +5,22 @@ QString BatchOptions::usage()
     return QStringLiteral(
         "usage: ostra-batch [--write FILE] [--fields] [--timing] [--threads N] SESSION.ostra\n"
         "Loads the session into the analysis panel without a window, runs the full\n"
-        "recalculation and prints every line of the message log.\n"
+        "recalculation and prints the lines it adds to the message log.\n"
         "  --write FILE  write the result map (and its two histogram files) to FILE;\n"
         "                without it the session's own result file is written, if it names one\n"
         "  --fields      print the result and key fields as NAME<TAB>TEXT lines\n"
         "  --timing      print the seconds spent loading, in each step and in writing, to stderr\n"
         "  --threads N   use N threads (N >= 1) in every parallel step instead of one per\n"
         "                available core; the results do not depend on it\n"
+        "  -h, --help    print this text and exit\n"
+        "  --version     print the version and exit\n"
         "Exit status: 0 done; 1 the map calculation refused or the write failed;\n"
         "2 bad command line or a session that cannot be loaded.\n");
+}
+
+QString BatchOptions::version()
+{
+    return QStringLiteral("ostra-batch " OSTRA_VERSION "\n");
 }
 
 BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOptions& options,
@@ -30,6 +37,8 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
             optionsEnd = true;
         } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
             return Help;
+        } else if (a == QLatin1String("--version")) {
+            return Version;
         } else if (a == QLatin1String("--fields")) {
             o.fields = true;
         } else if (a == QLatin1String("--timing")) {

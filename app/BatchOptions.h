@@ -7,7 +7,7 @@
 //   ostra-batch [--write FILE] [--fields] [--timing] [--threads N] SESSION.ostra
 struct BatchOptions
 {
-    enum Parsed { Run, Help, Bad };
+    enum Parsed { Run, Help, Version, Bad };
 
     QString session;
     QString write;        // result map file; empty: the session's own output, if any
@@ -18,4 +18,5 @@ struct BatchOptions
     // arguments without the program name; error says what is wrong for Bad.
     static Parsed parse(const QStringList& arguments, BatchOptions& options, QString& error);
     static QString usage();
+    static QString version();
 };

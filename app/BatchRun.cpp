@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTextEdit>
 
 #include <cstdio>
 
@@ -34,12 +33,8 @@ int run(const BatchOptions& options)
 {
     Parallel::setThreads(options.threads);
     FourPs panel;
-    // The panel has already logged its own first recalculations, before
-    // there was anywhere else to send them.
-    if (const QTextEdit* log = panel.findChild<QTextEdit*>(QStringLiteral("Message"))) {
-        for (const QString& line : log->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            print(stdout, line);
-    }
+    // What the blank panel logged while it was built (its refusals of no data
+    // at all) says nothing about the session, so only what follows is printed.
     panel.messageSink = [](const QString& line) { print(stdout, line); };
     panel.overwriteWarning = [](const QString& fileName) {
         print(stderr, QStringLiteral("Over Write: The file %1 is already there.").arg(fileName));

@@ -2,17 +2,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextBrowser>
 
 #include "BusyWork.h"
 #include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
+#include "HelpPages.h"
 #include "PanelSession.h"
+#include "ScreenFit.h"
 
 Body::Body(QWidget* parent)
     : QMainWindow(parent)
@@ -37,8 +41,94 @@ Body::Body(QWidget* parent)
     // The graph and map windows are windows of their own, so closing this one
     // alone would leave them open.
     QAction* quit = file->addAction(QCoreApplication::translate("SessionMenu", "Quit"),
-                                    qApp, &QApplication::closeAllWindows, QKeySequence(Qt::CTRL + Qt::Key_Q));
+                                    this, &Body::quit, QKeySequence(Qt::CTRL + Qt::Key_Q));
     quit->setObjectName(QStringLiteral("quitAction"));
+
+    QMenu* help = menubar->addMenu(QCoreApplication::translate("HelpMenu", "Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    help->addAction(QCoreApplication::translate("HelpMenu", "Methods"), this, &Body::showMethods)
+        ->setObjectName(QStringLiteral("methodsAction"));
+    help->addAction(QCoreApplication::translate("HelpMenu", "About"), this, &Body::showAbout)
+        ->setObjectName(QStringLiteral("aboutAction"));
+
+    // The panel's own size hint is its scroll area's, which the toolkit keeps
+    // small; the window rather opens showing the whole panel when it can. Asked
+    // at the first show, when the widgets have their style and fonts.
+    ScreenFit::fitOnFirstShow(this, nullptr, [this] {
+        return fourPs->preferredSize() + (sizeHint() - fourPs->sizeHint());
+    });
+    savedInputs = inputs();
+}
+
+QByteArray Body::inputs() const
+{
+    SessionFile session = PanelSession::capture(*fourPs);
+    // Which windows are open is no work to lose.
+    session.windows.clear();
+    return session.toJson(QString());
+}
+
+bool Body::inputsChanged() const
+{
+    return inputs() != savedInputs;
+}
+
+QMessageBox::StandardButton Body::askWhetherToSave()
+{
+    if (askToSave)
+        return askToSave();
+    return QMessageBox::question(
+        this, QCoreApplication::translate("SessionMenu", "Quit"),
+        QCoreApplication::translate(
+            "SessionMenu", "The inputs have changed since the session was last opened or saved. Save the session?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+}
+
+void Body::closeEvent(QCloseEvent* event)
+{
+    if (inputsChanged()) {
+        const QMessageBox::StandardButton answer = askWhetherToSave();
+        const bool saved = answer == QMessageBox::Save
+            && (lastSession.isEmpty() ? chooseSessionToSave() : saveSession(lastSession));
+        if (answer != QMessageBox::Discard && !saved) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+void Body::showMethods()
+{
+    if (!methodsWindow) {
+        auto* page = new QTextBrowser(this);
+        page->setWindowFlag(Qt::Window);
+        page->setObjectName(QStringLiteral("methodsWindow"));
+        page->setWindowTitle(QCoreApplication::translate("HelpMenu", "Methods"));
+        page->setHtml(HelpPages::methods());
+        page->resize(640, 720);
+        ScreenFit::fitOnFirstShow(page, this);
+        methodsWindow = page;
+    }
+    ScreenFit::bringToFront(methodsWindow);
+}
+
+void Body::showAbout()
+{
+    // Not modal: the panel stays usable while it is open.
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QCoreApplication::translate("HelpMenu", "About ostra"),
+                                HelpPages::about(), QMessageBox::Close, this);
+    box->setObjectName(QStringLiteral("aboutBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void Body::quit()
+{
+    // The main window first: it may ask to save and be told to stay.
+    if (close())
+        qApp->closeAllWindows();
 }
 
 bool Body::openSession(const QString& path, QString* message)
@@ -68,6 +158,7 @@ bool Body::openSession(const QString& path, QString* message)
     fresh->show();
     PanelSession::showWindows(*fresh, session);
     lastSession = QFileInfo(path).absoluteFilePath();
+    savedInputs = inputs();
     return true;
 }
 
@@ -76,6 +167,7 @@ bool Body::saveSession(const QString& path)
     if (!PanelSession::save(*fourPs, path))
         return false;
     lastSession = QFileInfo(path).absoluteFilePath();
+    savedInputs = inputs();
     return true;
 }
 
@@ -93,7 +185,7 @@ void Body::chooseSessionToOpen()
         openSession(path);
 }
 
-void Body::chooseSessionToSave()
+bool Body::chooseSessionToSave()
 {
     QFileDialog dialog(this, QCoreApplication::translate("SessionMenu", "Save Session"), sessionDir(),
                        QCoreApplication::translate("SessionMenu", "Sessions (*.ostra)"));
@@ -101,6 +193,6 @@ void Body::chooseSessionToSave()
     dialog.setDefaultSuffix(QStringLiteral("ostra"));
     if (!lastSession.isEmpty())
         dialog.selectFile(lastSession);
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        saveSession(dialog.selectedFiles().first());
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+        && saveSession(dialog.selectedFiles().first());
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMainWindow>
+#include <QMessageBox>
+
+#include <functional>
 
 #include "ui_Body.h"
 
@@ -21,13 +25,31 @@ public:
     bool openSession(const QString& path, QString* message = nullptr);
     bool saveSession(const QString& path);
 
+    // Whether the panel's inputs differ from the last session opened or
+    // saved (from a new panel's, before either).
+    bool inputsChanged() const;
+    // Asked on closing with changed inputs: Save, Discard or Cancel. The
+    // program shows a question box; tests answer it themselves.
+    std::function<QMessageBox::StandardButton()> askToSave;
+
 public slots:
     void chooseSessionToOpen();
-    void chooseSessionToSave();
+    // True when the session was saved.
+    bool chooseSessionToSave();
+    void quit();
+    void showMethods();
+    void showAbout();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QString sessionDir() const;
+    QByteArray inputs() const;
+    QMessageBox::StandardButton askWhetherToSave();
 
     FourPs* fourPs = nullptr;
     QString lastSession;
+    QByteArray savedInputs;
+    QWidget* methodsWindow = nullptr;
 };

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -8,19 +7,19 @@
 
 int main(int argc, char* argv[])
 {
-    // The panel is a widget even when nobody sees it.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // The readers' diagnostics are for debugging the program; a batch run
-    // reports through the message log.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-
+    // Read before the application exists, so that help, the version and a
+    // bad command line are answered wherever the program runs.
+    QStringList arguments;
+    for (int k = 1; k < argc; ++k)
+        arguments << QString::fromLocal8Bit(argv[k]);
     BatchOptions options;
     QString error;
-    switch (BatchOptions::parse(app.arguments().mid(1), options, error)) {
+    switch (BatchOptions::parse(arguments, options, error)) {
     case BatchOptions::Help:
         std::fputs(qPrintable(BatchOptions::usage()), stdout);
+        return 0;
+    case BatchOptions::Version:
+        std::fputs(qPrintable(BatchOptions::version()), stdout);
         return 0;
     case BatchOptions::Bad:
         std::fprintf(stderr, "ostra-batch: %s\n%s", qPrintable(error), qPrintable(BatchOptions::usage()));
@@ -28,5 +27,10 @@ int main(int argc, char* argv[])
     case BatchOptions::Run:
         break;
     }
+
+    // The panel is a widget even when nobody sees it.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     return BatchRun::run(options);
 }

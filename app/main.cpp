@@ -6,8 +6,30 @@
 #include "Body.h"
 #include "CommandLine.h"
 
+namespace {
+
+QStringList argumentsOf(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int k = 0; k < argc; ++k)
+        arguments << QString::fromLocal8Bit(argv[k]);
+    return arguments;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
+    // Answered before the application exists, so that they also work where
+    // there is no display to connect to.
+    const CommandLine early = CommandLine::parse(argumentsOf(argc, argv));
+    if (early.action != CommandLine::Run) {
+        std::fputs(qPrintable(early.action == CommandLine::Help ? CommandLine::usage()
+                                                                : CommandLine::version()),
+                   stdout);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     const CommandLine line = CommandLine::parse(app.arguments());
 

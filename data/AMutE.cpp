@@ -1,6 +1,5 @@
 #include "AMutE.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QMap>
 #include <QStringList>
@@ -12,6 +11,7 @@
 #include "LineFields.h"
 #include "MatrixOps.h"
 #include "NumberRule.h"
+#include "ReaderLog.h"
 #include "TextLines.h"
 
 namespace {
@@ -55,7 +55,7 @@ bool simplifiedStartsWith9809(const Ch* b, const Ch* e)
 
 void logCannotOpen(const QString& path)
 {
-    qDebug().noquote() << "Can't open a XAFS file" << path;
+    qCDebug(readerLog).noquote() << "Can't open a XAFS file" << path;
 }
 
 // The state of the 9809 reader while it walks the lines.
@@ -419,7 +419,7 @@ bool AMutE::readXdiBytes(const char* data, qint64 size)
         appendPoint(angle, eV, value);
     });
     if (points.isEmpty())
-        qDebug().noquote() << "XDI file without energy and mu columns or data";
+        qCDebug(readerLog).noquote() << "XDI file without energy and mu columns or data";
     return finishRead();
 }
 

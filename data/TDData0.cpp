@@ -1,7 +1,6 @@
 #include "TDData0.h"
 
 #include <QBuffer>
-#include <QDebug>
 #include <QFile>
 #include <QTextStream>
 #include <QtEndian>
@@ -10,6 +9,7 @@
 
 #include "A2DData.h"
 #include "FileBytes.h"
+#include "ReaderLog.h"
 #include "TakeItem.h"
 
 namespace {
@@ -35,7 +35,7 @@ QString firstLine(const char* data, qint64 size)
 
 void logCannotOpen(const QString& path)
 {
-    qDebug().noquote() << "can't open" << path;
+    qCDebug(readerLog).noquote() << "can't open" << path;
 }
 
 // QFile warns on every attempt to open the empty name (a cleared selector
@@ -50,7 +50,7 @@ bool namesNoFile(const QString& path)
 
 void logNotFormat(const QString& name)
 {
-    qDebug().noquote() << name << "is not a TDData0 file.";
+    qCDebug(readerLog).noquote() << name << "is not a TDData0 file.";
 }
 
 }  // namespace
@@ -298,11 +298,11 @@ bool TDData0::save(const QString& path) const
 {
     qint64 headerSize = 0;
     const QString header = headerText(headerSize);
-    qDebug().noquote() << "2dData save:" << header << header.size();
+    qCDebug(readerLog).noquote() << "2dData save:" << header << header.size();
 
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug().noquote() << "can't open" << path << "to save 2dData";
+        qCDebug(readerLog).noquote() << "can't open" << path << "to save 2dData";
         return false;
     }
     const bool written = writeTo(file);

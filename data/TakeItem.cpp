@@ -1,6 +1,7 @@
 #include "TakeItem.h"
 
-#include <QDebug>
+#include "ReaderLog.h"
+
 
 namespace {
 
@@ -26,7 +27,7 @@ QString takeItem(const QString& line, QString& item)
     if (line.at(p) == QLatin1Char('"')) {
         const int q = line.indexOf(QLatin1Char('"'), p + 1);
         if (q < 0) {
-            qDebug().noquote()
+            qCDebug(readerLog).noquote()
                 << QStringLiteral("In a line [%1] item is started from quote but not ended by quote").arg(line);
             item = line.mid(p + 1);
             return QString();
@@ -40,7 +41,7 @@ QString takeItem(const QString& line, QString& item)
         ++w;
     item = line.mid(p, w - p);
     if (item.endsWith(QLatin1Char('"')))
-        qDebug().noquote()
+        qCDebug(readerLog).noquote()
             << QStringLiteral("In a line [%1] item is started from not quote but ended by quote").arg(line);
     return line.mid(w);
 }

@@ -1,7 +1,5 @@
 #include "TextImage.h"
 
-#include <QDebug>
-
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "A2DData.h"
 #include "FileBytes.h"
 #include "Parallel.h"
+#include "ReaderLog.h"
 #include "TextImageParser.h"
 #include "TextLines.h"
 
@@ -254,7 +253,7 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
 
     if (pair)
         image.sizeFromCoordinates();
-    qDebug() << "size" << image.width << image.height;
+    qCDebug(readerLog) << "size" << image.width << image.height;
     result.loaded = image.width > 0 && image.height > 0 && !image.pixels.isEmpty();
     return result;
 }

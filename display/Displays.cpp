@@ -4,6 +4,14 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
+
+namespace {
+
+// The window's size when the screen has room for it.
+constexpr QSize formSize(850, 853);
+
+}  // namespace
 
 Displays::Displays(QWidget* parent)
     : QFrame(parent)
@@ -11,18 +19,28 @@ Displays::Displays(QWidget* parent)
     qRegisterMetaType<Displays::DispId>();
     qRegisterMetaType<DispABase*>();
     setObjectName(QStringLiteral("Displays"));
-    setWindowTitle(tr("Frame"));
-    resize(850, 853);
+    setWindowTitle(tr("Graphs"));
+    resize(formSize);
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Raised);
     gridLayout = new QGridLayout(this);
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
     gridLayout->setSpacing(2);
     gridLayout->setContentsMargins(2, 2, 2, 2);
-    DispL = new QGridLayout;
+    // On a screen narrower than the grid the graphs scroll, rather than the
+    // window reaching beyond the screen.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("DispScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    contents = new QWidget;
+    contents->setObjectName(QStringLiteral("DispContents"));
+    DispL = new QGridLayout(contents);
     DispL->setObjectName(QStringLiteral("DispL"));
     DispL->setSpacing(2);
-    gridLayout->addLayout(DispL, 0, 0);
+    DispL->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(contents);
+    gridLayout->addWidget(scroll, 0, 0);
 
     struct Place {
         DispId id;
@@ -66,6 +84,15 @@ void Displays::addDisp(DispABase* frame, const QString& title, DispId id, int co
     connect(frame, &DispABase::mPressed, this, &Displays::receiveMPressed);
     connect(frame, &DispABase::mDragging, this, &Displays::receiveMDragging);
     connect(frame, &DispABase::mReleased, this, &Displays::receiveMReleased);
+}
+
+QSize Displays::sizeHint() const
+{
+    // The scroll area hides the grid's minimum; a screen with room for it
+    // shows every graph without scrolling.
+    const QMargins m = gridLayout->contentsMargins();
+    const QSize around(m.left() + m.right() + 2 * frameWidth(), m.top() + m.bottom() + 2 * frameWidth());
+    return formSize.expandedTo(contents->minimumSizeHint() + around);
 }
 
 DispABase* Displays::disp(DispId id) const

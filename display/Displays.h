@@ -21,6 +21,8 @@ public:
 
     explicit Displays(QWidget* parent = nullptr);
 
+    QSize sizeHint() const override;
+
     // A column or row below 0 (notPlaced) registers the frame without placing it.
     static constexpr int notPlaced = -1;
     void addDisp(DispABase* frame, const QString& title, DispId id, int column, int row,
@@ -44,6 +46,7 @@ private:
     DispABase* senderFrame() const;
 
     QGridLayout* gridLayout;
+    QWidget* contents;
     QGridLayout* DispL;
     QList<DispABase*> frames;
     QList<DispId> ids;

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 
+#include "ScreenFit.h"
+
 PopBase::PopBase(QWidget* parent)
     : QFrame(parent, Qt::Window)
 {
@@ -12,6 +14,7 @@ PopBase* PopBase::forFrame(QWidget* frame)
 {
     auto* pop = new PopBase(frame);
     pop->resize(800, 600);
+    ScreenFit::fitOnFirstShow(pop, frame);
     return pop;
 }
 

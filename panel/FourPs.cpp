@@ -2,7 +2,9 @@
 
 #include <QButtonGroup>
 #include <QDir>
+#include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <iterator>
 
@@ -21,12 +23,14 @@
 #include "HistogramRanges.h"
 #include "MarkLine.h"
 #include "MarkLines.h"
+#include "ScreenFit.h"
 
 FourPs::FourPs(QWidget* parent)
     : QFrame(parent)
 {
     mapResult.store = MapResult::Store::Planes;
     setupUi(this);
+    setUpLog();
     setUpReferenceRows();
     setUpFileSelectors();
     setUpDisplays();
@@ -50,6 +54,7 @@ FourPs::FourPs(QWidget* parent)
     setUpMarkers();
     wireHistogramSeries();
     wireGraphs();
+    setUpToolTips();
 
     receiveNewDir(QDir::currentPath());
 }
@@ -77,6 +82,41 @@ FourPs::~FourPs()
 }
 
 // ---- construction ----
+
+namespace {
+
+// Lines of log the splitter starts with, and the fewest it can be dragged to.
+constexpr int logLinesShown = 6;
+constexpr int logLinesAtLeast = 3;
+
+int logHeight(const QTextEdit* log, int lines)
+{
+    const int margins = 2 * log->frameWidth() + 2 * int(log->document()->documentMargin());
+    return lines * log->fontMetrics().lineSpacing() + margins;
+}
+
+}  // namespace
+
+void FourPs::setUpLog()
+{
+    // The panel scrolls and the log stays in sight below it: the panel is
+    // taller than many screens, and the log says why a calculation refused.
+    Message->setMinimumHeight(logHeight(Message, logLinesAtLeast));
+    panelSplitter->setStretchFactor(0, 1);
+    panelSplitter->setStretchFactor(1, 0);
+    panelSplitter->setSizes({panelContents->sizeHint().height(), logHeight(Message, logLinesShown)});
+}
+
+QSize FourPs::preferredSize() const
+{
+    const QSize contents = panelContents->sizeHint();
+    const int scrollBar = panelScroll->verticalScrollBar()->sizeHint().width();
+    const QMargins m = gridLayout->contentsMargins();
+    const int frames = 2 * frameWidth() + 2 * panelScroll->frameWidth();
+    return QSize(contents.width() + scrollBar + m.left() + m.right() + frames,
+                 contents.height() + panelSplitter->handleWidth() + logHeight(Message, logLinesShown)
+                     + m.top() + m.bottom() + frames);
+}
 
 void FourPs::setUpReferenceRows()
 {
@@ -110,7 +150,8 @@ void FourPs::setUpFileSelectors()
 void FourPs::setUpDisplays()
 {
     displays = new Displays;
-    connect(ShowDAB, &QPushButton::clicked, displays, &QWidget::show);
+    ScreenFit::fitOnFirstShow(displays, this, [this] { return displays->sizeHint(); });
+    connect(ShowDAB, &QPushButton::clicked, displays, [this] { ScreenFit::bringToFront(displays); });
     connect(displays, &Displays::draw, this, &FourPs::draw);
     DispABase* lcfVsMps = displays->disp(Displays::LcfVsMps);
     connect(lcfVsMps, &DispABase::mDClicked, this, &FourPs::clearLCFvs4PS);
@@ -130,11 +171,13 @@ void FourPs::setUpMaps()
     dataMap->titleLabel()->setText(tr("Data Map"));
     dataMap->setWindowTitle(tr("Data Map"));
 
-    connect(ShowMap, &QPushButton::clicked, resultMap, &QWidget::show);
+    ScreenFit::fitOnFirstShow(resultMap, this);
+    ScreenFit::fitOnFirstShow(dataMap, this);
+    connect(ShowMap, &QPushButton::clicked, resultMap, [this] { ScreenFit::bringToFront(resultMap); });
     connect(resultMap, &DispMBase::draw, this, &FourPs::drawMap);
     connect(resultMap, &DispMBase::nowPos, this, &FourPs::receiveNowPosInMap);
     connect(resultMap, &DispMBase::mDClicked, this, &FourPs::dClickedInMap);
-    connect(ShowDMap, &QPushButton::clicked, dataMap, &QWidget::show);
+    connect(ShowDMap, &QPushButton::clicked, dataMap, [this] { ScreenFit::bringToFront(dataMap); });
     connect(dataMap, &DispMBase::draw, this, &FourPs::drawDMap);
     connect(dataMap, &DispMBase::nowPos, this, &FourPs::receiveNowPosInDMap);
     connect(MapWGrid, &QCheckBox::toggled, this, &FourPs::updateMaps);

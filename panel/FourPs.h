@@ -66,6 +66,11 @@ public:
     // that batch runs can time the steps one by one.
     void setHistogramRanges();
 
+    // The size at which the whole panel shows without scrolling, with a few
+    // lines of log below it; the main window opens at it when the screen has
+    // room.
+    QSize preferredSize() const;
+
     // ---- access for the program shell, sessions, batch runs and tests ----
     const QVector<ARefFile*>& referenceRows() const { return refFiles.refs; }
     const QVector<AXafsFileSelect*>& spectrumSelectors() const { return spectrumSelects; }
@@ -139,6 +144,7 @@ private:
     // ---- construction (FourPs.cpp), in the order the constructor runs ----
     void setUpReferenceRows();
     void setUpFileSelectors();
+    void setUpLog();
     void setUpDisplays();
     void setUpMaps();
     void setUpButtonGroups();
@@ -148,6 +154,7 @@ private:
     void setUpConditions();
     void setUpMarkers();
     void wireHistogramSeries();
+    void setUpToolTips();  // FourPsTips.cpp
     // ---- energy-point table (FourPsTable.cpp) ----
     void buildEnergyTable();
     void setEnergyDefaults();

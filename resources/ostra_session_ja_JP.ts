@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>AFileSelect</name>
+    <message>
+        <source>All files (*)</source>
+        <translation>すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Data files (*.dat *.txt *.xdi *.2dd)</source>
+        <translation>データファイル (*.dat *.txt *.xdi *.2dd)</translation>
+    </message>
+    <message>
+        <source>Data files (*.dat)</source>
+        <translation>データファイル (*.dat)</translation>
+    </message>
+</context>
+<context>
     <name>BusyWork</name>
     <message>
         <source>Loading %1</source>
@@ -154,6 +169,10 @@
 <context>
     <name>Displays</name>
     <message>
+        <source>Graphs</source>
+        <translation>グラフ</translation>
+    </message>
+    <message>
         <source>LCF vs MPS</source>
         <translatorcomment>Shown as it is: the original catalogue translates the graph&apos;s older title only.</translatorcomment>
         <translation>LCF vs MPS</translation>
@@ -187,6 +206,96 @@
     </message>
 </context>
 <context>
+    <name>HelpMenu</name>
+    <message>
+        <source>Help</source>
+        <translation>ヘルプ</translation>
+    </message>
+    <message>
+        <source>Methods</source>
+        <translation>解析手法</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>ostraについて</translation>
+    </message>
+    <message>
+        <source>About ostra</source>
+        <translation>ostraについて</translation>
+    </message>
+</context>
+<context>
+    <name>HelpPages</name>
+    <message>
+        <source>Methods</source>
+        <translation>解析手法</translation>
+    </message>
+    <message>
+        <source>Every method works on the rows of the energy-point table ticked &quot;Use&quot; and on the reference rows ticked &quot;Use&quot; that hold a spectrum. The &quot;Calc.&quot; button beside the result field calculates the target spectrum; the &quot;Calc.&quot; button under the table calculates every pixel of the images, which the maps and histograms show. Any change of an input calculates everything again; the message log says why a calculation refused to run.</source>
+        <translation>どの方法も、エネルギー点の表で「使用」を付けた行と、「使用」を付けスペクトルのある標準の行を使います。結果欄の横の「計算」ボタンは未知試料のスペクトルを、表の下の「計算」ボタンは画像のすべての画素を計算し、その結果をマップとヒストグラムが表示します。入力を変えるたびにすべてが計算し直されます。計算が行われなかった理由はメッセージ欄に出ます。</translation>
+    </message>
+    <message>
+        <source>Victoreen lines and edge jump</source>
+        <translation>Vic.線とエッジジャンプ</translation>
+    </message>
+    <message>
+        <source>Every spectrum gets two Victoreen lines A + B lambda^3 + C lambda^4 (lambda the wavelength): one fitted below &quot;Pre Edge End&quot;, one above &quot;Post Edge Start&quot;, both relative to &quot;Edge[eV]&quot;. Their gap at the edge is the edge jump, the step of mu t, which is proportional to the amount of absorber (dMut). Under &quot;More Conds&quot;, &quot;Refs: Sub.&quot; and &quot;Target: Sub.&quot; choose which line is subtracted before the values enter the table.</source>
+        <translation>各スペクトルには2本のVic.(Victoreen)線 A + Bλ^3 + Cλ^4(λは波長)が当てはめられます。1本は「プレエッジ終点」より下、もう1本は「ポストエッジ始点」より上で、どちらも「吸収端[eV]」からの相対値です。吸収端での2本の差がエッジジャンプ、すなわちmu tの段差で、吸収原子の量(dMut)に比例します。「詳細条件」の「標準: 差引」と「未知試料: 差引」で、表に値を入れる前に引く線を選びます。</translation>
+    </message>
+    <message>
+        <source>Non-isosbestic-point method (&quot;Non Equiv. Meth.&quot;)</source>
+        <translation>非等吸収点法</translation>
+    </message>
+    <message>
+        <source>Fits mu t at every used energy as a weighted sum of the reference spectra plus a background, &quot;Linear&quot; (C0 + C1 E) or &quot;Vic.&quot; (C0 + C1 lambda^3 + C2 lambda^4). Needs at least two references with a spectrum, and at least as many used rows as unknowns: the number of references plus 2 (&quot;Linear&quot;) or plus 3 (&quot;Vic.&quot;). It needs no isosbestic point and no V point.</source>
+        <translation>使う各エネルギーでのmu tを、標準スペクトルの重み付き和とバックグラウンド(「直線」C0 + C1 E、または「Vic.」C0 + C1 λ^3 + C2 λ^4)で当てはめます。スペクトルのある標準が2つ以上と、未知数以上の使用行(標準の数+2(「直線」)または+3(「Vic.」))が必要です。等吸収点もV点も要りません。</translation>
+    </message>
+    <message>
+        <source>Result: &quot;Result of NEQ :: r1 : r2 ..., Valence = v, t = t&quot;. The r are the references&apos; Ratios, their shares of the edge jump; v is the valence, the references&apos; valences weighted by the fit; t is the total edge jump, also shown in &quot;Amount dMut&quot;. Each reference row shows its Ratio and its dMut, its part of the edge jump. Per pixel: maps of Valence, Amount (t), Ratio 1 to 4, dMut 1 to 4 and the background terms mu0 (C0), C1 and C2.</source>
+        <translation>結果: 「非等吸収点法結果 :: r1 : r2 ..., 価数 = v, t = t」。rは標準の比率(エッジジャンプに占める割合)、vは価数(標準の価数をフィットで重み付けしたもの)、tは全エッジジャンプで「総量dMut」にも表示されます。標準の各行にはその比率とdMut(エッジジャンプのうちその標準による分)が表示されます。画素ごとには、価数、総量(t)、比率1〜4、dMut 1〜4、バックグラウンドの項mu0(C0)、C1、C2のマップになります。</translation>
+    </message>
+    <message>
+        <source>Four-points method (&quot;multi points&quot;)</source>
+        <translation>4点法(「多点法」)</translation>
+    </message>
+    <message>
+        <source>Uses the first two references in use and their valences. The used rows are isosbestic points, energies where the two references absorb alike once scaled by their edge jumps, except the V point (column &quot;Non Equiv.&quot;), an energy where they differ. &quot;3ps&quot; takes three rows (two isosbestic points and V); &quot;Exact 4 points&quot; takes four and solves t, mu0 and k exactly through the three isosbestic points; &quot;Least Square&quot; (&quot;4ps2&quot;) takes four or more and finds them by least squares over all isosbestic points.</source>
+        <translation>使う標準の最初の2つとその価数を使います。使用行は等吸収点(2つの標準がエッジジャンプで揃えると同じだけ吸収するエネルギー)ですが、V点(「非等吸収点」の列)だけは吸収が異なるエネルギーです。「3点法」は3行(等吸収点2つとV点)、「厳密4点」は4行を使い、t、mu0、kを3つの等吸収点から厳密に解きます。「最小二乗」(「4点法2」)は4行以上を使い、すべての等吸収点から最小二乗法で求めます。</translation>
+    </message>
+    <message>
+        <source>Results: &quot;3ps: a = ..., Valence = ...&quot;, &quot;a = ..., Valence = ..., t/ts = ...&quot; (exact) and &quot;4ps2: a = ..., Valence = ..., t/ts = ...&quot;. a is the fraction of the first reference, Valence = a v1 + (1 - a) v2, and t/ts the thickness relative to the references. Per pixel it gives a and t: the valence and thickness histograms and the columns of the result file.</source>
+        <translation>結果: 「3点法: a = ..., 価数 = ...」、「a = ..., 価数 = ..., t/ts = ...」(厳密4点)、「4点法2: a = ..., 価数 = ..., t/ts = ...」。aは第1の標準の割合、価数 = a v1 + (1 - a) v2、t/tsは標準に対する相対的な厚さです。画素ごとにはaとtを求め、価数と厚さのヒストグラムと結果ファイルの列になります。</translation>
+    </message>
+    <message>
+        <source>Linear combination fit (&quot;LCF&quot;)</source>
+        <translation>線形結合フィット(「LCF」)</translation>
+    </message>
+    <message>
+        <source>Fits the target spectrum, normalised by its two Victoreen lines, between the lowest and the highest energy of the rows ticked &quot;LCF F.P.&quot; (at least two), as a weighted sum of the normalised spectra of the references in use (at least two) plus a constant. Result: &quot;Result of LCF :: f1 : f2 ..., Valence = v, Base = b&quot;: the weights scaled to sum to one, the valence from the weights, and the constant. Each fit adds a point to &quot;LCF vs MPS&quot;, the LCF valence against that of the last target calculation; the fitted curve is drawn in &quot;Muts&quot;.</source>
+        <translation>2本のVic.線で規格化した未知試料のスペクトルを、「LCF範囲」を付けた行(2行以上)の最低と最高のエネルギーの間で、規格化した使用中の標準スペクトル(2つ以上)の重み付き和と定数で当てはめます。結果: 「LCF結果 :: f1 : f2 ..., 価数 = v, ベース = b」。合計が1になるようにした重み、重みから求めた価数、定数です。フィットのたびに「LCF vs MPS」に、LCFの価数と直前の未知試料の計算の価数の点が加わり、フィットした曲線が「Muts」に描かれます。</translation>
+    </message>
+    <message>
+        <source>Result files</source>
+        <translation>結果ファイル</translation>
+    </message>
+    <message>
+        <source>&quot;Write&quot; calculates the maps again and writes the result map file: a four-points result in fixed columns, a non-isosbestic-point result in the columns ticked under &quot;Record Select&quot;. Two histogram files, NAME_HGAlpha and NAME_HGThick, are written beside it.</source>
+        <translation>「作成」はマップを計算し直して結果マップファイルを書きます。多点法の結果は決まった列で、非等吸収点法の結果は「記録選択」で付けた列で書かれます。その横に2つのヒストグラムファイル NAME_HGAlpha と NAME_HGThick が書かれます。</translation>
+    </message>
+    <message>
+        <source>Valence, fraction and thickness maps from XAFS images at a few energies and the spectra of up to four references.</source>
+        <translation>数点のエネルギーでのXAFS画像と最大4つの標準のスペクトルから、価数、割合、厚さのマップを求めます。</translation>
+    </message>
+    <message>
+        <source>Built with Qt %1, running with Qt %2.</source>
+        <translation>Qt %1 でビルド、Qt %2 で実行中。</translation>
+    </message>
+    <message>
+        <source>Licensed under the MIT licence: see the LICENSE file that comes with the program.</source>
+        <translation>MITライセンスで提供されます。プログラムに付属のLICENSEファイルを見てください。</translation>
+    </message>
+</context>
+<context>
     <name>PanelSession</name>
     <message>
         <source>Can&apos;t read the session file [%1]: %2</source>
@@ -211,6 +320,357 @@
     <message>
         <source>Saved the session [%1]</source>
         <translation>セッション[%1]を保存しました。</translation>
+    </message>
+</context>
+<context>
+    <name>PanelTips</name>
+    <message>
+        <source>Ratio 1: the share of reference 1 in the pixel (for the four-points method, the fraction a of the first reference).</source>
+        <translation>比率1: 画素に占める標準1の割合(多点法では第1の標準の割合a)。</translation>
+    </message>
+    <message>
+        <source>Ratio 2: the share of reference 2 in the pixel.</source>
+        <translation>比率2: 画素に占める標準2の割合。</translation>
+    </message>
+    <message>
+        <source>Ratio 3: the share of reference 3 in the pixel.</source>
+        <translation>比率3: 画素に占める標準3の割合。</translation>
+    </message>
+    <message>
+        <source>Ratio 4: the share of reference 4 in the pixel.</source>
+        <translation>比率4: 画素に占める標準4の割合。</translation>
+    </message>
+    <message>
+        <source>dMut 1: the part of the pixel&apos;s edge jump (the step of mu t at the edge) due to reference 1, that is the amount of absorber in that state (non-isosbestic-point method).</source>
+        <translation>dMut 1: 画素のエッジジャンプ(吸収端でのmu tの段差)のうち標準1による分、すなわちその状態の吸収原子の量(非等吸収点法)。</translation>
+    </message>
+    <message>
+        <source>dMut 2: the part of the pixel&apos;s edge jump due to reference 2 (non-isosbestic-point method).</source>
+        <translation>dMut 2: 画素のエッジジャンプのうち標準2による分(非等吸収点法)。</translation>
+    </message>
+    <message>
+        <source>dMut 3: the part of the pixel&apos;s edge jump due to reference 3 (non-isosbestic-point method).</source>
+        <translation>dMut 3: 画素のエッジジャンプのうち標準3による分(非等吸収点法)。</translation>
+    </message>
+    <message>
+        <source>dMut 4: the part of the pixel&apos;s edge jump due to reference 4 (non-isosbestic-point method).</source>
+        <translation>dMut 4: 画素のエッジジャンプのうち標準4による分(非等吸収点法)。</translation>
+    </message>
+    <message>
+        <source>mu0: the constant term C0 of the background of the non-isosbestic-point method.</source>
+        <translation>mu0: 非等吸収点法のバックグラウンドの定数項C0。</translation>
+    </message>
+    <message>
+        <source>C1: the background term in E (&quot;Linear&quot;) or in lambda^3 (&quot;Vic.&quot;) of the non-isosbestic-point method.</source>
+        <translation>C1: 非等吸収点法のバックグラウンドのEの項(「直線」)またはλ^3の項(「Vic.」)。</translation>
+    </message>
+    <message>
+        <source>C2: the background term in lambda^4 of the non-isosbestic-point method (&quot;Vic.&quot; only; 0 for &quot;Linear&quot;).</source>
+        <translation>C2: 非等吸収点法のバックグラウンドのλ^4の項(「Vic.」のみ。「直線」では0)。</translation>
+    </message>
+    <message>
+        <source>Valence: the references&apos; valences weighted by their shares.</source>
+        <translation>価数: 標準の価数をそれぞれの割合で重み付けしたもの。</translation>
+    </message>
+    <message>
+        <source>Amount: the total edge jump t of the pixel, the amount of absorber (for the four-points method, the thickness relative to the references).</source>
+        <translation>総量: 画素の全エッジジャンプt、すなわち吸収原子の量(多点法では標準に対する相対的な厚さ)。</translation>
+    </message>
+    <message>
+        <source>Amount dMut: the target&apos;s total edge jump t from the non-isosbestic-point method, a measure of the amount of absorber.</source>
+        <translation>総量dMut: 非等吸収点法による未知試料の全エッジジャンプt。吸収原子の量の目安です。</translation>
+    </message>
+    <message>
+        <source>Spectra drawn in &quot;Muts&quot; for comparison only; they take no part in any calculation.</source>
+        <translation>「Muts」に比較のためだけに描くスペクトル。計算には使いません。</translation>
+    </message>
+    <message>
+        <source>Remove the display-only spectrum chosen in the list.</source>
+        <translation>一覧で選んだ表示のみのスペクトルを外します。</translation>
+    </message>
+    <message>
+        <source>Draw the spectra in &quot;Muts&quot; as measured.</source>
+        <translation>「Muts」のスペクトルを測定値のまま描きます。</translation>
+    </message>
+    <message>
+        <source>Draw the spectra in &quot;Muts&quot; with their pre-edge Victoreen line subtracted.</source>
+        <translation>「Muts」のスペクトルをプレエッジのVic.線を引いて描きます。</translation>
+    </message>
+    <message>
+        <source>Draw the spectra in &quot;Muts&quot; with the pre-edge line subtracted and divided by the edge jump.</source>
+        <translation>「Muts」のスペクトルをプレエッジ線を引き、エッジジャンプで割って描きます。</translation>
+    </message>
+    <message>
+        <source>Draw the spectra in &quot;Muts&quot; normalised by their two Victoreen lines: 0 on the pre-edge line, 1 on the post-edge line.</source>
+        <translation>「Muts」のスペクトルを2本のVic.線で規格化して描きます。プレエッジ線上が0、ポストエッジ線上が1です。</translation>
+    </message>
+    <message>
+        <source>Show the whole energy range of the spectra in &quot;Muts&quot;, not only the range around the edge.</source>
+        <translation>「Muts」にスペクトルの全エネルギー範囲を表示します(吸収端付近だけでなく)。</translation>
+    </message>
+    <message>
+        <source>Outline the pixels of the maps where they are large enough to see.</source>
+        <translation>マップの画素の輪郭を、見分けられる大きさのときに描きます。</translation>
+    </message>
+    <message>
+        <source>Open the data map: the absorbance image of the energy-point row chosen under &quot;Show Map&quot;.</source>
+        <translation>データマップを開きます。「表示マップ」で選んだエネルギー点の行の吸光度画像です。</translation>
+    </message>
+    <message>
+        <source>Open the result map: the quantity chosen in &quot;Map Select&quot;, pixel by pixel.</source>
+        <translation>結果マップを開きます。「マップ選択」で選んだ量を画素ごとに表示します。</translation>
+    </message>
+    <message>
+        <source>Open the graph window: the spectra, &quot;Muts&quot;, &quot;LCF vs MPS&quot;, the histograms and the dMut/valence scatter.</source>
+        <translation>グラフウィンドウを開きます。スペクトル、「Muts」、「LCF vs MPS」、ヒストグラム、dMutと価数の散布図です。</translation>
+    </message>
+    <message>
+        <source>Edge energy E0 in eV. The edge found in a reference file is written here; the Victoreen lines of every spectrum are fitted relative to it.</source>
+        <translation>吸収端エネルギーE0 [eV]。標準ファイルに見つかった吸収端がここに書かれ、すべてのスペクトルのVic.線はこれを基準に当てはめられます。</translation>
+    </message>
+    <message>
+        <source>End of the pre-edge region in eV, relative to E0. The pre-edge Victoreen line A + B lambda^3 + C lambda^4 (lambda the wavelength) is fitted to the points below it.</source>
+        <translation>プレエッジ領域の終点 [eV](E0からの相対値)。プレエッジのVic.線 A + Bλ^3 + Cλ^4(λは波長)をこれより下の点に当てはめます。</translation>
+    </message>
+    <message>
+        <source>Start of the post-edge region in eV, relative to E0. The post-edge Victoreen line is fitted to the points above it; the gap between the two lines at E0 is the edge jump.</source>
+        <translation>ポストエッジ領域の始点 [eV](E0からの相対値)。ポストエッジのVic.線をこれより上の点に当てはめます。E0での2本の線の差がエッジジャンプです。</translation>
+    </message>
+    <message>
+        <source>LCF: linear combination fit of the target spectrum, normalised by its two Victoreen lines, as a sum of the normalised reference spectra plus a constant, between the lowest and highest energy of the rows ticked &quot;LCF F.P.&quot;.</source>
+        <translation>LCF: 2本のVic.線で規格化した未知試料のスペクトルを、規格化した標準スペクトルの和と定数で表す線形結合フィット。「LCF範囲」を付けた行の最低と最高のエネルギーの間で行います。</translation>
+    </message>
+    <message>
+        <source>Result of LCF :: the fractions of the references, the valence, and Base, the constant of the fit. Each fit adds a point to &quot;LCF vs MPS&quot;.</source>
+        <translation>LCF結果 :: 標準の割合、価数、ベース(フィットの定数)。フィットのたびに「LCF vs MPS」に点が加わります。</translation>
+    </message>
+    <message>
+        <source>Calculate the target spectrum with the chosen method.</source>
+        <translation>選んだ方法で未知試料のスペクトルを計算します。</translation>
+    </message>
+    <message>
+        <source>Result for the target. Four-points method: a (the fraction of the first reference), Valence and t/ts (the thickness relative to the references); &quot;3ps:&quot; marks the three-point form, &quot;4ps2:&quot; the least-square form. Non-isosbestic-point method: the references&apos; Ratios, Valence and t (the total edge jump).</source>
+        <translation>未知試料の結果。多点法: a(第1の標準の割合)、価数、t/ts(標準に対する相対的な厚さ)。「3点法:」は3点の形、「4点法2:」は最小二乗の形の印です。非等吸収点法: 標準の比率、価数、t(全エッジジャンプ)。</translation>
+    </message>
+    <message>
+        <source>Four-points method, on the first two references: isosbestic energy points, where the two references absorb alike once scaled by their edge jumps, and one V point where they differ. &quot;3ps&quot;: two isosbestic points and V; &quot;Exact 4 points&quot;: three and V, solved exactly; &quot;4ps2&quot; (Least Square): four rows or more, by least squares.</source>
+        <translation>多点法(最初の2つの標準を使用): 2つの標準がエッジジャンプで揃えると同じだけ吸収する等吸収点のエネルギーと、吸収が異なるV点1つを使います。「3点法」(3ps): 等吸収点2つとV点。「厳密4点」(Exact 4 points): 等吸収点3つとV点を厳密に解きます。「最小二乗」(4ps2、結果の印は「4点法2」): 4行以上を最小二乗法で解きます。</translation>
+    </message>
+    <message>
+        <source>Non-isosbestic-point method: fits mu t at every used energy as a weighted sum of the reference spectra plus a linear or Victoreen background. Needs no isosbestic point and no V point, but at least as many used rows as unknowns (the references plus 2, plus 3 with &quot;Vic.&quot;).</source>
+        <translation>非等吸収点法: 使う各エネルギーでのmu tを、標準スペクトルの重み付き和と直線またはVic.のバックグラウンドで当てはめます。等吸収点もV点も要りませんが、未知数以上の行が必要です(標準の数+2、「Vic.」では+3)。</translation>
+    </message>
+    <message>
+        <source>Show further conditions: the background line subtracted from the spectra, the four-points form, the background of the non-isosbestic-point method.</source>
+        <translation>詳細条件を表示します。スペクトルから引くバックグラウンド線、多点法の方式、非等吸収点法のバックグラウンドです。</translation>
+    </message>
+    <message>
+        <source>Subtract the pre-edge Victoreen line from the reference spectra before their values enter the table.</source>
+        <translation>表に値を入れる前に、標準スペクトルからプレエッジのVic.線を引きます。</translation>
+    </message>
+    <message>
+        <source>Subtract the post-edge Victoreen line from the reference spectra before their values enter the table.</source>
+        <translation>表に値を入れる前に、標準スペクトルからポストエッジのVic.線を引きます。</translation>
+    </message>
+    <message>
+        <source>Subtract the pre-edge Victoreen line from the target spectrum.</source>
+        <translation>未知試料のスペクトルからプレエッジのVic.線を引きます。</translation>
+    </message>
+    <message>
+        <source>Subtract the post-edge Victoreen line from the target spectrum.</source>
+        <translation>未知試料のスペクトルからポストエッジのVic.線を引きます。</translation>
+    </message>
+    <message>
+        <source>Exact 4 points: t, mu0 and k solved exactly through three isosbestic points (four rows in use). Shown for reference; not changeable.</source>
+        <translation>厳密4点: t、mu0、kを3つの等吸収点から厳密に解きます(使用4行)。参考の表示で、変更できません。</translation>
+    </message>
+    <message>
+        <source>Least Square (&quot;4ps2&quot;): t, mu0 and k by least squares over all isosbestic points (four rows or more); t/ts is the thickness relative to the references.</source>
+        <translation>最小二乗(「4点法2」): t、mu0、kをすべての等吸収点から最小二乗法で求めます(4行以上)。t/tsは標準に対する相対的な厚さです。</translation>
+    </message>
+    <message>
+        <source>Background of the non-isosbestic-point method: a straight line C0 + C1 E.</source>
+        <translation>非等吸収点法のバックグラウンド: 直線 C0 + C1 E。</translation>
+    </message>
+    <message>
+        <source>Background of the non-isosbestic-point method: a Victoreen curve C0 + C1 lambda^3 + C2 lambda^4 (needs one more used row).</source>
+        <translation>非等吸収点法のバックグラウンド: Vic.曲線 C0 + C1 λ^3 + C2 λ^4(使用する行が1つ多く必要)。</translation>
+    </message>
+    <message>
+        <source>Calculate the maps over every pixel of the images with the chosen method, and their histograms.</source>
+        <translation>選んだ方法で画像のすべての画素のマップとそのヒストグラムを計算します。</translation>
+    </message>
+    <message>
+        <source>Calculate the maps and write the result map file with the recorded quantities, and its two histogram files beside it.</source>
+        <translation>マップを計算し、記録する量を結果マップファイルに、2つのヒストグラムファイルをその横に書きます。</translation>
+    </message>
+    <message>
+        <source>mu0: the constant background term of the non-isosbestic-point method. No graph draws its histogram.</source>
+        <translation>mu0: 非等吸収点法のバックグラウンドの定数項。そのヒストグラムを描くグラフはありません。</translation>
+    </message>
+    <message>
+        <source>C1: a background term of the non-isosbestic-point method. No graph draws its histogram.</source>
+        <translation>C1: 非等吸収点法のバックグラウンドの項。そのヒストグラムを描くグラフはありません。</translation>
+    </message>
+    <message>
+        <source>C2: a background term of the non-isosbestic-point method. No graph draws its histogram.</source>
+        <translation>C2: 非等吸収点法のバックグラウンドの項。そのヒストグラムを描くグラフはありません。</translation>
+    </message>
+    <message>
+        <source>Lower end of the valence and ratio histograms.</source>
+        <translation>価数と比率のヒストグラムの下端。</translation>
+    </message>
+    <message>
+        <source>Upper end of the valence and ratio histograms.</source>
+        <translation>価数と比率のヒストグラムの上端。</translation>
+    </message>
+    <message>
+        <source>Number of bins of the valence and ratio histograms.</source>
+        <translation>価数と比率のヒストグラムのビンの数。</translation>
+    </message>
+    <message>
+        <source>Set the valence range from the references&apos; valences at every calculation.</source>
+        <translation>計算のたびに価数の範囲を標準の価数から決めます。</translation>
+    </message>
+    <message>
+        <source>Lower end of the dMut (edge jump) histograms.</source>
+        <translation>dMut(エッジジャンプ)のヒストグラムの下端。</translation>
+    </message>
+    <message>
+        <source>Upper end of the dMut (edge jump) histograms.</source>
+        <translation>dMut(エッジジャンプ)のヒストグラムの上端。</translation>
+    </message>
+    <message>
+        <source>Number of bins of the dMut histograms.</source>
+        <translation>dMutのヒストグラムのビンの数。</translation>
+    </message>
+    <message>
+        <source>Set the dMut range from the data at every calculation.</source>
+        <translation>計算のたびにdMutの範囲をデータから決めます。</translation>
+    </message>
+    <message>
+        <source>Message log: results, and why a calculation refused to run. The newest line is at the bottom; drag the bar above to make it taller.</source>
+        <translation>メッセージ: 結果と、計算が行われなかった理由。最新の行が一番下です。上の境界をドラッグすると高くできます。</translation>
+    </message>
+    <message>
+        <source>Choose a file. In the dialog, a highlighted file is read at once.</source>
+        <translation>ファイルを選びます。ダイアログで選択したファイルはすぐに読み込まれます。</translation>
+    </message>
+    <message>
+        <source>The chosen file. A file dropped here is chosen too.</source>
+        <translation>選んだファイル。ここにファイルをドロップしても選べます。</translation>
+    </message>
+    <message>
+        <source>Clear the file name.</source>
+        <translation>ファイル名を消します。</translation>
+    </message>
+    <message>
+        <source>dE in eV: the energy shift of this spectrum; its energies are used as E - dE.</source>
+        <translation>dE [eV]: このスペクトルのエネルギーのずれ。エネルギーは E - dE として使われます。</translation>
+    </message>
+    <message>
+        <source>Use this reference. The four-points method takes the first two references in use; the non-isosbestic-point method and LCF take every reference in use that holds a spectrum.</source>
+        <translation>この標準を使います。多点法は使う標準の最初の2つを、非等吸収点法とLCFはスペクトルのある使う標準すべてを使います。</translation>
+    </message>
+    <message>
+        <source>Valence of this reference compound.</source>
+        <translation>この標準物質の価数。</translation>
+    </message>
+    <message>
+        <source>Ratio: this reference&apos;s share of the target&apos;s edge jump (non-isosbestic-point method).</source>
+        <translation>比率: 未知試料のエッジジャンプに占めるこの標準の割合(非等吸収点法)。</translation>
+    </message>
+    <message>
+        <source>dMut: the part of the target&apos;s edge jump due to this reference, the amount of absorber in its state (non-isosbestic-point method).</source>
+        <translation>dMut: 未知試料のエッジジャンプのうちこの標準による分、その状態の吸収原子の量(非等吸収点法)。</translation>
+    </message>
+    <message>
+        <source>Use this energy point in the calculations.</source>
+        <translation>このエネルギー点を計算に使います。</translation>
+    </message>
+    <message>
+        <source>V point: the non-isosbestic energy point of the four-points method, where the references absorb differently. The last row ticked counts; the non-isosbestic-point method does not need it.</source>
+        <translation>V点: 多点法の非等吸収点のエネルギー点で、標準の吸収が異なるところ。最後に付けた行が使われます。非等吸収点法には不要です。</translation>
+    </message>
+    <message>
+        <source>LCF F.P. (LCF fitting points): the lowest and the highest energy of the ticked rows bound the energy range of the linear combination fit; tick at least two.</source>
+        <translation>LCF範囲(LCFの当てはめ点): 付けた行の最低と最高のエネルギーが線形結合フィットのエネルギー範囲になります。2行以上に付けてください。</translation>
+    </message>
+    <message>
+        <source>Energy of this point in eV. Press Enter to fill the row&apos;s mu cells from the spectra; an ENERGY line in an image sets it.</source>
+        <translation>この点のエネルギー [eV]。Enterで行のmu欄をスペクトルから埋めます。画像のENERGY行でも設定されます。</translation>
+    </message>
+    <message>
+        <source>mu t of the target at this energy, with the chosen background line subtracted.</source>
+        <translation>このエネルギーでの未知試料のmu t(選んだバックグラウンド線を引いたもの)。</translation>
+    </message>
+    <message>
+        <source>Show this row&apos;s image in the data map.</source>
+        <translation>この行の画像をデータマップに表示します。</translation>
+    </message>
+    <message>
+        <source>mu t of reference %1 at this energy, with the chosen background line subtracted.</source>
+        <translation>このエネルギーでの標準%1のmu t(選んだバックグラウンド線を引いたもの)。</translation>
+    </message>
+    <message>
+        <source>x at the mouse, in the units of the graph.</source>
+        <translation>マウスの位置のx(グラフの単位)。</translation>
+    </message>
+    <message>
+        <source>y at the mouse, in the units of the graph.</source>
+        <translation>マウスの位置のy(グラフの単位)。</translation>
+    </message>
+    <message>
+        <source>P/D (pop out / dock): move this graph into a window of its own, or back; closing that window docks it too.</source>
+        <translation>P/D(ポップアウト/ドック): このグラフを別のウィンドウに移す、または戻します。そのウィンドウを閉じても戻ります。</translation>
+    </message>
+    <message>
+        <source>x of the pixel under the mouse.</source>
+        <translation>マウスの下の画素のx。</translation>
+    </message>
+    <message>
+        <source>y of the pixel under the mouse.</source>
+        <translation>マウスの下の画素のy。</translation>
+    </message>
+    <message>
+        <source>Value of the pixel under the mouse.</source>
+        <translation>マウスの下の画素の値。</translation>
+    </message>
+    <message>
+        <source>Upper end of the colour scale; type a value and press Enter.</source>
+        <translation>カラースケールの上端。値を入れてEnterを押します。</translation>
+    </message>
+    <message>
+        <source>Lower end of the colour scale; type a value and press Enter.</source>
+        <translation>カラースケールの下端。値を入れてEnterを押します。</translation>
+    </message>
+    <message>
+        <source>Colour scale: drag its handles to change the range the colours span.</source>
+        <translation>カラースケール: つまみをドラッグすると色の範囲が変わります。</translation>
+    </message>
+    <message>
+        <source>P/D (pop out / dock): move this map into a window of its own, or back; closing that window docks it too.</source>
+        <translation>P/D(ポップアウト/ドック): このマップを別のウィンドウに移す、または戻します。そのウィンドウを閉じても戻ります。</translation>
+    </message>
+    <message>
+        <source>Name of the result map file to write; &quot;.dat&quot; is added when the name has another suffix.</source>
+        <translation>書き出す結果マップファイルの名前。拡張子が違うときは「.dat」が付きます。</translation>
+    </message>
+    <message>
+        <source>Show in the result map. %1</source>
+        <translation>結果マップに表示します。%1</translation>
+    </message>
+    <message>
+        <source>Write as a column of the result map file. %1</source>
+        <translation>結果マップファイルの列として書きます。%1</translation>
+    </message>
+    <message>
+        <source>Draw its histogram in &quot;Histgram of a&quot;. %1</source>
+        <translation>「Histgram of a」にヒストグラムを描きます。%1</translation>
+    </message>
+    <message>
+        <source>Draw its histogram in &quot;Histgram of dMut&quot;. %1</source>
+        <translation>「Histgram of dMut」にヒストグラムを描きます。%1</translation>
     </message>
 </context>
 <context>
@@ -301,6 +761,10 @@
     <message>
         <source>Sessions (*.ostra)</source>
         <translation>セッション (*.ostra)</translation>
+    </message>
+    <message>
+        <source>The inputs have changed since the session was last opened or saved. Save the session?</source>
+        <translation>セッションを最後に開くか保存してから入力が変わっています。セッションを保存しますか?</translation>
     </message>
 </context>
 <context>

@@ -45,7 +45,6 @@ QFileDialog* AFileSelect::fileDialog()
     // the platform's keeps currentChanged and the modeless show() alike everywhere.
     dialog = new QFileDialog(this);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setNameFilters({QStringLiteral("Data Files (*.dat)"), QStringLiteral("All (* *.*)")});
     applyModeToDialog();
     if (!dir.isEmpty())
         dialog->setDirectory(dir);
@@ -59,10 +58,16 @@ void AFileSelect::applyModeToDialog()
 {
     if (!dialog)
         return;
+    // The first filter is the one a dialog opens with: it shows every kind of
+    // file the program reads (spectra in .txt or .xdi, images in .txt, 2dData),
+    // so that none of them is hidden until "All files" is chosen.
+    const QString all = tr("All files (*)");
     if (mode == Open) {
+        dialog->setNameFilters({tr("Data files (*.dat *.txt *.xdi *.2dd)"), all});
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     } else if (mode == Save) {
+        dialog->setNameFilters({tr("Data files (*.dat)"), all});
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
     }

@@ -1,6 +1,5 @@
 #include "AXafsFileSelect.h"
 
-#include <QDebug>
 #include <QFileInfo>
 #include <QFont>
 #include <QLineF>
@@ -15,6 +14,7 @@
 #include "DispArea.h"
 #include "DrawText.h"
 #include "LineClip.h"
+#include "ReaderLog.h"
 
 namespace {
 
@@ -82,9 +82,9 @@ void AXafsFileSelect::newFile(QString chosen)
 void AXafsFileSelect::setNewDE()
 {
     dE = dEText().toDouble();
-    qDebug() << "set new de";
+    qCDebug(readerLog) << "set new de";
     if (valid) {
-        qDebug() << "bb";
+        qCDebug(readerLog) << "bb";
         emit updated();
     }
 }

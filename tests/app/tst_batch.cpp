@@ -181,13 +181,16 @@ void TestBatch::exitStatus()
         QVERIFY2(r.out.contains(stdoutSays), qPrintable(r.out.join('\n')));
 }
 
+// The lines of the session's run, as the program's log has them after the
+// lines every blank panel starts with.
 void TestBatch::printsTheLogAsTheProgramHasIt()
 {
     const Run r = batch({demo});
     QCOMPARE(r.code, 0);
+    const int startUp = logLines(FourPs()).size();
     FourPs panel;
     QVERIFY(PanelSession::open(panel, demo));
-    QCOMPARE(r.out, logLines(panel));
+    QCOMPARE(r.out, logLines(panel).mid(startUp));
     QVERIFY(r.out.contains(QStringLiteral("Opened the session [%1]").arg(demo)));
 }
 

@@ -1,5 +1,12 @@
 #include <QtTest>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTextBrowser>
+#include <QTextEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +18,7 @@
 #include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
+#include "ScreenFit.h"
 
 namespace {
 
@@ -25,6 +33,37 @@ QLineEdit* edgeField(const Body& body)
     return body.panel()->findChild<QLineEdit*>(QStringLiteral("EdgeE"));
 }
 
+// The program's two catalogues, installed as the program does for "-j".
+class Japanese
+{
+public:
+    explicit Japanese(bool on)
+    {
+        if (!on)
+            return;
+        installed = original.load(QStringLiteral(":/ostrel_ja_JP.qm"))
+            && session.load(QStringLiteral(":/ostra_session_ja_JP.qm"))
+            && QCoreApplication::installTranslator(&original)
+            && QCoreApplication::installTranslator(&session);
+    }
+    ~Japanese()
+    {
+        QCoreApplication::removeTranslator(&session);
+        QCoreApplication::removeTranslator(&original);
+    }
+    bool installed = false;
+
+private:
+    QTranslator original;
+    QTranslator session;
+};
+
+// The outer rectangle a window manager would give the window.
+QRect outer(const QWidget& w)
+{
+    return QRect(w.pos(), w.size() + ScreenFit::frameAllowance());
+}
+
 } // namespace
 
 class TestBody : public QObject
@@ -36,6 +75,16 @@ private slots:
     void panelSitsInBodyLayout();
     void fileMenu_data();
     void fileMenu();
+    void helpMenu_data();
+    void helpMenu();
+    void windowFitsTheScreen_data();
+    void windowFitsTheScreen();
+    void showButtonsBringTheirWindowBack_data();
+    void showButtonsBringTheirWindowBack();
+    void graphWindowTitle_data();
+    void graphWindowTitle();
+    void closingAsksToSaveChangedInputs_data();
+    void closingAsksToSaveChangedInputs();
     void openedSessionReplacesThePanel();
     void sessionSavedAndReopened();
 };
@@ -96,7 +145,7 @@ void TestBody::fileMenu()
     {
         Body body;
         const QList<QAction*> menus = body.menuBar()->actions();
-        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus.size(), 2);
         QCOMPARE(menus[0]->text(), texts[0]);
         QList<QAction*> items;
         for (QAction* a : menus[0]->menu()->actions()) {
@@ -112,6 +161,226 @@ void TestBody::fileMenu()
     }
     if (japanese)
         QCoreApplication::removeTranslator(&translator);
+}
+
+void TestBody::helpMenu_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<QStringList>("texts");  // menu, its two items
+    QTest::addColumn<QStringList>("onThePage");  // what the methods page must explain
+    QTest::newRow("English") << false << QStringList{"Help", "Methods", "About"}
+                             << QStringList{"Non-isosbestic-point method", "Four-points method", "4ps2: a = ",
+                                            "Result of LCF :: ", "Result of NEQ :: ", "V point", "LCF F.P."};
+    QTest::newRow("Japanese") << true << QStringList{"ヘルプ", "解析手法", "ostraについて"}
+                              << QStringList{"非等吸収点法", "4点法", "4点法2: a = ", "LCF結果 :: ",
+                                             "非等吸収点法結果 :: ", "V点", "LCF範囲"};
+}
+
+// The methods page and the About box open beside the panel, which stays
+// usable; both speak the interface's language.
+void TestBody::helpMenu()
+{
+    QFETCH(bool, japanese);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, onThePage);
+    Japanese language(japanese);
+    Body body;
+    body.show();
+    auto* help = body.findChild<QMenu*>(QStringLiteral("helpMenu"));
+    QVERIFY(help);
+    QCOMPARE(help->title(), texts[0]);
+    auto* methods = body.findChild<QAction*>(QStringLiteral("methodsAction"));
+    auto* about = body.findChild<QAction*>(QStringLiteral("aboutAction"));
+    QVERIFY(methods && about);
+    QCOMPARE(methods->text(), texts[1]);
+    QCOMPARE(about->text(), texts[2]);
+
+    methods->trigger();
+    auto* page = body.findChild<QTextBrowser*>(QStringLiteral("methodsWindow"));
+    QVERIFY(page && page->isWindow() && page->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(page->screen()->availableGeometry().contains(outer(*page)));
+    QCOMPARE(page->windowTitle(), texts[1]);
+    const QString text = page->toPlainText();
+    for (const QString& s : qAsConst(onThePage))
+        QVERIFY2(text.contains(s), qPrintable(s));
+    page->showMinimized();
+    methods->trigger();
+    QVERIFY(!(page->windowState() & Qt::WindowMinimized));
+    QCOMPARE(body.findChildren<QTextBrowser*>(QStringLiteral("methodsWindow")).size(), 1);
+
+    about->trigger();
+    auto* box = body.findChild<QMessageBox*>(QStringLiteral("aboutBox"));
+    QVERIFY(box && box->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(box->text().contains(QStringLiteral("ostra " OSTRA_VERSION)));
+    QVERIFY(box->text().contains(QString::fromLatin1(qVersion())));
+    QVERIFY(box->text().contains(QStringLiteral("MIT")));
+    box->close();
+    page->close();
+}
+
+void TestBody::windowFitsTheScreen_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<bool>("moreConds");
+    QTest::newRow("English") << false << false;
+    QTest::newRow("Japanese") << true << false;
+    QTest::newRow("English, More Conds") << false << true;
+    QTest::newRow("Japanese, More Conds") << true << true;
+}
+
+// The panel is taller than a laptop screen (the offscreen screen is smaller
+// still): the window opens within the screen, the log stays in sight with a
+// few lines, and every control can be scrolled to.
+void TestBody::windowFitsTheScreen()
+{
+    QFETCH(bool, japanese);
+    QFETCH(bool, moreConds);
+    Japanese language(japanese);
+    QCOMPARE(language.installed, japanese);
+
+    Body body;
+    FourPs* panel = body.panel();
+    if (moreConds)
+        panel->findChild<QCheckBox*>(QStringLiteral("DispCondsB"))->click();
+    body.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&body));
+    const QRect available = body.screen()->availableGeometry();
+    QVERIFY2(available.contains(outer(body)), qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+             .arg(body.width()).arg(body.height()).arg(available.width()).arg(available.height())));
+
+    auto* log = panel->findChild<QTextEdit*>(QStringLiteral("Message"));
+    QVERIFY(log->isVisible());
+    QVERIFY(log->height() >= 3 * log->fontMetrics().lineSpacing());
+    QVERIFY(body.rect().contains(QRect(log->mapTo(&body, QPoint(0, 0)), log->size())));
+
+    auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("panelScroll"));
+    QVERIFY(body.rect().contains(QRect(scroll->mapTo(&body, QPoint(0, 0)), scroll->size())));
+    QWidget* viewport = scroll->viewport();
+    QList<QWidget*> controls;
+    for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+        if (w->isVisibleTo(panel) && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
+                                      || qobject_cast<QComboBox*>(w)))
+            controls << w;
+    }
+    QVERIFY(controls.size() > 100);
+    for (QWidget* w : qAsConst(controls)) {
+        scroll->ensureWidgetVisible(w, 0, 0);
+        // A line edit is scrolled to its cursor, not to its corner.
+        const QRect shown(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        QVERIFY2(viewport->rect().intersects(shown), qPrintable(w->objectName()));
+    }
+}
+
+void TestBody::showButtonsBringTheirWindowBack_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Show Graphs") << "ShowDAB";
+    QTest::newRow("Show Res. Map") << "ShowMap";
+    QTest::newRow("Show Data Map") << "ShowDMap";
+}
+
+void TestBody::showButtonsBringTheirWindowBack()
+{
+    QFETCH(QString, button);
+    Body body;
+    body.show();
+    FourPs* panel = body.panel();
+    QWidget* window = button == QLatin1String("ShowDAB") ? static_cast<QWidget*>(panel->displayWindow())
+        : button == QLatin1String("ShowMap")             ? static_cast<QWidget*>(panel->resultMapWindow())
+                                                         : static_cast<QWidget*>(panel->dataMapWindow());
+    auto* show = panel->findChild<QPushButton*>(button);
+    QVERIFY(show && window);
+
+    show->click();
+    QVERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(window->screen()->availableGeometry().contains(outer(*window)));
+
+    window->showMinimized();
+    QTRY_VERIFY(window->windowState() & Qt::WindowMinimized);
+    show->click();
+    QVERIFY(!(window->windowState() & Qt::WindowMinimized));
+    QVERIFY(window->isVisible());
+
+    window->hide();
+    show->click();
+    QVERIFY(window->isVisible());
+    window->close();
+}
+
+void TestBody::graphWindowTitle_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("English") << false << "Graphs";
+    QTest::newRow("Japanese") << true << QString::fromUtf8("グラフ");
+}
+
+void TestBody::graphWindowTitle()
+{
+    QFETCH(bool, japanese);
+    QFETCH(QString, title);
+    Japanese language(japanese);
+    Body body;
+    QCOMPARE(body.panel()->displayWindow()->windowTitle(), title);
+}
+
+void TestBody::closingAsksToSaveChangedInputs_data()
+{
+    QTest::addColumn<QString>("edge");     // typed into EdgeE before closing; empty: nothing
+    QTest::addColumn<bool>("fromSession");  // a saved session is the starting point
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closes");
+
+    const int save = QMessageBox::Save, discard = QMessageBox::Discard, cancel = QMessageBox::Cancel;
+    QTest::newRow("new panel untouched") << "" << false << cancel << false << true;
+    QTest::newRow("typed back to what it was") << "8350" << false << cancel << false << true;
+    QTest::newRow("changed, Cancel") << "8333" << false << cancel << true << false;
+    QTest::newRow("changed, Discard") << "8333" << false << discard << true << true;
+    QTest::newRow("session untouched") << "" << true << cancel << false << true;
+    QTest::newRow("session changed, Save") << "8333" << true << save << true << true;
+}
+
+void TestBody::closingAsksToSaveChangedInputs()
+{
+    QFETCH(QString, edge);
+    QFETCH(bool, fromSession);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closes);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ostra"));
+    Body body;
+    int questions = 0;
+    body.askToSave = [&questions, answer] {
+        ++questions;
+        return QMessageBox::StandardButton(answer);
+    };
+    if (fromSession) {
+        edgeField(body)->setText(QStringLiteral("8111"));
+        QVERIFY(body.saveSession(path));
+    }
+    body.show();
+    if (!edge.isEmpty()) {
+        edgeField(body)->setText(edge);
+        emit edgeField(body)->editingFinished();
+    }
+    QCOMPARE(body.inputsChanged(), asked);
+    QCOMPARE(body.close(), closes);
+    QCOMPARE(questions, asked ? 1 : 0);
+    QCOMPARE(body.isVisible(), !closes);
+    if (fromSession) {
+        Body reopened;
+        QVERIFY(reopened.openSession(path));
+        QCOMPARE(edgeField(reopened)->text(), answer == QMessageBox::Save && asked ? edge : QStringLiteral("8111"));
+        reopened.panel()->displayWindow()->close();
+        reopened.panel()->resultMapWindow()->close();
+    }
 }
 
 void TestBody::openedSessionReplacesThePanel()

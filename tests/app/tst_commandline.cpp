@@ -11,6 +11,10 @@ private slots:
     void language();
     void session_data();
     void session();
+    void action_data();
+    void action();
+    void programAnswersWithoutAWindow_data();
+    void programAnswersWithoutAWindow();
     void batch_data();
     void batch();
     void batchThreads_data();
@@ -64,6 +68,77 @@ void TestCommandLine::session()
     QCOMPARE(CommandLine::parse(arguments).session, session);
 }
 
+void TestCommandLine::action_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<QString>("session");
+
+    const int run = CommandLine::Run, help = CommandLine::Help, version = CommandLine::Version;
+    QTest::newRow("nothing asked") << QStringList{"ostra", "-e", "a.ostra"} << run << false << "a.ostra";
+    QTest::newRow("--help") << QStringList{"ostra", "--help"} << help << true << "";
+    QTest::newRow("-h") << QStringList{"ostra", "-h"} << help << true << "";
+    QTest::newRow("--version") << QStringList{"ostra", "--version"} << version << true << "";
+    QTest::newRow("first of help and version wins")
+        << QStringList{"ostra", "--version", "-h"} << version << true << "";
+    // The other rules hold beside them: nothing is rejected or split.
+    QTest::newRow("with a switch and a session")
+        << QStringList{"ostra", "-e", "--help", "b.ostra"} << help << false << "b.ostra";
+    QTest::newRow("-help ignored") << QStringList{"ostra", "-help"} << run << true << "";
+    QTest::newRow("--Help ignored") << QStringList{"ostra", "--Help"} << run << true << "";
+    QTest::newRow("--version=1 ignored") << QStringList{"ostra", "--version=1"} << run << true << "";
+    QTest::newRow("-eh not split") << QStringList{"ostra", "-eh"} << run << true << "";
+    QTest::newRow("program called --help") << QStringList{"--help"} << run << true << "";
+}
+
+void TestCommandLine::action()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(bool, japanese);
+    QFETCH(QString, session);
+    const CommandLine line = CommandLine::parse(arguments);
+    QCOMPARE(int(line.action), action);
+    QCOMPARE(line.japanese, japanese);
+    QCOMPARE(line.session, session);
+}
+
+void TestCommandLine::programAnswersWithoutAWindow_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("starts");
+
+    const QString ostra = QStringLiteral(OSTRA_EXE), batch = QStringLiteral(OSTRA_BATCH_EXE);
+    QTest::newRow("ostra --help") << ostra << "--help" << "usage: ostra ";
+    QTest::newRow("ostra -h") << ostra << "-h" << "usage: ostra ";
+    QTest::newRow("ostra --version") << ostra << "--version" << "ostra " OSTRA_VERSION "\n";
+    QTest::newRow("ostra-batch --help") << batch << "--help" << "usage: ostra-batch ";
+    QTest::newRow("ostra-batch --version") << batch << "--version" << "ostra-batch " OSTRA_VERSION "\n";
+}
+
+// Asked where there is no display at all: the text comes before any window
+// could be opened, and the program ends.
+void TestCommandLine::programAnswersWithoutAWindow()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, argument);
+    QFETCH(QString, starts);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    p.setProcessEnvironment(env);
+    p.start(program, {argument});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QVERIFY2(out.startsWith(starts), qPrintable(out));
+}
+
 void TestCommandLine::batch_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -83,6 +158,8 @@ void TestCommandLine::batch_data()
     QTest::newRow("name after --") << QStringList{"--", "-odd.ostra"} << run << "-odd.ostra" << ""
                                    << false << false;
     QTest::newRow("help") << QStringList{"--help"} << help << "" << "" << false << false;
+    QTest::newRow("version") << QStringList{"s.ostra", "--version"} << int(BatchOptions::Version) << ""
+                             << "" << false << false;
     QTest::newRow("no session") << QStringList{"--fields"} << bad << "" << "" << false << false;
     QTest::newRow("two sessions") << QStringList{"a.ostra", "b.ostra"} << bad << "" << "" << false
                                   << false;

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QLoggingCategory>
 
 #include <cmath>
 
@@ -229,6 +230,8 @@ void TestSpectrumFiles::readFileLeavesModelOnBadPath()
 
 void TestSpectrumFiles::cannotOpen()
 {
+    // The traces asserted below are off unless asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
     const QString path = "/nonexistent/dir/x.dat";
     AMutE m;
     m.points.append(MutPoint{1, 2, 3});
@@ -370,6 +373,8 @@ void TestSpectrumFiles::xdiColumns_data()
 
 void TestSpectrumFiles::xdiColumns()
 {
+    // The traces asserted below are off unless asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
     QFETCH(QByteArray, bytes);
     QFETCH(bool, reads);
     QFETCH(double, energy);

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QLoggingCategory>
 
 #include "TakeItem.h"
 
@@ -39,6 +40,8 @@ void TestTakeItem::items_data()
 
 void TestTakeItem::items()
 {
+    // The traces asserted below are off unless asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
     QFETCH(QString, line);
     QFETCH(QString, item);
     QFETCH(QString, rest);

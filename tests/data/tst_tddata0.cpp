@@ -62,7 +62,7 @@ private slots:
 
 void TestTDData0::initTestCase()
 {
-    QLoggingCategory::setFilterRules("default.debug=false");
+    QLoggingCategory::setFilterRules("ostra.readers.debug=false");
 }
 
 void TestTDData0::newObjects()
@@ -220,7 +220,7 @@ void TestTDData0::claimsMoreThanItHolds()
 
 void TestTDData0::messages()
 {
-    QLoggingCategory::setFilterRules("default.debug=true");
+    QLoggingCategory::setFilterRules("ostra.readers.debug=true");
     const QString missing = "/nonexistent/x.2d";
     QTest::ignoreMessage(QtDebugMsg, "can't open /nonexistent/x.2d");
     QVERIFY(!TDData0::isTDData0File(missing));
@@ -233,7 +233,7 @@ void TestTDData0::messages()
                                                         QRegularExpression::DotMatchesEverythingOption));
     QScopedPointer<TDData0> e(example());
     QVERIFY(!e->save(missing));
-    QLoggingCategory::setFilterRules("default.debug=false");
+    QLoggingCategory::setFilterRules("ostra.readers.debug=false");
 }
 
 void TestTDData0::processedImage()

@@ -150,7 +150,7 @@ private slots:
 void TestTextImage::initTestCase()
 {
     // Every load logs its size; only logsSize looks at the line.
-    QLoggingCategory::setFilterRules("default.debug=false");
+    QLoggingCategory::setFilterRules("ostra.readers.debug=false");
 }
 
 void TestTextImage::plainLayout()
@@ -266,10 +266,10 @@ void TestTextImage::noSizeMeansNotLoaded()
 
 void TestTextImage::logsSize()
 {
-    QLoggingCategory::setFilterRules("default.debug=true");
+    QLoggingCategory::setFilterRules("ostra.readers.debug=true");
     QTest::ignoreMessage(QtDebugMsg, "size 3 2");
     load("# X-NUM 3\n# Y-NUM 2\n0 0 1\n");
-    QLoggingCategory::setFilterRules("default.debug=false");
+    QLoggingCategory::setFilterRules("ostra.readers.debug=false");
 }
 
 void TestTextImage::matchesReference_data()

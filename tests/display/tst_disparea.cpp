@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include "DispABase.h"
 #include "DispArea.h"
 #include "PopBase.h"
+#include "ScreenFit.h"
 
 #include <cmath>
 #include <limits>
@@ -449,6 +451,9 @@ void TestDispArea::popOutAndDock()
     QVERIFY(pop->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(pop));
     QCOMPARE(content->window(), static_cast<QWidget*>(pop));
+    // 800 x 600 is more than the offscreen screen has room for.
+    const QSize room = pop->screen()->availableGeometry().size() - ScreenFit::frameAllowance();
+    QCOMPARE(pop->size(), QSize(800, 600).boundedTo(room));
     QTRY_VERIFY(g.paints > paints);  // the graph is drawn in its new window
     QTRY_VERIFY(g.area()->width() > 700);
 

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QLoggingCategory>
 
 #include <cstring>
 
@@ -48,6 +49,8 @@ private slots:
 
 void TestDetectorAbsorbance::sameFromTextTiffAndHdf5()
 {
+    // The traces asserted below are off unless asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
     QTemporaryDir dir;
     std::vector<DetectorFrame> data;
     for (int k = 0; k < 3; ++k)

@@ -162,6 +162,10 @@ bool GraphFixture::showWindows(FourPs& panel)
     panel.displayWindow()->show();
     panel.resultMapWindow()->show();
     panel.dataMapWindow()->show();
+    // Windows open shrunk to the screen, and the offscreen one is small: the
+    // graphs are drawn at the size a large screen gives them, whatever the
+    // platform's screen.
+    panel.displayWindow()->resize(panel.displayWindow()->sizeHint());
     return QTest::qWaitForWindowExposed(panel.displayWindow())
         && QTest::qWaitForWindowExposed(panel.resultMapWindow())
         && QTest::qWaitForWindowExposed(panel.dataMapWindow());

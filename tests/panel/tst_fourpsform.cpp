@@ -40,7 +40,7 @@ T* child(const QWidget& panel, const QString& name)
         bool insideForm = true;
         for (QWidget* up = w->parentWidget(); up && up != &panel; up = up->parentWidget()) {
             const QByteArray cls = up->metaObject()->className();
-            if (cls != "QFrame" && cls != "QWidget")
+            if (cls != "QFrame" && cls != "QWidget" && cls != "QScrollArea" && cls != "QSplitter")
                 insideForm = false;
         }
         if (!insideForm)
@@ -117,11 +117,14 @@ void TestFourPsForm::controls_data()
     };
     const bool on = true, off = false, hidden = false, disabled = false, enabled = true;
 
-    row("frame", "QFrame", "FourPs");
-    row("FourPsFiles", "QFrame", "FourPs");
-    row("FourPsAction", "QFrame", "FourPs");
+    // The panel scrolls above the log, which a splitter keeps in sight.
+    row("panelSplitter", "QSplitter", "FourPs");
+    row("panelScroll", "QScrollArea", "panelSplitter");
+    row("frame", "QFrame", "panelContents");
+    row("FourPsFiles", "QFrame", "panelContents");
+    row("FourPsAction", "QFrame", "panelContents");
     // The two start-up recalculations have already logged their refusals.
-    row("Message", "QTextEdit", "FourPs", "*");
+    row("Message", "QTextEdit", "panelSplitter", "*");
 
     // Spectra
     row("frame_5", "QFrame", "frame");
@@ -359,7 +362,9 @@ void TestFourPsForm::messageLog()
     QVERIFY(log);
     QVERIFY(log->isReadOnly());
     QVERIFY(!log->isUndoRedoEnabled());
-    QCOMPARE(log->maximumHeight(), 60);
+    // Several lines always, and as many more as the user drags it to.
+    QVERIFY(log->minimumHeight() >= 3 * log->fontMetrics().lineSpacing());
+    QCOMPARE(log->maximumHeight(), QWIDGETSIZE_MAX);
     QCOMPARE(log->styleSheet(), QStringLiteral("background-color: rgb(255, 231, 231);"));
 }
 

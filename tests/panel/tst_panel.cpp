@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QLoggingCategory>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -389,6 +390,8 @@ void TestPanel::removeCurrentEntry()
 
 void TestPanel::directoriesFollowLastChoice()
 {
+    // The traces asserted below are off unless asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
     FourPs panel;
     const QString start = QDir::currentPath();
     auto* save = named<AFileSelect>(panel, "SaveFSelect");
@@ -481,6 +484,8 @@ void TestPanel::severalImagesFillRowsFromTop_data()
 
 void TestPanel::severalImagesFillRowsFromTop()
 {
+    // The traces asserted below are off unless asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
     QFETCH(int, files);
 
     FourPs panel;

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QLoggingCategory>
 #include <QPushButton>
 
 #include <cmath>
@@ -60,6 +61,8 @@ qint64 addressSpaceBytes()
 
 void TestPanelFailure::mapWithoutMemoryIsLogged()
 {
+    // The traces asserted below are off unless asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
 #ifndef OSTRA_LIMIT_ADDRESS_SPACE
     QSKIP("needs an address space limit, which AddressSanitizer's shadow memory does not allow");
 #else

@@ -16,6 +16,7 @@
 //                     last line before a crash names the step that crashed
 
 #include <QtTest>
+#include <QMessageBox>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -455,6 +456,9 @@ private:
 bool Soak::start(QString& why)
 {
     body = std::make_unique<Body>();
+    // Closing the main window after changes asks whether to save; the soak
+    // lets the work go, as it reopens sessions of its own.
+    body->askToSave = [] { return QMessageBox::Discard; };
     bodyAlive = body.get();
     clock.start();
     body->show();

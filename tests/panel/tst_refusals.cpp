@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QLoggingCategory>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -63,6 +64,8 @@ void TestRefusals::initTestCase()
 
 void TestRefusals::loadSample(FourPs& panel)
 {
+    // The traces asserted below are off unless asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
     panel.referenceRows()[0]->findChild<QLineEdit*>("Valence")->setText("2");
     panel.referenceRows()[1]->findChild<QLineEdit*>("Valence")->setText("3");
     choose(panel.spectrumSelectors()[0], path("ref1.dat"));

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QLoggingCategory>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -169,6 +170,8 @@ void TestAEPoint::imageNotLoaded_data()
 
 void TestAEPoint::imageNotLoaded()
 {
+    // The traces asserted below are off unless asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
     QFETCH(QString, name);
     QFETCH(QByteArray, text);
     QFETCH(int, pixelsAfter);

@@ -56,6 +56,8 @@ class TestAFileSelect : public QObject
 private slots:
     void modeStyles_data();
     void modeStyles();
+    void dialogShowsWhatIsRead_data();
+    void dialogShowsWhatIsRead();
     void saveSuffix_data();
     void saveSuffix();
     void choiceSignalOrder();
@@ -106,7 +108,37 @@ void TestAFileSelect::modeStyles()
     QCOMPARE(fileNameField(sel)->styleSheet(), style);
     QVERIFY(sel.fileDialog()->testOption(QFileDialog::DontUseNativeDialog));
     QVERIFY(sel.fileDialog()->isWindow());
-    QCOMPARE(sel.fileDialog()->nameFilters(), QStringList({"Data Files (*.dat)", "All (* *.*)"}));
+    QCOMPARE(sel.fileDialog()->nameFilters().last(), QStringLiteral("All files (*)"));
+}
+
+void TestAFileSelect::dialogShowsWhatIsRead_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("9809 or column spectrum") << 0 << "ref.dat" << true;
+    QTest::newRow("text image") << 0 << "img_8313.txt" << true;
+    QTest::newRow("XDI spectrum") << 0 << "feo_rt1.xdi" << true;
+    QTest::newRow("2dData image") << 0 << "proc_8313.2dd" << true;
+    QTest::newRow("picture") << 0 << "map.png" << false;
+    QTest::newRow("result map") << 1 << "run1.dat" << true;
+    QTest::newRow("other file to replace") << 1 << "run1.txt" << false;
+}
+
+// The filter a dialog opens with decides which files the user sees at all.
+void TestAFileSelect::dialogShowsWhatIsRead()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, name);
+    QFETCH(bool, shown);
+    AFileSelect sel(nullptr, mode);
+    QFileDialog* dialog = sel.fileDialog();
+    const QString first = dialog->nameFilters().first();
+    QCOMPARE(dialog->selectedNameFilter(), first);
+    const int open = first.indexOf(QLatin1Char('(')), close = first.lastIndexOf(QLatin1Char(')'));
+    const QStringList patterns = first.mid(open + 1, close - open - 1).split(QLatin1Char(' '));
+    QCOMPARE(QDir::match(patterns, name), shown);
+    QVERIFY(QDir::match(QStringLiteral("*"), name));  // "All files" shows it in any case
 }
 
 void TestAFileSelect::saveSuffix_data()

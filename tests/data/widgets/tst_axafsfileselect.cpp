@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QLoggingCategory>
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
@@ -209,6 +210,8 @@ void TestAXafsFileSelect::setNewDE_data()
 
 void TestAXafsFileSelect::setNewDE()
 {
+    // The traces asserted below are off unless asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
     QFETCH(bool, withSpectrum);
     QFETCH(QString, typed);
     QFETCH(double, dE);
