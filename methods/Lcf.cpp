@@ -67,6 +67,25 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
     double* y = mo.newVector(n);
     double* x = mo.newVector(n);
     int* perm = mo.newIndexVector(n);
+    // The toolkit's arrays are plain allocations: every way out frees them here.
+    struct Release
+    {
+        MatrixOps& ops;
+        int size;
+        double** A; double** L; double** U;
+        double* b; double* y; double* x;
+        int* perm;
+        ~Release()
+        {
+            ops.deleteMatrix(size, A);
+            ops.deleteMatrix(size, L);
+            ops.deleteMatrix(size, U);
+            ops.deleteVector(size, b);
+            ops.deleteVector(size, y);
+            ops.deleteVector(size, x);
+            ops.deleteIndexVector(size, perm);
+        }
+    } release{mo, n, A, L, U, b, y, x, perm};
     mo.zeroMatrix(n, A);
     mo.zeroVector(n, b);
 
@@ -102,13 +121,6 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
     }
     const int keptPoints = kept.size() / (2 + n);
     if (keptPoints < n) {
-        mo.deleteMatrix(n, A);
-        mo.deleteMatrix(n, L);
-        mo.deleteMatrix(n, U);
-        mo.deleteVector(n, b);
-        mo.deleteVector(n, y);
-        mo.deleteVector(n, x);
-        mo.deleteIndexVector(n, perm);
         return refused(QCoreApplication::translate("CalcChecks", "The target has %1 points in the LCF energy range %2 to %3 eV, fewer than the %4 the fit needs: widen the range.")
                            .arg(keptPoints).arg(eMin).arg(eMax).arg(n));
     }
@@ -118,13 +130,6 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
             G[i * n + j] = A[i][j];
     const QString singular = Methods::lcfBasisRefusal(G, refs.fitted);
     if (!singular.isEmpty()) {
-        mo.deleteMatrix(n, A);
-        mo.deleteMatrix(n, L);
-        mo.deleteMatrix(n, U);
-        mo.deleteVector(n, b);
-        mo.deleteVector(n, y);
-        mo.deleteVector(n, x);
-        mo.deleteIndexVector(n, perm);
         return refused(singular);
     }
     mo.luDecompose(n, A, L, U, perm);
@@ -137,13 +142,6 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
     for (int k = 0; k < m; ++k)
         r.weights.append(x[perm[k]]);
     r.base = x[perm[m]];
-    mo.deleteMatrix(n, A);
-    mo.deleteMatrix(n, L);
-    mo.deleteMatrix(n, U);
-    mo.deleteVector(n, b);
-    mo.deleteVector(n, y);
-    mo.deleteVector(n, x);
-    mo.deleteIndexVector(n, perm);
 
     double sum = 0.0;
     for (double c : qAsConst(r.weights))
