@@ -85,6 +85,9 @@ void AXafsFileSelect::setNewDE()
     qDebug() << "set new de";
     if (valid) {
         qDebug() << "bb";
+        // The fit regions are on the corrected scale: the shifted points
+        // fall into them differently.
+        fitLines();
         emit updated();
     }
 }

@@ -372,12 +372,15 @@ void TestPanelSession::sessionNamesTheFilesRowsHold_data()
     QTest::newRow("cleared target") << QStringList{"target.clear"} << "target.file" << "target.dat" << true;
     QTest::newRow("missing image") << QStringList{"row.3.image=gone.dat"} << "row.3.image"
                                    << "img_8390.dat" << true;
-    QTest::newRow("cleared image") << QStringList{"row.3.clear"} << "row.3.image" << "img_8390.dat" << true;
-    // A file that is there but holds nothing readable empties the row.
+    // A row shows, holds and saves one image: none once cleared, the one it
+    // had after a file that gives none. A used row without an image
+    // refuses the map.
+    QTest::newRow("cleared image") << QStringList{"row.3.clear"} << "row.3.image" << "" << false;
+    QTest::newRow("image file without pixels")
+        << QStringList{"row.3.image=empty.dat"} << "row.3.image" << "img_8390.dat" << true;
+    // A spectrum file that is there but holds nothing readable empties the row.
     QTest::newRow("reference file without a spectrum")
         << QStringList{"ref.2.file=empty.dat"} << "ref.2.file" << "" << false;
-    QTest::newRow("image file without pixels")
-        << QStringList{"row.3.image=empty.dat"} << "row.3.image" << "" << true;
     QTest::newRow("missing name after one that held nothing")
         << QStringList{"ref.2.file=empty.dat", "ref.2.file=gone.dat"} << "ref.2.file" << "" << false;
 }

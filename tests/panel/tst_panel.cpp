@@ -469,7 +469,8 @@ void TestPanel::editedEnergy()
     for (int r = 0; r < 8; ++r)
         if (r != 4)
             QCOMPARE(muField(panel, r, 4)->text(), before[r]);
-    QCOMPARE(logLines(panel), log);
+    // Then one full recalculation, as a click on Use gives.
+    QCOMPARE(logLines(panel), log + kStartRefusals);
 }
 
 void TestPanel::severalImagesFillRowsFromTop_data()

@@ -352,8 +352,8 @@ void TestPanelRun::automaticRangesBeforeMap()
 {
     FourPs panel;
     loadSample(panel);
-    // New images alone recalculate nothing.
-    QCOMPARE(panel.valenceHistogram()->boxes, 0);
+    // The images chosen together end in one full recalculation.
+    QCOMPARE(panel.valenceHistogram()->boxes, 51);
     click(named<QPushButton>(panel, "CalcMapB"));
     for (const char* name : {"HgAFrom", "HgATo", "HgTFrom", "HgTTo"})
         QCOMPARE(named<QLineEdit>(panel, name)->cursorPosition(), 0);
