@@ -58,6 +58,14 @@ void fitWholeNumber(QLineEdit* cell)
     cell->setMaximumWidth(qMax(width, cell->maximumWidth()));
 }
 
+QStringList muTexts(const QList<QLineEdit*>& refCells, const QLineEdit* targetCell)
+{
+    QStringList texts;
+    for (const QLineEdit* cell : refCells)
+        texts << cell->text();
+    return texts << targetCell->text();
+}
+
 } // namespace
 
 void FourPs::buildEnergyTable()
@@ -169,10 +177,15 @@ void FourPs::receiveNewEnergy(double)
     AEPoint* row = qobject_cast<AEPoint*>(sender());
     if (!energyPoints.contains(row))
         return;
+    // The field also finishes its editing whenever it loses the focus: only
+    // a new text or new values recalculate.
+    const bool typed = row->Energy->isModified();
+    row->Energy->setModified(false);
+    const QStringList before = muTexts(row->mutEdits, row->MutT);
     refreshRowMu(row);
     displays->update();
     // An image's ENERGY line is followed by its newData, which recalculates.
-    if (!row->isReading())
+    if (!row->isReading() && (typed || muTexts(row->mutEdits, row->MutT) != before))
         calcBoth();
 }
 

@@ -590,9 +590,7 @@ void TestPanel::methodSwitchRecalculatesOnce()
     QCOMPARE(logLines(panel).mid(lines), kStartRefusals);
     lines += 3;
     named<QRadioButton>(panel, "radioButton")->click();
-    // The four-points map wants a V point among the loaded images.
-    QCOMPARE(logLines(panel).mid(lines),
-             QStringList({"V Point is not selected", kStartRefusals[1], kStartRefusals[2]}));
+    QCOMPARE(logLines(panel).mid(lines), kStartRefusals);
 }
 
 void TestPanel::selectedMapKind_data()
