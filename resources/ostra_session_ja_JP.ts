@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>AEPoint</name>
+    <message>
+        <source>the file does not exist</source>
+        <translation>ファイルがありません</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>フォルダーです</translation>
+    </message>
+    <message>
+        <source>it cannot be opened (%1)</source>
+        <translation>開けません(%1)</translation>
+    </message>
+    <message>
+        <source>it holds no image (no width and height, or no pixel lines)</source>
+        <translation>画像がありません(幅と高さ、または画素の行がありません)</translation>
+    </message>
+    <message>
+        <source>it is a 2dData file whose image cannot be read</source>
+        <translation>画像を読み取れない 2dData ファイルです</translation>
+    </message>
+</context>
+<context>
     <name>BusyWork</name>
     <message>
         <source>Loading %1</source>
@@ -184,6 +207,18 @@
     <message>
         <source>Nothing is written: the map calculation refused: %1</source>
         <translation>何も書き込みません: マップ計算が実行されませんでした: %1</translation>
+    </message>
+    <message>
+        <source>Row %1 is used but holds no image: choose an image for it or untick its Use.</source>
+        <translation>行 %1 は使用中ですが画像がありません。画像を選ぶか、Use のチェックを外してください。</translation>
+    </message>
+    <message>
+        <source>No new file can be made beside [%1]: it was overwritten in place, so a failed write would have left it incomplete.</source>
+        <translation>[%1]の横に新しいファイルを作れないため、そのファイルに直接上書きしました。書き込みが途中で失敗するとファイルは不完全になります。</translation>
+    </message>
+    <message>
+        <source>Row %1: the image [%2] was not read: %3</source>
+        <translation>行 %1: 画像[%2]は読み込まれませんでした: %3</translation>
     </message>
 </context>
 <context>
