@@ -90,6 +90,7 @@ private slots:
     void panelEqualsBatchAfterChange_data();
     void panelEqualsBatchAfterChange();
     void unreadableImageRefusesTheMap();
+    void rowsWithoutEnergyShowNoMu();
 
 private:
     QString sessionWith(const QString& name, const std::function<void(QJsonObject&)>& edit);
@@ -431,6 +432,34 @@ void TestBatch::unreadableImageRefusesTheMap()
     QVERIFY(PanelSession::open(panel, session));
     QVERIFY(panel.energyPointRows()[2]->imageFile().isEmpty());
     QVERIFY(qobject_cast<AFileSelect*>(PanelFixtures::tableCell(panel, 2, 10))->fileNameText().isEmpty());
+}
+
+// An empty energy is not an energy to compute mu at ("nan" in the target's
+// column, numbers far below the edge in the references').
+void TestBatch::rowsWithoutEnergyShowNoMu()
+{
+    const QString session = sessionWith(QStringLiteral("noenergy.ostra"), [](QJsonObject& s) {
+        QJsonArray rows = s.value("energyPoints").toArray();
+        for (int k : {6, 7}) {
+            QJsonObject r = rows[k].toObject();
+            r.insert("energy", "");
+            r.insert("use", false);
+            r.insert("image", "");
+            rows[k] = r;
+        }
+        s.insert("energyPoints", rows);
+    });
+    const Run r = batch({"--fields", session});
+    QCOMPARE(r.code, 0);
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, session));
+    const QStringList fields = fieldLinesOf(panel);
+    QCOMPARE(r.out.mid(r.out.size() - fields.size()), fields);
+    for (int row : {7, 8}) {
+        for (const char* cell : {"Mut1", "Mut2", "Mut3", "Mut4", "MutT"})
+            QVERIFY2(fields.contains(QStringLiteral("Row%1.%2\t").arg(row).arg(QLatin1String(cell))), cell);
+    }
+    QVERIFY(fields.contains(QStringLiteral("Row6.MutT\t0.953039")));
 }
 
 QTEST_MAIN(TestBatch)
