@@ -41,14 +41,14 @@ bool hasEnergy(const QLineEdit* energy)
 
 // Wide enough for the longest number a cell shows (six significant digits
 // with sign and exponent), so that 6.22787e-05 never reads as 6.22787.
-void fitWholeNumber(QLineEdit* cell)
+void fitWholeNumber(QLineEdit* cell, const QString& longest = QStringLiteral("-8.88888e-288"))
 {
     QStyleOptionFrame option;
     option.initFrom(cell);
     option.lineWidth = cell->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, cell);
     const QMargins margins = cell->textMargins();
     // QLineEdit keeps two pixels beside its text on either side.
-    const int text = cell->fontMetrics().horizontalAdvance(QStringLiteral("-8.88888e-288"))
+    const int text = cell->fontMetrics().horizontalAdvance(longest)
         + margins.left() + margins.right() + 4;
     const int width = cell->style()
                           ->sizeFromContents(QStyle::CT_LineEdit, &option,
@@ -109,6 +109,8 @@ void FourPs::buildEnergyTable()
         CLayout->addWidget(row->LCFCB, g, 3, Qt::AlignCenter);
         // Line edits and the file selector fill their cells up to their
         // maximum widths, and are centred within what is left over.
+        // The mu cells' room must not come out of the energies'.
+        fitWholeNumber(row->Energy, QStringLiteral("88888.8"));
         CLayout->addWidget(row->Energy, g, 4);
         for (int k = 0; k < row->mutEdits.size(); ++k) {
             fitWholeNumber(row->mutEdits[k]);
