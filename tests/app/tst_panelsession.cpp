@@ -240,6 +240,7 @@ private slots:
     void everyKindOfControlSurvives_data();
     void everyKindOfControlSurvives();
     void resultsReproduced();
+    void openingRecalculatesOnlyAtTheEnd();
     void sessionNamesTheFilesRowsHold_data();
     void sessionNamesTheFilesRowsHold();
     void relativePathsSurviveMovingTheFolder();
@@ -330,6 +331,21 @@ void TestPanelSession::everyKindOfControlSurvives()
         QCOMPARE(after.get(key), before.expected(key, step.mid(eq + 1)));
     }
     QCOMPARE(inputsOf(reopened, out.path()), inputsOf(original, out.path()));
+}
+
+// Each file, energy and switch a session sets would otherwise start a
+// recalculation of a half-set panel, each logging its refusal and a large
+// image set computing maps nobody sees.
+void TestPanelSession::openingRecalculatesOnlyAtTheEnd()
+{
+    FourPs panel;
+    const int before = logLines(panel).size();
+    QVERIFY(PanelSession::open(panel, demo));
+    const QStringList lines = logLines(panel).mid(before);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("Opened the session [%1]").arg(demo));
+    QVERIFY(lines[1].startsWith(QLatin1String("Result of NEQ")));
+    QVERIFY(lines[2].startsWith(QLatin1String("Result of LCF")));
 }
 
 void TestPanelSession::resultsReproduced()
