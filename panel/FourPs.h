@@ -105,7 +105,7 @@ public:
     {
     public:
         enum class AtEnd { RunOnce, Drop };
-        RecalcHold(FourPs& panel, AtEnd atEnd);
+        RecalcHold(FourPs& heldPanel, AtEnd end);
         ~RecalcHold();
         RecalcHold(const RecalcHold&) = delete;
         RecalcHold& operator=(const RecalcHold&) = delete;

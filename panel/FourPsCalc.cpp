@@ -187,8 +187,8 @@ void FourPs::setHistogramRanges()
     }
 }
 
-FourPs::RecalcHold::RecalcHold(FourPs& panel, AtEnd atEnd)
-    : panel(panel), atEnd(atEnd)
+FourPs::RecalcHold::RecalcHold(FourPs& heldPanel, AtEnd end)
+    : panel(heldPanel), atEnd(end)
 {
     ++panel.recalcHolds;
 }

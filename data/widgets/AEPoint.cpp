@@ -47,7 +47,7 @@ QString unreadableReason(const QString& path)
 class ReadingNow
 {
 public:
-    explicit ReadingNow(bool& flag) : flag(flag), before(flag) { flag = true; }
+    explicit ReadingNow(bool& readingFlag) : flag(readingFlag), before(readingFlag) { flag = true; }
     ~ReadingNow() { flag = before; }
 
 private:
