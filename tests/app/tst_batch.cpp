@@ -412,7 +412,8 @@ void TestBatch::panelEqualsBatchAfterChange()
 void TestBatch::unreadableImageRefusesTheMap()
 {
     const QString junk = data.filePath(QStringLiteral("junk.dat"));
-    QVERIFY(writeBytes(junk, QByteArray("\x00\xff\x01 no image here\n", 20)));
+    static const char bytes[] = "\x00\xff\x01 no image here\n";
+    QVERIFY(writeBytes(junk, QByteArray(bytes, sizeof bytes - 1)));
     const QString session = sessionWith(QStringLiteral("junkimage.ostra"), [&junk](QJsonObject& s) {
         QJsonArray rows = s.value("energyPoints").toArray();
         QJsonObject r = rows[2].toObject();
