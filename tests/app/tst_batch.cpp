@@ -398,7 +398,8 @@ void TestBatch::panelEqualsBatchAfterChange()
     const QString saved = out.filePath(QStringLiteral("now.ostra"));
     QVERIFY(PanelSession::save(panel, saved));
     const Run r = batch({"--fields", saved});
-    QCOMPARE(r.code, 0);
+    // A used row left without an energy refuses the map, in both.
+    QCOMPARE(r.code, panel.resultWidth() > 0 ? 0 : 1);
     const QStringList expected = fieldLinesOf(panel);
     QCOMPARE(r.out.mid(r.out.size() - expected.size()), expected);
     // None of these changes leaves the results as they were.
