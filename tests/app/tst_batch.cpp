@@ -359,7 +359,6 @@ void TestBatch::panelEqualsBatchAfterChange()
     QVERIFY(PanelSession::open(panel, demo));
     // Every full recalculation adds a point to "LCF vs MPS".
     QCOMPARE(panel.lcfVs4psPointList().size(), 1);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(".*"));
 
     const auto image = [this](const char* name) { return data.filePath(QLatin1String(name)); };
     if (change == "energy") {

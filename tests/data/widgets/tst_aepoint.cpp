@@ -191,7 +191,6 @@ void TestAEPoint::imageNotLoaded()
         QVERIFY(QDir(tmp.path()).mkdir(name));
     else if (name != QLatin1String("missing.txt"))
         path = writeFixture(tmp, name, text);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(".*"));
     QSignalSpy data(&row, &AEPoint::newData);
     QSignalSpy refused(&row, &AEPoint::imageRefused);
     selectorOf(row)->newFile(path);
