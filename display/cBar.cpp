@@ -176,6 +176,8 @@ void cBar::mouseDoubleClickEvent(QMouseEvent* e)
     mouse.dClick(e);
     indexAtBottom = bottomIndex;
     indexAtTop = topIndex;
+    // The colours of the map change back with the bar's, as after a stretch.
+    emit newScale();
     update();
     emit spanChanged();
 }

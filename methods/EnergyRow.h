@@ -13,9 +13,8 @@ struct EnergyRow
     double energy = 0.0;   // eV
     double mut[4] = {0.0, 0.0, 0.0, 0.0};  // Mut1..Mut4: values of reference rows 1..4
     double mutT = 0.0;     // MutT
-    // The row's pixels as they stand, whether loaded or not: a failed load
-    // keeps the previous image, and the maps read it all the same. Null reads
-    // as an image without pixels.
+    // The row's image; a file that gave none leaves the one of before. Null
+    // reads as an image without pixels.
     const A2DData* image = nullptr;
-    bool loaded = false;
+    bool loaded = false;   // the map refuses a used row without an image
 };

@@ -64,7 +64,9 @@ MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult&
                int threads)
 {
     const CalcOptions& o = in.options;
-    const RowRoles roles = RowRoles::ofLoaded(in.rows);
+    // By their Use boxes: a used row without an image is refused below by
+    // name, rather than counted out of a V point or a number of rows.
+    const RowRoles roles = RowRoles::of(in.rows);
     if (!o.nonEquiv && roles.vPoint == kNoRow)
         return refusedRun(QCoreApplication::translate("FourPs", "V Point is not selected"));
     const RefChoice refs = RefChoice::of(in.refs);
@@ -76,6 +78,14 @@ MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult&
         if (in.refs[r].use && !in.refs[r].holdsSpectrum())
             return refusedRun(QCoreApplication::translate("FourPs", "Ref File %1 is not valid.")
                                   .arg(r));
+    }
+
+    for (int r = 0; r < in.rows.size(); ++r) {
+        if (in.rows[r].use && !in.rows[r].loaded)
+            return refusedRun(
+                QCoreApplication::translate(
+                    "FourPs", "Row %1 is used but holds no image: choose an image for it or untick its Use.")
+                    .arg(r + 1));
     }
 
     const int n = roles.used;

@@ -1,13 +1,11 @@
 #include "RowRoles.h"
 
-namespace {
-
-RowRoles pass(const QVector<EnergyRow>& rows, bool loadedOnly)
+RowRoles RowRoles::of(const QVector<EnergyRow>& rows)
 {
     RowRoles roles;
     for (int r = 0; r < rows.size(); ++r) {
         const EnergyRow& row = rows[r];
-        if (!row.use || (loadedOnly && !row.loaded))
+        if (!row.use)
             continue;
         ++roles.used;
         if (row.vPoint)
@@ -16,16 +14,4 @@ RowRoles pass(const QVector<EnergyRow>& rows, bool loadedOnly)
             roles.isosbestic.append(r);
     }
     return roles;
-}
-
-} // namespace
-
-RowRoles RowRoles::of(const QVector<EnergyRow>& rows)
-{
-    return pass(rows, false);
-}
-
-RowRoles RowRoles::ofLoaded(const QVector<EnergyRow>& rows)
-{
-    return pass(rows, true);
 }

@@ -15,10 +15,6 @@ struct RowRoles
     int vPoint = kNoRow;      // table index of the V point
     QVector<int> isosbestic;  // table indices, table order
 
-    // Rows counted by their Use box alone: the target calculation and the
-    // pixel loops of the four-points maps.
+    // Rows counted by their Use box.
     static RowRoles of(const QVector<EnergyRow>& rows);
-    // Rows counted only when their image is loaded too: the checks of the
-    // map calculation.
-    static RowRoles ofLoaded(const QVector<EnergyRow>& rows);
 };

@@ -57,6 +57,9 @@ FourPs::FourPs(QWidget* parent)
     setUpToolTips();
 
     receiveNewDir(QDir::currentPath());
+    // The result file's dialog starts here and keeps its own folder after
+    // that; without one it would open wherever any dialog was last accepted.
+    SaveFSelect->setDir(QDir::currentPath());
 }
 
 FourPs::~FourPs()
@@ -226,7 +229,7 @@ void FourPs::wireInputs()
         connect(s, &AFileSelect::newDir, this, &FourPs::receiveNewDir);
         // The selector reads the file in its own handler, connected first.
         connect(s, &AFileSelect::newFilePath, this, &FourPs::receiveNewFile);
-        connect(s, &AXafsFileSelect::updated, this, &FourPs::calcBoth);
+        connect(s, &AXafsFileSelect::updated, this, &FourPs::spectrumShifted);
         connect(s, &AXafsFileSelect::updated, displays, QOverload<>::of(&QWidget::update));
     }
     connect(DispFSelect, &AFileSelect::newDir, this, &FourPs::receiveNewDir);
@@ -298,9 +301,8 @@ void FourPs::setUpMarkers()
         markersA->lines.append(marker);
     }
     displays->disp(Displays::Muts)->area()->markLines = markersA;
-    connect(markersA, &MarkLines::moving, this, &FourPs::setEdge);
-    connect(markersA, &MarkLines::newPos, this, &FourPs::setEdge);
-    connect(markersA, &MarkLines::newPos, this, &FourPs::calcBoth);
+    connect(markersA, &MarkLines::moving, this, &FourPs::allMutMarkerMoving);
+    connect(markersA, &MarkLines::newPos, this, &FourPs::allMutMarkerLetGo);
 
     markersB = new MarkLines(this);
     addEdgeMarkers(markersB, EdgeE, PreEEndDE, PostEStartDE);
@@ -310,6 +312,45 @@ void FourPs::setUpMarkers()
     connect(markersB, &MarkLines::moving, this, &FourPs::setEdge);
     connect(markersB, &MarkLines::newPos, this, &FourPs::setEdge);
     connect(markersB, &MarkLines::newPos, this, &FourPs::calcBoth);
+}
+
+int FourPs::draggedEnergyRow() const
+{
+    // The three edge lines come first in the set, then one line per row.
+    const int row = markersA->grabbed - 3;
+    return row >= 0 && row < energyPoints.size() ? row : -1;
+}
+
+void FourPs::allMutMarkerMoving()
+{
+    if (draggedEnergyRow() >= 0)
+        displays->update();
+    else
+        setEdge();
+}
+
+void FourPs::allMutMarkerLetGo()
+{
+    const int row = draggedEnergyRow();
+    if (row >= 0) {
+        refreshRowMu(energyPoints[row]);
+        displays->update();
+    } else {
+        setEdge();
+    }
+    calcBoth();
+}
+
+void FourPs::spectrumShifted()
+{
+    const int index = spectrumSelects.indexOf(qobject_cast<AXafsFileSelect*>(sender()));
+    if (index >= 0 && index < refFiles.refs.size()) {
+        receiveNewRef(index);  // ends with the recalculation
+        return;
+    }
+    if (index == spectrumSelects.size() - 1)
+        receiveNewTarget(QString());
+    calcBoth();
 }
 
 void FourPs::wireHistogramSeries()

@@ -101,6 +101,25 @@ public:
     // modal "Over Write" box, batch runs and tests say it elsewhere.
     std::function<void(const QString& fileName)> overwriteWarning;
 
+    // While one is alive, calcBoth only notes that it was asked for: an input
+    // set in several steps (a session, several images at once) is then
+    // recalculated once, when the outermost hold ends. RunOnce runs that
+    // recalculation if anything asked for it; Drop forgets it, for a holder
+    // that runs its own.
+    class RecalcHold
+    {
+    public:
+        enum class AtEnd { RunOnce, Drop };
+        RecalcHold(FourPs& heldPanel, AtEnd end);
+        ~RecalcHold();
+        RecalcHold(const RecalcHold&) = delete;
+        RecalcHold& operator=(const RecalcHold&) = delete;
+
+    private:
+        FourPs& panel;
+        const AtEnd atEnd;
+    };
+
 public slots:
     void noticedNewEdge(double e);
     void setEdge();
@@ -158,6 +177,18 @@ private:
     // ---- energy-point table (FourPsTable.cpp) ----
     void buildEnergyTable();
     void setEnergyDefaults();
+    // The mu cells of one row at its energy; a row without an energy shows none.
+    void refreshRowMu(AEPoint* row);
+    // A row's image was replaced or dropped: its data map and the results.
+    void rowImageChanged();
+    void rowImageRefused(const QString& path, const QString& reason);
+    // A spectrum's dE was confirmed: its column of mu cells, then the results.
+    void spectrumShifted();
+    // A marker line of "Muts" moves or is let go. An energy line changes one
+    // row only; the edge lines refit every spectrum.
+    void allMutMarkerMoving();
+    void allMutMarkerLetGo();
+    int draggedEnergyRow() const;
     // ---- calculations (FourPsCalc.cpp) ----
     CalcInput readCalcInput() const;
     MapHistogramRanges readHistogramRanges() const;
@@ -201,6 +232,9 @@ private:
     Histgram* thicknessHist = nullptr;
     QVector<Histgram*> ratioHists;
     QVector<Histgram*> dMutHists;
+
+    int recalcHolds = 0;         // RecalcHold nesting
+    bool recalcWanted = false;   // calcBoth was asked for during a hold
 
     QButtonGroup* mapKindGroup = nullptr;   // ids are the map kinds
     // The "Map Select" buttons and "Record Select" boxes, indexed by kind.

@@ -4,6 +4,7 @@
 #include "ARefFile.h"
 #include "AXafsFileSelect.h"
 #include "CalcInput.h"
+#include "DispMBase.h"
 #include "Histgram.h"
 #include "HistgramEdits.h"
 #include "HistogramRanges.h"
@@ -186,8 +187,28 @@ void FourPs::setHistogramRanges()
     }
 }
 
+FourPs::RecalcHold::RecalcHold(FourPs& heldPanel, AtEnd end)
+    : panel(heldPanel), atEnd(end)
+{
+    ++panel.recalcHolds;
+}
+
+FourPs::RecalcHold::~RecalcHold()
+{
+    if (--panel.recalcHolds > 0)
+        return;
+    const bool wanted = panel.recalcWanted;
+    panel.recalcWanted = false;
+    if (wanted && atEnd == AtEnd::RunOnce)
+        panel.calcBoth();
+}
+
 void FourPs::calcBoth()
 {
+    if (recalcHolds > 0) {
+        recalcWanted = true;
+        return;
+    }
     // Each step checks for itself; a refusal of one does not stop the next.
     setHistogramRanges();
     calcMap();
@@ -202,6 +223,15 @@ bool FourPs::guarded(const QString& step, const std::function<void()>& work)
 
 bool FourPs::calcMap()
 {
+    const int oldWidth = mapResult.width;
+    const int oldHeight = mapResult.height;
+    // Whatever the run leaves, the windows show it now, not at the next paint
+    // something else asks for; a map of another size is shown whole.
+    const auto showNow = [&] {
+        if (mapResult.width != oldWidth || mapResult.height != oldHeight)
+            resultMap->clearScale();
+        updateMaps(true);
+    };
     MapRun run;
     QString failure;
     const bool ran = StepGuard::run(
@@ -227,17 +257,18 @@ bool FourPs::calcMap()
             static_cast<HistBins&>(*h) = HistBins();
         for (Histgram* h : ratioHists + dMutHists)
             static_cast<HistBins&>(*h) = HistBins();
+        showNow();
         displays->update();
         return false;
     }
     mapRefusal.clear();
+    showNow();
     static_cast<HistBins&>(*valenceHist) = mapResult.valence;
     static_cast<HistBins&>(*thicknessHist) = mapResult.thickness;
     for (int k = 0; k < ratioHists.size() && k < mapResult.ratio.size(); ++k)
         static_cast<HistBins&>(*ratioHists[k]) = mapResult.ratio[k];
     for (int k = 0; k < dMutHists.size() && k < mapResult.dMut.size(); ++k)
         static_cast<HistBins&>(*dMutHists[k]) = mapResult.dMut[k];
-    // The map windows follow their own triggers (Show Map, map choice).
     displays->update();
     return true;
 }

@@ -3,6 +3,8 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "AEPoint.h"
 #include "AFileSelect.h"
@@ -28,6 +30,40 @@ void showMu(QLineEdit* cell, const AXafsFileSelect* spectrum, double e)
     } else {
         cell->clear();
     }
+}
+
+// An empty energy is no energy: reading it as 0 eV would show the value of a
+// spectrum far below its edge (or none at all, as "nan").
+bool hasEnergy(const QLineEdit* energy)
+{
+    return !energy->text().trimmed().isEmpty();
+}
+
+// Wide enough for the longest number a cell shows (six significant digits
+// with sign and exponent), so that 6.22787e-05 never reads as 6.22787.
+void fitWholeNumber(QLineEdit* cell, const QString& longest = QStringLiteral("-8.88888e-288"))
+{
+    QStyleOptionFrame option;
+    option.initFrom(cell);
+    option.lineWidth = cell->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, cell);
+    const QMargins margins = cell->textMargins();
+    // QLineEdit keeps two pixels beside its text on either side.
+    const int text = cell->fontMetrics().horizontalAdvance(longest)
+        + margins.left() + margins.right() + 4;
+    const int width = cell->style()
+                          ->sizeFromContents(QStyle::CT_LineEdit, &option,
+                                             QSize(text, cell->fontMetrics().height()), cell)
+                          .width();
+    cell->setMinimumWidth(width);
+    cell->setMaximumWidth(qMax(width, cell->maximumWidth()));
+}
+
+QStringList muTexts(const QList<QLineEdit*>& refCells, const QLineEdit* targetCell)
+{
+    QStringList texts;
+    for (const QLineEdit* cell : refCells)
+        texts << cell->text();
+    return texts << targetCell->text();
 }
 
 } // namespace
@@ -73,9 +109,14 @@ void FourPs::buildEnergyTable()
         CLayout->addWidget(row->LCFCB, g, 3, Qt::AlignCenter);
         // Line edits and the file selector fill their cells up to their
         // maximum widths, and are centred within what is left over.
+        // The mu cells' room must not come out of the energies'.
+        fitWholeNumber(row->Energy, QStringLiteral("88888.8"));
         CLayout->addWidget(row->Energy, g, 4);
-        for (int k = 0; k < row->mutEdits.size(); ++k)
+        for (int k = 0; k < row->mutEdits.size(); ++k) {
+            fitWholeNumber(row->mutEdits[k]);
             CLayout->addWidget(row->mutEdits[k], g, 5 + k);
+        }
+        fitWholeNumber(row->MutT);
         CLayout->addWidget(row->MutT, g, 9);
         CLayout->addWidget(row->FileSelect, g, 10);
         CLayout->addWidget(row->ShowMapB, g, 11, Qt::AlignCenter);
@@ -86,8 +127,10 @@ void FourPs::buildEnergyTable()
 
     if (!energyPoints.isEmpty())
         energyPoints.first()->ShowMapB->setChecked(true);
-    for (AEPoint* row : qAsConst(energyPoints))
-        connect(row, &AEPoint::newData, this, &FourPs::updateDMap);
+    for (AEPoint* row : qAsConst(energyPoints)) {
+        connect(row, &AEPoint::newData, this, &FourPs::rowImageChanged);
+        connect(row, &AEPoint::imageRefused, this, &FourPs::rowImageRefused);
+    }
     connect(showMapGroup, QOverload<QAbstractButton*, bool>::of(&QButtonGroup::buttonToggled),
             this, &FourPs::updateDMap);
 
@@ -113,15 +156,51 @@ void FourPs::setEnergyDefaults()
     }
 }
 
-void FourPs::receiveNewEnergy(double e)
+void FourPs::refreshRowMu(AEPoint* row)
 {
+    const bool known = hasEnergy(row->Energy);
+    const double e = row->Energy->text().toDouble();
+    for (int k = 0; k < refFiles.refs.size() && k < row->mutEdits.size(); ++k) {
+        if (known)
+            showMu(row->mutEdits[k], refFiles.refs[k]->XafsFS, e);
+        else
+            row->mutEdits[k]->clear();
+    }
+    if (known)
+        showMu(row->MutT, TargetFile, e);
+    else
+        row->MutT->clear();
+}
+
+void FourPs::receiveNewEnergy(double)
+{
+    // The row's field rather than the number sent: it tells an empty energy
+    // from a typed 0.
     AEPoint* row = qobject_cast<AEPoint*>(sender());
     if (!energyPoints.contains(row))
         return;
-    for (int k = 0; k < refFiles.refs.size() && k < row->mutEdits.size(); ++k)
-        showMu(row->mutEdits[k], refFiles.refs[k]->XafsFS, e);
-    showMu(row->MutT, TargetFile, e);
+    // The field also finishes its editing whenever it loses the focus: only
+    // a new text or new values recalculate.
+    const bool typed = row->Energy->isModified();
+    row->Energy->setModified(false);
+    const QStringList before = muTexts(row->mutEdits, row->MutT);
+    refreshRowMu(row);
     displays->update();
+    // An image's ENERGY line is followed by its newData, which recalculates.
+    if (!row->isReading() && (typed || muTexts(row->mutEdits, row->MutT) != before))
+        calcBoth();
+}
+
+void FourPs::rowImageChanged()
+{
+    updateDMap();
+    calcBoth();
+}
+
+void FourPs::rowImageRefused(const QString& path, const QString& reason)
+{
+    const int r = energyPoints.indexOf(qobject_cast<AEPoint*>(sender()));
+    showMessage(tr("Row %1: the image [%2] was not read: %3").arg(r + 1).arg(path, reason));
 }
 
 void FourPs::receiveNewRef(int n)
@@ -142,8 +221,12 @@ void FourPs::receiveNewRef(int n)
 
 void FourPs::receiveNewTarget(QString)
 {
-    for (AEPoint* row : qAsConst(energyPoints))
-        showMu(row->MutT, TargetFile, row->Energy->text().toDouble());
+    for (AEPoint* row : qAsConst(energyPoints)) {
+        if (hasEnergy(row->Energy))
+            showMu(row->MutT, TargetFile, row->Energy->text().toDouble());
+        else
+            row->MutT->clear();
+    }
     displays->update();
 }
 
@@ -151,6 +234,8 @@ void FourPs::receiveNewPaths(QStringList paths)
 {
     // One bar for all the images, which can take a while when they are large.
     const BusyWork::Steps steps(qMin(paths.size(), energyPoints.size()));
+    // One recalculation after the last image, not one per image.
+    const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
     for (int i = 0; i < paths.size() && i < energyPoints.size(); ++i)
         energyPoints[i]->FileSelect->newFile(paths[i]);
 }

@@ -9,6 +9,7 @@
 #include "CalcInput.h"
 #include "Histgram.h"
 #include "RefChoice.h"
+#include "ReplacingSave.h"
 #include "ResultMapFile.h"
 
 void FourPs::calcAndWrite()
@@ -60,10 +61,12 @@ bool FourPs::write()
     // Unbuffered: a buffered QSaveFile flushes its last piece when it commits
     // and takes a short write there for success.
     bool written = false;
+    bool inPlace = false;
     const bool ran = guarded(QStringLiteral("write"), [&] {
         BusyWork::run(BusyWork::writing(QFileInfo(path).fileName()), [&] {
             QSaveFile file(path);
-            written = file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered)
+            written = ReplacingSave::open(file, QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered,
+                                          inPlace)
                 && ResultMapFile::write(file, mapResult, columns) && file.commit();
             if (!written)
                 file.cancelWriting();
@@ -75,8 +78,18 @@ bool FourPs::write()
         showMessage(tr("Can't open the file [%1]").arg(path));
         return false;
     }
+    const auto sayInPlace = [this](const QString& file) {
+        showMessage(tr("No new file can be made beside [%1]: it was overwritten in place, "
+                       "so a failed write would have left it incomplete.")
+                        .arg(file));
+    };
+    if (inPlace)
+        sayInPlace(path);
 
-    valenceHist->writeFile(path, QStringLiteral("HGAlpha"));
-    thicknessHist->writeFile(path, QStringLiteral("HGThick"));
+    for (const auto& hist : {qMakePair(valenceHist, QStringLiteral("HGAlpha")),
+                             qMakePair(thicknessHist, QStringLiteral("HGThick"))}) {
+        if (hist.first->writeFile(path, hist.second, &inPlace) && inPlace)
+            sayInPlace(Histgram::fileNameFor(path, hist.second));
+    }
     return true;
 }

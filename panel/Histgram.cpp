@@ -1,6 +1,7 @@
 #include "Histgram.h"
 
 #include "NumberText.h"
+#include "ReplacingSave.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +34,7 @@ QString Histgram::fileNameFor(const QString& mapPath, const QString& tag)
     return QDir(dir).filePath(name);
 }
 
-bool Histgram::writeFile(const QString& mapPath, const QString& tag) const
+bool Histgram::writeFile(const QString& mapPath, const QString& tag, bool* inPlace) const
 {
     if (mapPath.isEmpty())
         return false;  // no map file, so no place beside it
@@ -62,8 +63,11 @@ bool Histgram::writeFile(const QString& mapPath, const QString& tag) const
     // leaves the previous histogram intact. Unbuffered: a buffered QSaveFile
     // sends its last piece only at commit, where a short write still passes.
     QSaveFile file(fileNameFor(mapPath, tag));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
+    bool direct = false;
+    if (!ReplacingSave::open(file, QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered, direct))
         return false;
+    if (inPlace)
+        *inPlace = direct;
     if (file.write(text) != text.size()) {
         file.cancelWriting();
         return false;

@@ -28,7 +28,9 @@ public:
     void reset();
 
     // Writes the histogram file that belongs to the map file mapPath.
-    bool writeFile(const QString& mapPath, const QString& tag) const;
+    // inPlace, when given, tells whether the file had to be written in place
+    // (see ReplacingSave).
+    bool writeFile(const QString& mapPath, const QString& tag, bool* inPlace = nullptr) const;
     static QString fileNameFor(const QString& mapPath, const QString& tag);
 
 private:

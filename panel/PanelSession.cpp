@@ -146,6 +146,13 @@ bool PanelSession::read(const QString& path, SessionFile& out, QString& message)
         message = tr("Can't read the session file [%1]: %2").arg(path, problem);
         return false;
     }
+    // An image that is there but cannot be read leaves its row empty, which
+    // the row reports as it loads; the map then refuses, naming the row.
+    QStringList images;
+    for (const SessionFile::EnergyPoint& p : s.energyPoints) {
+        if (p.image)
+            images << *p.image;
+    }
     for (const QString& file : s.inputFiles()) {
         const QFileInfo info(file);
         if (!info.isFile()) {
@@ -153,7 +160,7 @@ bool PanelSession::read(const QString& path, SessionFile& out, QString& message)
                           .arg(path, QDir::toNativeSeparators(file));
             return false;
         }
-        if (!info.isReadable()) {
+        if (!info.isReadable() && !images.contains(file)) {
             message = tr("The session file [%1] names a file that cannot be read: %2")
                           .arg(path, QDir::toNativeSeparators(file));
             return false;
@@ -172,10 +179,11 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
         return k < s.energyPoints.size() ? s.energyPoints[k] : SessionFile::EnergyPoint();
     };
 
-    // Every file loaded below starts a recalculation. With no energy point in
-    // use or in the LCF range each of them refuses at once, so no result of a
-    // half-loaded session is left behind should the final one refuse too; and
-    // loading large images does not run a map per file.
+    // What is set below starts no recalculation: the one that opening a
+    // session ends with is its caller's. The rows are also out of use until
+    // the switches, so nothing computed in between could show a result of a
+    // half-loaded session.
+    const FourPs::RecalcHold hold(panel, FourPs::RecalcHold::AtEnd::Drop);
     struct RowChecks
     {
         bool use, vpoint, lcf;

@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>AEPoint</name>
+    <message>
+        <source>the file does not exist</source>
+        <translation>ファイルがありません</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>フォルダーです</translation>
+    </message>
+    <message>
+        <source>it cannot be opened (%1)</source>
+        <translation>開けません(%1)</translation>
+    </message>
+    <message>
+        <source>it holds no image (no width and height, or no pixel lines)</source>
+        <translation>画像がありません(幅と高さ、または画素の行がありません)</translation>
+    </message>
+    <message>
+        <source>it is a 2dData file whose image cannot be read</source>
+        <translation>画像を読み取れない 2dData ファイルです</translation>
+    </message>
+</context>
+<context>
     <name>AFileSelect</name>
     <message>
         <source>All files (*)</source>
@@ -174,8 +197,30 @@
     </message>
     <message>
         <source>LCF vs MPS</source>
-        <translatorcomment>Shown as it is: the original catalogue translates the graph&apos;s older title only.</translatorcomment>
         <translation>LCF vs MPS</translation>
+    </message>
+</context>
+<context>
+    <name>EnergyList</name>
+    <message>
+        <source>%1 cannot be opened</source>
+        <translation>%1を開けません</translation>
+    </message>
+    <message>
+        <source>%1 is more than %2 bytes long, far more than a list of energies</source>
+        <translation>%1は %2 バイトを超えており、エネルギーの一覧としては大きすぎます</translation>
+    </message>
+    <message>
+        <source>%1: line %2 is not an energy: %3</source>
+        <translation>%1: %2 行目はエネルギーではありません: %3</translation>
+    </message>
+    <message>
+        <source>%1 lists no energies</source>
+        <translation>%1にエネルギーがありません</translation>
+    </message>
+    <message>
+        <source>%1 lists %2 energies for %3 frames</source>
+        <translation>%1には %3 フレームに対して %2 個のエネルギーがあります</translation>
     </message>
 </context>
 <context>
@@ -203,6 +248,178 @@
     <message>
         <source>Nothing is written: the map calculation refused: %1</source>
         <translation>何も書き込みません: マップ計算が実行されませんでした: %1</translation>
+    </message>
+    <message>
+        <source>Row %1 is used but holds no image: choose an image for it or untick its Use.</source>
+        <translation>行 %1 は使用中ですが画像がありません。画像を選ぶか、Use のチェックを外してください。</translation>
+    </message>
+    <message>
+        <source>No new file can be made beside [%1]: it was overwritten in place, so a failed write would have left it incomplete.</source>
+        <translation>[%1]の横に新しいファイルを作れないため、そのファイルに直接上書きしました。書き込みが途中で失敗するとファイルは不完全になります。</translation>
+    </message>
+    <message>
+        <source>Row %1: the image [%2] was not read: %3</source>
+        <translation>行 %1: 画像[%2]は読み込まれませんでした: %3</translation>
+    </message>
+</context>
+<context>
+    <name>FrameAbsorbance</name>
+    <message>
+        <source>%1: binning by %2 is not one of 1, 2, 4 and 8</source>
+        <translation>%1: ビニング %2 は 1、2、4、8 のいずれでもありません</translation>
+    </message>
+    <message>
+        <source>%1: a frame of %2 pixels has no pixel left after binning by %3</source>
+        <translation>%1: %2 画素のフレームはビニング %3 で画素が残りません</translation>
+    </message>
+    <message>
+        <source>%1 holds counts and needs a flat field to give absorbance</source>
+        <translation>%1はカウント値なので、吸光度を求めるにはフラットフィールドが必要です</translation>
+    </message>
+    <message>
+        <source>%1: the flat field is %2 pixels, the frame %3</source>
+        <translation>%1: フラットフィールドは %2 画素ですが、フレームは %3 画素です</translation>
+    </message>
+    <message>
+        <source>%1: the dark field is %2 pixels, the frame %3</source>
+        <translation>%1: ダークフィールドは %2 画素ですが、フレームは %3 画素です</translation>
+    </message>
+</context>
+<context>
+    <name>FrameAlign</name>
+    <message>
+        <source>The reference frame of %1 x %2 pixels is too small to align by.</source>
+        <translation>%1 x %2 画素の基準フレームは位置合わせには小さすぎます。</translation>
+    </message>
+    <message>
+        <source>A frame of %1 x %2 pixels cannot be aligned to a reference of %3 x %4.</source>
+        <translation>%1 x %2 画素のフレームを %3 x %4 画素の基準に位置合わせできません。</translation>
+    </message>
+    <message>
+        <source>There is not enough memory to align frames of %1 x %2 pixels.</source>
+        <translation>%1 x %2 画素のフレームを位置合わせするためのメモリが足りません。</translation>
+    </message>
+    <message>
+        <source>The reference frame has no pixels to align by.</source>
+        <translation>基準フレームに位置合わせに使える画素がありません。</translation>
+    </message>
+    <message>
+        <source>Frame %1 has no pixels to align by.</source>
+        <translation>フレーム %1 に位置合わせに使える画素がありません。</translation>
+    </message>
+    <message>
+        <source>Aligned row %1 by dx = %2, dy = %3 pixels.</source>
+        <translation>行 %1 を dx = %2、dy = %3 画素ずらして位置合わせしました。</translation>
+    </message>
+</context>
+<context>
+    <name>Hdf5Stack</name>
+    <message>
+        <source>no reason given</source>
+        <translation>理由は示されていません</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened</source>
+        <translation>%1を開けません</translation>
+    </message>
+    <message>
+        <source>%1 is not an HDF5 file</source>
+        <translation>%1はHDF5ファイルではありません</translation>
+    </message>
+    <message>
+        <source>%1 is not an HDF5 file that can be read (%2)</source>
+        <translation>%1は読み込めるHDF5ファイルではありません (%2)</translation>
+    </message>
+    <message>
+        <source>%1 has no dataset %2</source>
+        <translation>%1にデータセット %2 がありません</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not a dataset that can be read (%3)</source>
+        <translation>%1: %2 は読み込めるデータセットではありません (%3)</translation>
+    </message>
+    <message>
+        <source>%1: %2 claims %3 frames</source>
+        <translation>%1: %2 は %3 フレームとされています</translation>
+    </message>
+    <message>
+        <source>%1: %2 has %3 dimensions, not the 3 of [frame, y, x]</source>
+        <translation>%1: %2 は %3 次元で、[frame, y, x] の3次元ではありません</translation>
+    </message>
+    <message>
+        <source>%1: %2 has %3 dimensions, not 1</source>
+        <translation>%1: %2 は %3 次元で、1次元ではありません</translation>
+    </message>
+    <message>
+        <source>%1: %2 is empty (%3)</source>
+        <translation>%1: %2 は空です (%3)</translation>
+    </message>
+    <message>
+        <source>%1: %2 claims frames of %3 x %4 pixels, more than a frame can have</source>
+        <translation>%1: %2 のフレームは %3 x %4 画素とされていますが、1フレームの上限を超えています</translation>
+    </message>
+    <message>
+        <source>%1: %2 holds values of %3 bytes that are neither integers nor IEEE floating point</source>
+        <translation>%1: %2 の値は %3 バイトで、整数でもIEEE浮動小数点でもありません</translation>
+    </message>
+    <message>
+        <source>%1: %2 claims %3 values</source>
+        <translation>%1: %2 は %3 個の値とされています</translation>
+    </message>
+    <message>
+        <source>%1: %2 claims %3 values, more than the file&apos;s %4 bytes hold</source>
+        <translation>%1: %2 は %3 個の値とされていますが、ファイルの %4 バイトには収まりません</translation>
+    </message>
+    <message>
+        <source>%1: %2 is stored in chunks of no or of an impossible size</source>
+        <translation>%1: %2 のチャンクの大きさがないか、ありえない大きさです</translation>
+    </message>
+    <message>
+        <source>%1: %2 is compressed in a way that cannot be read (filter %3)</source>
+        <translation>%1: %2 は読み込めない方式で圧縮されています (フィルター %3)</translation>
+    </message>
+    <message>
+        <source>%1: %2 is stored in a way that cannot be read</source>
+        <translation>%1: %2 は読み込めない形式で保存されています</translation>
+    </message>
+    <message>
+        <source>%1: frame %2 cannot be read (%3)</source>
+        <translation>%1: フレーム %2 を読み込めません (%3)</translation>
+    </message>
+    <message>
+        <source>%1 is not open</source>
+        <translation>%1は開かれていません</translation>
+    </message>
+    <message>
+        <source>%1 has no frame %2; its frames are 0 to %3</source>
+        <translation>%1にフレーム %2 はありません。フレームは 0 から %3 までです</translation>
+    </message>
+    <message>
+        <source>%1: the frames of %2 are %3 x %4 pixels, those of the data %5 x %6</source>
+        <translation>%1: %2 のフレームは %3 x %4 画素ですが、データのフレームは %5 x %6 画素です</translation>
+    </message>
+    <message>
+        <source>%1: %2 holds %3 energies for %4 frames</source>
+        <translation>%1: %2 には %4 フレームに対して %3 個のエネルギーがあります</translation>
+    </message>
+    <message>
+        <source>%1: the units of %2 cannot be read</source>
+        <translation>%1: %2 の単位を読み込めません</translation>
+    </message>
+    <message>
+        <source>%1: the energies of %2 are in %3, neither eV nor keV</source>
+        <translation>%1: %2 のエネルギーの単位は %3 で、eVでもkeVでもありません</translation>
+    </message>
+    <message>
+        <source>%1: %2 cannot be read (%3)</source>
+        <translation>%1: %2 を読み込めません (%3)</translation>
+    </message>
+</context>
+<context>
+    <name>Hdf5Writer</name>
+    <message>
+        <source>%1 cannot be written</source>
+        <translation>%1に書き込めません</translation>
     </message>
 </context>
 <context>
@@ -866,159 +1083,6 @@
     </message>
 </context>
 <context>
-    <name>Hdf5Stack</name>
-    <message>
-        <source>no reason given</source>
-        <translation>理由は示されていません</translation>
-    </message>
-    <message>
-        <source>%1 cannot be opened</source>
-        <translation>%1を開けません</translation>
-    </message>
-    <message>
-        <source>%1 is not an HDF5 file</source>
-        <translation>%1はHDF5ファイルではありません</translation>
-    </message>
-    <message>
-        <source>%1 is not an HDF5 file that can be read (%2)</source>
-        <translation>%1は読み込めるHDF5ファイルではありません (%2)</translation>
-    </message>
-    <message>
-        <source>%1 has no dataset %2</source>
-        <translation>%1にデータセット %2 がありません</translation>
-    </message>
-    <message>
-        <source>%1: %2 is not a dataset that can be read (%3)</source>
-        <translation>%1: %2 は読み込めるデータセットではありません (%3)</translation>
-    </message>
-    <message>
-        <source>%1: %2 claims %3 frames</source>
-        <translation>%1: %2 は %3 フレームとされています</translation>
-    </message>
-    <message>
-        <source>%1: %2 has %3 dimensions, not the 3 of [frame, y, x]</source>
-        <translation>%1: %2 は %3 次元で、[frame, y, x] の3次元ではありません</translation>
-    </message>
-    <message>
-        <source>%1: %2 has %3 dimensions, not 1</source>
-        <translation>%1: %2 は %3 次元で、1次元ではありません</translation>
-    </message>
-    <message>
-        <source>%1: %2 is empty (%3)</source>
-        <translation>%1: %2 は空です (%3)</translation>
-    </message>
-    <message>
-        <source>%1: %2 claims frames of %3 x %4 pixels, more than a frame can have</source>
-        <translation>%1: %2 のフレームは %3 x %4 画素とされていますが、1フレームの上限を超えています</translation>
-    </message>
-    <message>
-        <source>%1: %2 holds values of %3 bytes that are neither integers nor IEEE floating point</source>
-        <translation>%1: %2 の値は %3 バイトで、整数でもIEEE浮動小数点でもありません</translation>
-    </message>
-    <message>
-        <source>%1: %2 claims %3 values</source>
-        <translation>%1: %2 は %3 個の値とされています</translation>
-    </message>
-    <message>
-        <source>%1: %2 claims %3 values, more than the file&apos;s %4 bytes hold</source>
-        <translation>%1: %2 は %3 個の値とされていますが、ファイルの %4 バイトには収まりません</translation>
-    </message>
-    <message>
-        <source>%1: %2 is stored in chunks of no or of an impossible size</source>
-        <translation>%1: %2 のチャンクの大きさがないか、ありえない大きさです</translation>
-    </message>
-    <message>
-        <source>%1: %2 is compressed in a way that cannot be read (filter %3)</source>
-        <translation>%1: %2 は読み込めない方式で圧縮されています (フィルター %3)</translation>
-    </message>
-    <message>
-        <source>%1: %2 is stored in a way that cannot be read</source>
-        <translation>%1: %2 は読み込めない形式で保存されています</translation>
-    </message>
-    <message>
-        <source>%1: frame %2 cannot be read (%3)</source>
-        <translation>%1: フレーム %2 を読み込めません (%3)</translation>
-    </message>
-    <message>
-        <source>%1 is not open</source>
-        <translation>%1は開かれていません</translation>
-    </message>
-    <message>
-        <source>%1 has no frame %2; its frames are 0 to %3</source>
-        <translation>%1にフレーム %2 はありません。フレームは 0 から %3 までです</translation>
-    </message>
-    <message>
-        <source>%1: the frames of %2 are %3 x %4 pixels, those of the data %5 x %6</source>
-        <translation>%1: %2 のフレームは %3 x %4 画素ですが、データのフレームは %5 x %6 画素です</translation>
-    </message>
-    <message>
-        <source>%1: %2 holds %3 energies for %4 frames</source>
-        <translation>%1: %2 には %4 フレームに対して %3 個のエネルギーがあります</translation>
-    </message>
-    <message>
-        <source>%1: the units of %2 cannot be read</source>
-        <translation>%1: %2 の単位を読み込めません</translation>
-    </message>
-    <message>
-        <source>%1: the energies of %2 are in %3, neither eV nor keV</source>
-        <translation>%1: %2 のエネルギーの単位は %3 で、eVでもkeVでもありません</translation>
-    </message>
-    <message>
-        <source>%1: %2 cannot be read (%3)</source>
-        <translation>%1: %2 を読み込めません (%3)</translation>
-    </message>
-</context>
-<context>
-    <name>FrameAbsorbance</name>
-    <message>
-        <source>%1: binning by %2 is not one of 1, 2, 4 and 8</source>
-        <translation>%1: ビニング %2 は 1、2、4、8 のいずれでもありません</translation>
-    </message>
-    <message>
-        <source>%1: a frame of %2 pixels has no pixel left after binning by %3</source>
-        <translation>%1: %2 画素のフレームはビニング %3 で画素が残りません</translation>
-    </message>
-    <message>
-        <source>%1 holds counts and needs a flat field to give absorbance</source>
-        <translation>%1はカウント値なので、吸光度を求めるにはフラットフィールドが必要です</translation>
-    </message>
-    <message>
-        <source>%1: the flat field is %2 pixels, the frame %3</source>
-        <translation>%1: フラットフィールドは %2 画素ですが、フレームは %3 画素です</translation>
-    </message>
-    <message>
-        <source>%1: the dark field is %2 pixels, the frame %3</source>
-        <translation>%1: ダークフィールドは %2 画素ですが、フレームは %3 画素です</translation>
-    </message>
-</context>
-<context>
-    <name>FrameAlign</name>
-    <message>
-        <source>The reference frame of %1 x %2 pixels is too small to align by.</source>
-        <translation>%1 x %2 画素の基準フレームは位置合わせには小さすぎます。</translation>
-    </message>
-    <message>
-        <source>A frame of %1 x %2 pixels cannot be aligned to a reference of %3 x %4.</source>
-        <translation>%1 x %2 画素のフレームを %3 x %4 画素の基準に位置合わせできません。</translation>
-    </message>
-    <message>
-        <source>There is not enough memory to align frames of %1 x %2 pixels.</source>
-        <translation>%1 x %2 画素のフレームを位置合わせするためのメモリが足りません。</translation>
-    </message>
-    <message>
-        <source>The reference frame has no pixels to align by.</source>
-        <translation>基準フレームに位置合わせに使える画素がありません。</translation>
-    </message>
-    <message>
-        <source>Frame %1 has no pixels to align by.</source>
-        <translation>フレーム %1 に位置合わせに使える画素がありません。</translation>
-    </message>
-    <message>
-        <source>Aligned row %1 by dx = %2, dy = %3 pixels.</source>
-        <translation>行 %1 を dx = %2、dy = %3 画素ずらして位置合わせしました。</translation>
-    </message>
-</context>
-<context>
     <name>TiffWriter</name>
     <message>
         <source>%1 cannot be written</source>
@@ -1027,36 +1091,6 @@
     <message>
         <source>%1 cannot be written (%2)</source>
         <translation>%1に書き込めません (%2)</translation>
-    </message>
-</context>
-<context>
-    <name>Hdf5Writer</name>
-    <message>
-        <source>%1 cannot be written</source>
-        <translation>%1に書き込めません</translation>
-    </message>
-</context>
-<context>
-    <name>EnergyList</name>
-    <message>
-        <source>%1 cannot be opened</source>
-        <translation>%1を開けません</translation>
-    </message>
-    <message>
-        <source>%1 is more than %2 bytes long, far more than a list of energies</source>
-        <translation>%1は %2 バイトを超えており、エネルギーの一覧としては大きすぎます</translation>
-    </message>
-    <message>
-        <source>%1: line %2 is not an energy: %3</source>
-        <translation>%1: %2 行目はエネルギーではありません: %3</translation>
-    </message>
-    <message>
-        <source>%1 lists no energies</source>
-        <translation>%1にエネルギーがありません</translation>
-    </message>
-    <message>
-        <source>%1 lists %2 energies for %3 frames</source>
-        <translation>%1には %3 フレームに対して %2 個のエネルギーがあります</translation>
     </message>
 </context>
 </TS>

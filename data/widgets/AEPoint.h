@@ -31,15 +31,20 @@ public:
     QList<QLineEdit*> mutEdits;  // Mut1..Mut4, in reference order
 
     // The file the pixels held were read from, as an absolute path; empty
-    // while the row holds no pixels. A name that cannot be opened (a missing
-    // file, "Clear") keeps the pixels and so this file, whatever is shown.
+    // while the row holds no image. A file that cannot be read as an image
+    // leaves the row with the image it had, and its name with it.
     QString imageFile() const { return imageSource; }
+    // A choice of file is being read; what the row announces meanwhile (the
+    // energies of ENERGY lines) is followed by newData.
+    bool isReading() const { return reading; }
 
 signals:
     void newDir(QString dir);
     void newEnergy(double e);
     void newData();
     void changedCB();
+    // The file chosen was not taken: the row keeps the image it had.
+    void imageRefused(const QString& path, const QString& reason);
 
 public slots:
     void loadData(QString path);
@@ -47,7 +52,11 @@ public slots:
     void inNewEnergy();
 
 private:
-    void tookPixelsFrom(const QString& path);
+    void take(A2DData& image, const QString& path);
+    void refuse(const QString& path, const QString& reason);
+    void dropImage();
 
     QString imageSource;
+    QString shownSource;  // the name as chosen, which the selector shows
+    bool reading = false;
 };

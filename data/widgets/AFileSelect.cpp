@@ -91,6 +91,12 @@ QString AFileSelect::fileNameText() const
     return FileName->text();
 }
 
+void AFileSelect::showFileName(const QString& text)
+{
+    FileName->setText(text);
+    FileName->setCursorPosition(0);
+}
+
 QString AFileSelect::dEText() const
 {
     return dE->text();
@@ -159,17 +165,29 @@ void AFileSelect::dragEnterEvent(QDragEnterEvent* e)
 
 void AFileSelect::dropEvent(QDropEvent* e)
 {
-    const QList<QUrl> urls = e->mimeData()->urls();
-    if (urls.isEmpty())
-        return;
-    const QString url = urls.first().toString();
     const QString scheme = QStringLiteral("file://");
-    if (!url.startsWith(scheme))
-        return;
-    QString path = url.mid(scheme.size()).simplified();
     // file://host/share/x.dat names a network share.
-    if (!path.startsWith(QLatin1Char('/')))
-        path.prepend(QStringLiteral("//"));
+    const auto pathOf = [&scheme](const QString& url) {
+        QString path = url.mid(scheme.size()).simplified();
+        if (!path.startsWith(QLatin1Char('/')))
+            path.prepend(QStringLiteral("//"));
+        return path;
+    };
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().toString().startsWith(scheme))
+        return;
     e->acceptProposedAction();
-    newFile(path);
+    // A selector that picks several files in its dialog takes several by
+    // drop too, as if they had been chosen there together.
+    if (mode == 0 && multi) {
+        QStringList paths;
+        for (const QUrl& url : urls) {
+            const QString text = url.toString();
+            if (text.startsWith(scheme))
+                paths << pathOf(text);
+        }
+        newFiles(paths);
+        return;
+    }
+    newFile(pathOf(urls.first().toString()));
 }

@@ -33,6 +33,9 @@ public:
     void setMode(int m);
     // What the file name field shows (the writer takes its path from here).
     QString fileNameText() const;
+    // Puts a name into the field without announcing a choice: for an owner
+    // that did not take the file chosen and shows the one it still holds.
+    void showFileName(const QString& text);
 
 signals:
     void newDir(QString dir);

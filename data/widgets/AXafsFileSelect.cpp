@@ -81,10 +81,17 @@ void AXafsFileSelect::newFile(QString chosen)
 
 void AXafsFileSelect::setNewDE()
 {
-    dE = dEText().toDouble();
+    // The field also finishes its editing whenever it loses the focus: a
+    // shift that stays as it was changes nothing to recalculate.
+    const double shift = dEText().toDouble();
+    const bool changed = !(shift == dE);
+    dE = shift;
     qCDebug(readerLog) << "set new de";
-    if (valid) {
+    if (valid && changed) {
         qCDebug(readerLog) << "bb";
+        // The fit regions are on the corrected scale: the shifted points
+        // fall into them differently.
+        fitLines();
         emit updated();
     }
 }

@@ -4,9 +4,16 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include "AEPoint.h"
 #include "AFileSelect.h"
+#include "AXafsFileSelect.h"
 #include "DemoFixture.h"
+#include "DispABase.h"
+#include "DispArea.h"
+#include "Displays.h"
 #include "FourPs.h"
+#include "MarkLines.h"
+#include "PanelFixtures.h"
 #include "PanelSession.h"
 
 namespace {
@@ -38,6 +45,26 @@ QStringList logLines(const FourPs& panel)
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+// Typing a new text into a field and pressing Return, as the user does.
+void type(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Delete);
+    else
+        QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+QStringList fieldLinesOf(const FourPs& panel)
+{
+    QStringList lines;
+    for (const auto& f : PanelSession::fieldValues(panel))
+        lines << f.first + QLatin1Char('\t') + f.second;
+    return lines;
+}
+
 bool anyStartsWith(const QStringList& lines, const QString& start)
 {
     return std::any_of(lines.begin(), lines.end(),
@@ -60,6 +87,10 @@ private slots:
     void overwriteSaidOnStderr();
     void timingOfEachStep();
     void threadsChangeNoByte();
+    void panelEqualsBatchAfterChange_data();
+    void panelEqualsBatchAfterChange();
+    void unreadableImageRefusesTheMap();
+    void rowsWithoutEnergyShowNoMu();
 
 private:
     QString sessionWith(const QString& name, const std::function<void(QJsonObject&)>& edit);
@@ -305,6 +336,134 @@ void TestBatch::threadsChangeNoByte()
         QVERIFY(maps[k] == maps[0]);
         QVERIFY(histograms[k] == histograms[0]);
     }
+}
+
+void TestBatch::panelEqualsBatchAfterChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("energy typed") << "energy";
+    QTest::newRow("energy emptied") << "no energy";
+    QTest::newRow("image with an ENERGY line") << "image";
+    QTest::newRow("eight images at once") << "eight images";
+    QTest::newRow("energy line dragged in Muts") << "drag";
+    QTest::newRow("dE of a reference") << "reference dE";
+    QTest::newRow("dE of the target") << "target dE";
+}
+
+// A change that leaves results of the inputs before it on show makes the
+// window disagree with a batch run of the session saved right after it.
+void TestBatch::panelEqualsBatchAfterChange()
+{
+    QFETCH(QString, change);
+    using namespace PanelFixtures;
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    // Every full recalculation adds a point to "LCF vs MPS".
+    QCOMPARE(panel.lcfVs4psPointList().size(), 1);
+
+    const auto image = [this](const char* name) { return data.filePath(QLatin1String(name)); };
+    if (change == "energy") {
+        type(energyField(panel, 1), QStringLiteral("8385"));
+    } else if (change == "no energy") {
+        type(energyField(panel, 7), QString());
+        QVERIFY(muField(panel, 7, 0)->text().isEmpty());
+        QVERIFY(muField(panel, 7, 4)->text().isEmpty());
+    } else if (change == "image") {
+        choose(qobject_cast<AFileSelect*>(tableCell(panel, 1, 10)), image("img_8352.dat"));
+        QCOMPARE(energyField(panel, 1)->text(), QStringLiteral("8352"));
+    } else if (change == "eight images") {
+        chooseMany(panel.mapFilesSelector(),
+                   {image("img_8475.dat"), image("img_8460.dat"), image("img_8404.5.dat"),
+                    image("img_8390.dat"), image("img_8381.dat"), image("img_8352.dat"),
+                    image("img_8346.dat"), image("img_8313.dat")});
+        QCOMPARE(energyField(panel, 0)->text(), QStringLiteral("8475"));
+    } else if (change == "drag") {
+        // Row 5's line, taken and let go as the drawing area does.
+        MarkLines* lines = panel.displayWindow()->disp(Displays::Muts)->area()->markLines;
+        QVERIFY(lines);
+        lines->isMoving = true;
+        lines->grabbed = 3 + 4;
+        energyField(panel, 4)->setText(QStringLiteral("8440"));
+        emit lines->moving();
+        lines->letGo();
+    } else if (change == "reference dE") {
+        type(panel.spectrumSelectors()[0]->findChild<QLineEdit*>(QStringLiteral("dE")),
+             QStringLiteral("1.5"));
+    } else if (change == "target dE") {
+        type(panel.spectrumSelectors()[4]->findChild<QLineEdit*>(QStringLiteral("dE")),
+             QStringLiteral("-2"));
+    }
+    QCOMPARE(panel.lcfVs4psPointList().size(), 2);
+
+    const QString saved = out.filePath(QStringLiteral("now.ostra"));
+    QVERIFY(PanelSession::save(panel, saved));
+    const Run r = batch({"--fields", saved});
+    // A used row left without an energy refuses the map, in both.
+    QCOMPARE(r.code, panel.resultWidth() > 0 ? 0 : 1);
+    const QStringList expected = fieldLinesOf(panel);
+    QCOMPARE(r.out.mid(r.out.size() - expected.size()), expected);
+    // None of these changes leaves the results as they were.
+    FourPs before;
+    QVERIFY(PanelSession::open(before, demo));
+    QVERIFY(fieldLinesOf(before) != expected);
+}
+
+// The session names an image that is there but holds none: its row opens
+// empty with the reason in the log, and the map refuses.
+void TestBatch::unreadableImageRefusesTheMap()
+{
+    const QString junk = data.filePath(QStringLiteral("junk.dat"));
+    static const char bytes[] = "\x00\xff\x01 no image here\n";
+    QVERIFY(writeBytes(junk, QByteArray(bytes, sizeof bytes - 1)));
+    const QString session = sessionWith(QStringLiteral("junkimage.ostra"), [&junk](QJsonObject& s) {
+        QJsonArray rows = s.value("energyPoints").toArray();
+        QJsonObject r = rows[2].toObject();
+        r.insert("image", junk);
+        rows[2] = r;
+        s.insert("energyPoints", rows);
+    });
+    const QString output = data.filePath(QStringLiteral("junk_result.dat"));
+    const Run r = batch({"--write", output, session});
+    QCOMPARE(r.code, 1);
+    QVERIFY(!QFile::exists(output));
+    QVERIFY2(r.out.contains(QStringLiteral("Row 3: the image [%1] was not read: it holds no image "
+                                           "(no width and height, or no pixel lines)").arg(junk)),
+             qPrintable(r.out.join('\n')));
+
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, session));
+    QVERIFY(panel.energyPointRows()[2]->imageFile().isEmpty());
+    QVERIFY(qobject_cast<AFileSelect*>(PanelFixtures::tableCell(panel, 2, 10))->fileNameText().isEmpty());
+}
+
+// An empty energy is not an energy to compute mu at ("nan" in the target's
+// column, numbers far below the edge in the references').
+void TestBatch::rowsWithoutEnergyShowNoMu()
+{
+    const QString session = sessionWith(QStringLiteral("noenergy.ostra"), [](QJsonObject& s) {
+        QJsonArray rows = s.value("energyPoints").toArray();
+        for (int k : {6, 7}) {
+            QJsonObject r = rows[k].toObject();
+            r.insert("energy", "");
+            r.insert("use", false);
+            r.insert("image", "");
+            rows[k] = r;
+        }
+        s.insert("energyPoints", rows);
+    });
+    const Run r = batch({"--fields", session});
+    QCOMPARE(r.code, 0);
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, session));
+    const QStringList fields = fieldLinesOf(panel);
+    QCOMPARE(r.out.mid(r.out.size() - fields.size()), fields);
+    for (int row : {7, 8}) {
+        for (const char* cell : {"Mut1", "Mut2", "Mut3", "Mut4", "MutT"})
+            QVERIFY2(fields.contains(QStringLiteral("Row%1.%2\t").arg(row).arg(QLatin1String(cell))), cell);
+    }
+    QVERIFY(fields.contains(QStringLiteral("Row6.MutT\t0.953039")));
 }
 
 QTEST_MAIN(TestBatch)

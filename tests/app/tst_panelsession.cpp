@@ -240,6 +240,7 @@ private slots:
     void everyKindOfControlSurvives_data();
     void everyKindOfControlSurvives();
     void resultsReproduced();
+    void openingRecalculatesOnlyAtTheEnd();
     void sessionNamesTheFilesRowsHold_data();
     void sessionNamesTheFilesRowsHold();
     void relativePathsSurviveMovingTheFolder();
@@ -332,6 +333,21 @@ void TestPanelSession::everyKindOfControlSurvives()
     QCOMPARE(inputsOf(reopened, out.path()), inputsOf(original, out.path()));
 }
 
+// Each file, energy and switch a session sets would otherwise start a
+// recalculation of a half-set panel, each logging its refusal and a large
+// image set computing maps nobody sees.
+void TestPanelSession::openingRecalculatesOnlyAtTheEnd()
+{
+    FourPs panel;
+    const int before = logLines(panel).size();
+    QVERIFY(PanelSession::open(panel, demo));
+    const QStringList lines = logLines(panel).mid(before);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QStringLiteral("Opened the session [%1]").arg(demo));
+    QVERIFY(lines[1].startsWith(QLatin1String("Result of NEQ")));
+    QVERIFY(lines[2].startsWith(QLatin1String("Result of LCF")));
+}
+
 void TestPanelSession::resultsReproduced()
 {
     QTemporaryDir out;
@@ -372,12 +388,15 @@ void TestPanelSession::sessionNamesTheFilesRowsHold_data()
     QTest::newRow("cleared target") << QStringList{"target.clear"} << "target.file" << "target.dat" << true;
     QTest::newRow("missing image") << QStringList{"row.3.image=gone.dat"} << "row.3.image"
                                    << "img_8390.dat" << true;
-    QTest::newRow("cleared image") << QStringList{"row.3.clear"} << "row.3.image" << "img_8390.dat" << true;
-    // A file that is there but holds nothing readable empties the row.
+    // A row shows, holds and saves one image: none once cleared, the one it
+    // had after a file that gives none. A used row without an image
+    // refuses the map.
+    QTest::newRow("cleared image") << QStringList{"row.3.clear"} << "row.3.image" << "" << false;
+    QTest::newRow("image file without pixels")
+        << QStringList{"row.3.image=empty.dat"} << "row.3.image" << "img_8390.dat" << true;
+    // A spectrum file that is there but holds nothing readable empties the row.
     QTest::newRow("reference file without a spectrum")
         << QStringList{"ref.2.file=empty.dat"} << "ref.2.file" << "" << false;
-    QTest::newRow("image file without pixels")
-        << QStringList{"row.3.image=empty.dat"} << "row.3.image" << "" << true;
     QTest::newRow("missing name after one that held nothing")
         << QStringList{"ref.2.file=empty.dat", "ref.2.file=gone.dat"} << "ref.2.file" << "" << false;
 }

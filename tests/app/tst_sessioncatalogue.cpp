@@ -143,6 +143,7 @@ void TestSessionCatalogue::everySourceTextHasAnEntry_data()
     QTest::newRow("frame alignment") << "methods/FrameAlign.cpp" << "FrameAlign";
     QTest::newRow("calculation checks") << "methods/CalcChecks.cpp" << "CalcChecks";
     QTest::newRow("map pixel counts") << "methods/MapTally.cpp" << "CalcChecks";
+    QTest::newRow("image rows") << "data/widgets/AEPoint.cpp" << "AEPoint";
 }
 
 void TestSessionCatalogue::everySourceTextHasAnEntry()

@@ -58,6 +58,7 @@ private slots:
     void mapReadoutAndRelay();
     void dragShowsSpanThenTypedRangeHolds_data();
     void dragShowsSpanThenTypedRangeHolds();
+    void barDoubleClickRepaintsMap();
 };
 
 void TestColorBar::cleanup()
@@ -451,6 +452,34 @@ void TestColorBar::dragShowsSpanThenTypedRangeHolds()
     QCOMPARE(bar->colorAt(wantMin), bar->table[0]);
     QCOMPARE(bar->colorAt(wantMax - 1e-9), bar->table[bar->count - 1]);
     QCOMPARE(bar->colorAt((wantMin + wantMax) / 2 + (wantMax - wantMin) * 1e-6), bar->table[bar->count / 2]);
+}
+
+// Undoing the stretch changes every colour of the map: a map left as it was
+// painted shows colours that the bar no longer gives.
+void TestColorBar::barDoubleClickRepaintsMap()
+{
+    DispMBase map;
+    map.resize(578, 528);
+    int draws = 0;
+    QObject::connect(&map, &DispMBase::draw, &map, [&](QStylePainter* p) {
+        ++draws;
+        p->fillRect(map.area()->rect(), QColor::fromRgb(map.colorBar()->rgbAt(0.5)));
+    });
+    map.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&map));
+    QTRY_VERIFY(draws > 0);
+    cBar* bar = map.colorBar();
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, 3));
+    QTest::mouseMove(bar, QPoint(bar->width() / 2, bar->height() / 2));
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() / 2));
+    const QRgb stretched = bar->rgbAt(0.5);
+
+    QSignalSpy scale(bar, &cBar::newScale);
+    const int before = draws;
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, 50));
+    QCOMPARE(scale.count(), 1);
+    QVERIFY(bar->rgbAt(0.5) != stretched);
+    QTRY_VERIFY(draws > before);
 }
 
 QTEST_MAIN(TestColorBar)

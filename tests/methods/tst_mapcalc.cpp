@@ -266,7 +266,6 @@ private slots:
     void threePointThickness();
     void imagesOfDifferentSizes_data();
     void imagesOfDifferentSizes();
-    void usedRowWithoutImageReadsMinusOne();
     void neqHistogramsFollowFittedReferences_data();
     void neqHistogramsFollowFittedReferences();
     void recycledResult_data();
@@ -291,7 +290,7 @@ void MapCalcTest::refusals_data()
         << "V Point is not selected";
     QTest::newRow("V point on a row without image")
         << "11110000" << "11011111" << "00100000" << "1100" << "1100" << int(LeastSquare)
-        << "V Point is not selected";
+        << "Row 3 is used but holds no image: choose an image for it or untick its Use.";
     QTest::newRow("one valid reference")
         << "11110000" << "11111111" << "00100000" << "1100" << "1000" << int(LeastSquare)
         << "Number of valied Ref Files is 1, which is less than 2.";
@@ -301,9 +300,15 @@ void MapCalcTest::refusals_data()
     QTest::newRow("five rows, exact form")
         << "11111000" << "11111111" << "00100000" << "1100" << "1100" << int(Exact)
         << "Number of selected data sets 5 is not 4.";
-    QTest::newRow("rows without image are not counted")
+    QTest::newRow("used row without image, four points")
         << "11110000" << "01100000" << "00100000" << "1100" << "1100" << int(LeastSquare)
-        << "Number of selected data sets 2 is not 4.";
+        << "Row 1 is used but holds no image: choose an image for it or untick its Use.";
+    QTest::newRow("used row without image, non-isosbestic")
+        << "11110000" << "11101111" << "00000000" << "1100" << "1100" << int(NeqLinear)
+        << "Row 4 is used but holds no image: choose an image for it or untick its Use.";
+    QTest::newRow("unused rows without image are no matter")
+        << "11111000" << "11111000" << "00100000" << "1100" << "1100" << int(Exact)
+        << "Number of selected data sets 5 is not 4.";
     QTest::newRow("Vic. with two references and four rows")
         << "11110000" << "11111111" << "00000000" << "1100" << "1100" << int(NeqVic)
         << "Number of selected data sets 4 is less than 5.";
@@ -592,28 +597,6 @@ void MapCalcTest::imagesOfDifferentSizes()
     QVERIFY(!run.ok);
     QCOMPARE(run.log, QStringList{message});
     QVERIFY(result.pixels.isEmpty());
-}
-
-void MapCalcTest::usedRowWithoutImageReadsMinusOne()
-{
-    // The check counts loaded rows only (three: the three-point map), the
-    // map takes its rows by Use alone, so the first isosbestic row is the
-    // one without image.
-    CalcInput in = mapInput(4, 3, "11110000", "00100000", ThreePoints);
-    in.rows[0].loaded = false;
-    images[0] = A2DData();
-    MapResult result;
-    QVERIFY(Methods::calcMap(in, ranges, result).ok);
-
-    const FourPointsTable p = Methods::collectFourPointsTable(in, RefChoice::of(in.refs), 2);
-    QCOMPARE(p.isosbestic, (QVector<int>{0, 1}));
-    for (int k = 0; k < result.pixels.size(); ++k) {
-        const int x = k % 4, y = k / 4;
-        const double a = Methods::threePointsA(-1.0, Methods::pixelMut(images[1], x, y),
-                                               Methods::pixelMut(images[2], x, y), p.R1[0], p.R1[1],
-                                               p.R1V, p.R2[0], p.R2[1], p.R2V);
-        QVERIFY(sameBits(result.pixels[k].a, a));
-    }
 }
 
 void MapCalcTest::neqHistogramsFollowFittedReferences_data()

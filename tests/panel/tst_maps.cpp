@@ -11,6 +11,7 @@
 
 #include "A2DData.h"
 #include "AEPoint.h"
+#include "ARefFile.h"
 #include "ChCoord.h"
 #include "DispArea.h"
 #include "DispMBase.h"
@@ -95,6 +96,8 @@ private slots:
 
     void resultMapWhiteAfterFourPoints();
     void resultMapFollowsRecalculation();
+    void mapsRepaintWhenMapCalculationEnds_data();
+    void mapsRepaintWhenMapCalculationEnds();
     void ratio2RangeAndC1LeftAlone();
     void shiftDoubleClickNeverLowersMinimum_data();
     void shiftDoubleClickNeverLowersMinimum();
@@ -163,6 +166,40 @@ void TestMaps::resultMapFollowsRecalculation()
     const QImage after = GraphFixture::paint(area);
     QCOMPARE(cellColour(after, 0, 1), cellColour(before, last, 1));
     QCOMPARE(cellColour(after, last, 1), cellColour(before, 0, 1));
+}
+
+void TestMaps::mapsRepaintWhenMapCalculationEnds_data()
+{
+    QTest::addColumn<QString>("run");
+    QTest::newRow("map button") << "CalcMapB";
+    QTest::newRow("full recalculation") << "calcBoth";
+    // The first reference out of use: the map refuses.
+    QTest::newRow("refused") << "refused";
+}
+
+// The "Val" read-out reads the result at once; a picture left as it was
+// painted would show the map of before beside it.
+void TestMaps::mapsRepaintWhenMapCalculationEnds()
+{
+    QFETCH(QString, run);
+    int resultDraws = 0, dataDraws = 0;
+    connect(panel->resultMapWindow(), &DispMBase::draw, this, [&resultDraws] { ++resultDraws; });
+    connect(panel->dataMapWindow(), &DispMBase::draw, this, [&dataDraws] { ++dataDraws; });
+    // Nothing else pending: what paints below was asked for by the run.
+    QCoreApplication::processEvents();
+    resultDraws = dataDraws = 0;
+    QCoreApplication::processEvents();
+    QCOMPARE(resultDraws + dataDraws, 0);
+
+    if (run == "CalcMapB") {
+        field<QPushButton>(*panel, "CalcMapB")->click();
+    } else if (run == "calcBoth") {
+        panel->calcBoth();
+    } else {
+        panel->referenceRows()[0]->setUse(false);
+    }
+    QTRY_VERIFY(resultDraws > 0);
+    QTRY_VERIFY(dataDraws > 0);
 }
 
 void TestMaps::ratio2RangeAndC1LeftAlone()

@@ -5,10 +5,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QRadioButton>
 #include <QTranslator>
 
@@ -90,6 +93,9 @@ private slots:
     void editedEnergy();
     void severalImagesFillRowsFromTop_data();
     void severalImagesFillRowsFromTop();
+    void muCellsShowWholeNumbers_data();
+    void muCellsShowWholeNumbers();
+    void resultDialogKeepsItsOwnFolder();
     void showMapChoice();
 
     void markerSets();
@@ -472,14 +478,17 @@ void TestPanel::editedEnergy()
     for (int r = 0; r < 8; ++r)
         if (r != 4)
             QCOMPARE(muField(panel, r, 4)->text(), before[r]);
-    QCOMPARE(logLines(panel), log);
+    // Then one full recalculation, as a click on Use gives.
+    QCOMPARE(logLines(panel), log + kStartRefusals);
 }
 
 void TestPanel::severalImagesFillRowsFromTop_data()
 {
     QTest::addColumn<int>("files");
-    QTest::newRow("ten") << 10;
-    QTest::newRow("three") << 3;
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("ten") << 10 << false;
+    QTest::newRow("three") << 3 << false;
+    QTest::newRow("three dropped") << 3 << true;
 }
 
 void TestPanel::severalImagesFillRowsFromTop()
@@ -487,6 +496,7 @@ void TestPanel::severalImagesFillRowsFromTop()
     // The traces asserted below are off unless asked for.
     QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
     QFETCH(int, files);
+    QFETCH(bool, dropped);
 
     FourPs panel;
     QStringList paths;
@@ -496,7 +506,22 @@ void TestPanel::severalImagesFillRowsFromTop()
     }
     for (int r = 0; r < qMin(files, 8); ++r)
         QTest::ignoreMessage(QtDebugMsg, "size 2 2");
-    chooseMany(panel.mapFilesSelector(), paths);
+    const QStringList log = logLines(panel);
+    if (dropped) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& p : qAsConst(paths))
+            urls << QUrl::fromLocalFile(p);
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel.mapFilesSelector(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(panel.mapFilesSelector(), &drop);
+    } else {
+        chooseMany(panel.mapFilesSelector(), paths);
+    }
+    // One full recalculation after the last image.
+    QCOMPARE(logLines(panel), log + kStartRefusals);
 
     const QVector<AEPoint*>& rows = panel.energyPointRows();
     for (int r = 0; r < 8; ++r) {
@@ -510,6 +535,73 @@ void TestPanel::severalImagesFillRowsFromTop()
             QVERIFY(row->pixels.isEmpty());
         }
     }
+}
+
+void TestPanel::muCellsShowWholeNumbers_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::newRow("English") << QString();
+    QTest::newRow("Japanese") << QStringLiteral(":/ostrel_ja_JP.qm");
+}
+
+// A cell narrower than its text shows 6.22787e-05 as "6.22787", which reads
+// as a plausible mu a hundred thousand times too large.
+void TestPanel::muCellsShowWholeNumbers()
+{
+    QFETCH(QString, catalogue);
+    QTranslator translator;
+    if (!catalogue.isEmpty()) {
+        QVERIFY(translator.load(catalogue));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+    }
+    {
+        FourPs panel;
+        panel.resize(400, 300);  // squeezed as far as the layout lets it
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        for (int r = 0; r < 8; ++r) {
+            for (int k = 0; k < 5; ++k) {
+                QLineEdit* cell = muField(panel, r, k);
+                QStyleOptionFrame option;
+                option.initFrom(cell);
+                option.rect = cell->rect();
+                option.lineWidth = cell->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, cell);
+                const QRect text = cell->style()->subElementRect(QStyle::SE_LineEditContents, &option, cell);
+                // QLineEdit keeps two pixels free beside its text on either side.
+                QVERIFY2(text.width() - 4 >= cell->fontMetrics().horizontalAdvance(QStringLiteral("-6.22787e-05")),
+                         qPrintable(QStringLiteral("row %1, column %2: %3 pixels").arg(r + 1).arg(k + 1)
+                                        .arg(text.width())));
+            }
+        }
+    }
+    QCoreApplication::removeTranslator(&translator);
+}
+
+void TestPanel::resultDialogKeepsItsOwnFolder()
+{
+    FourPs panel;
+    auto* save = named<AFileSelect>(panel, "SaveFSelect");
+    const auto dialogDir = [save] { return QDir(save->fileDialog()->directory()).canonicalPath(); };
+    // A spectrum chosen in its dialog in another folder, which the toolkit
+    // remembers for every dialog without a folder of its own.
+    QDir(dir.path()).mkdir(QStringLiteral("spectra"));
+    QVERIFY(writeRef1(path("spectra/ref.dat")));
+    QFileDialog* spectra = panel.spectrumSelectors()[0]->fileDialog();
+    spectra->setDirectory(path("spectra"));
+    spectra->selectFile(path("spectra/ref.dat"));
+    QMetaObject::invokeMethod(spectra, "accept");
+    QCOMPARE(panel.spectrumSelectors()[0]->spectrumFile(), path("spectra/ref.dat"));
+    QCOMPARE(dialogDir(), QDir::current().canonicalPath());
+
+    // Then the folder of its own last choice, whatever is chosen elsewhere.
+    QDir(dir.path()).mkdir(QStringLiteral("results"));
+    save->fileDialog()->setDirectory(path("results"));
+    save->fileDialog()->selectFile(path("results/run.dat"));
+    QMetaObject::invokeMethod(save->fileDialog(), "accept");
+    QCOMPARE(save->fileNameText(), path("results/run.dat"));
+    spectra->selectFile(path("spectra/ref.dat"));
+    QMetaObject::invokeMethod(spectra, "accept");
+    QCOMPARE(dialogDir(), QDir(path("results")).canonicalPath());
 }
 
 void TestPanel::showMapChoice()
@@ -594,9 +686,7 @@ void TestPanel::methodSwitchRecalculatesOnce()
     QCOMPARE(logLines(panel).mid(lines), kStartRefusals);
     lines += 3;
     named<QRadioButton>(panel, "radioButton")->click();
-    // The four-points map wants a V point among the loaded images.
-    QCOMPARE(logLines(panel).mid(lines),
-             QStringList({"V Point is not selected", kStartRefusals[1], kStartRefusals[2]}));
+    QCOMPARE(logLines(panel).mid(lines), kStartRefusals);
 }
 
 void TestPanel::selectedMapKind_data()

@@ -122,6 +122,7 @@ private slots:
     void overwriteBoxNamesFile();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
+    void folderWithoutNewFilesOverwritesInPlace();
     void writeFailingPartWayKeepsOldFile();
 
 private:
@@ -355,8 +356,8 @@ void TestPanelRun::automaticRangesBeforeMap()
 {
     FourPs panel;
     loadSample(panel);
-    // New images alone recalculate nothing.
-    QCOMPARE(panel.valenceHistogram()->boxes, 0);
+    // The images chosen together end in one full recalculation.
+    QCOMPARE(panel.valenceHistogram()->boxes, 51);
     click(named<QPushButton>(panel, "CalcMapB"));
     for (const char* name : {"HgAFrom", "HgATo", "HgTFrom", "HgTTo"})
         QCOMPARE(named<QLineEdit>(panel, name)->cursorPosition(), 0);
@@ -511,7 +512,9 @@ void TestPanelRun::failedWriteKeepsOldFile()
     }
     const bool readOnly = QTest::currentDataTag() == QByteArray("read-only directory");
     if (readOnly) {
+        // The old file read-only too: a writable one is written in place.
         const QString ro = here.filePath("ro");
+        QVERIFY(QFile::setPermissions(here.filePath(oldFile), QFile::ReadOwner));
         QVERIFY(QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner));
         QFile probe(QDir(ro).filePath("probe"));
         if (probe.open(QIODevice::WriteOnly)) {
@@ -536,6 +539,44 @@ void TestPanelRun::failedWriteKeepsOldFile()
         QVERIFY(!QFileInfo::exists(Histgram::fileNameFor(full, QStringLiteral("HGAlpha"))));
         QVERIFY(!QFileInfo::exists(Histgram::fileNameFor(full, QStringLiteral("HGThick"))));
     }
+}
+
+// A folder where no new file can be made (no write permission on it) but
+// whose result files are writable: they are written in place, and the log
+// says that this write was not atomic.
+void TestPanelRun::folderWithoutNewFilesOverwritesInPlace()
+{
+    QTemporaryDir here;
+    const QString ro = here.filePath("ro");
+    QVERIFY(QDir(here.path()).mkpath("ro"));
+    const QString map = QDir(ro).filePath("map.dat");
+    const QStringList files = {map, Histgram::fileNameFor(map, QStringLiteral("HGAlpha")),
+                               Histgram::fileNameFor(map, QStringLiteral("HGThick"))};
+    for (const QString& f : files)
+        QVERIFY(writeBytes(f, "old"));
+    QVERIFY(QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard(
+        [&ro] { QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    QFile probe(QDir(ro).filePath("probe"));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QSKIP("this user writes into read-only directories");
+    }
+
+    FourPs panel;
+    loadSample(panel);
+    panel.overwriteWarning = [](const QString&) {};
+    setMapPath(panel, map);
+    const int before = logLines(panel).size();
+    click(named<QPushButton>(panel, "WriteB"));
+    QStringList said;
+    for (const QString& f : files)
+        said << QStringLiteral("No new file can be made beside [%1]: it was overwritten in place, so a "
+                               "failed write would have left it incomplete.").arg(f);
+    QCOMPARE(logLines(panel).mid(before), said);
+    QVERIFY(contents(map).startsWith("# ostrel result map V1.0"));
+    for (const QString& f : files.mid(1))
+        QVERIFY(contents(f).size() > 100);
 }
 
 // A disk that fills up while the map is written: the old map stays whole.

@@ -159,36 +159,52 @@ void TestAEPoint::imageNotLoaded_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("pixelsAfter");
-    // A file that cannot be opened keeps the image held so far.
-    QTest::newRow("missing file") << "missing.txt" << QByteArray() << 6;
-    // A header without a size: the data lines are read, but nothing is shown.
-    QTest::newRow("no size") << "nosize.txt" << QByteArray("0 0 1\n1 0 2\n") << 2;
-    QTest::newRow("empty file") << "empty.txt" << QByteArray("") << 0;
-    QTest::newRow("binary junk") << "junk.txt" << QByteArray("\x00\xff\x01\x02\n\x7f", 6) << 0;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << "missing.txt" << QByteArray() << "the file does not exist";
+    // A header without a size: the data lines alone make no image.
+    QTest::newRow("no size") << "nosize.txt" << QByteArray("0 0 1\n1 0 2\n")
+                             << "it holds no image (no width and height, or no pixel lines)";
+    QTest::newRow("empty file") << "empty.txt" << QByteArray("")
+                                << "it holds no image (no width and height, or no pixel lines)";
+    QTest::newRow("binary junk") << "junk.txt" << QByteArray("\x00\xff\x01\x02\n\x7f", 6)
+                                 << "it holds no image (no width and height, or no pixel lines)";
+    QTest::newRow("truncated 2dData") << "short.2d" << processedImage().left(520)
+                                      << "it is a 2dData file whose image cannot be read";
+    QTest::newRow("folder") << "sub" << QByteArray() << "it is a folder";
 }
 
+// The row computes with, shows and saves one file: a file that gives no
+// image must not leave its name on show over the image of before.
 void TestAEPoint::imageNotLoaded()
 {
     // The traces asserted below are off unless asked for.
     QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
     QFETCH(QString, name);
     QFETCH(QByteArray, text);
-    QFETCH(int, pixelsAfter);
+    QFETCH(QString, reason);
     QTemporaryDir tmp;
     AEPoint row;
-    row.loadData(writeFixture(tmp, "img.txt", plainImage));
+    const QString good = writeFixture(tmp, "img.txt", plainImage);
+    row.loadData(good);
+    selectorOf(row)->newFile(good);
     QVERIFY(row.loaded);
 
-    const bool missing = name == QLatin1String("missing.txt");
-    const QString path = missing ? tmp.filePath(name) : writeFixture(tmp, name, text);
-    if (missing)
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("can't open"));
+    QString path = tmp.filePath(name);
+    if (name == QLatin1String("sub"))
+        QVERIFY(QDir(tmp.path()).mkdir(name));
+    else if (name != QLatin1String("missing.txt"))
+        path = writeFixture(tmp, name, text);
     QSignalSpy data(&row, &AEPoint::newData);
-    row.loadData(path);
-    QVERIFY(!row.loaded);
+    QSignalSpy refused(&row, &AEPoint::imageRefused);
+    selectorOf(row)->newFile(path);
+    QVERIFY(row.loaded);
     QCOMPARE(data.count(), 0);
-    QCOMPARE(row.pixels.size(), pixelsAfter);
+    QCOMPARE(row.pixels.size(), 6);
+    QCOMPARE(row.imageFile(), good);
+    QCOMPARE(selectorOf(row)->fileNameText(), good);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().at(0).toString(), path);
+    QCOMPARE(refused.first().at(1).toString(), reason);
 }
 
 void TestAEPoint::processedImageReplacesTextImage()
@@ -232,12 +248,14 @@ void TestAEPoint::clearOpensNothing()
         QVERIFY(!TDData0::isTDData0File(QString()));
     }
     QCOMPARE(WarningCatcher::warnings(), QStringList());
-    // As after a file that cannot be opened: the image stays, not loaded.
+    // A row that shows no file holds no image.
     row.loadData(writeFixture(tmp, "img.txt", plainImage));
     selectorOf(row)->clearFileName();
     QVERIFY(!row.loaded);
-    QCOMPARE(row.pixels.size(), 6);
-    QCOMPARE(data.count(), 2);  // the two loads, not the clears
+    QVERIFY(row.pixels.isEmpty());
+    QCOMPARE(row.width, 0);
+    QVERIFY(row.imageFile().isEmpty());
+    QCOMPARE(data.count(), 3);  // the first Clear, the load and the second Clear
 }
 
 void TestAEPoint::imageFileNamesWhatIsHeld_data()
@@ -249,12 +267,14 @@ void TestAEPoint::imageFileNamesWhatIsHeld_data()
     QTest::newRow("text image") << QStringList{"img.txt"} << "img.txt";
     QTest::newRow("processed image") << QStringList{"img.txt", "img.2d"} << "img.2d";
     QTest::newRow("missing file keeps the image") << QStringList{"img.txt", "missing.txt"} << "img.txt";
-    QTest::newRow("Clear keeps the image") << QStringList{"img.2d", ""} << "img.2d";
-    QTest::newRow("file without pixels") << QStringList{"img.txt", "empty.txt"} << "";
-    QTest::newRow("text without a size keeps its pixels") << QStringList{"img.txt", "nosize.txt"}
-                                                          << "nosize.txt";
-    QTest::newRow("processed file that fails the read") << QStringList{"img.txt", "short.2d"} << "";
-    QTest::newRow("nothing yet") << QStringList{"missing.txt", ""} << "";
+    QTest::newRow("Clear drops the image") << QStringList{"img.2d", ""} << "";
+    QTest::newRow("file without pixels keeps the image") << QStringList{"img.txt", "empty.txt"}
+                                                         << "img.txt";
+    QTest::newRow("text without a size keeps the image") << QStringList{"img.txt", "nosize.txt"}
+                                                         << "img.txt";
+    QTest::newRow("processed file that fails the read") << QStringList{"img.2d", "short.2d"} << "img.2d";
+    QTest::newRow("image after one that failed") << QStringList{"missing.txt", "img.txt"} << "img.txt";
+    QTest::newRow("nothing yet") << QStringList{"missing.txt"} << "";
 }
 
 void TestAEPoint::imageFileNamesWhatIsHeld()
@@ -275,6 +295,7 @@ void TestAEPoint::imageFileNamesWhatIsHeld()
             selectorOf(row)->newFile(tmp.filePath(name));
     }
     QCOMPARE(row.imageFile(), held.isEmpty() ? QString() : tmp.filePath(held));
+    QCOMPARE(selectorOf(row)->fileNameText(), row.imageFile());
 }
 
 void TestAEPoint::typedEnergy_data()

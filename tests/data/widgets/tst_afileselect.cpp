@@ -67,6 +67,8 @@ private slots:
     void highlightLoadsOnlyWhileShown();
     void dropUrl_data();
     void dropUrl();
+    void dropOnSeveralFilesSelector_data();
+    void dropOnSeveralFilesSelector();
     void clearButton();
     void setDirMovesDialogOnlyOnChange();
     void dEBoxHiddenUntilShown();
@@ -302,6 +304,43 @@ void TestAFileSelect::dropUrl()
         QCOMPARE(paths.at(0).at(0).toString(), path);
         QCOMPARE(fileNameField(sel)->text(), path);
     }
+}
+
+void TestAFileSelect::dropOnSeveralFilesSelector_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QStringList>("paths");  // empty: the drop is ignored
+    QTest::newRow("three files") << QList<QUrl>{QUrl("file:///d/a.dat"), QUrl("file:///d/b.dat"),
+                                                QUrl("file:///d/c.dat")}
+                                 << QStringList{"/d/a.dat", "/d/b.dat", "/d/c.dat"};
+    QTest::newRow("one file") << QList<QUrl>{QUrl("file:///d/a.dat")} << QStringList{"/d/a.dat"};
+    QTest::newRow("a web URL among files")
+        << QList<QUrl>{QUrl("file:///d/a.dat"), QUrl("http://example.org/x.dat"), QUrl("file:///d/c.dat")}
+        << QStringList{"/d/a.dat", "/d/c.dat"};
+    QTest::newRow("file URL not first") << QList<QUrl>{QUrl("http://example.org/x.dat"), QUrl("file:///b.dat")}
+                                        << QStringList();
+}
+
+// Files dropped together are one choice, as when picked together in the dialog.
+void TestAFileSelect::dropOnSeveralFilesSelector()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QStringList, paths);
+    AFileSelect sel;
+    sel.multi = true;
+    sel.setMode(0);
+    QMimeData mime;
+    mime.setUrls(urls);
+    QSignalSpy several(&sel, &AFileSelect::newFilePaths);
+    QSignalSpy one(&sel, &AFileSelect::newFilePath);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&sel, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&sel, &drop);
+    QCOMPARE(one.count(), 0);
+    QCOMPARE(several.count(), paths.isEmpty() ? 0 : 1);
+    if (!paths.isEmpty())
+        QCOMPARE(several.first().at(0).toStringList(), paths);
 }
 
 void TestAFileSelect::clearButton()

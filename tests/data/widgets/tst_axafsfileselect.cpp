@@ -237,12 +237,18 @@ void TestAXafsFileSelect::setNewDE()
     QTest::keyClicks(field, typed);
 
     QSignalSpy updated(&sel, &AXafsFileSelect::updated);
+    // A shift that reads as the one there (0) changes nothing.
+    const bool changes = withSpectrum && dE != 0.0;
     QTest::ignoreMessage(QtDebugMsg, "set new de");
-    if (withSpectrum)
+    if (changes)
         QTest::ignoreMessage(QtDebugMsg, "bb");
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(sel.dE, dE);
-    QCOMPARE(updated.count(), withSpectrum ? 1 : 0);
+    QCOMPARE(updated.count(), changes ? 1 : 0);
+    // Confirmed once more, as leaving the field does: nothing new.
+    QTest::ignoreMessage(QtDebugMsg, "set new de");
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(updated.count(), changes ? 1 : 0);
     // Hiding takes the focus away, which would finish the edit once more.
     field->blockSignals(true);
     sel.hide();
