@@ -7,8 +7,11 @@
 #include "LaneLu3.h"
 #include "Lanes.h"
 #include "MapHistogramRanges.h"
+#include "MapKind.h"
 #include "MapPixelLoop.h"
 #include "MapStorage.h"
+
+#include <cmath>
 
 namespace MapCalcDetail {
 
@@ -32,7 +35,9 @@ class FourPointsOut
 public:
     explicit FourPointsOut(MapResult& r)
         : records(r.store == MapResult::Store::Records ? r.pixels.data() : nullptr),
-          a(records ? nullptr : r.planes.plane(0)), t(records ? nullptr : r.planes.plane(1))
+          a(records ? nullptr : r.planes.plane(0)), t(records ? nullptr : r.planes.plane(1)),
+          rms(records || !r.planes.quality ? nullptr : r.planes.plane(2)),
+          rFactor(records || !r.planes.quality ? nullptr : r.planes.plane(3))
     {
     }
 
@@ -46,10 +51,26 @@ public:
         }
     }
 
+    // After put: the fit's quality of pixel i.
+    void putQuality(qint64 i, double rmsValue, double rFactorValue) const
+    {
+        if (records) {
+            QVector<double>& v = records[i].values;
+            v.fill(0.0, kMapKindCount);
+            v[int(MapKind::Residual)] = rmsValue;
+            v[int(MapKind::RFactor)] = rFactorValue;
+        } else {
+            rms[i] = rmsValue;
+            rFactor[i] = rFactorValue;
+        }
+    }
+
 private:
     ResultPixel* records;
     double* a;
     double* t;
+    double* rms;
+    double* rFactor;
 };
 
 } // namespace
@@ -60,6 +81,7 @@ void MapForms::startFourPoints(const A2DData* geometry, Hists& hists)
     hists.valence = resetBins(s.ranges.valence);
     hists.thickness = resetBins(s.ranges.thickness);
     prepare(result, geometry, 2, s.threads);
+    result.planes.quality = false;
 }
 
 
@@ -99,6 +121,7 @@ MapRun MapForms::threePoints()
         thickness.flush();
     });
     result.nonEquiv = false;
+    result.quality = false;
     finish(hists);
     run.ok = true;
     return run;
@@ -141,6 +164,7 @@ MapRun MapForms::exact()
         thickness.flush();
     });
     result.nonEquiv = false;
+    result.quality = false;
     finish(hists);
     run.ok = true;
     return run;
@@ -155,7 +179,11 @@ MapRun MapForms::leastSquare()
         return run;
 
     Hists hists;
-    startFourPoints(geometry, hists);
+    const bool quality = s.in.options.fitQuality;
+    hists.valence = resetBins(s.ranges.valence);
+    hists.thickness = resetBins(s.ranges.thickness);
+    prepare(result, geometry, quality ? 4 : 2, s.threads);
+    result.planes.quality = quality && result.store == MapResult::Store::Planes;
     const FourPointsOut out(result);
     const int points = p.isosbestic.size();
     QVector<PixelView> views;
@@ -204,6 +232,22 @@ MapRun MapForms::leastSquare()
             const int valid = qMin(kLanes, count - g * kLanes);
             for (int lane = 0; lane < valid; ++lane)
                 out.put(first + g * kLanes + lane, a[lane], t[lane]);
+            if (quality) {
+                // The fit models the pixel's absorbance at the isosbestic
+                // rows as (S - beta0 - beta1 E) / beta2; its residuals are
+                // in absorbance, as the pixel's values are.
+                Lanes rss = lanes(0.0), yy = lanes(0.0);
+                for (int j = 0; j < points; ++j) {
+                    const Lanes T = m[j * G + g];
+                    const Lanes e = T - (lanes(Sj[j]) - beta[0] - beta[1] * E[j]) / beta[2];
+                    rss = rss + e * e;
+                    yy = yy + T * T;
+                }
+                for (int lane = 0; lane < valid; ++lane) {
+                    const double rms = points > 3 ? std::sqrt(rss[lane] / (points - 3)) : qQNaN();
+                    out.putQuality(first + g * kLanes + lane, rms, rss[lane] / yy[lane]);
+                }
+            }
             valence.add(a * V1 + (lanes(1.0) - a) * V2, valid);
             thickness.add(t, valid);
         }
@@ -211,6 +255,7 @@ MapRun MapForms::leastSquare()
         thickness.flush();
     });
     result.nonEquiv = false;
+    result.quality = quality;
     finish(hists);
     run.ok = true;
     return run;

@@ -13,9 +13,11 @@ enum class MapKind {
     Mut0, C1, C2,                    // background terms
     Valence,
     Amount,                          // total edge jump
+    Residual,                        // RMS of the fit's residual
+    RFactor,                         // residual sum of squares over the data's
 };
 
-constexpr int kMapKindCount = 13;
+constexpr int kMapKindCount = 15;
 
 struct MapKindInfo
 {
@@ -42,6 +44,8 @@ constexpr std::array<MapKindInfo, kMapKindCount> kMapKinds = {{
     {MapKind::C2, "C2", "MapC2", "RecC2"},
     {MapKind::Valence, "Valence", "MapValence", "RecValence"},
     {MapKind::Amount, "Total-dMut", "MapAmount", "RecAmount"},
+    {MapKind::Residual, "Residual", "MapResidual", "RecResidual"},
+    {MapKind::RFactor, "R-factor", "MapRFactor", "RecRFactor"},
 }};
 
 constexpr bool mapKindTableInOrder()
@@ -49,16 +53,24 @@ constexpr bool mapKindTableInOrder()
     for (int k = 0; k < kMapKindCount; ++k)
         if (int(kMapKinds[std::size_t(k)].kind) != k)
             return false;
-    return int(MapKind::Amount) + 1 == kMapKindCount;
+    return int(MapKind::RFactor) + 1 == kMapKindCount;
 }
 static_assert(mapKindTableInOrder(), "kMapKinds is indexed by kind");
 
+// The fit-quality kinds cost time in the pixel loop, so a map has them only
+// when they are asked for.
+constexpr bool isQualityKind(int kind)
+{
+    return kind == int(MapKind::Residual) || kind == int(MapKind::RFactor);
+}
+
 // The non-isosbestic value vector of refRows reference rows: the kinds in
 // their order, each Ratio and dMut group as long as the rows are, so with
-// the panel's four rows entry k is kind k.
-constexpr int neqValueCount(int refRows)
+// the panel's four rows entry k is kind k. The quality kinds end it when the
+// fit computed them.
+constexpr int neqValueCount(int refRows, bool quality = false)
 {
-    return 2 * refRows + 5;
+    return 2 * refRows + 5 + (quality ? 2 : 0);
 }
 
 // The entry of a kind there. Ratio and DMut entries of later references
@@ -73,7 +85,8 @@ constexpr int neqEntry(MapKind kind, int refRows)
         return refRows + k - int(MapKind::DMut1);
     return 2 * refRows + k - int(MapKind::Mut0);
 }
-static_assert(neqValueCount(4) == kMapKindCount && neqEntry(MapKind::Amount, 4) == 12
+static_assert(neqValueCount(4, true) == kMapKindCount && neqEntry(MapKind::Amount, 4) == 12
+                  && neqEntry(MapKind::RFactor, 4) == 14
                   && neqEntry(MapKind::DMut1, 4) == 4 && neqEntry(MapKind::Mut0, 2) == 4,
               "with four reference rows the entries are the kinds");
 

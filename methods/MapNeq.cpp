@@ -9,7 +9,10 @@
 #include "MapStorage.h"
 #include "Neq.h"
 #include "NeqData.h"
+#include "NeqNonNegative.h"
 #include "SmallLu.h"
+
+#include <cmath>
 
 namespace MapCalcDetail {
 
@@ -33,6 +36,10 @@ struct NeqTables
     double w[RefChoice::kMaxRows] = {};
     double valences[RefChoice::kMaxRows] = {};
     double sumJ = 0.0;
+    int perm[SmallLu::kMax] = {};  // before the substitutions Z[k] is b[perm[k]]
+    // "Fractions >= 0": the lanes whose plain fit has a negative reference
+    // coefficient are fitted again under the constraint.
+    const NeqNonNegative* nonNegative = nullptr;
 };
 
 // Where the non-isosbestic loop puts its numbers.
@@ -40,10 +47,18 @@ struct NeqOut
 {
     ResultPixel* records = nullptr;  // Records store
     int len = 0;                     // values per record
-    double* planes[RefChoice::kMaxRows + 4] = {};  // Planes store: Ratios, C0, C1, [C2], A
+    double* planes[RefChoice::kMaxRows + 6] = {};  // Planes store: Ratios, C0, C1, [C2], [quality], A
 };
 
-template <int M, bool Vic>
+// sqrt(rss / (n - p)) and rss / (Y . Y); NaN where the rows do not outnumber
+// the coefficients.
+inline void fitQuality(double rss, double yy, int rows, int coefficients, double& rms, double& rFactor)
+{
+    rms = rows > coefficients ? std::sqrt(rss / double(rows - coefficients)) : qQNaN();
+    rFactor = rss / yy;
+}
+
+template <int M, bool Vic, bool Q>
 struct NeqPixels
 {
     static constexpr int NC = M + 2 + (Vic ? 1 : 0);
@@ -67,11 +82,19 @@ struct NeqPixels
             Lanes Z[NC];
             for (int k = 0; k < NC; ++k)
                 Z[k] = lanes(0.0);
+            Lanes yy = lanes(0.0);
             for (int j = 0; j < tb.rows; ++j) {
                 const Lanes y = Y[j * G + g];
                 const double* ph = tb.phi.constData() + j * NC;
                 for (int k = 0; k < NC; ++k)
                     Z[k] = Z[k] + y * ph[k];
+                if (Q || tb.nonNegative)
+                    yy = yy + y * y;
+            }
+            Lanes B[NC];
+            if (Q || tb.nonNegative) {
+                for (int k = 0; k < NC; ++k)
+                    B[k] = Z[k];
             }
             for (int col = 0; col < NC - 1; ++col)
                 for (int i = col + 1; i < NC; ++i)
@@ -80,6 +103,44 @@ struct NeqPixels
                 Z[col] = Z[col] / tb.U[col][col];
                 for (int i = col - 1; i >= 0; --i)
                     Z[i] = Z[i] - Z[col] * tb.U[i][col];
+            }
+            // At the least-squares solution the residual sum of squares is
+            // Y.Y - x.b: a few operations on sums the fit has made anyway,
+            // where the residuals themselves would take another pass over
+            // the rows. It loses the digits that Y.Y and x.b share, which
+            // matters only for fits far better than any measurement.
+            Lanes rss = lanes(0.0);
+            if (Q) {
+                Lanes xb = lanes(0.0);
+                for (int k = 0; k < NC; ++k)
+                    xb = xb + Z[tb.perm[k]] * B[k];
+                rss = yy - xb;
+                rss = select(below(rss, lanes(0.0)), lanes(0.0), rss);
+            }
+            if (tb.nonNegative) {
+                for (int lane = 0; lane < kLanes; ++lane) {
+                    bool negative = false;
+                    for (int r = 0; r < M; ++r)
+                        negative = negative || Z[r][lane] < 0.0;
+                    if (!negative)
+                        continue;
+                    double b[NC], x[NC];
+                    for (int k = 0; k < NC; ++k)
+                        b[tb.perm[k]] = B[k][lane];
+                    const double r2 = tb.nonNegative->solve(b, yy[lane], x);
+                    for (int k = 0; k < NC; ++k)
+                        Z[k][lane] = x[k];
+                    rss[lane] = r2;
+                }
+            }
+            Lanes rms = lanes(0.0), rFactor = lanes(0.0);
+            if (Q) {
+                for (int lane = 0; lane < kLanes; ++lane) {
+                    double a, b;
+                    fitQuality(rss[lane], yy[lane], tb.rows, NC, a, b);
+                    rms[lane] = a;
+                    rFactor[lane] = b;
+                }
             }
 
             Lanes ratio[M];
@@ -119,6 +180,10 @@ struct NeqPixels
                     v[neqEntry(MapKind::C2, N)] = Vic ? Z[NC - 1][lane] : 0.0;
                     v[neqEntry(MapKind::Valence, N)] = valence[lane];
                     v[neqEntry(MapKind::Amount, N)] = t[lane];
+                    if (Q) {
+                        v[neqEntry(MapKind::Residual, N)] = rms[lane];
+                        v[neqEntry(MapKind::RFactor, N)] = rFactor[lane];
+                    }
                 }
             } else {
                 for (int lane = 0; lane < valid; ++lane) {
@@ -129,7 +194,11 @@ struct NeqPixels
                     out.planes[M + 1][i] = Z[M + 1][lane];
                     if (Vic)
                         out.planes[M + 2][i] = Z[M + 2][lane];
-                    out.planes[NC][i] = amount[lane];
+                    if (Q) {
+                        out.planes[NC][i] = rms[lane];
+                        out.planes[NC + 1][i] = rFactor[lane];
+                    }
+                    out.planes[NC + (Q ? 2 : 0)][i] = amount[lane];
                 }
             }
             valenceCount.add(valence, valid);
@@ -150,17 +219,23 @@ struct NeqPixels
 
 using NeqBlock = void (*)(const NeqTables&, const NeqOut&, const double*, int, qint64, Hists&);
 
-NeqBlock neqBlock(int m, bool vic)
+template <bool Q>
+NeqBlock neqBlockOf(int m, bool vic)
 {
     switch (m * 2 + (vic ? 1 : 0)) {
-    case 4: return &NeqPixels<2, false>::block;
-    case 5: return &NeqPixels<2, true>::block;
-    case 6: return &NeqPixels<3, false>::block;
-    case 7: return &NeqPixels<3, true>::block;
-    case 8: return &NeqPixels<4, false>::block;
-    case 9: return &NeqPixels<4, true>::block;
+    case 4: return &NeqPixels<2, false, Q>::block;
+    case 5: return &NeqPixels<2, true, Q>::block;
+    case 6: return &NeqPixels<3, false, Q>::block;
+    case 7: return &NeqPixels<3, true, Q>::block;
+    case 8: return &NeqPixels<4, false, Q>::block;
+    case 9: return &NeqPixels<4, true, Q>::block;
     default: return nullptr;
     }
+}
+
+NeqBlock neqBlock(int m, bool vic, bool quality)
+{
+    return quality ? neqBlockOf<true>(m, vic) : neqBlockOf<false>(m, vic);
 }
 
 } // namespace
@@ -180,11 +255,12 @@ MapRun MapForms::nonEquiv(bool vic)
     hists.ratio = QVector<HistBins>(N, resetBins(HistRange::fractions(s.ranges.valence)));
     hists.dMut = QVector<HistBins>(N, resetBins(s.ranges.thickness));
     const int m = d.R.size();
-    const NeqBlock block = neqBlock(m, vic);
+    const bool quality = s.in.options.fitQuality;
+    const NeqBlock block = neqBlock(m, vic, quality);
     Q_ASSERT(block);  // calcMap asks for two fitted references; there are at most four
     // Planes store: the Ratios of the fitted references, C0, C1, C2 with
-    // vic, and the amount.
-    prepare(result, geometry, m + (vic ? 4 : 3), s.threads);
+    // vic, the residual RMS and R-factor when asked for, and the amount.
+    prepare(result, geometry, m + (vic ? 4 : 3) + (quality ? 2 : 0), s.threads);
 
     const int nc = Methods::neqCoefficients(m, vic);
     NeqTables tb;
@@ -205,6 +281,13 @@ MapRun MapForms::nonEquiv(bool vic)
     for (int j = 0; j < tb.rows; ++j)
         for (int k = 0; k < nc; ++k)
             tb.phi.append(basis[j][lu.perm[k]]);
+    NeqNonNegative nonNegative;
+    if (s.in.options.nonNegative) {
+        nonNegative = NeqNonNegative(nc, m, M);
+        tb.nonNegative = &nonNegative;
+    }
+    for (int k = 0; k < nc; ++k)
+        tb.perm[k] = lu.perm[k];
     for (int i = 0; i < nc; ++i) {
         for (int col = 0; col < nc; ++col) {
             tb.L[i][col] = lu.L[lu.perm[i]][col];
@@ -222,7 +305,7 @@ MapRun MapForms::nonEquiv(bool vic)
 
     NeqOut out;
     if (result.store == MapResult::Store::Records) {
-        out.len = neqValueCount(N);
+        out.len = neqValueCount(N, quality);
         // Each record gets a vector of its own here, on one thread: allocated
         // from many threads at once, the vectors would make the allocator
         // grow its heaps a page at a time, each time under a lock that every
@@ -241,6 +324,7 @@ MapRun MapForms::nonEquiv(bool vic)
         p.refRows = N;
         p.fitted = m;
         p.vic = vic;
+        p.quality = quality;
         p.sumJ = d.sumJ;
         for (int k = 0; k < 4; ++k)
             p.valences[k] = k < m ? d.valences[k] : 0.0;
@@ -251,6 +335,7 @@ MapRun MapForms::nonEquiv(bool vic)
         block(tb, out, mu, count, first, h);
     });
     result.nonEquiv = true;
+    result.quality = quality;
     finish(hists);
     run.ok = true;
     return run;

@@ -48,6 +48,10 @@ double neqValue(const MapPlanes& p, qint64 i, int entry)
         return neqValence(p, i);
     if (entry == neqEntry(MapKind::Amount, N))
         return neqT(p, i);
+    if (p.quality && entry == neqEntry(MapKind::Residual, N))
+        return p.plane(p.amountPlane() - 2)[i];
+    if (p.quality && entry == neqEntry(MapKind::RFactor, N))
+        return p.plane(p.amountPlane() - 1)[i];
     return 0.0;
 }
 
@@ -90,7 +94,9 @@ int MapResult::valueCount() const
 {
     if (store == Store::Records)
         return pixels.isEmpty() ? 0 : pixels.first().values.size();
-    return nonEquiv ? neqValueCount(planes.refRows) : 0;
+    if (nonEquiv)
+        return neqValueCount(planes.refRows, planes.quality);
+    return planes.quality ? kMapKindCount : 0;
 }
 
 double MapResult::value(qint64 i, int kind) const
@@ -99,7 +105,13 @@ double MapResult::value(qint64 i, int kind) const
         const QVector<double>& v = pixels[int(i)].values;
         return kind >= 0 && kind < v.size() ? v[kind] : 0.0;
     }
-    return nonEquiv ? neqValue(planes, i, kind) : 0.0;
+    if (nonEquiv)
+        return neqValue(planes, i, kind);
+    if (planes.quality && kind == int(MapKind::Residual))
+        return planes.plane(2)[i];
+    if (planes.quality && kind == int(MapKind::RFactor))
+        return planes.plane(3)[i];
+    return 0.0;
 }
 
 void MapResult::values(int kind, qint64 first, qint64 n, double* out) const

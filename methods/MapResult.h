@@ -27,10 +27,14 @@ struct MapPlanes
     // last plane). Everything else follows from them with the operations of
     // the per-pixel fit: t = sumJ * A, dMut = Ratio * t, the Ratio of a row
     // that is not fitted 0 / A, the valence the sum of Ratio * valence.
-    // A four-points result keeps a (plane 0) and t (plane 1).
+    // With the fit's quality, the residual RMS and the R-factor come just
+    // before A.
+    // A four-points result keeps a (plane 0) and t (plane 1), then the
+    // residual RMS and the R-factor with the fit's quality.
     int refRows = 0;  // N
     int fitted = 0;   // m
     bool vic = false;
+    bool quality = false;
     double sumJ = 0.0;
     double valences[4] = {0.0, 0.0, 0.0, 0.0};
 
@@ -60,6 +64,10 @@ struct MapResult
     int width = 0;                 // resultWidth
     int height = 0;                // resultHeight
     bool nonEquiv = false;         // resultIsNonEquiv
+    // Whether the pixels have the quality kinds (Residual, RFactor). A
+    // four-points record then has a value vector indexed by kind, zero but
+    // for those two.
+    bool quality = false;
     HistBins valence;              // valenceHist
     HistBins thickness;            // thicknessHist
     // ratioHists and dMutHists, one per reference row, histogram k for the
@@ -75,7 +83,8 @@ struct MapResult
     double a(qint64 i) const;
     double t(qint64 i) const;
     // The map kinds each pixel has a value for: 2N + 5 for a non-isosbestic
-    // result, 0 for a four-points one.
+    // result, 0 for a four-points one; two more (or all the kinds, for a
+    // four-points one) with the fit's quality.
     int valueCount() const;
     // Map kind `kind` (0 .. 2N + 4) of a non-isosbestic result; 0 for a kind
     // the pixel has no value for, as for every kind of a four-points result.

@@ -4,6 +4,7 @@
 #include "CalcInput.h"
 #include "MapKind.h"
 #include "MatrixOps.h"
+#include "NeqNonNegative.h"
 #include "RefChoice.h"
 
 namespace Methods {
@@ -41,7 +42,8 @@ NeqData collectNeqData(const CalcInput& in)
 }
 
 QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector<double>>& R,
-                       const QVector<double>& E, const QVector<double>& w, int N, double& A)
+                       const QVector<double>& E, const QVector<double>& w, int N, double& A,
+                       bool nonNegative, QVector<double>* coefficients)
 {
     const int m = R.size();
     const int n = neqCoefficients(m, vic);
@@ -68,12 +70,31 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
     mo.forwardSubstitute(n, L, b, y, perm);
     mo.backSubstitute(n, U, y, x, perm);
 
+    QVector<double> c(n);
+    for (int k = 0; k < n; ++k)
+        c[k] = x[perm[k]];
+    bool negative = false;
+    for (int k = 0; k < m; ++k)
+        negative = negative || c[k] < 0.0;
+    if (nonNegative && negative) {
+        double normal[SmallLu::kMax][SmallLu::kMax] = {};
+        double yy = 0.0;
+        for (int r = 0; r < n; ++r)
+            for (int col = 0; col < n; ++col)
+                normal[r][col] = M[r][col];
+        for (int j = 0; j < Y.size() && j < E.size(); ++j)
+            yy += Y[j] * Y[j];
+        NeqNonNegative(n, m, normal).solve(b, yy, c.data());
+    }
+    if (coefficients)
+        *coefficients = c;
+
     QVector<double> values(neqValueCount(N), 0.0);
     for (int k = 0; k < m; ++k)
-        values[neqEntry(MapKind::Ratio1, N) + k] = w[k] * x[perm[k]];
-    values[neqEntry(MapKind::Mut0, N)] = x[perm[m]];
-    values[neqEntry(MapKind::C1, N)] = x[perm[m + 1]];
-    values[neqEntry(MapKind::C2, N)] = vic ? x[perm[m + 2]] : 0.0;
+        values[neqEntry(MapKind::Ratio1, N) + k] = w[k] * c[k];
+    values[neqEntry(MapKind::Mut0, N)] = c[m];
+    values[neqEntry(MapKind::C1, N)] = c[m + 1];
+    values[neqEntry(MapKind::C2, N)] = vic ? c[m + 2] : 0.0;
 
     mo.deleteMatrix(n, M);
     mo.deleteMatrix(n, L);
@@ -89,6 +110,23 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
     for (int k = 0; k < N; ++k)
         values[k] = values[k] / A;
     return values;
+}
+
+void neqResidual(bool vic, const QVector<double>& Y, const QVector<QVector<double>>& R,
+                 const QVector<double>& E, const QVector<double>& x, double& rss, double& yy)
+{
+    const int n = x.size();
+    QVector<double> phi(n);
+    rss = 0.0;
+    yy = 0.0;
+    for (int j = 0; j < Y.size() && j < E.size(); ++j) {
+        neqBasis(vic, R, E, j, phi.data());
+        double fit = 0.0;
+        for (int k = 0; k < n; ++k)
+            fit += phi[k] * x[k];
+        rss += (Y[j] - fit) * (Y[j] - fit);
+        yy += Y[j] * Y[j];
+    }
 }
 
 void completeNeq(double* values, double A, double sumJ, const QVector<double>& valences, int N)

@@ -40,9 +40,17 @@ inline void neqBasis(bool vic, const QVector<QVector<double>>& R, const QVector<
 
 // Values 0..2N+2 filled (Ratios already divided by the amount A), the rest 0;
 // A, the sum of the weighted coefficients, through the out-parameter. Runs
-// the full least-squares sequence through MatrixOps.
+// the full least-squares sequence through MatrixOps. With nonNegative, a
+// fit with a negative reference coefficient is replaced by the best one that
+// has none (NeqNonNegative). coefficients, when given, receives the fitted
+// coefficients in basis order.
 QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector<double>>& R,
-                       const QVector<double>& E, const QVector<double>& w, int N, double& A);
+                       const QVector<double>& E, const QVector<double>& w, int N, double& A,
+                       bool nonNegative = false, QVector<double>* coefficients = nullptr);
+
+// The residual sum of squares of coefficients x over the rows of Y, and Y.Y.
+void neqResidual(bool vic, const QVector<double>& Y, const QVector<QVector<double>>& R,
+                 const QVector<double>& E, const QVector<double>& x, double& rss, double& yy);
 
 // t, dMut, valence and amount from the Ratios; m is valences.size().
 void completeNeq(double* values, double A, double sumJ, const QVector<double>& valences, int N);

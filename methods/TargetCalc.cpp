@@ -45,6 +45,54 @@ void noteOutside(TargetResult& r)
     }
 }
 
+// The line that says how well the target was fitted, after its result.
+QString qualityLine(double rss, double yy, int rows, int coefficients)
+{
+    const double rms = rows > coefficients ? std::sqrt(rss / (rows - coefficients)) : qQNaN();
+    return QCoreApplication::translate("TargetCalc", "Fit quality: residual RMS = %1, R-factor = %2")
+        .arg(rms, 0, 'g', 6)
+        .arg(rss / yy, 0, 'g', 6);
+}
+
+// The least-square four-points fit of the isosbestic rows, S = b0 + b1 E +
+// b2 T, taken as a model of the target's T; its residuals in T.
+void fourPointsResidual(const QVector<double>& T, const QVector<double>& R1,
+                        const QVector<double>& R2, const QVector<double>& E, double& rss,
+                        double& yy)
+{
+    double A[3][3] = {}, b[3] = {};
+    const int n = T.size();
+    for (int j = 0; j < n; ++j) {
+        const double row[3] = {1.0, E[j], T[j]};
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                A[r][c] += row[r] * row[c];
+            b[r] += row[r] * (R1[j] + R2[j]);
+        }
+    }
+    auto det = [](const double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
+            - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+            + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double d = det(A);
+    double beta[3];
+    for (int k = 0; k < 3; ++k) {
+        double Ak[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                Ak[r][c] = c == k ? b[r] : A[r][c];
+        beta[k] = det(Ak) / d;
+    }
+    rss = 0.0;
+    yy = 0.0;
+    for (int j = 0; j < n; ++j) {
+        const double e = T[j] - (R1[j] + R2[j] - beta[0] - beta[1] * E[j]) / beta[2];
+        rss += e * e;
+        yy += T[j] * T[j];
+    }
+}
+
 TargetResult threePoints(const CalcInput& in, const RefChoice& refs)
 {
     const FourPointsTable p = Methods::collectFourPointsTable(in, refs, 2);
@@ -93,6 +141,9 @@ TargetResult leastSquare(const CalcInput& in, const RefChoice& refs)
     r.text = QCoreApplication::translate("FourPs", "4ps2: a = %1, Valence = %2, t/ts = %3")
                  .arg(r.a).arg(r.valence).arg(r.t);
     r.log.append(r.text);
+    double rss = 0.0, yy = 0.0;
+    fourPointsResidual(T, p.R1, p.R2, p.E, rss, yy);
+    r.log.append(qualityLine(rss, yy, T.size(), 3));
     noteOutside(r);
     return r;
 }
@@ -110,7 +161,9 @@ TargetResult nonEquiv(const CalcInput& in, bool vic)
     for (double e : d.E)
         Y.append(in.target->valueAt(mode, e));
     double A = 0.0;
-    QVector<double> v = Methods::fitNeq(vic, Y, d.R, d.E, d.w, d.refRows, A);
+    QVector<double> x;
+    QVector<double> v = Methods::fitNeq(vic, Y, d.R, d.E, d.w, d.refRows, A,
+                                        in.options.nonNegative, &x);
     Methods::completeNeq(v.data(), A, d.sumJ, d.valences, d.refRows);
 
     const int N = d.refRows;
@@ -139,6 +192,9 @@ TargetResult nonEquiv(const CalcInput& in, bool vic)
              .arg(fixed3(r.valence), fixed3(r.t));
     r.text = QCoreApplication::translate("FourPs", "Result of NEQ :: ") + s;
     r.log.append(r.text);
+    double rss = 0.0, yy = 0.0;
+    Methods::neqResidual(vic, Y, d.R, d.E, x, rss, yy);
+    r.log.append(qualityLine(rss, yy, Y.size(), x.size()));
     r.neqValues = v;
     return r;
 }

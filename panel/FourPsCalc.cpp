@@ -81,6 +81,9 @@ CalcInput FourPs::readCalcInput() const
     o.bgLinear = NonEquivBGLinear->isChecked();
     o.subPostForRef = SubPostEforRef->isChecked();
     o.subPostForTarget = SubPostEforTarget->isChecked();
+    o.nonNegative = NonNegCB->isChecked();
+    o.fitQuality = isQualityKind(selectedMapKind()) || isRecorded(int(MapKind::Residual))
+        || isRecorded(int(MapKind::RFactor));
 
     CalcFields& bad = in.notNumbers;
     for (int k = 0; k < energyPoints.size(); ++k)

@@ -88,7 +88,7 @@ const QVector<double>& FourPs::resultMapCells(int kind)
 
 bool FourPs::resultVectorsAvailable() const
 {
-    return mapResult.nonEquiv && mapResult.width > 0 && mapResult.height > 0;
+    return (mapResult.nonEquiv || mapResult.quality) && mapResult.width > 0 && mapResult.height > 0;
 }
 
 double FourPs::resultValue(qint64 index, int kind) const
@@ -141,6 +141,8 @@ bool FourPs::autoZRange()
     }
     case MapKind::C1:
     case MapKind::C2:
+    case MapKind::Residual:
+    case MapKind::RFactor:
         break;  // no natural scale
     }
     return false;
@@ -287,6 +289,10 @@ void FourPs::selectedNewMap()
 {
     if (!resultMap)
         return;
+    // A map is made without its fit quality unless that is asked for: the
+    // first look at it makes the map again.
+    if (isQualityKind(selectedMapKind()) && !mapResult.quality && mapResult.count() > 0)
+        calcMap();
     resultMap->area()->update();
     autoZRange();
     showMapTitles();

@@ -226,6 +226,18 @@
 <context>
     <name>FourPs</name>
     <message>
+        <source>Residual</source>
+        <translation>残差</translation>
+    </message>
+    <message>
+        <source>R-factor</source>
+        <translation>R 因子</translation>
+    </message>
+    <message>
+        <source>Fractions &gt;= 0</source>
+        <translation>比率 &gt;= 0</translation>
+    </message>
+    <message>
         <source>Number of isosbestic points %1 is less than %2.</source>
         <translation>等吸収点の数 %1 が %2 より少なくなっています。</translation>
     </message>
@@ -1091,6 +1103,13 @@
     <message>
         <source>%1 cannot be written (%2)</source>
         <translation>%1に書き込めません (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>TargetCalc</name>
+    <message>
+        <source>Fit quality: residual RMS = %1, R-factor = %2</source>
+        <translation>フィットの質: 残差 RMS = %1, R 因子 = %2</translation>
     </message>
 </context>
 </TS>

@@ -215,7 +215,13 @@ void TargetCalcTest::recoversMixture()
     const double t = 2 * tau / (ref1.edgeJump() + ref2.edgeJump());
     QVERIFY(qAbs(r.t - t) < 1e-9);
     QCOMPARE(r.text, prefix + QString("%1, Valence = %2, t/ts = %3").arg(r.a).arg(r.valence).arg(r.t));
-    QCOMPARE(r.log, logged ? QStringList{r.text} : QStringList());
+    // The least-square form says how well it fitted, on a line of its own.
+    const bool quality = method == int(LeastSquare);
+    QCOMPARE(r.log.size(), logged ? (quality ? 2 : 1) : 0);
+    if (logged)
+        QCOMPARE(r.log.first(), r.text);
+    if (quality)
+        QVERIFY2(r.log.last().startsWith("Fit quality: residual RMS = "), qPrintable(r.log.last()));
 }
 
 void TargetCalcTest::targetEqualToFirstReference_data()
@@ -323,7 +329,8 @@ void TargetCalcTest::neqThirdOfFourReferencesWithoutSpectrum()
     QCOMPARE(r.refDisplays[2].ratioText, QString::number(v[2], 'g', 6));
     QCOMPARE(r.refDisplays[2].amountText, QString::number(v[6], 'g', 6));
     QCOMPARE(r.text, QStringLiteral("Result of NEQ ::  0.200 :  0.300 :  0.500, Valence =  2.200, t =  1.000"));
-    QCOMPARE(r.log, QStringList{r.text});
+    QCOMPARE(r.log.size(), 2);
+    QCOMPARE(r.log.first(), r.text);
 }
 
 void TargetCalcTest::fitNeqRecoversBackground_data()

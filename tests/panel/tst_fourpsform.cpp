@@ -472,8 +472,8 @@ void TestFourPsForm::mapKindGroup_data()
 
     const char* names[] = {"MapRatio1", "MapRatio2", "MapRatio3", "MapRatio4", "MapDMut1",
                            "MapDMut2", "MapDMut3", "MapDMut4", "MapMut0", "MapC1", "MapC2",
-                           "MapValence", "MapAmount"};
-    for (int kind = 0; kind < 13; ++kind)
+                           "MapValence", "MapAmount", "MapResidual", "MapRFactor"};
+    for (int kind = 0; kind < kMapKindCount; ++kind)
         QTest::newRow(names[kind]) << kind;
 }
 
@@ -485,7 +485,7 @@ void TestFourPsForm::mapKindGroup()
     auto* group = panel.findChild<QButtonGroup*>(QStringLiteral("mapKindGroup"));
     QVERIFY(group);
     QVERIFY(group->exclusive());
-    QCOMPARE(group->buttons().size(), 13);
+    QCOMPARE(group->buttons().size(), kMapKindCount);
     QCOMPARE(group->checkedButton(), child<QAbstractButton>(panel, QStringLiteral("MapValence")));
 
     auto* button = child<QRadioButton>(panel, QString::fromLatin1(QTest::currentDataTag()));

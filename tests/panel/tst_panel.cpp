@@ -724,7 +724,9 @@ void TestPanel::recordedAndNames_data()
     QTest::newRow("11") << 11 << "RecValence" << "Valence";
     QTest::newRow("12") << 12 << "RecAmount" << "Total-dMut";
     QTest::newRow("-1") << -1 << "" << "UnKnown";
-    QTest::newRow("13") << 13 << "" << "UnKnown";
+    QTest::newRow("13") << 13 << "RecResidual" << "Residual";
+    QTest::newRow("14") << 14 << "RecRFactor" << "R-factor";
+    QTest::newRow("15") << 15 << "" << "UnKnown";
 }
 
 void TestPanel::recordedAndNames()

@@ -225,10 +225,14 @@ void TestPanelRun::targetByEachMethod()
     for (int k = 0; k < numbers.size(); ++k)
         QVERIFY2(near(got[k], numbers[k]), qPrintable(result));
     const QStringList after = logLines(panel);
-    QCOMPARE(after.size(), before.size() + (logged ? 1 : 0));
+    // The fitting forms follow their result with a line on the fit's quality.
+    const bool quality = method == LeastSquare || method == NonEquiv;
+    QCOMPARE(after.size(), before.size() + (logged ? 1 : 0) + (quality ? 1 : 0));
     // The log holds each message with its white space simplified.
     if (logged)
-        QCOMPARE(after.last(), result.simplified());
+        QCOMPARE(after.value(before.size()), result.simplified());
+    if (quality)
+        QVERIFY2(after.last().startsWith("Fit quality: "), qPrintable(after.last()));
 
     if (method == NonEquiv) {
         // Three decimals each, so the whole text is known.
