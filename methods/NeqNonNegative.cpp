@@ -51,6 +51,9 @@ bool invert(int n, std::vector<double> a, std::vector<double>& inv)
 NeqNonNegative::NeqNonNegative(int coefficients, int refs, const double M[SmallLu::kMax][SmallLu::kMax])
     : nc(coefficients), m(refs)
 {
+    for (int r = 0; r < nc; ++r)
+        for (int c = 0; c < nc; ++c)
+            normal[r][c] = M[r][c];
     for (int held = 0; held < (1 << m); ++held) {
         Subset s;
         s.held = held;
@@ -77,20 +80,25 @@ double NeqNonNegative::solve(const double* b, double yy, double* x) const
         for (int k = 0; k < nc; ++k)
             trial[k] = 0.0;
         bool feasible = true;
-        double xb = 0.0;
         for (int r = 0; r < n && feasible; ++r) {
             double v = 0.0;
             for (int c = 0; c < n; ++c)
                 v += s.inverse[size_t(r * n + c)] * b[s.free[size_t(c)]];
             const int k = s.free[size_t(r)];
             trial[k] = v;
-            xb += v * b[k];
             feasible = k >= m || v >= 0.0;
         }
         if (!feasible)
             continue;
-        // At a subset's least-squares solution the residual is Y.Y - x.b.
-        const double rss = std::fmax(yy - xb, 0.0);
+        // Y.Y - 2 x.b + x.Mx rather than Y.Y - x.b: the inverse's rounding
+        // then enters squared, not linearly.
+        double xb = 0.0, xMx = 0.0;
+        for (int r = 0; r < nc; ++r) {
+            xb += trial[r] * b[r];
+            for (int c = 0; c < nc; ++c)
+                xMx += trial[r] * normal[r][c] * trial[c];
+        }
+        const double rss = std::fmax(yy - 2.0 * xb + xMx, 0.0);
         if (!found || rss < best) {
             best = rss;
             found = true;

@@ -34,5 +34,6 @@ private:
     };
     int nc = 0;
     int m = 0;
+    double normal[SmallLu::kMax][SmallLu::kMax] = {};
     std::vector<Subset> subsets;
 };
