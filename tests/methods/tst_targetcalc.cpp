@@ -73,6 +73,8 @@ private slots:
     void fitNeqRecoversBackground_data();
     void fitNeqRecoversBackground();
     void fitNeqVictoreenAtEnergyZero();
+    void neqNonNegative_data();
+    void neqNonNegative();
 };
 
 void TargetCalcTest::refusals_data()
@@ -385,6 +387,52 @@ void TargetCalcTest::fitNeqVictoreenAtEnergyZero()
     const QVector<double> v = Methods::fitNeq(true, Y, R, E, {0.5, 0.5}, 4, A);
     QCOMPARE(v.size(), 13);
     QVERIFY(!qIsFinite(v[0]) || !qIsFinite(v[8]) || !qIsFinite(v[9]));
+}
+
+void TargetCalcTest::neqNonNegative_data()
+{
+    QTest::addColumn<double>("share");  // of the first reference's edge
+    QTest::addColumn<int>("method");
+    QTest::newRow("inside, linear") << 0.4 << int(NeqLinear);
+    QTest::newRow("inside, Victoreen") << 0.4 << int(NeqVic);
+    QTest::newRow("beyond the first, linear") << 1.4 << int(NeqLinear);
+    QTest::newRow("beyond the first, Victoreen") << 1.4 << int(NeqVic);
+    QTest::newRow("beyond the second, linear") << -0.3 << int(NeqLinear);
+}
+
+void TargetCalcTest::neqNonNegative()
+{
+    QFETCH(double, share);
+    QFETCH(int, method);
+
+    // Both references' edges scaled to the first's, so that the plain fit's
+    // shares are share and 1 - share.
+    AMutE target = ref1;
+    const double J = ref1.edgeJump() / ref2.edgeJump();
+    for (int i = 0; i < target.points.size(); ++i)
+        target.points[i].mu = share * ref1.points[i].mu + (1 - share) * J * ref2.points[i].mu;
+    target.fitLines();
+    CalcInput in = twoRefs(target);
+    Fixtures::setRows(in, "11111111", "00100000");
+    setMethod(in, method);
+    const TargetResult plain = Methods::calcTarget(in);
+    in.options.nonNegative = true;
+    const TargetResult held = Methods::calcTarget(in);
+    QVERIFY(plain.ok && held.ok);
+    QVERIFY(qAbs(plain.neqValues[0] - share) < 1e-6);
+
+    if (share >= 0.0 && share <= 1.0) {
+        QCOMPARE(held.neqValues, plain.neqValues);
+        QCOMPARE(held.log, plain.log);
+        return;
+    }
+    // The share beyond a reference goes to it whole; the other is held at 0.
+    const int whole = share > 1.0 ? 0 : 1;
+    QCOMPARE(held.neqValues[whole], 1.0);
+    QCOMPARE(held.neqValues[1 - whole], 0.0);
+    QCOMPARE(held.valence, in.refs[whole].valence);
+    QVERIFY(held.log.last().startsWith("Fit quality: residual RMS = "));
+    QVERIFY(held.log.last() != plain.log.last());
 }
 
 QTEST_GUILESS_MAIN(TargetCalcTest)
