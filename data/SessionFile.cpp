@@ -266,6 +266,14 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
             s.output = resolvedPath(output.toString(), baseDir);
     }
 
+    const QJsonValue program = root.value(QLatin1String("program"));
+    if (!rd.failed() && !program.isUndefined()) {
+        if (!program.isString())
+            rd.fail(tr("%1 is not a text").arg(QStringLiteral("program")));
+        else
+            s.program = program.toString();
+    }
+
     if (rd.failed()) {
         error = problem;
         return false;
@@ -319,6 +327,8 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
                      {"windows", windowObject}};
     if (showMap)
         root.insert(QStringLiteral("showMap"), *showMap);
+    if (program)
+        root.insert(QStringLiteral("program"), *program);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

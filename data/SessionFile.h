@@ -60,6 +60,9 @@ public:
     QMap<QString, bool> checks;         // check box or radio button object name -> checked
     std::optional<QString> output;      // the result map file
     QMap<QString, bool> windows;        // "graphs", "resultMap", "dataMap" -> shown
+    // The program and version that wrote a session beside its result; a
+    // session the user saves has none.
+    std::optional<QString> program;
 
     // Every spectrum and image file the session names, in the order they
     // would be loaded; empty names are not files.

@@ -204,6 +204,8 @@ private:
     QString mapRefusal;
     // ---- result files (FourPsWriter.cpp) ----
     void warnOverwrite(const QString& fileName);
+    // The session that produced the result at resultPath, beside it.
+    void writeProvenance(const QString& resultPath);
     // ---- maps (FourPsMaps.cpp) ----
     bool autoZRange();
     void fitZRangeToData(bool extend);

@@ -8,6 +8,7 @@
 #include "BusyWork.h"
 #include "CalcInput.h"
 #include "Histgram.h"
+#include "PanelSession.h"
 #include "RefChoice.h"
 #include "ReplacingSave.h"
 #include "ResultMapFile.h"
@@ -91,5 +92,28 @@ bool FourPs::write()
         if (hist.first->writeFile(path, hist.second, &inPlace) && inPlace)
             sayInPlace(Histgram::fileNameFor(path, hist.second));
     }
+    writeProvenance(path);
     return true;
+}
+
+void FourPs::writeProvenance(const QString& resultPath)
+{
+    // Named after the whole result name (run1.dat: run1.dat.ostra), which no
+    // session of the user's is likely to have; one that has it all the same
+    // is kept. A session written here names its result and its program.
+    const QString path = resultPath + QStringLiteral(".ostra");
+    SessionFile existing;
+    QString problem;
+    if (QFileInfo::exists(path)
+        && !(SessionFile::read(path, existing, problem) && existing.program
+             && existing.output && QFileInfo(*existing.output) == QFileInfo(resultPath))) {
+        showMessage(tr("The session of this result is not written: [%1] is not one this program wrote for it.")
+                        .arg(path));
+        return;
+    }
+    SessionFile session = PanelSession::capture(*this);
+    session.output = QFileInfo(resultPath).absoluteFilePath();
+    session.program = QStringLiteral("ostra " OSTRA_VERSION);
+    if (!session.write(path, problem))
+        showMessage(tr("Can't save the session [%1]: %2").arg(path, problem));
 }

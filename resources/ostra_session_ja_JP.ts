@@ -226,6 +226,14 @@
 <context>
     <name>FourPs</name>
     <message>
+        <source>The session of this result is not written: [%1] is not one this program wrote for it.</source>
+        <translation>この結果のセッションは書き込みません: [%1] はこのプログラムがこの結果のために書いたものではありません。</translation>
+    </message>
+    <message>
+        <source>Can&apos;t save the session [%1]: %2</source>
+        <translation>セッション[%1]を保存できません: %2</translation>
+    </message>
+    <message>
         <source>Residual</source>
         <translation>残差</translation>
     </message>

@@ -91,6 +91,9 @@ private slots:
     void panelEqualsBatchAfterChange();
     void unreadableImageRefusesTheMap();
     void rowsWithoutEnergyShowNoMu();
+    void provenanceReproducesTheResult_data();
+    void provenanceReproducesTheResult();
+    void provenanceKeepsTheUsersSession();
 
 private:
     QString sessionWith(const QString& name, const std::function<void(QJsonObject&)>& edit);
@@ -464,6 +467,64 @@ void TestBatch::rowsWithoutEnergyShowNoMu()
             QVERIFY2(fields.contains(QStringLiteral("Row%1.%2\t").arg(row).arg(QLatin1String(cell))), cell);
     }
     QVERIFY(fields.contains(QStringLiteral("Row6.MutT\t0.953039")));
+
+void TestBatch::provenanceReproducesTheResult_data()
+{
+    QTest::addColumn<QStringList>("checked");  // buttons clicked on before writing
+    QTest::newRow("as the demo is") << QStringList();
+    QTest::newRow("Victoreen, held fractions, residual recorded")
+        << QStringList{"NonEquivBGVic", "NonNegCB", "RecResidual", "RecRFactor"};
+}
+
+void TestBatch::provenanceReproducesTheResult()
+{
+    QFETCH(QStringList, checked);
+
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString result = out.filePath(QStringLiteral("run1.dat"));
+    {
+        FourPs panel;
+        QVERIFY(PanelSession::open(panel, demo));
+        for (const QString& name : checked) {
+            auto* b = panel.findChild<QAbstractButton*>(name);
+            QVERIFY2(b, qPrintable(name));
+            b->click();
+        }
+        panel.findChild<AFileSelect*>(QStringLiteral("SaveFSelect"))->newFile(result);
+        QTest::mouseClick(panel.findChild<QPushButton*>(QStringLiteral("WriteB")), Qt::LeftButton);
+    }
+    const QString session = result + QStringLiteral(".ostra");
+    QVERIFY(QFile::exists(session));
+    QVERIFY(jsonOf(session).value("program").toString().startsWith("ostra "));
+    QMap<QString, QByteArray> written;
+    for (const char* suffix : {".dat", "_HGAlpha.dat", "_HGThick.dat"}) {
+        const QString path = out.filePath(QStringLiteral("run1") + suffix);
+        written.insert(path, fileBytes(path));
+        QVERIFY2(written[path].size() > 100, suffix);
+        QVERIFY(QFile::remove(path));
+    }
+    if (checked.contains("RecResidual"))
+        QVERIFY(written.first().contains("# x y Valence Total-dMut Residual R-factor\n"));
+
+    const Run r = batch({session});
+    QCOMPARE(r.code, 0);
+    for (auto it = written.constBegin(); it != written.constEnd(); ++it)
+        QVERIFY2(fileBytes(it.key()) == it.value(), qPrintable(it.key()));
+}
+
+void TestBatch::provenanceKeepsTheUsersSession()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString result = out.filePath(QStringLiteral("mine.dat"));
+    const QByteArray mine = fileBytes(demo);
+    QVERIFY(writeBytes(result + QStringLiteral(".ostra"), mine));
+    const Run r = batch({"--write", result, demo});
+    QCOMPARE(r.code, 0);
+    QVERIFY(QFile::exists(result));
+    QCOMPARE(fileBytes(result + QStringLiteral(".ostra")), mine);
+    QVERIFY(anyStartsWith(r.out, QStringLiteral("The session of this result is not written: ")));
 }
 
 QTEST_MAIN(TestBatch)
