@@ -47,9 +47,12 @@ const char* const kindTexts[] = {
     QT_TRANSLATE_NOOP("PanelTips", "C2: the background term in lambda^4 of the non-isosbestic-point method (\"Vic.\" only; 0 for \"Linear\")."),
     QT_TRANSLATE_NOOP("PanelTips", "Valence: the references' valences weighted by their shares."),
     QT_TRANSLATE_NOOP("PanelTips", "Amount: the total edge jump t of the pixel, the amount of absorber (for the four-points method, the thickness relative to the references)."),
+    QT_TRANSLATE_NOOP("PanelTips", "Residual: the RMS of the pixel's fit residual, sqrt(sum((Y - fit)^2) / (n - p)) over the n energy points the fit uses with p fitted coefficients (non-isosbestic-point method and the least-square four-points form)."),
+    QT_TRANSLATE_NOOP("PanelTips", "R-factor: the residual sum of squares of the pixel's fit over the sum of squares of its data, sum((Y - fit)^2) / sum(Y^2); 0 is a perfect fit."),
 };
 
 const Tip formTips[] = {
+    {"NonNegCB", QT_TRANSLATE_NOOP("PanelTips", "Fractions >= 0: the non-isosbestic-point fit of every pixel and of the target keeps each reference's share non-negative (the best fit with some shares held at zero where the plain fit gives a negative one).")},
     {"TargetDMut", QT_TRANSLATE_NOOP("PanelTips", "Amount dMut: the target's total edge jump t from the non-isosbestic-point method, a measure of the amount of absorber.")},
     {"SelectedFs", QT_TRANSLATE_NOOP("PanelTips", "Spectra drawn in \"Muts\" for comparison only; they take no part in any calculation.")},
     {"RemoveAFile", QT_TRANSLATE_NOOP("PanelTips", "Remove the display-only spectrum chosen in the list.")},

@@ -909,6 +909,18 @@
         <source>Draw its histogram in &quot;Histgram of dMut&quot;. %1</source>
         <translation>「Histgram of dMut」にヒストグラムを描きます。%1</translation>
     </message>
+    <message>
+        <source>Residual: the RMS of the pixel&apos;s fit residual, sqrt(sum((Y - fit)^2) / (n - p)) over the n energy points the fit uses with p fitted coefficients (non-isosbestic-point method and the least-square four-points form).</source>
+        <translation>残差: 画素のフィット残差の二乗平均平方根 sqrt(sum((Y - fit)^2) / (n - p))。n はフィットに使うエネルギー点の数、p はフィットした係数の数です(非等吸収点法と4点法の最小二乗)。</translation>
+    </message>
+    <message>
+        <source>R-factor: the residual sum of squares of the pixel&apos;s fit over the sum of squares of its data, sum((Y - fit)^2) / sum(Y^2); 0 is a perfect fit.</source>
+        <translation>R因子: 画素のフィットの残差二乗和をデータの二乗和で割った値 sum((Y - fit)^2) / sum(Y^2)。0 は完全なフィットです。</translation>
+    </message>
+    <message>
+        <source>Fractions &gt;= 0: the non-isosbestic-point fit of every pixel and of the target keeps each reference&apos;s share non-negative (the best fit with some shares held at zero where the plain fit gives a negative one).</source>
+        <translation>比率 &gt;= 0: 各画素と未知試料の非等吸収点法フィットで、各標準の比率を負にしません(通常のフィットで負の比率が出る場合は、一部の比率を0に固定した最良のフィットを使います)。</translation>
+    </message>
 </context>
 <context>
     <name>SessionFile</name>
@@ -1020,6 +1032,13 @@
     </message>
 </context>
 <context>
+    <name>TargetCalc</name>
+    <message>
+        <source>Fit quality: residual RMS = %1, R-factor = %2</source>
+        <translation>フィットの質: 残差 RMS = %1, R 因子 = %2</translation>
+    </message>
+</context>
+<context>
     <name>TiffStack</name>
     <message>
         <source>%1-bit unsigned integer</source>
@@ -1111,13 +1130,6 @@
     <message>
         <source>%1 cannot be written (%2)</source>
         <translation>%1に書き込めません (%2)</translation>
-    </message>
-</context>
-<context>
-    <name>TargetCalc</name>
-    <message>
-        <source>Fit quality: residual RMS = %1, R-factor = %2</source>
-        <translation>フィットの質: 残差 RMS = %1, R 因子 = %2</translation>
     </message>
 </context>
 </TS>

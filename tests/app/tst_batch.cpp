@@ -467,6 +467,7 @@ void TestBatch::rowsWithoutEnergyShowNoMu()
             QVERIFY2(fields.contains(QStringLiteral("Row%1.%2\t").arg(row).arg(QLatin1String(cell))), cell);
     }
     QVERIFY(fields.contains(QStringLiteral("Row6.MutT\t0.953039")));
+}
 
 void TestBatch::provenanceReproducesTheResult_data()
 {

@@ -342,10 +342,11 @@ void TestPanelSession::openingRecalculatesOnlyAtTheEnd()
     const int before = logLines(panel).size();
     QVERIFY(PanelSession::open(panel, demo));
     const QStringList lines = logLines(panel).mid(before);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], QStringLiteral("Opened the session [%1]").arg(demo));
     QVERIFY(lines[1].startsWith(QLatin1String("Result of NEQ")));
-    QVERIFY(lines[2].startsWith(QLatin1String("Result of LCF")));
+    QVERIFY(lines[2].startsWith(QLatin1String("Fit quality:")));
+    QVERIFY(lines[3].startsWith(QLatin1String("Result of LCF")));
 }
 
 void TestPanelSession::resultsReproduced()
