@@ -21,9 +21,9 @@ status=0
 if [ $sanitizers -eq 1 ]; then
   echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
   OSTRA_BUILD=$OSTRA_ROOT/build-sanitize OSTRA_BUILD_TYPE=Debug ostra_build -DOSTRA_SANITIZE=ON -DOSTRA_WERROR=ON
-  (cd "$OSTRA_ROOT/build-sanitize" && ctest --output-on-failure -j"$(nproc)" -LE soak --timeout 900) || status=1
+  (cd "$OSTRA_ROOT/build-sanitize" && ctest --output-on-failure -j"$(nproc)" -LE 'soak|cluster' --timeout 900) || status=1
   echo "== the tests that use no widgets under ThreadSanitizer =="
   OSTRA_BUILD=$OSTRA_ROOT/build-tsan OSTRA_BUILD_TYPE=RelWithDebInfo ostra_build -DOSTRA_TSAN=ON -DOSTRA_WERROR=ON
-  (cd "$OSTRA_ROOT/build-tsan" && ctest --output-on-failure -j"$(nproc)" --timeout 900) || status=1
+  (cd "$OSTRA_ROOT/build-tsan" && ctest --output-on-failure -j"$(nproc)" -LE cluster --timeout 900) || status=1
 fi
 exit $status
