@@ -96,12 +96,15 @@ bool CsvTable::read(const QString& path, QVector<QStringList>& records, QString&
         error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return false;
     }
-    if (file.size() > maxBytes) {
+    // Read one byte past the limit: a pipe or special file says nothing of
+    // its size beforehand.
+    const QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes) {
         error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
         return false;
     }
     QString why;
-    if (!parse(file.read(maxBytes + 1), records, why)) {
+    if (!parse(bytes, records, why)) {
         error = path + QStringLiteral(": ") + why;
         return false;
     }

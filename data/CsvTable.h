@@ -12,8 +12,10 @@
 class CsvTable
 {
 public:
-    // Far above any real list or summary; a mistaken huge file is not read.
-    static constexpr qint64 maxBytes = 64 * 1024 * 1024;
+    // Far above any real list or summary (a line is some hundred bytes);
+    // a mistaken huge file is not read, as its fields would take ten times
+    // its size in memory.
+    static constexpr qint64 maxBytes = 16 * 1024 * 1024;
 
     // UTF-8 text (a leading byte-order mark is dropped) into records. Every
     // record must have as many fields as the first; a final line break is

@@ -16,6 +16,7 @@ private slots:
     void refused();
     void writeReadsBack();
     void unwritableFolderSaysSo();
+    void tooLargeIsNotRead();
 };
 
 void TestCsvTable::parse_data()
@@ -98,6 +99,23 @@ void TestCsvTable::unwritableFolderSaysSo()
     QString error;
     QVERIFY(!CsvTable::write(dir.filePath("no/such/t.csv"), {{"a"}}, error));
     QVERIFY(error.contains("no/such/t.csv"));
+}
+
+// A file over the limit is refused before it is parsed, whatever its
+// content; one just under it would be read.
+void TestCsvTable::tooLargeIsNotRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.csv");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.resize(CsvTable::maxBytes + 1));
+    f.close();
+    Records records{{"kept"}};
+    QString error;
+    QVERIFY(!CsvTable::read(path, records, error));
+    QVERIFY2(error.contains("larger than"), qPrintable(error));
+    QCOMPARE(records, Records{{"kept"}});
 }
 
 QTEST_APPLESS_MAIN(TestCsvTable)
