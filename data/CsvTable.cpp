@@ -113,13 +113,20 @@ bool CsvTable::read(const QString& path, QVector<QStringList>& records, QString&
 
 QByteArray CsvTable::line(const QStringList& fields)
 {
+    // A lone empty field unquoted would be a blank line, which reads as no
+    // record at all.
+    if (fields.size() == 1 && fields.first().isEmpty())
+        return QByteArrayLiteral("\"\"\r\n");
     QByteArray out;
     for (int k = 0; k < fields.size(); ++k) {
         if (k > 0)
             out += ',';
         const QString& f = fields[k];
+        // A leading byte-order mark at the start of a file would be dropped
+        // by the reader; in quotes it is text.
         const bool quote = f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"'))
-            || f.contains(QLatin1Char('\n')) || f.contains(QLatin1Char('\r'));
+            || f.contains(QLatin1Char('\n')) || f.contains(QLatin1Char('\r'))
+            || f.startsWith(QChar(0xfeff));
         if (quote) {
             QString doubled = f;
             doubled.replace(QLatin1String("\""), QLatin1String("\"\""));

@@ -91,6 +91,10 @@ void TestCsvTable::writeReadsBack()
     QVERIFY2(CsvTable::read(path, back, error), qPrintable(error));
     QCOMPARE(back, records);
     QCOMPARE(CsvTable::line({"a", "b"}), QByteArray("a,b\r\n"));
+    // A one-column table with an empty field keeps that record.
+    QVERIFY(CsvTable::write(path, {{"name"}, {""}, {"x"}}, error));
+    QVERIFY(CsvTable::read(path, back, error));
+    QCOMPARE(back, (Records{{"name"}, {""}, {"x"}}));
 }
 
 void TestCsvTable::unwritableFolderSaysSo()
