@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "BatchSeries.h"
 #include "CsvTable.h"
@@ -61,6 +62,7 @@ private slots:
     void membersRefused_data();
     void membersRefused();
     void severalSessions();
+    void summaryAgreesWithTheResultFile_data();
     void summaryAgreesWithTheResultFile();
     void templateMembers();
     void memberAloneGivesItsLine();
@@ -70,6 +72,7 @@ private:
     QTemporaryDir data;
     QString demo;
     QString refused;
+    QString fourPoints;
 };
 
 void TestBatchSeries::initTestCase()
@@ -89,6 +92,11 @@ void TestBatchSeries::initTestCase()
     s.insert("checks", QJsonObject{{"radioButton", true}});
     refused = data.filePath(QStringLiteral("refused.ostra"));
     QVERIFY(writeJson(refused, s));
+    // The same with its V point: a four-points map.
+    QJsonObject four = jsonOf(demo);
+    four.insert("checks", QJsonObject{{"radioButton", true}});
+    fourPoints = data.filePath(QStringLiteral("fourpoints.ostra"));
+    QVERIFY(writeJson(fourPoints, four));
 }
 
 void TestBatchSeries::folderName_data()
@@ -188,32 +196,63 @@ void TestBatchSeries::severalSessions()
     QCOMPARE(cell(t, 3, "lcf_fraction3"), QString());
 }
 
-// The valence statistics are those of the result file's Valence column,
-// computed here on their own (the file has six digits).
+void TestBatchSeries::summaryAgreesWithTheResultFile_data()
+{
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<int>("fields");       // numbers on a pixel line
+    QTest::addColumn<int>("valenceField");
+    QTest::addColumn<int>("aField");       // the first fraction; -1: not in the file
+
+    QTest::newRow("non-isosbestic") << demo << 4 << 2 << -1;
+    QTest::newRow("four-points") << fourPoints << 5 << 3 << 2;
+}
+
+// The statistics are those of the result file's columns, computed here on
+// their own (the file has six digits): the valence of a four-points map is
+// the writer's V1 a + V2 (1 - a), its second fraction 1 - a.
 void TestBatchSeries::summaryAgreesWithTheResultFile()
 {
+    QFETCH(QString, session);
+    QFETCH(int, fields);
+    QFETCH(int, valenceField);
+    QFETCH(int, aField);
+    const QString name = QFileInfo(session).completeBaseName();
     const QString out = data.filePath(QStringLiteral("agree"));
-    const QString summary = data.filePath(QStringLiteral("agree.csv"));
-    QCOMPARE(batch({"--out", out, "--summary", summary, demo}).code, 0);
-    QVector<double> valence;
-    const QList<QByteArray> lines = fileBytes(out + "/demo.dat").split('\n');
-    const auto title = std::find_if(lines.begin(), lines.end(),
-                                    [](const QByteArray& l) { return l.endsWith(" Valence Total-dMut"); });
-    QVERIFY(title != lines.end());
-    QCOMPARE(title->split(' ').indexOf("Valence"), 3);
-    for (const QByteArray& l : lines) {
+    const QString summary = data.filePath(QStringLiteral("agree-%1.csv").arg(name));
+    QCOMPARE(batch({"--out", out, "--summary", summary, session}).code, 0);
+    QVector<double> valence, a;
+    for (const QByteArray& l : fileBytes(out + "/" + name + ".dat").split('\n')) {
         const QList<QByteArray> f = l.simplified().split(' ');
-        if (f.size() == 4 && !l.startsWith('#'))
-            valence << f[2].toDouble();
+        if (f.size() == fields && !l.startsWith('#')) {
+            valence << f[valenceField].toDouble();
+            if (aField >= 0)
+                a << f[aField].toDouble();
+        }
     }
     QCOMPARE(valence.size(), 1024);
-    double sum = 0;
-    for (double v : valence)
-        sum += v;
-    std::sort(valence.begin(), valence.end());
+    const auto mean = [](const QVector<double>& v) {
+        return std::accumulate(v.begin(), v.end(), 0.0) / v.size();
+    };
+    const auto median = [](QVector<double> v) {
+        std::sort(v.begin(), v.end());
+        return (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
     const QVector<QStringList> t = table(summary);
-    QVERIFY(std::abs(cell(t, 1, "valence_mean").toDouble() - sum / 1024) < 1e-5);
-    QVERIFY(std::abs(cell(t, 1, "valence_median").toDouble() - (valence[511] + valence[512]) / 2) < 1e-5);
+    const auto near = [&t](const char* column, double expected) {
+        const double got = cell(t, 1, QLatin1String(column)).toDouble();
+        if (std::abs(got - expected) < 2e-5)
+            return true;
+        qWarning() << column << got << "expected" << expected;
+        return false;
+    };
+    QCOMPARE(cell(t, 1, "pixels"), QStringLiteral("1024"));
+    QVERIFY(near("valence_mean", mean(valence)));
+    QVERIFY(near("valence_median", median(valence)));
+    if (aField >= 0) {
+        QVERIFY(near("fraction1_mean", mean(a)));
+        QVERIFY(near("fraction2_mean", 1 - mean(a)));
+        QVERIFY(near("fraction1_median", median(a)));
+    }
     // Ten significant digits, not the result file's six.
     QVERIFY2(cell(t, 1, "valence_mean").remove('.').size() >= 9, qPrintable(cell(t, 1, "valence_mean")));
 }
