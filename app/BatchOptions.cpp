@@ -3,19 +3,37 @@
 QString BatchOptions::usage()
 {
     return QStringLiteral(
-        "usage: ostra-batch [--write FILE] [--fields] [--timing] [--threads N] SESSION.ostra\n"
-        "Loads the session into the analysis panel without a window, runs the full\n"
+        "usage: ostra-batch [--write FILE | --out DIR] [--summary FILE.csv] [--fields] [--timing]\n"
+        "                   [--threads N] SESSION.ostra ...\n"
+        "       ostra-batch --template T.ostra --members LIST.csv [--member N] [--out DIR]\n"
+        "                   [--summary FILE.csv] [--fields] [--timing] [--threads N]\n"
+        "       ostra-batch --merge-summaries OUT.csv A.csv B.csv ...\n"
+        "Loads each session into the analysis panel without a window, runs the full\n"
         "recalculation and prints the lines it adds to the message log.\n"
         "  --write FILE  write the result map (and its two histogram files) to FILE;\n"
-        "                without it the session's own result file is written, if it names one\n"
-        "  --fields      print the result and key fields as NAME<TAB>TEXT lines\n"
+        "                without it the session's own result file is written, if it names one;\n"
+        "                one session only\n"
+        "  --out DIR     write every session's result to DIR/NAME.dat, NAME the session's\n"
+        "                file name without its suffix; with a template, the folder of the\n"
+        "                members' folders (default: the folder of LIST.csv)\n"
+        "  --template T.ostra --members LIST.csv\n"
+        "                run T.ostra once per data line of LIST.csv, with the images and the\n"
+        "                target that line names; each member gets a folder of its own with\n"
+        "                its session, NAME.ostra, and its result, NAME.dat\n"
+        "  --member N    run only the member of data line N (1 for the first)\n"
+        "  --summary FILE.csv\n"
+        "                write one line of results per session or member, in the order run\n"
+        "  --merge-summaries OUT.csv A.csv ...\n"
+        "                join summaries of separate runs into OUT.csv, in the order given\n"
+        "  --fields      print the result and key fields as NAME<TAB>TEXT lines; with several\n"
+        "                sessions each session's come after a line \"# SESSION PATH\"\n"
         "  --timing      print the seconds spent loading, in each step and in writing, to stderr\n"
         "  --threads N   use N threads (N >= 1) in every parallel step instead of one per\n"
         "                available core; the results do not depend on it\n"
         "  -h, --help    print this text and exit\n"
         "  --version     print the version and exit\n"
-        "Exit status: 0 done; 1 the map calculation refused or the write failed;\n"
-        "2 bad command line or a session that cannot be loaded.\n");
+        "Exit status, the highest over the sessions: 0 done; 1 the map calculation refused\n"
+        "or the write failed; 2 bad command line or a session that cannot be loaded.\n");
 }
 
 QString BatchOptions::version()
@@ -23,47 +41,86 @@ QString BatchOptions::version()
     return QStringLiteral("ostra-batch " OSTRA_VERSION "\n");
 }
 
+namespace {
+
+// The value of --NAME VALUE or --NAME=VALUE at arguments[k]; k moves past it.
+// False when the argument is another option.
+bool valueOption(const QStringList& arguments, int& k, const QString& name, QString& value,
+                 bool& missing)
+{
+    const QString& a = arguments[k];
+    missing = false;
+    if (a == name) {
+        if (k + 1 < arguments.size())
+            value = arguments[++k];
+        else
+            missing = true;
+        return true;
+    }
+    if (a.startsWith(name + QLatin1Char('='))) {
+        value = a.mid(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOptions& options,
                                          QString& error)
 {
     BatchOptions o;
     QStringList positional;
     bool optionsEnd = false;
+    QString memberText;
+    // The options that name a file or folder, and where their value goes.
+    const QVector<QPair<QString, QString*>> named = {
+        {QStringLiteral("--write"), &o.write},
+        {QStringLiteral("--out"), &o.out},
+        {QStringLiteral("--template"), &o.templateSession},
+        {QStringLiteral("--members"), &o.members},
+        {QStringLiteral("--summary"), &o.summary},
+        {QStringLiteral("--merge-summaries"), &o.mergeSummaries},
+    };
     for (int k = 0; k < arguments.size(); ++k) {
         const QString& a = arguments[k];
         if (optionsEnd || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
             positional << a;
-        } else if (a == QLatin1String("--")) {
+            continue;
+        }
+        if (a == QLatin1String("--")) {
             optionsEnd = true;
-        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            continue;
+        }
+        if (a == QLatin1String("-h") || a == QLatin1String("--help"))
             return Help;
-        } else if (a == QLatin1String("--version")) {
+        if (a == QLatin1String("--version"))
             return Version;
-        } else if (a == QLatin1String("--fields")) {
+        if (a == QLatin1String("--fields")) {
             o.fields = true;
-        } else if (a == QLatin1String("--timing")) {
+            continue;
+        }
+        if (a == QLatin1String("--timing")) {
             o.timing = true;
-        } else if (a == QLatin1String("--write") || a.startsWith(QLatin1String("--write="))) {
-            QString value;
-            if (a.size() > 7) {
-                value = a.mid(8);
-            } else if (k + 1 < arguments.size()) {
-                value = arguments[++k];
-            } else {
-                error = QStringLiteral("--write needs a file name");
+            continue;
+        }
+        QString value;
+        bool missing = false;
+        bool known = false;
+        for (const auto& option : named) {
+            if (!valueOption(arguments, k, option.first, value, missing))
+                continue;
+            known = true;
+            if (missing || value.isEmpty()) {
+                error = QStringLiteral("%1 needs a name").arg(option.first);
                 return Bad;
             }
-            if (value.isEmpty()) {
-                error = QStringLiteral("--write needs a file name");
-                return Bad;
-            }
-            o.write = value;
-        } else if (a == QLatin1String("--threads") || a.startsWith(QLatin1String("--threads="))) {
-            QString value;
-            if (a.size() > 9)
-                value = a.mid(10);
-            else if (k + 1 < arguments.size())
-                value = arguments[++k];
+            *option.second = value;
+            break;
+        }
+        if (known)
+            continue;
+        if (valueOption(arguments, k, QStringLiteral("--threads"), value, missing)) {
             bool number = false;
             const int n = value.toInt(&number);
             if (!number || n < 1) {
@@ -71,17 +128,64 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
                 return Bad;
             }
             o.threads = n;
+        } else if (valueOption(arguments, k, QStringLiteral("--member"), value, missing)) {
+            bool number = false;
+            const int n = value.toInt(&number);
+            if (!number || n < 1) {
+                error = QStringLiteral("--member needs a data line number of at least 1");
+                return Bad;
+            }
+            o.member = n;
         } else {
             error = QStringLiteral("unknown option %1").arg(a);
             return Bad;
         }
     }
-    if (positional.size() != 1) {
-        error = positional.isEmpty() ? QStringLiteral("no session file given")
-                                     : QStringLiteral("more than one session file given");
+
+    if (!o.mergeSummaries.isEmpty()) {
+        if (positional.isEmpty()) {
+            error = QStringLiteral("--merge-summaries needs the summaries to join");
+            return Bad;
+        }
+        if (!o.write.isEmpty() || !o.out.isEmpty() || !o.templateSession.isEmpty()
+            || !o.members.isEmpty() || !o.summary.isEmpty() || o.member > 0) {
+            error = QStringLiteral("--merge-summaries runs nothing: it takes no other option");
+            return Bad;
+        }
+        o.sessions = positional;
+        options = o;
+        return Run;
+    }
+    if (o.templateSession.isEmpty() != o.members.isEmpty()) {
+        error = o.members.isEmpty() ? QStringLiteral("--template needs --members")
+                                    : QStringLiteral("--members needs --template");
         return Bad;
     }
-    o.session = positional.first();
+    if (o.member > 0 && o.templateSession.isEmpty()) {
+        error = QStringLiteral("--member needs --template and --members");
+        return Bad;
+    }
+    if (!o.write.isEmpty() && !o.out.isEmpty()) {
+        error = QStringLiteral("--write and --out exclude each other");
+        return Bad;
+    }
+    if (!o.templateSession.isEmpty()) {
+        if (!positional.isEmpty()) {
+            error = QStringLiteral("a template run takes no session files");
+            return Bad;
+        }
+        if (!o.write.isEmpty()) {
+            error = QStringLiteral("--write takes one session; members are written into --out");
+            return Bad;
+        }
+    } else if (positional.isEmpty()) {
+        error = QStringLiteral("no session file given");
+        return Bad;
+    } else if (positional.size() > 1 && !o.write.isEmpty()) {
+        error = QStringLiteral("--write takes one session; use --out DIR for several");
+        return Bad;
+    }
+    o.sessions = positional;
     options = o;
     return Run;
 }

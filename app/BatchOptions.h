@@ -4,16 +4,25 @@
 #include <QStringList>
 
 // The command line of ostra-batch:
-//   ostra-batch [--write FILE] [--fields] [--timing] [--threads N] SESSION.ostra
+//   ostra-batch [--write FILE | --out DIR] [--summary FILE.csv] [--fields] [--timing]
+//               [--threads N] SESSION.ostra ...
+//   ostra-batch --template T.ostra --members LIST.csv [--member N] [--out DIR] ...
+//   ostra-batch --merge-summaries OUT.csv A.csv B.csv ...
 struct BatchOptions
 {
     enum Parsed { Run, Help, Version, Bad };
 
-    QString session;
+    QStringList sessions;  // in the order they run; empty for a template or a merge
     QString write;        // result map file; empty: the session's own output, if any
+    QString out;          // folder for every result; empty: see write
     bool fields = false;  // print the key fields after the recalculation
     bool timing = false;  // seconds per step, to stderr
     int threads = 0;      // threads of every parallel loop; 0: as the cores allow
+    QString templateSession;  // with members: one run per member of the list
+    QString members;
+    int member = 0;       // 1-based data line of members; 0: all of them
+    QString summary;      // the summary table to write
+    QString mergeSummaries;  // the joined table; sessions then holds its parts
 
     // arguments without the program name; error says what is wrong for Bad.
     static Parsed parse(const QStringList& arguments, BatchOptions& options, QString& error);

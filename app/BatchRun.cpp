@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "BatchOptions.h"
+#include "BatchSeries.h"
 #include "FourPs.h"
 #include "PanelSession.h"
 #include "Parallel.h"
+#include "SeriesSummary.h"
 
 namespace {
 
@@ -29,9 +31,9 @@ void timing(const BatchOptions& options, const QString& step, double seconds)
 
 namespace BatchRun {
 
-int run(const BatchOptions& options)
+int runSession(const BatchOptions& options, const QString& sessionPath, const QString& output,
+               const QString& name, bool announce, QStringList* summaryLine)
 {
-    Parallel::setThreads(options.threads);
     FourPs panel;
     // What the blank panel logged while it was built (its refusals of no data
     // at all) says nothing about the session, so only what follows is printed.
@@ -44,41 +46,63 @@ int run(const BatchOptions& options)
     clock.start();
     SessionFile session;
     QString message;
-    if (!PanelSession::read(options.session, session, message)) {
+    if (!PanelSession::read(sessionPath, session, message)) {
         print(stderr, QStringLiteral("ostra-batch: ") + message);
+        if (summaryLine)
+            *summaryLine = SeriesSummary::line(name, QStringLiteral("failed"), message);
         return 2;
     }
     PanelSession::apply(panel, session);
-    PanelSession::logOpened(panel, options.session);
+    PanelSession::logOpened(panel, sessionPath);
     timing(options, QStringLiteral("load"), clock.nsecsElapsed() / 1e9);
 
     const bool ran = PanelSession::recalculate(panel, [&options](const QString& step, double s) {
         timing(options, step, s);
     });
     int status = 0;
+    QString state = QStringLiteral("ok");
+    QString why;
     if (!ran) {
         print(stderr, QStringLiteral("ostra-batch: the map calculation refused to run; "
                                      "no result file is written"));
         status = 1;
+        state = QStringLiteral("refused");
+        why = panel.lastMapRefusal();
     }
 
-    const QString output = !options.write.isEmpty() ? QFileInfo(options.write).absoluteFilePath()
-                                                    : session.output.value_or(QString());
-    if (ran && !output.isEmpty()) {
-        PanelSession::setOutput(panel, output);
+    const QString file = !output.isEmpty() ? QFileInfo(output).absoluteFilePath()
+                                           : session.output.value_or(QString());
+    if (ran && !file.isEmpty()) {
+        PanelSession::setOutput(panel, file);
         clock.start();
         if (!PanelSession::writeResult(panel)) {
-            print(stderr, QStringLiteral("ostra-batch: could not write %1").arg(output));
+            why = QStringLiteral("could not write %1").arg(file);
+            print(stderr, QStringLiteral("ostra-batch: ") + why);
             status = 1;
+            state = QStringLiteral("failed");
         }
         timing(options, QStringLiteral("write"), clock.nsecsElapsed() / 1e9);
     }
 
     if (options.fields) {
+        if (announce)
+            print(stdout, QStringLiteral("# SESSION ") + sessionPath);
         for (const auto& field : PanelSession::fieldValues(panel))
             print(stdout, field.first + QLatin1Char('\t') + field.second);
     }
+    if (summaryLine)
+        *summaryLine = SeriesSummary::line(name, state, why, panel);
     return status;
+}
+
+int run(const BatchOptions& options)
+{
+    if (!options.mergeSummaries.isEmpty())
+        return BatchSeries::merge(options);
+    Parallel::setThreads(options.threads);
+    if (!options.templateSession.isEmpty())
+        return BatchSeries::runTemplate(options);
+    return BatchSeries::runSessions(options);
 }
 
 }  // namespace BatchRun

@@ -1,12 +1,23 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 struct BatchOptions;
 
-// One batch run: a panel that is never shown, loaded from a session,
-// recalculated and written as the program would on "Write". Needs the
-// application object; returns the exit status.
+// Batch runs: panels that are never shown, loaded from sessions,
+// recalculated and written as the program would on "Write". Need the
+// application object; return exit statuses.
 namespace BatchRun {
 
+// What a command line asks for: sessions, a template, or a merge.
 int run(const BatchOptions& options);
+
+// One session, exactly as a run of its own. output: the result map file,
+// empty for the session's own; name: its name in the summary; announce:
+// --fields lines follow a "# SESSION PATH" line. summaryLine, when given,
+// receives the session's summary line.
+int runSession(const BatchOptions& options, const QString& session, const QString& output,
+               const QString& name, bool announce, QStringList* summaryLine);
 
 }  // namespace BatchRun

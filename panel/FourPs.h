@@ -14,10 +14,12 @@
 #include "CColors.h"
 #include "CalcField.h"
 #include "Displays.h"
+#include "LcfResult.h"
 #include "LcfVs4psPoint.h"
 #include "MapKind.h"
 #include "MapResult.h"
 #include "RefFiles.h"
+#include "TargetResult.h"
 #include "ui_FourPs.h"
 
 class AEPoint;
@@ -94,6 +96,19 @@ public:
     const QVector<AMutE*>& displayOnlySpectra() const { return dispSpectra; }
     Histgram* valenceHistogram() const { return valenceHist; }
     Histgram* thicknessHistogram() const { return thicknessHist; }
+    // The last target calculation and fit as they came back (refusals
+    // included), and why the last map calculation refused (empty after one
+    // that ran): the numbers of batch summaries, unrounded.
+    const TargetResult& lastTargetResult() const { return targetResult; }
+    const LcfResult& lastLcfResult() const { return lcfResult; }
+    const QString& lastMapRefusal() const { return mapRefusal; }
+    // The valences of the first and second used reference rows, as the
+    // writer turns a four-points pixel's a into a valence; false when fewer
+    // than two rows are fitted and the map has no valence.
+    bool fourPointsValences(double& v1, double& v2) const;
+    // Reference rows that are used and hold a valid spectrum: the fractions
+    // a map or fit has.
+    int fittedReferences() const { return fittedRefCount(); }
 
     // Where log lines go besides the log itself (batch runs print them).
     std::function<void(const QString&)> messageSink;
@@ -224,6 +239,8 @@ private:
     AMutE* lcfFitCurve = nullptr;
     double targetA = 0.0;
     double targetValence = 0.0;
+    TargetResult targetResult;
+    LcfResult lcfResult;
     QVector<LcfVs4psPoint> lcfVs4psPoints;
     int lcfVs4psColour = 0;
     CColors colours;

@@ -282,6 +282,7 @@ bool FourPs::calcTarget()
     // in the log.
     TargetResult r;
     guarded(QStringLiteral("calcTarget"), [&] { r = Methods::calcTarget(readCalcInput()); });
+    targetResult = r;
     if (r.ok && r.nonEquiv) {
         showText(TargetDMut, r.dMutText);
         for (const TargetResult::RefDisplay& shown : r.refDisplays) {
@@ -318,6 +319,7 @@ bool FourPs::lcf()
     LcfResult r;
     guarded(QStringLiteral("lcf"),
             [&] { r = Methods::lcf(readCalcInput(), targetA, targetValence, lcfVs4psColour); });
+    lcfResult = r;
     for (const QString& message : r.log)
         showMessage(message);
     lcfRefusedFields = r.fields;

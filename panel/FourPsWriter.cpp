@@ -31,6 +31,17 @@ void FourPs::warnOverwrite(const QString& fileName)
                          QStringLiteral("The file %1 is already there.").arg(fileName));
 }
 
+bool FourPs::fourPointsValences(double& v1, double& v2) const
+{
+    const CalcInput in = readCalcInput();
+    const RefChoice refs = RefChoice::of(in.refs);
+    if (refs.fitted.size() < 2)
+        return false;
+    v1 = in.refs[refs.first].valence;
+    v2 = in.refs[refs.second].valence;
+    return true;
+}
+
 bool FourPs::write()
 {
     const QString path = SaveFSelect->fileNameText();
@@ -43,13 +54,7 @@ bool FourPs::write()
         warnOverwrite(existing.fileName());
 
     ResultMapFile::Columns columns;
-    const CalcInput in = readCalcInput();
-    const RefChoice refs = RefChoice::of(in.refs);
-    if (refs.fitted.size() >= 2) {
-        columns.withValence = true;
-        columns.valence1 = in.refs[refs.first].valence;
-        columns.valence2 = in.refs[refs.second].valence;
-    }
+    columns.withValence = fourPointsValences(columns.valence1, columns.valence2);
     for (int kind = 0; kind < kMapKindCount; ++kind) {
         if (isRecorded(kind)) {
             columns.recorded.append(kind);

@@ -9,20 +9,21 @@
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 sanitizers=0
 [ "${1:-}" = "--sanitizers" ] && sanitizers=1
-ostra_install_missing
+ostra_install_missing "${ostra_test_packages[@]}"
 # Warnings are errors here only: the build is kept warning-free, and this is
 # where a new warning has to stop the change that brought it.
 ostra_build -DOSTRA_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 status=0
-# The timed soak (label soak) is left out: every run covers the same ground.
-(cd "$OSTRA_BUILD" && ctest --output-on-failure -j"$(nproc)" -LE soak) || status=1
+# The timed soak (label soak) is left out: every run covers the same ground;
+# so is the local Slurm cluster (label cluster), which needs daemons and root.
+(cd "$OSTRA_BUILD" && ctest --output-on-failure -j"$(nproc)" -LE 'soak|cluster') || status=1
 if [ $sanitizers -eq 1 ]; then
   echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
   OSTRA_BUILD=$OSTRA_ROOT/build-sanitize OSTRA_BUILD_TYPE=Debug ostra_build -DOSTRA_SANITIZE=ON -DOSTRA_WERROR=ON
-  (cd "$OSTRA_ROOT/build-sanitize" && ctest --output-on-failure -j"$(nproc)" -LE soak --timeout 900) || status=1
+  (cd "$OSTRA_ROOT/build-sanitize" && ctest --output-on-failure -j"$(nproc)" -LE 'soak|cluster' --timeout 900) || status=1
   echo "== the tests that use no widgets under ThreadSanitizer =="
   OSTRA_BUILD=$OSTRA_ROOT/build-tsan OSTRA_BUILD_TYPE=RelWithDebInfo ostra_build -DOSTRA_TSAN=ON -DOSTRA_WERROR=ON
-  (cd "$OSTRA_ROOT/build-tsan" && ctest --output-on-failure -j"$(nproc)" --timeout 900) || status=1
+  (cd "$OSTRA_ROOT/build-tsan" && ctest --output-on-failure -j"$(nproc)" -LE cluster --timeout 900) || status=1
 fi
 exit $status

@@ -161,8 +161,10 @@ void TestCommandLine::batch_data()
     QTest::newRow("version") << QStringList{"s.ostra", "--version"} << int(BatchOptions::Version) << ""
                              << "" << false << false;
     QTest::newRow("no session") << QStringList{"--fields"} << bad << "" << "" << false << false;
-    QTest::newRow("two sessions") << QStringList{"a.ostra", "b.ostra"} << bad << "" << "" << false
-                                  << false;
+    QTest::newRow("two sessions") << QStringList{"a.ostra", "b.ostra"} << run << "a.ostra,b.ostra" << ""
+                                  << false << false;
+    QTest::newRow("--write with two sessions") << QStringList{"--write", "o.dat", "a.ostra", "b.ostra"}
+                                               << bad << "" << "" << false << false;
     QTest::newRow("--write without a name") << QStringList{"s.ostra", "--write"} << bad << "" << ""
                                             << false << false;
     QTest::newRow("--write= empty") << QStringList{"--write=", "s.ostra"} << bad << "" << "" << false
@@ -186,7 +188,7 @@ void TestCommandLine::batch()
     QCOMPARE(error.isEmpty(), parsed != BatchOptions::Bad);
     if (parsed != BatchOptions::Run)
         return;
-    QCOMPARE(options.session, session);
+    QCOMPARE(options.sessions.join(','), session);
     QCOMPARE(options.write, write);
     QCOMPARE(options.fields, fields);
     QCOMPARE(options.timing, timing);

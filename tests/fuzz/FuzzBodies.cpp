@@ -11,6 +11,7 @@
 
 #include "A2DData.h"
 #include "AMutE.h"
+#include "CsvTable.h"
 #include "ReferenceReaders.h"
 #include "SessionFile.h"
 #include "TDData0.h"
@@ -552,12 +553,42 @@ bool tiffStack(const uint8_t* data, size_t size)
     return true;
 }
 
+bool csvTable(const uint8_t* data, size_t size)
+{
+    const char* h = "csvtable";
+    const QByteArray bytes = bytesOf(data, size);
+    QVector<QStringList> records{{QStringLiteral("earlier")}};
+    QString error;
+    if (!CsvTable::parse(bytes, records, error)) {
+        if (error.isEmpty())
+            return broken(h, "a failure without a reason");
+        if (records != QVector<QStringList>{{QStringLiteral("earlier")}})
+            return broken(h, "a failed read changed the records");
+        return true;
+    }
+    for (const QStringList& r : records) {
+        if (r.size() != records.first().size())
+            return broken(h, "records of different lengths", QString::number(r.size()));
+    }
+    // What is written reads back as it was: summaries are merged that way.
+    QByteArray written;
+    for (const QStringList& r : records)
+        written += CsvTable::line(r);
+    QVector<QStringList> back;
+    if (!CsvTable::parse(written, back, error))
+        return broken(h, "its own output refused", error);
+    if (back != records)
+        return broken(h, "its own output read back otherwise");
+    return true;
+}
+
 const std::vector<Harness>& harnesses()
 {
     static const std::vector<Harness> all = {
         {"columnspectrum", columnSpectrum}, {"spectrum9809", spectrum9809}, {"plainimage", plainImage},
         {"pairimage", pairImage},           {"tddata0", tdData0},           {"takeitem", takeItemWalk},
         {"sessionfile", sessionFile},       {"parallelimage", parallelImage}, {"tiffstack", tiffStack},
+        {"csvtable", csvTable},
     };
     return all;
 }

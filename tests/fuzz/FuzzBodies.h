@@ -28,6 +28,7 @@ bool tdData0(const uint8_t* data, size_t size);
 bool takeItemWalk(const uint8_t* data, size_t size);
 bool sessionFile(const uint8_t* data, size_t size);
 bool tiffStack(const uint8_t* data, size_t size);
+bool csvTable(const uint8_t* data, size_t size);
 
 const std::vector<Harness>& harnesses();
 

@@ -1,0 +1,242 @@
+#include "BatchSeries.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "BatchOptions.h"
+#include "BatchRun.h"
+#include "CsvTable.h"
+#include "SeriesSummary.h"
+#include "SessionFile.h"
+
+namespace BatchSeries {
+
+namespace {
+
+void complain(const QString& text)
+{
+    std::fputs(("ostra-batch: " + text + '\n').toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// The summary is written once every run is done, so that its lines are in
+// the order run; a summary that cannot be written counts as a failed write.
+int finish(const BatchOptions& options, const QVector<QStringList>& lines, int status)
+{
+    if (options.summary.isEmpty())
+        return status;
+    QString error;
+    if (!SeriesSummary::write(options.summary, lines, error)) {
+        complain(error);
+        return std::max(status, 1);
+    }
+    return status;
+}
+
+}  // namespace
+
+bool readMembers(const QString& list, QVector<Member>& members, QString& error)
+{
+    QVector<QStringList> records;
+    if (!CsvTable::read(list, records, error))
+        return false;
+    if (records.isEmpty()) {
+        error = QStringLiteral("%1 has no header line").arg(list);
+        return false;
+    }
+    const QStringList& head = records.first();
+    int nameColumn = -1, stackColumn = -1, targetColumn = -1;
+    QVector<int> rowColumns(SessionFile::energyPointRows, -1);
+    for (int c = 0; c < head.size(); ++c) {
+        const QString title = head[c].trimmed();
+        int* slot = nullptr;
+        if (title == QLatin1String("name"))
+            slot = &nameColumn;
+        else if (title == QLatin1String("stack"))
+            slot = &stackColumn;
+        else if (title == QLatin1String("target"))
+            slot = &targetColumn;
+        for (int r = 0; r < SessionFile::energyPointRows; ++r) {
+            if (title == QStringLiteral("row%1").arg(r + 1))
+                slot = &rowColumns[r];
+        }
+        if (!slot) {
+            error = QStringLiteral("%1: unknown column \"%2\"; the columns are name, row1 ... row%3, "
+                                   "stack and target")
+                        .arg(list, title)
+                        .arg(SessionFile::energyPointRows);
+            return false;
+        }
+        if (*slot >= 0) {
+            error = QStringLiteral("%1: column \"%2\" appears twice").arg(list, title);
+            return false;
+        }
+        *slot = c;
+    }
+    if (nameColumn < 0) {
+        error = QStringLiteral("%1: the header has no column \"name\"").arg(list);
+        return false;
+    }
+    const QString base = QFileInfo(list).absolutePath();
+    const auto path = [&base](const QStringList& record, int column) {
+        const QString text = column >= 0 ? record[column].trimmed() : QString();
+        return text.isEmpty() ? QString() : SessionFile::resolvedPath(text, base);
+    };
+    QVector<Member> out;
+    for (int k = 1; k < records.size(); ++k) {
+        const QStringList& record = records[k];
+        Member m;
+        m.line = k;
+        m.name = record[nameColumn];
+        for (int r = 0; r < SessionFile::energyPointRows; ++r)
+            m.rows << path(record, rowColumns[r]);
+        m.stack = path(record, stackColumn);
+        m.target = path(record, targetColumn);
+        out << m;
+    }
+    members = out;
+    return true;
+}
+
+QString folderName(const QString& member)
+{
+    QString out;
+    // Code points, so that a character outside the BMP is one '_', not two.
+    for (const uint c : member.toUcs4()) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '-' || c == '_' || c == '.';
+        out += kept ? QChar(char16_t(c)) : QLatin1Char('_');
+    }
+    if (std::all_of(out.begin(), out.end(), [](QChar c) { return c == QLatin1Char('.'); }))
+        out = QString(std::max(1, int(out.size())), QLatin1Char('_'));
+    return out;
+}
+
+int runSessions(const BatchOptions& options)
+{
+    const bool several = options.sessions.size() > 1;
+    if (!options.out.isEmpty() && !QDir().mkpath(options.out)) {
+        complain(QStringLiteral("cannot make the folder %1").arg(options.out));
+        return 1;
+    }
+    QVector<QStringList> lines;
+    QSet<QString> outputs;
+    int status = 0;
+    for (const QString& session : options.sessions) {
+        const QString name = QFileInfo(session).completeBaseName();
+        QString output = options.write;
+        if (!options.out.isEmpty()) {
+            output = QDir(options.out).absoluteFilePath(name + QStringLiteral(".dat"));
+            // Two sessions of one name from different folders: the second
+            // would replace the first's result.
+            if (outputs.contains(output)) {
+                const QString why = QStringLiteral("%1 is the result of an earlier session").arg(output);
+                complain(why);
+                lines << SeriesSummary::line(name, QStringLiteral("failed"), why);
+                status = std::max(status, 1);
+                continue;
+            }
+            outputs.insert(output);
+        }
+        QStringList line;
+        status = std::max(status, BatchRun::runSession(options, session, output, name, several, &line));
+        lines << line;
+    }
+    return finish(options, lines, status);
+}
+
+int runTemplate(const BatchOptions& options)
+{
+    SessionFile base;
+    QString error;
+    if (!SessionFile::read(options.templateSession, base, error)) {
+        complain(options.templateSession + QStringLiteral(": ") + error);
+        return 2;
+    }
+    QVector<Member> members;
+    if (!readMembers(options.members, members, error)) {
+        complain(error);
+        return 2;
+    }
+    if (options.member > members.size()) {
+        complain(QStringLiteral("there is no member %1: %2 has %3 data lines")
+                     .arg(options.member)
+                     .arg(options.members)
+                     .arg(members.size()));
+        return 2;
+    }
+    const QString outDir = !options.out.isEmpty() ? QFileInfo(options.out).absoluteFilePath()
+                                                  : QFileInfo(options.members).absolutePath();
+
+    // Folders are given over the whole list, whichever members run, so that
+    // separate runs of single members agree on them.
+    QStringList folders;
+    for (const Member& m : members)
+        folders << folderName(m.name);
+
+    QVector<QStringList> lines;
+    int status = 0;
+    for (const Member& m : members) {
+        if (options.member > 0 && m.line != options.member)
+            continue;
+        const auto refuse = [&](const QString& state, const QString& why) {
+            complain(QStringLiteral("member %1 (%2): %3").arg(m.line).arg(m.name, why));
+            lines << SeriesSummary::line(m.name, state, why);
+            status = std::max(status, 1);
+        };
+        const QString folder = folders[m.line - 1];
+        const int first = int(folders.indexOf(folder)) + 1;
+        if (first != m.line) {
+            refuse(QStringLiteral("refused"),
+                   QStringLiteral("its folder %1 is that of member %2").arg(folder).arg(first));
+            continue;
+        }
+        if (!m.stack.isEmpty()) {
+            refuse(QStringLiteral("refused"), QStringLiteral("image stacks are not supported yet"));
+            continue;
+        }
+        const QDir dir(QDir(outDir).absoluteFilePath(folder));
+        if (!QDir().mkpath(dir.path())) {
+            refuse(QStringLiteral("failed"), QStringLiteral("cannot make the folder %1").arg(dir.path()));
+            continue;
+        }
+
+        SessionFile s = base;
+        for (int r = 0; r < m.rows.size(); ++r) {
+            if (m.rows[r].isEmpty())
+                continue;
+            if (s.energyPoints.size() <= r)
+                s.energyPoints.resize(r + 1);
+            s.energyPoints[r].image = m.rows[r];
+        }
+        if (!m.target.isEmpty())
+            s.target.file = m.target;
+        s.output = dir.absoluteFilePath(folder + QStringLiteral(".dat"));
+        const QString sessionPath = dir.absoluteFilePath(folder + QStringLiteral(".ostra"));
+        if (!s.write(sessionPath, error)) {
+            refuse(QStringLiteral("failed"), error);
+            continue;
+        }
+        // The member runs from its written session, so that running that
+        // session alone gives the same result.
+        QStringList line;
+        status = std::max(status, BatchRun::runSession(options, sessionPath, QString(), m.name, true, &line));
+        lines << line;
+    }
+    return finish(options, lines, status);
+}
+
+int merge(const BatchOptions& options)
+{
+    QString error;
+    const int status = SeriesSummary::merge(options.mergeSummaries, options.sessions, error);
+    if (status != 0)
+        complain(error);
+    return status;
+}
+
+}  // namespace BatchSeries

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct BatchOptions;
+
+// Several runs from one command line: a list of sessions, or one template
+// session over the members of a list. Each run is a run of its own; the
+// exit status is the highest of theirs.
+namespace BatchSeries {
+
+// One data line of a members list. Empty fields keep the template's input.
+struct Member
+{
+    int line = 0;        // 1-based data line, as --member counts
+    QString name;
+    QStringList rows;    // the image of each energy-point row, absolute or empty
+    QString stack;
+    QString target;
+};
+
+// The list's columns are `name`, then any of row1..row8, stack and target;
+// paths are taken against the list's folder.
+bool readMembers(const QString& list, QVector<Member>& members, QString& error);
+
+// The member's folder under the output folder: every character other than
+// ASCII letters, digits, '-', '_' and '.' becomes '_', and a name that would
+// be the folder itself or its parent ("", ".", "..") becomes underscores,
+// so no member is written outside that folder.
+QString folderName(const QString& member);
+
+int runSessions(const BatchOptions& options);
+int runTemplate(const BatchOptions& options);
+int merge(const BatchOptions& options);
+
+}  // namespace BatchSeries
