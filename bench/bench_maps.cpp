@@ -115,12 +115,15 @@ struct Form
     bool nonEquiv;
     bool exact;
     bool linear;
+    bool quality = false;      // the residual RMS and R-factor too
+    bool nonNegative = false;  // "Fractions >= 0"
 };
 
 } // namespace
 
 // Optional arguments: the names of the forms to time ("3ps", "exact",
-// "least square", "NEQ linear", "NEQ Vic.", "LCF"), all when none is given;
+// "least square", "NEQ linear", "NEQ Vic.", "NEQ lin. qual", "NEQ Vic. qual",
+// "NEQ lin. >= 0", "LS qual", "LCF"), all when none is given;
 // "--store records" or "--store planes" for one result store (both by
 // default); "--runs N" for the repeated runs of each form (default 7);
 // "--kept" to give the images their absorbance first, as the program does
@@ -188,6 +191,10 @@ int main(int argc, char** argv)
         {"3ps", "11100000", 2, false, false, true},
         {"exact", "11110000", 2, false, true, true},
         {"least square", "11111111", 2, false, false, true},
+        {"NEQ lin. qual", "11111111", kNoRow, true, false, true, true},
+        {"NEQ Vic. qual", "11111111", kNoRow, true, false, false, true},
+        {"NEQ lin. >= 0", "11111111", kNoRow, true, false, true, false, true},
+        {"LS qual", "11111111", 2, false, false, true, true},
     };
     const int cores = Parallel::available();
     const double pixels = double(kSide) * kSide;
@@ -210,6 +217,8 @@ int main(int argc, char** argv)
             in.options.exactForm = f.exact;
             in.options.leastSquareForm = !f.exact;
             in.options.bgLinear = f.linear;
+            in.options.fitQuality = f.quality;
+            in.options.nonNegative = f.nonNegative;
 
             double first = 0.0, single = 1e300;
             std::vector<double> again;
