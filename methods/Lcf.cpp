@@ -116,10 +116,11 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
             }
             kept.append(p.angle);
             kept.append(e);
+            kept.append(value);
             kept.append(phi);
         }
     }
-    const int keptPoints = kept.size() / (2 + n);
+    const int keptPoints = kept.size() / (3 + n);
     if (keptPoints < n) {
         return refused(QCoreApplication::translate("CalcChecks", "The target has %1 points in the LCF energy range %2 to %3 eV, fewer than the %4 the fit needs: widen the range.")
                            .arg(keptPoints).arg(eMin).arg(eMax).arg(n));
@@ -170,18 +171,29 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
     r.point.lcfValence = r.valence;
     r.point.colour = colour;
 
-    const int stride = 2 + n;
+    const int stride = 3 + n;
     r.curve.reserve(kept.size() / stride);
+    double rss = 0.0, yy = 0.0;
     for (int i = 0; i + stride <= kept.size(); i += stride) {
         MutPoint p;
         p.angle = kept[i];
         p.energy = kept[i + 1];
         double fitted = r.base;
         for (int k = 0; k < m; ++k)
-            fitted += r.weights[k] * kept[i + 2 + k];
+            fitted += r.weights[k] * kept[i + 3 + k];
         p.mu = fitted;
         r.curve.append(p);
+        const double value = kept[i + 2];
+        rss += (value - fitted) * (value - fitted);
+        yy += value * value;
     }
+    r.rFactor = rss / yy;
+    r.reducedSum = keptPoints > n ? rss / (keptPoints - n) : qQNaN();
+    r.log.append(QCoreApplication::translate("Lcf", "LCF fit quality: R-factor = %1, sum((y - fit)^2) / (N - p) = %2 over N = %3 points, p = %4 (not a chi-square: the spectra carry no uncertainties to weight with)")
+                     .arg(r.rFactor, 0, 'g', 6)
+                     .arg(r.reducedSum, 0, 'g', 6)
+                     .arg(keptPoints)
+                     .arg(n));
     return r;
 }
 

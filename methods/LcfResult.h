@@ -23,4 +23,8 @@ struct LcfResult
     double valence = 0.0;         // from the fractions
     LcfVs4psPoint point;          // to append to lcfVs4psPoints
     QVector<MutPoint> curve;      // angle, E - dE and the fitted value of every kept point
+    // sum((y - fit)^2) / sum(y^2) and sum((y - fit)^2) / (N - p) over the N
+    // kept points of the normalised target, p coefficients.
+    double rFactor = 0.0;
+    double reducedSum = 0.0;
 };

@@ -311,6 +311,22 @@ void FourPs::drawAllMuts(DispABase* dab, QStylePainter* p)
             GraphPaint::realLine(p, c, pts[j - 1].energy - lcfFitCurve->dE, lcfFitCurve->valueAtIndex(mode, j - 1),
                                  pts[j].energy - lcfFitCurve->dE, lcfFitCurve->valueAtIndex(mode, j));
     }
+    if (lcfFitCurve && TargetFile && TargetFile->valid) {
+        // The residual, target less fit, about a line under the curves, so
+        // that structure the fit misses shows at a glance.
+        const double base = ymin - 0.5 * dy;
+        p->setPen(pen(QColor(200, 200, 200)));
+        GraphPaint::hLine(p, c, base);
+        p->setPen(pen(lcfCurveColour.darker(150), 1));
+        const QVector<MutPoint>& pts = lcfFitCurve->points;
+        const auto residual = [&](int j) {
+            const double e = pts[j].energy - lcfFitCurve->dE;
+            return base + TargetFile->valueAt(mode, e) - lcfFitCurve->valueAtIndex(mode, j);
+        };
+        for (int j = 1; j < pts.size(); ++j)
+            GraphPaint::realLine(p, c, pts[j - 1].energy - lcfFitCurve->dE, residual(j - 1),
+                                 pts[j].energy - lcfFitCurve->dE, residual(j));
+    }
 
     dab->area()->drawFrame(p, true);
 

@@ -1132,4 +1132,11 @@
         <translation>%1に書き込めません (%2)</translation>
     </message>
 </context>
+<context>
+    <name>Lcf</name>
+    <message>
+        <source>LCF fit quality: R-factor = %1, sum((y - fit)^2) / (N - p) = %2 over N = %3 points, p = %4 (not a chi-square: the spectra carry no uncertainties to weight with)</source>
+        <translation>LCF フィットの質: R 因子 = %1, sum((y - fit)^2) / (N - p) = %2 (N = %3 点, p = %4。スペクトルに重みづけする誤差がないので、カイ二乗ではありません)</translation>
+    </message>
+</context>
 </TS>

@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <random>
+
 namespace {
 
 // Reference shapes in sixty-fourths, so that every normalised value and its
@@ -43,6 +46,7 @@ private slots:
     void refusals();
     void mixture_data();
     void mixture();
+    void fitQualityOfANoisyTarget();
     void secondReferenceWithoutSpectrum();
     void rangeIncludesBothEnds();
     void targetWithoutPoints();
@@ -103,7 +107,10 @@ void LcfTest::mixture()
     const LcfResult r = Methods::lcf(input(target), 0.45, 2.55, 3);
     QVERIFY(r.ok);
     QCOMPARE(r.text, text);
-    QCOMPARE(r.log, QStringList{text});
+    QCOMPARE(r.log.size(), 2);
+    QCOMPARE(r.log.first(), text);
+    QVERIFY2(r.log.last().startsWith("LCF fit quality: R-factor = "), qPrintable(r.log.last()));
+    QVERIFY(r.rFactor < 1e-20);
     QCOMPARE(r.refRows, (QVector<int>{0, 1}));
     QVERIFY(qAbs(r.weights[0] - c1) < 1e-12);
     QVERIFY(qAbs(r.weights[1] - c2) < 1e-12);
@@ -164,6 +171,31 @@ void LcfTest::targetWithoutPoints()
     QVERIFY(r.curve.isEmpty());
     QCOMPARE(r.log.size(), 1);
     QVERIFY2(r.log[0].startsWith("The target has 0 points in the LCF energy range"), qPrintable(r.log[0]));
+}
+
+void LcfTest::fitQualityOfANoisyTarget()
+{
+    // sum((y - fit)^2) / (N - p) estimates the noise's variance; the
+    // R-factor is that sum over sum(y^2).
+    const double sigma = 0.01;
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, sigma);
+    QVector<double> added;
+    const AMutE target = Fixtures::normalisedSpectrum([&](int k) {
+        added.append(noise(random));
+        return 0.3 * shape1(k) + 0.7 * shape2(k) + added.last();
+    });
+    const LcfResult r = Methods::lcf(input(target), 0.45, 2.55, 3);
+    QVERIFY(r.ok);
+    const int N = r.curve.size();
+    QVERIFY(N > 50);
+    QVERIFY2(qAbs(std::sqrt(r.reducedSum) / sigma - 1.0) < 0.2, qPrintable(QString::number(r.reducedSum)));
+    double yy = 0.0;
+    for (const MutPoint& p : r.curve)
+        yy += p.mu * p.mu;
+    // The fit is close to the data, so sum(fit^2) stands for sum(y^2).
+    QVERIFY(qAbs(r.rFactor * yy / (r.reducedSum * (N - 3)) - 1.0) < 0.05);
+    QVERIFY(r.log.last().contains(QStringLiteral("over N = %1 points, p = 3").arg(N)));
 }
 
 QTEST_GUILESS_MAIN(LcfTest)

@@ -428,7 +428,9 @@ void TestPanelRun::lcfThroughPanel()
     click(named<QPushButton>(panel, "LCFB"));
 
     const QString result = named<QLineEdit>(panel, "LCFRes")->text();
-    QCOMPARE(logLines(panel).last(), result.simplified());
+    const QStringList lines = logLines(panel);
+    QCOMPARE(lines.value(lines.size() - 2), result.simplified());
+    QVERIFY(lines.last().startsWith("LCF fit quality: "));
     const QVector<double> got = resultNumbers(
         result, "^Result of LCF ::  (\\S+) :  (\\S+), Valence =  (\\S+), Base = +(\\S+)$");
     QVERIFY2(got.size() == 4, qPrintable(result));
