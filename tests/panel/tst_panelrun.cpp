@@ -107,6 +107,9 @@ class TestPanelRun : public QObject
 private slots:
     void initTestCase();
 
+    void qualityKindsOnFirstLook_data();
+    void qualityKindsOnFirstLook();
+
     void targetByEachMethod_data();
     void targetByEachMethod();
     void mapFileByEachMethod_data();
@@ -293,6 +296,49 @@ void TestPanelRun::mapFileByEachMethod()
         for (int c = 0; c < expected.size(); ++c)
             QVERIFY2(near(got[c], expected[c]), qPrintable(lines[lineOf[k]]));
     }
+}
+
+void TestPanelRun::qualityKindsOnFirstLook_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("least square, residual") << int(LeastSquare) << "MapResidual";
+    QTest::newRow("NEQ, R-factor") << int(NonEquiv) << "MapRFactor";
+}
+
+// A map is made without its fit quality; choosing a quality kind makes it
+// again with it. The four-points result file keeps its columns whatever is
+// recorded.
+void TestPanelRun::qualityKindsOnFirstLook()
+{
+    QFETCH(int, method);
+    QFETCH(QString, button);
+
+    FourPs panel;
+    loadSample(panel);
+    chooseMethod(panel, Method(method));
+    const QString plainFile = path(QStringLiteral("plain%1.dat").arg(method));
+    setMapPath(panel, plainFile);
+    click(named<QPushButton>(panel, "WriteB"));
+    QVERIFY(!panel.lastMapResult().quality);
+
+    click(named<QRadioButton>(panel, qPrintable(button)));
+    QVERIFY(panel.lastMapResult().quality);
+    QCOMPARE(panel.lastMapResult().count(), 4);
+    // Four rows leave no degree of freedom to the least-square form's three
+    // coefficients, nor to the linear non-isosbestic fit's four.
+    QVERIFY(std::isnan(panel.lastMapResult().value(0, int(MapKind::Residual))));
+    QVERIFY(panel.lastMapResult().value(0, int(MapKind::RFactor)) < 1e-12);
+
+    click(named<QCheckBox>(panel, "RecResidual"));
+    const QString recorded = path(QStringLiteral("recorded%1.dat").arg(method));
+    setMapPath(panel, recorded);
+    click(named<QPushButton>(panel, "WriteB"));
+    const QStringList lines = readLines(recorded);
+    if (method == LeastSquare)
+        QCOMPARE(lines, readLines(plainFile));
+    else
+        QCOMPARE(lines.value(4), QStringLiteral("# x y Valence Total-dMut Residual"));
 }
 
 void TestPanelRun::nonEquivWithNothingRecorded()
