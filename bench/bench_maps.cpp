@@ -61,12 +61,7 @@ void fillImages(std::vector<A2DData>& images, const AMutE& r1, const AMutE& r2)
         R1[j] = r1.valueAt(SubPre, kEnergies[j]);
         R2[j] = r2.valueAt(SubPre, kEnergies[j]);
     }
-    for (A2DData& image : images) {
-        image.width = kSide;
-        image.height = kSide;
-        image.headerLines = QStringList{QStringLiteral("# bench")};
-        image.pixels.resize(kSide * kSide);
-    }
+    std::vector<QVector<Pixel2D>> records(images.size(), QVector<Pixel2D>(kSide * kSide));
     const int threads = Parallel::available();
     Parallel::inBands(threads, [&](int t) {
         for (int y = kSide * t / threads; y < kSide * (t + 1) / threads; ++y) {
@@ -75,7 +70,7 @@ void fillImages(std::vector<A2DData>& images, const AMutE& r1, const AMutE& r2)
                 const double c2 = 0.8 - 0.4 * y / kSide;
                 for (int j = 0; j < kRows; ++j) {
                     const double mu = c1 * R1[j] + c2 * R2[j] + 0.3 + 1e-5 * kEnergies[j];
-                    Pixel2D& p = images[j].pixels[y * kSide + x];
+                    Pixel2D& p = records[size_t(j)][y * kSide + x];
                     p.x = x;
                     p.y = y;
                     p.i0 = 1000.0 + (x * 7 + y * 13) % 97;
@@ -84,6 +79,18 @@ void fillImages(std::vector<A2DData>& images, const AMutE& r1, const AMutE& r2)
             }
         }
     });
+    // The absorbance is made as the readers make it, once for every image.
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t j = 0; j < images.size(); ++j) {
+        images[j].setPixels(records[j]);
+        images[j].width = kSide;
+        images[j].height = kSide;
+        images[j].headerLines = QStringList{QStringLiteral("# bench")};
+        records[j] = QVector<Pixel2D>();
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("absorbance of the %zu images made: %.1f ms (%.1f ns per pixel and image)\n", images.size(), ms,
+                ms * 1e6 / (double(kSide) * kSide * double(images.size())));
 }
 
 double seconds(std::chrono::steady_clock::time_point since)
@@ -125,20 +132,14 @@ struct Form
 // "least square", "NEQ linear", "NEQ Vic.", "NEQ lin. qual", "NEQ Vic. qual",
 // "NEQ lin. >= 0", "LS qual", "LCF"), all when none is given;
 // "--store records" or "--store planes" for one result store (both by
-// default); "--runs N" for the repeated runs of each form (default 7);
-// "--kept" to give the images their absorbance first, as the program does
-// when it reads them (the maps then take no logarithms).
+// default); "--runs N" for the repeated runs of each form (default 7).
+// The images hold their absorbance, as the program's do once read.
 int main(int argc, char** argv)
 {
     std::vector<const char*> names;
     bool records = true, planes = true;
     int runs = 7;
-    bool kept = false;
     for (int k = 1; k < argc; ++k) {
-        if (std::strcmp(argv[k], "--kept") == 0) {
-            kept = true;
-            continue;
-        }
         if (std::strcmp(argv[k], "--store") == 0 && k + 1 < argc) {
             ++k;
             records = std::strcmp(argv[k], "planes") != 0;
@@ -162,14 +163,6 @@ int main(int argc, char** argv)
     std::vector<A2DData> images(kRows);
     std::printf("generating %d x %d pixels at %d energies ...\n", kSide, kSide, kRows);
     fillImages(images, ref1, ref2);
-    if (kept) {
-        const auto start = std::chrono::steady_clock::now();
-        for (A2DData& image : images)
-            image.fillAbsorbance();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::printf("absorbance of the %d images kept: %.1f ms (%.1f ns per pixel and image)\n", kRows, ms,
-                    ms * 1e6 / (double(kSide) * kSide * kRows));
-    }
 
     CalcInput in;
     in.rows.resize(kRows);

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
-// One image pixel. Kept to four doubles and an (always empty, shared) list so
-// that a 2048 x 2048 image stays near 32 bytes per pixel.
+// One image pixel as a record, for code that wants one (A2DData::pixel): an
+// image itself keeps no records.
 struct Pixel2D
 {
     double x = 0.0;
@@ -19,42 +19,76 @@ struct Pixel2D
 // The list is a d-pointer, so pixels move by memcpy when the vector grows.
 Q_DECLARE_TYPEINFO(Pixel2D, Q_MOVABLE_TYPE);
 
+// An image: what the maps and the writer take from it, and no more. Every
+// pixel keeps its absorbance, made once when the image is filled (the maps
+// then take no logarithms on every recalculation); its coordinates are kept
+// only when the file's are not the plain grid x = column, y = row, which
+// most are. That is 8 bytes a pixel, 24 with coordinates of its own. The
+// planes never change once made, so copies of an image share them.
 class A2DData
 {
 public:
-    // The most pixels a QVector<Pixel2D> can hold (its block must fit an
-    // int); readers stop short of it instead of failing to allocate.
-    static constexpr int MaxPixels = int((0x7fffffff - 4096) / sizeof(Pixel2D));
+    // The most pixels an image holds; readers stop short of it instead of
+    // failing to allocate. The bound of the records images were once made
+    // of, kept so that what a file gives does not depend on the storage.
+    static constexpr int MaxPixels = int((0x7fffffff - 4096) / 40);
 
     QStringList headerLines;  // comment lines as they stood in the file
-    QVector<Pixel2D> pixels;  // file order
     int width = 0;
     int height = 0;
-    void sizeFromCoordinates();
 
-    // absorbanceOf(pixels[k]) for every pixel, made once when an image is
-    // read: the maps then go through a fifth of the memory and take no
-    // logarithms on every recalculation. Ignored (the maps work from the
-    // pixels) unless it has as many values as there are pixels. The values
-    // never change once made, so copies of the image share them.
-    const double* absorbance() const { return hasAbsorbance() ? absorbanceValues.get() : nullptr; }
-    bool hasAbsorbance() const { return absorbanceValues && absorbanceCount == pixels.size() && !pixels.isEmpty(); }
-    // Makes them from the pixels, on several cores for a large image.
-    void fillAbsorbance();
-    void clearAbsorbance();
+    int pixelCount() const { return count; }
+    bool isEmpty() const { return count == 0; }
+
+    // Of pixel k, which must lie within 0 .. pixelCount() - 1. (Not x and y:
+    // a row of the panel is a widget too.)
+    double pixelX(qint64 k) const { return coordinates ? coordinates[2 * k] : double(k % gridWidth); }
+    double pixelY(qint64 k) const { return coordinates ? coordinates[2 * k + 1] : double(k / gridWidth); }
+    double absorbanceAt(qint64 k) const { return values[k]; }
+    // The pixel as a record in the processed form: the absorbance as i and
+    // i0 = 0, so that absorbanceOf() gives back the same bits. The image
+    // keeps no intensities: nothing computes from them but the absorbance.
+    Pixel2D pixel(qint64 k) const;
+
+    // The absorbance of every pixel in file order; null without pixels.
+    const double* absorbance() const { return count ? values.get() : nullptr; }
+    // Whether the pixels keep coordinates of their own (not the grid).
+    bool keepsCoordinates() const { return coordinates != nullptr; }
+
+    void clear();
+    // The image of these records; width and height stay as they are.
+    void setPixels(const QVector<Pixel2D>& records);
+    // A plain plane of absorbances, rows outer: pixel c + w * r is at x = c,
+    // y = r. Sets width and height to w and h; a plane of more than
+    // MaxPixels values leaves the image empty with both 0.
+    void setAbsorbancePlane(int w, int h, const double* plane);
+    // For readers: `n` absorbances, and x, y pairs (2n values) that are
+    // dropped when they are the grid (see gridOf).
+    void adopt(qint64 n, std::shared_ptr<const double[]> absorbances, std::shared_ptr<const double[]> xy);
+    // `n` absorbances whose coordinates are the grid of rows of w.
+    void adoptGrid(qint64 n, std::shared_ptr<const double[]> absorbances, int w);
+    // The row length w when the pairs x, y at xy + k * stride are exactly
+    // x = k % w, y = k / w (w being the pixels on the first pixel's row, as
+    // sizeFromCoordinates counts them), else 0.
+    static int gridOf(const double* xy, qint64 n, qint64 stride);
+
+    void sizeFromCoordinates();
 
     // The pixel's absorbance: ln(i0 / i), the value itself for processed
     // data (i0 = 0), and 1 for a pixel that let nothing through.
-    static double absorbanceOf(const Pixel2D& p)
+    static double absorbanceOf(double i, double i0)
     {
-        if (p.i0 == 0)
-            return p.i;
-        if (p.i == 0)
+        if (i0 == 0)
+            return i;
+        if (i == 0)
             return 1.0;
-        return std::log(p.i0 / p.i);
+        return std::log(i0 / i);
     }
+    static double absorbanceOf(const Pixel2D& p) { return absorbanceOf(p.i, p.i0); }
 
 private:
-    std::shared_ptr<const double[]> absorbanceValues;
-    qint64 absorbanceCount = 0;
+    std::shared_ptr<const double[]> values;
+    std::shared_ptr<const double[]> coordinates;  // x, y of each pixel, or null for the grid
+    int count = 0;
+    int gridWidth = 1;  // the grid's row length when coordinates is null
 };

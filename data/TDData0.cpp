@@ -315,30 +315,12 @@ namespace {
 bool fillProcessed(bool ok, const TDData0& data, A2DData& image)
 {
     image.headerLines.clear();
-    image.pixels.clear();
-    image.clearAbsorbance();
-    image.width = data.width;
-    image.height = data.height;
     const qint64 count = qint64(data.width) * data.height;
-    if (count > A2DData::MaxPixels) {
-        image.width = image.height = 0;  // more pixels than an image can hold
-        return false;
-    }
-    // A header may give a row length of 0 with two billion rows: nothing to
-    // append, and no walk over the empty rows.
-    if (count == 0)
-        return ok;
-    image.pixels.reserve(int(count));
-    for (int r = 0; r < data.height; ++r)
-        for (int c = 0; c < data.width; ++c) {
-            Pixel2D p;
-            p.x = c;
-            p.y = r;
-            p.i = data.values[c + data.width * r];
-            p.i0 = 0.0;
-            image.pixels.append(p);
-        }
-    return ok;
+    // A header may give a row length of 0 with two billion rows: no pixels,
+    // and no walk over the empty rows. More pixels than an image can hold
+    // leave it empty with no size.
+    image.setAbsorbancePlane(data.width, data.height, data.values.constData());
+    return count > A2DData::MaxPixels ? false : ok;
 }
 
 }  // namespace

@@ -104,14 +104,45 @@ void readStretches(std::vector<Chunk>& chunks, const TextLines& lines, const Par
     }
 }
 
-// Room for `count` pixels, constructed in order on this thread after many
-// threads have faulted its pages in.
-void makeRoom(A2DData& image, qint64 count, size_t stretches, const Tuning& tuning)
+// Room for `count` pixels, its pages faulted in by many threads.
+std::unique_ptr<ParsedPixel[]> makeRoom(qint64 count, size_t stretches, const Tuning& tuning)
 {
-    image.pixels.reserve(int(count));
+    std::unique_ptr<ParsedPixel[]> room(new ParsedPixel[size_t(count)]);
+    adviseHugePages(room.get(), size_t(count) * sizeof(ParsedPixel));
     if (stretches > 1)
-        touchInParallel(image.pixels.data(), size_t(count) * sizeof(Pixel2D), threadsFor(stretches, tuning));
-    image.pixels.resize(int(count));
+        touchInParallel(room.get(), size_t(count) * sizeof(ParsedPixel), threadsFor(stretches, tuning));
+    return room;
+}
+
+// The image of the parsed pixels: their absorbances, and their coordinates
+// only where they are not the grid.
+void takePixels(const ParsedPixel* parsed, qint64 n, size_t stretches, const Tuning& tuning, A2DData& image)
+{
+    if (n <= 0)
+        return;
+    const int bands = stretches > 1 ? threadsFor(stretches, tuning) : 1;
+    std::shared_ptr<double[]> mu(new double[size_t(n)]);
+    adviseHugePages(mu.get(), size_t(n) * sizeof(double));
+    double* a = mu.get();
+    Parallel::inBands(bands, [=](int t) {
+        for (qint64 k = n * t / bands; k < n * (t + 1) / bands; ++k)
+            a[k] = A2DData::absorbanceOf(parsed[k].i, parsed[k].i0);
+    });
+    const double* first = &parsed[0].x;
+    const int w = A2DData::gridOf(first, n, sizeof(ParsedPixel) / sizeof(double));
+    if (w > 0) {
+        image.adoptGrid(n, std::move(mu), w);
+        return;
+    }
+    std::shared_ptr<double[]> xy(new double[size_t(2 * n)]);
+    double* c = xy.get();
+    Parallel::inBands(bands, [=](int t) {
+        for (qint64 k = n * t / bands; k < n * (t + 1) / bands; ++k) {
+            c[2 * k] = parsed[k].x;
+            c[2 * k + 1] = parsed[k].y;
+        }
+    });
+    image.adopt(n, std::move(mu), std::move(xy));
 }
 
 // One pass: each stretch writes its pixels after the room its predecessors
@@ -119,25 +150,25 @@ void makeRoom(A2DData& image, qint64 count, size_t stretches, const Tuning& tuni
 // when that room would be out of proportion to the file (many short lines
 // that cannot all be pixels): the two passes then read it.
 bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Parser& parser,
-                   bool pair, qint64 size, const Tuning& tuning, A2DData& image, TextImageLoad& result)
+                   bool pair, qint64 size, const Tuning& tuning, A2DData& image, TextImageLoad& result,
+                   std::unique_ptr<ParsedPixel[]>& parsed, qint64& total)
 {
     inParallel(chunks, 0, tuning, [&](Chunk& c) { c.candidates = candidateLines(lines, c, pair); });
     qint64 room = 0;
     for (const Chunk& c : chunks)
         room += c.candidates;
     if (room > A2DData::MaxPixels
-        || (tuning.onePass != Tuning::OnePass::Always && room * qint64(sizeof(Pixel2D)) > 8 * size))
+        || (tuning.onePass != Tuning::OnePass::Always && room * qint64(sizeof(ParsedPixel)) > 8 * size))
         return false;
 
-    // The room goes through three stages, a stretch at a time: its pages
+    // The room goes through two stages, a stretch at a time: its pages
     // are faulted in by the other threads (as huge pages where the system
-    // offers them), then this thread constructs its pixels in order (the
-    // vector has the room reserved, so growing it moves nothing), then a
-    // thread reads the stretch into it. The stages run side by side over
-    // the stretches, and a thread that is ahead waits for the one before.
-    image.pixels.reserve(int(room));
-    Pixel2D* const base = image.pixels.data();
-    adviseHugePages(base, size_t(room) * sizeof(Pixel2D));
+    // offers them), then a thread reads the stretch into it. The stages run
+    // side by side over the stretches, and a thread that is ahead waits for
+    // the one before.
+    parsed.reset(new ParsedPixel[size_t(qMax<qint64>(room, 1))]);
+    ParsedPixel* const base = parsed.get();
+    adviseHugePages(base, size_t(room) * sizeof(ParsedPixel));
     qint64 at = 0;
     for (Chunk& c : chunks) {
         c.outBegin = base + at;
@@ -149,14 +180,14 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
     for (size_t k = 0; k < n; ++k)
         touched[k].store(false, std::memory_order_relaxed);
     std::atomic<size_t> nextTouch(0);
-    std::atomic<size_t> built(0);  // stretches whose pixels are constructed
+    std::atomic<size_t> built(0);  // stretches whose pages are faulted in
     std::atomic<bool> abandoned(false);  // this thread failed: the others read no more
     Parallel::Gate touchedGate, builtGate;
     auto touchNext = [&] {
         const size_t k = nextTouch.fetch_add(1, std::memory_order_relaxed);
         if (k >= n)
             return false;
-        const size_t bytes = size_t(chunks[k].outEnd - chunks[k].outBegin) * sizeof(Pixel2D);
+        const size_t bytes = size_t(chunks[k].outEnd - chunks[k].outBegin) * sizeof(ParsedPixel);
         if (bytes > 0)
             std::memset(static_cast<void*>(chunks[k].outBegin), 0, bytes);
         touched[k].store(true, std::memory_order_release);
@@ -181,7 +212,6 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
                     if (!touchNext())
                         touchedGate.waitUntil([&] { return touched[k].load(std::memory_order_acquire); });
                 }
-                image.pixels.resize(int(chunks[k].outEnd - base));
                 built.store(k + 1, std::memory_order_release);
                 builtGate.notify();
             }
@@ -193,20 +223,14 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
     });
     mergeChunks(chunks, image, result);
 
-    // Closing up moves pixels by their bytes: they are movable, and their
-    // lists are all the one shared empty list, which the copies left
-    // behind share too.
-    Pixel2D* to = image.pixels.data();
+    ParsedPixel* to = base;
     for (const Chunk& c : chunks) {
         const qint64 stored = c.out - c.outBegin;
         if (c.outBegin != to)
-            std::memmove(static_cast<void*>(to), c.outBegin, size_t(stored) * sizeof(Pixel2D));
+            std::memmove(static_cast<void*>(to), c.outBegin, size_t(stored) * sizeof(ParsedPixel));
         to += stored;
     }
-    const qint64 total = to - image.pixels.data();
-    image.pixels.resize(int(total));
-    if (total < room - room / 8)
-        image.pixels.squeeze();
+    total = to - base;
     return true;
 }
 
@@ -217,9 +241,10 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     TextImageLoad result;
     result.opened = true;
     image.headerLines.clear();
-    image.pixels.clear();
-    image.clearAbsorbance();
+    image.clear();
     image.width = image.height = 0;
+    std::unique_ptr<ParsedPixel[]> parsed;
+    qint64 stored = 0;
 
     const TextLines lines(data, size);
     const bool pair = startsPairLayout(lines);
@@ -230,7 +255,7 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     const bool onePass = lines.bytewise()
         && (tuning.onePass == Tuning::OnePass::Always
             || (tuning.onePass == Tuning::OnePass::Auto && chunks.size() > 1));
-    if (!onePass || !readInOnePass(chunks, lines, parser, pair, size, tuning, image, result)) {
+    if (!onePass || !readInOnePass(chunks, lines, parser, pair, size, tuning, image, result, parsed, stored)) {
         // First pass: header lines and the number of pixels of every stretch.
         readStretches(chunks, lines, parser, pair, tuning, [&parser](Chunk& c) { parser.count(c); });
         mergeChunks(chunks, image, result);
@@ -240,8 +265,9 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
 
         // Second pass: the pixels, each stretch into its own part of the image.
         if (total <= A2DData::MaxPixels) {
-            makeRoom(image, total, chunks.size(), tuning);
-            Pixel2D* out = image.pixels.data();
+            parsed = makeRoom(qMax<qint64>(total, 1), chunks.size(), tuning);
+            stored = total;
+            ParsedPixel* out = parsed.get();
             for (Chunk& c : chunks) {
                 c.out = out;
                 out += c.pixelCount;
@@ -251,10 +277,12 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
         }
     }
 
+    takePixels(parsed.get(), stored, chunks.size(), tuning, image);
+    parsed.reset();
     if (pair)
         image.sizeFromCoordinates();
     qCDebug(readerLog) << "size" << image.width << image.height;
-    result.loaded = image.width > 0 && image.height > 0 && !image.pixels.isEmpty();
+    result.loaded = image.width > 0 && image.height > 0 && !image.isEmpty();
     return result;
 }
 

@@ -20,7 +20,7 @@ void pixel(Chunk& chunk, const Ch* const* b, const Ch* const* e, bool withI0)
         return;
     if (chunk.out == chunk.outEnd)
         return;  // both passes see the same pixels; this only guards the bound
-    Pixel2D& px = *chunk.out++;
+    ParsedPixel& px = *chunk.out++;
     px.x = numberFromText(b[0], e[0] - b[0]);
     px.y = numberFromText(b[1], e[1] - b[1]);
     px.i = numberFromText(b[2], e[2] - b[2]);
@@ -55,8 +55,8 @@ void Parser::run(Chunk& chunk) const
         if (P == Pass::Both) {
             // Read into the next place even when it is not a pixel; the
             // place is taken only by one.
-            Pixel2D spare;
-            Pixel2D& px = chunk.out < chunk.outEnd ? *chunk.out : spare;
+            ParsedPixel spare;
+            ParsedPixel& px = chunk.out < chunk.outEnd ? *chunk.out : spare;
             kind = plainLine(p, e, textEnd, cols, &px);
             if (kind == PlainPixel) {
                 ++chunk.pixelCount;
@@ -90,7 +90,7 @@ void Parser::run(Chunk& chunk) const
 // pixel. With px, the pixel's fields go there too; the caller keeps it only
 // for PlainPixel. Fields are read as far as the pixel needs them.
 LineKind Parser::plainLine(const char* b, const char* e, const char* textEnd, const Columns& cols,
-                           Pixel2D* px) const
+                           ParsedPixel* px) const
 {
     const unsigned char* cls = byteClasses.c;
     while (e > b && e[-1] == '\r')

@@ -13,6 +13,17 @@ class TextLines;
 // text image reader.
 namespace TextImageDetail {
 
+// A pixel as the parser reads it, before the image takes its absorbance and
+// (where they are not the grid) its coordinates. Left uninitialised when
+// made in bulk: its room is first written by the threads that read.
+struct ParsedPixel
+{
+    double x;
+    double y;
+    double i;
+    double i0;
+};
+
 // One stretch of whole lines. Big files are read in one pass over the
 // stretches side by side: each writes its pixels from a place that leaves
 // room for every line of the stretches before it that could be a pixel, and
@@ -29,9 +40,9 @@ struct Chunk
     qint64 pixelCount = 0;
     qint64 candidates = 0;  // lines that could be pixels, an upper bound
     std::vector<unsigned char> kinds;  // first of two passes: the LineKind of every line
-    Pixel2D* outBegin = nullptr;  // where the stretch's pixels go
-    Pixel2D* out = nullptr;       // where the next pixel goes
-    Pixel2D* outEnd = nullptr;
+    ParsedPixel* outBegin = nullptr;  // where the stretch's pixels go
+    ParsedPixel* out = nullptr;       // where the next pixel goes
+    ParsedPixel* outEnd = nullptr;
     HeaderFacts facts;
 };
 enum class Pass { Count, Store, Both };
@@ -54,7 +65,7 @@ private:
     template <Pass P>
     void run(Chunk& chunk) const;
     LineKind plainLine(const char* b, const char* e, const char* textEnd, const Columns& cols,
-                       Pixel2D* px) const;
+                       ParsedPixel* px) const;
     template <Pass P>
     void decodedLine(const QString& raw, Columns& cols, Chunk& chunk) const;
 

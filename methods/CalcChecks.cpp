@@ -126,7 +126,7 @@ bool sizesRefused(const CalcInput& in, const QVector<int>& rows, int geometryRow
     const A2DData* geometry = geometryRow != kNoRow ? in.rows[geometryRow].image : nullptr;
     if (geometry && geometry->width > 0 && geometry->height > 0
         && qint64(geometry->width) * geometry->height
-               > qMax<qint64>(geometry->pixels.size(), Methods::kTrustedMapPixels))
+               > qMax<qint64>(geometry->pixelCount(), Methods::kTrustedMapPixels))
         return false;
     int first = kNoRow;
     for (int r : rows) {

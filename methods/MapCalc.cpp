@@ -26,11 +26,11 @@ bool MapForms::refusedForSize(const A2DData* geometry, MapRun& run) const
     if (!geometry || geometry->width <= 0 || geometry->height <= 0)
         return false;
     const qint64 records = qint64(geometry->width) * geometry->height;
-    if (records <= qMax<qint64>(geometry->pixels.size(), kTrustedMapPixels))
+    if (records <= qMax<qint64>(geometry->pixelCount(), kTrustedMapPixels))
         return false;
     run = refusedRun(QCoreApplication::translate("FourPs",
                                                  "Image size %1 x %2 does not match its %3 pixels.")
-                         .arg(geometry->width).arg(geometry->height).arg(geometry->pixels.size()));
+                         .arg(geometry->width).arg(geometry->height).arg(geometry->pixelCount()));
     return true;
 }
 

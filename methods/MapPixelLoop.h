@@ -62,7 +62,7 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
     if (W <= 0 || H <= 0)
         return;
     ResultPixel* out = result.store == MapResult::Store::Records ? result.pixels.data() : nullptr;
-    const PixelView geo(geometry);
+    const qint64 geoCount = geometry ? geometry->pixelCount() : 0;
     qint64 bins = hists.valence.counts.size() + hists.thickness.counts.size();
     for (int k = 0; k < hists.ratio.size(); ++k)
         bins += hists.ratio.at(k).counts.size() + hists.dMut.at(k).counts.size();
@@ -102,9 +102,9 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
                         ResultPixel* records = out + first;
                         for (int k = 0; k < n; ++k) {
                             const qint64 index = first + k;
-                            if (index < geo.count) {
-                                records[k].x = geo.records[index].x;
-                                records[k].y = geo.records[index].y;
+                            if (index < geoCount) {
+                                records[k].x = geometry->pixelX(index);
+                                records[k].y = geometry->pixelY(index);
                             } else {
                                 records[k].x = 0.0;
                                 records[k].y = 0.0;

@@ -66,14 +66,14 @@ double MapResult::x(qint64 i) const
 {
     if (store == Store::Records)
         return pixels[int(i)].x;
-    return i < planes.geometry.size() ? planes.geometry[int(i)].x : 0.0;
+    return i < planes.geometry.pixelCount() ? planes.geometry.pixelX(i) : 0.0;
 }
 
 double MapResult::y(qint64 i) const
 {
     if (store == Store::Records)
         return pixels[int(i)].y;
-    return i < planes.geometry.size() ? planes.geometry[int(i)].y : 0.0;
+    return i < planes.geometry.pixelCount() ? planes.geometry.pixelY(i) : 0.0;
 }
 
 double MapResult::a(qint64 i) const

@@ -15,8 +15,8 @@
 // when no copy holds the block). Read it through MapResult's accessors.
 struct MapPlanes
 {
-    // The geometry image's records, shared, for x and y.
-    QVector<Pixel2D> geometry;
+    // The geometry image (its planes shared), for x and y.
+    A2DData geometry;
     qint64 count = 0;  // pixels in each plane
     int planeCount = 0;
     std::shared_ptr<double[]> block;

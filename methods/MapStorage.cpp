@@ -67,7 +67,8 @@ void prepare(MapResult& result, const A2DData* geometry, int planeCount, int thr
         prepareRecords(result, count, threads);
     } else {
         result.pixels = QVector<ResultPixel>();
-        result.planes.geometry = geometry && count > 0 ? geometry->pixels : QVector<Pixel2D>();
+        result.planes.geometry = geometry && count > 0 ? *geometry : A2DData();
+        result.planes.geometry.headerLines.clear();
         preparePlanes(result.planes, count, planeCount);
     }
 }

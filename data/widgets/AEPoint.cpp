@@ -101,8 +101,6 @@ void AEPoint::loadData(QString path)
     TextImageLoad result;
     BusyWork::run(BusyWork::loading(QFileInfo(path).fileName()), [&] {
         result = loadTextImage(path, fresh);
-        if (result.loaded)
-            fresh.fillAbsorbance();
     });
     if (!result.loaded) {
         const QString why = result.opened ? QString() : unreadableReason(path);
@@ -127,8 +125,6 @@ void AEPoint::load2dProcData(QString path)
     bool read = false;
     BusyWork::run(BusyWork::loading(QFileInfo(path).fileName()), [&] {
         read = loadProcessedImage(path, fresh);
-        if (read)
-            fresh.fillAbsorbance();
     });
     if (!read || fresh.width <= 0 || fresh.height <= 0) {
         const QString why = unreadableReason(path);

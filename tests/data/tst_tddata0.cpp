@@ -211,9 +211,9 @@ void TestTDData0::claimsMoreThanItHolds()
     QCOMPARE(d.dataId, QString("kept"));
 
     A2DData image;
-    image.pixels.resize(4);
+    image.setPixels(QVector<Pixel2D>(4));
     QVERIFY(!loadProcessedImageData(bytes, image));
-    QVERIFY(image.pixels.isEmpty());
+    QVERIFY(image.isEmpty());
     QCOMPARE(image.width, 0);
     QCOMPARE(image.height, 0);
 }
@@ -251,15 +251,16 @@ void TestTDData0::processedImage()
     QVERIFY(image.headerLines.isEmpty());
     QCOMPARE(image.width, 3);
     QCOMPARE(image.height, 2);
-    QCOMPARE(image.pixels.size(), 6);
+    QCOMPARE(image.pixelCount(), 6);
     // Rows outer: pixel 4 is column 1 of row 1, value index 1 + 3 * 1.
-    QCOMPARE(image.pixels[4].x, 1.0);
-    QCOMPARE(image.pixels[4].y, 1.0);
-    QCOMPARE(image.pixels[4].i, 14.0);
-    QCOMPARE(image.pixels[4].i0, 0.0);
+    QCOMPARE(image.pixelX(4), 1.0);
+    QCOMPARE(image.pixelY(4), 1.0);
+    QCOMPARE(image.absorbanceAt(4), 14.0);
+    QCOMPARE(image.pixel(4).i, 14.0);
+    QCOMPARE(image.pixel(4).i0, 0.0);
 
     QVERIFY(!loadProcessedImage(dir.filePath("none.2d"), image));
-    QVERIFY(image.pixels.isEmpty());
+    QVERIFY(image.isEmpty());
 }
 
 void TestTDData0::region()

@@ -24,6 +24,7 @@ TextImageLoad referenceLoad(const QByteArray& bytes, A2DData& image)
     bool pair = false;
     bool first = true;
     int iCol = 0, i0Col = 0;
+    QVector<Pixel2D> records;
     auto afterColon = [](const QString& raw) {
         const int c = raw.indexOf(':');
         const QStringList f = raw.mid(c + 1).simplified().split(' ', Qt::SkipEmptyParts);
@@ -74,23 +75,27 @@ TextImageLoad referenceLoad(const QByteArray& bytes, A2DData& image)
             p.i = f[2].toDouble();
             p.i0 = f.size() >= 4 ? f[3].toDouble() : 1.0;
         }
-        image.pixels << p;
+        records << p;
     }
+    image.setPixels(records);
     if (pair)
         image.sizeFromCoordinates();
-    result.loaded = image.width > 0 && image.height > 0 && !image.pixels.isEmpty();
+    result.loaded = image.width > 0 && image.height > 0 && !image.isEmpty();
     return result;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 bool samePixels(const A2DData& a, const A2DData& b)
 {
-    if (a.pixels.size() != b.pixels.size())
+    if (a.pixelCount() != b.pixelCount())
         return false;
-    for (int k = 0; k < a.pixels.size(); ++k) {
-        const Pixel2D& p = a.pixels[k];
-        const Pixel2D& q = b.pixels[k];
-        if (std::memcmp(&p.x, &q.x, 8) || std::memcmp(&p.y, &q.y, 8) || std::memcmp(&p.i, &q.i, 8)
-            || std::memcmp(&p.i0, &q.i0, 8))
+    for (int k = 0; k < a.pixelCount(); ++k) {
+        if (!sameBits(a.pixelX(k), b.pixelX(k)) || !sameBits(a.pixelY(k), b.pixelY(k))
+            || !sameBits(a.absorbanceAt(k), b.absorbanceAt(k)))
             return false;
     }
     return true;
@@ -115,7 +120,7 @@ void compareReads(const A2DData& img, const TextImageLoad& got, const A2DData& e
     QCOMPARE(got.loaded, want.loaded);
     QCOMPARE(img.width, expected.width);
     QCOMPARE(img.height, expected.height);
-    QCOMPARE(img.pixels.size(), expected.pixels.size());
+    QCOMPARE(img.pixelCount(), expected.pixelCount());
     QVERIFY(samePixels(img, expected));
 }
 
@@ -135,6 +140,8 @@ private slots:
     void pairLayout();
     void pairColumnsBeforeTheLine();
     void noSizeMeansNotLoaded();
+    void coordinatesKeptOffTheGrid_data();
+    void coordinatesKeptOffTheGrid();
     void logsSize();
     void matchesReference_data();
     void matchesReference();
@@ -162,12 +169,10 @@ void TestTextImage::plainLayout()
     QCOMPARE(img.width, 3);
     QCOMPARE(img.height, 2);
     QCOMPARE(img.headerLines, QStringList({"#  X-NUM   3", "# Y-NUM 2"}));  // as they stood
-    QCOMPARE(img.pixels.size(), 6);
-    QCOMPARE(img.pixels[1].x, 1.0);
-    QCOMPARE(img.pixels[1].i, 0.25);
-    QCOMPARE(img.pixels[1].i0, 1.0);
-    QCOMPARE(std::log(img.pixels[1].i0 / img.pixels[1].i), -std::log(0.25));
-    QCOMPARE(img.pixels[5].y, 1.0);
+    QCOMPARE(img.pixelCount(), 6);
+    QCOMPARE(img.pixelX(1), 1.0);
+    QCOMPARE(img.absorbanceAt(1), -std::log(0.25));
+    QCOMPARE(img.pixelY(5), 1.0);
 }
 
 // The absorbance an image keeps must be that of the pixels it holds: a
@@ -177,21 +182,18 @@ void TestTextImage::absorbanceOfTheImageRead()
 {
     A2DData img;
     loadTextImageData("# X-NUM 2\n# Y-NUM 1\n0 0 0.5 1\n1 0 0 5\n", img);
-    img.fillAbsorbance();
-    QVERIFY(img.hasAbsorbance());
     QCOMPARE(img.absorbance()[0], std::log(1 / 0.5));
     QCOMPARE(img.absorbance()[1], 1.0);
     loadTextImageData("# X-NUM 2\n# Y-NUM 1\n0 0 0.25 1\n1 0 4 1\n", img);
-    QVERIFY(!img.hasAbsorbance());
+    QCOMPARE(img.absorbance()[0], std::log(1 / 0.25));
+    QCOMPARE(img.absorbance()[1], std::log(1 / 4.0));
 }
 
 void TestTextImage::plainPixelWithI0()
 {
     const A2DData img = load("# 1306\n# X-NUM 1\n# Y-NUM 1\n0 0 100 1000 77\n1 2\n");
-    QCOMPARE(img.pixels.size(), 1);
-    QCOMPARE(img.pixels[0].i, 100.0);
-    QCOMPARE(img.pixels[0].i0, 1000.0);
-    QCOMPARE(std::log(img.pixels[0].i0 / img.pixels[0].i), std::log(10.0));
+    QCOMPARE(img.pixelCount(), 1);
+    QCOMPARE(img.absorbanceAt(0), std::log(10.0));
 }
 
 void TestTextImage::sizeHeaders_data()
@@ -239,20 +241,19 @@ void TestTextImage::pairLayout()
                              "0 1 2000\n",  // too few fields: skipped
                              &r);
     QVERIFY(r.loaded);
-    QCOMPARE(img.pixels.size(), 6);
+    QCOMPARE(img.pixelCount(), 6);
     QCOMPARE(img.width, 3);  // from the coordinates, not the header
     QCOMPARE(img.height, 2);
-    QCOMPARE(img.pixels[4].i0, 2000.0);
-    QCOMPARE(img.pixels[4].i, 20.0);
+    QCOMPARE(img.absorbanceAt(4), std::log(2000.0 / 20.0));
 }
 
 void TestTextImage::pairColumnsBeforeTheLine()
 {
     // A column number below -2 would point before the line: no pixel.
     const A2DData img = load("# 2003901\n# I : -3\n0 0 5 6\n# I : -1\n0 0 5 6\n");
-    QCOMPARE(img.pixels.size(), 1);
-    QCOMPARE(img.pixels[0].i, 0.0);  // field 2, the y coordinate
-    QCOMPARE(img.pixels[0].i0, 5.0);
+    QCOMPARE(img.pixelCount(), 1);
+    // i is field 2, the y coordinate: 0, which lets nothing through.
+    QCOMPARE(img.absorbanceAt(0), 1.0);
 }
 
 void TestTextImage::noSizeMeansNotLoaded()
@@ -261,7 +262,50 @@ void TestTextImage::noSizeMeansNotLoaded()
     const A2DData img = load("# nothing\n0 0 1\n1 0 2\n", &r);
     QVERIFY(r.opened);
     QVERIFY(!r.loaded);
-    QCOMPARE(img.pixels.size(), 2);
+    QCOMPARE(img.pixelCount(), 2);
+}
+
+void TestTextImage::coordinatesKeptOffTheGrid_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    QTest::newRow("the grid") << QByteArray("0 0 5\n1 0 6\n2 0 7\n0 1 8\n1 1 9\n2 1 4\n") << false << 3 << 2;
+    QTest::newRow("the grid, last row short") << QByteArray("0 0 5\n1 0 6\n0 1 8\n") << false << 2 << 2;
+    QTest::newRow("one pixel") << QByteArray("0 0 5\n") << false << 1 << 1;
+    QTest::newRow("counted from 1") << QByteArray("1 1 5\n2 1 6\n1 2 8\n2 2 9\n") << true << 2 << 2;
+    QTest::newRow("columns outer") << QByteArray("0 0 5\n0 1 6\n1 0 8\n1 1 9\n") << true << 2 << 2;
+    QTest::newRow("negative zero") << QByteArray("-0 0 5\n1 0 6\n") << true << 2 << 1;
+    QTest::newRow("not a whole number") << QByteArray("0 0 5\n1.5 0 6\n") << true << 2 << 1;
+    QTest::newRow("a row repeated") << QByteArray("0 0 5\n1 0 6\n0 0 7\n1 0 8\n") << true << 4 << 2;
+    QTest::newRow("text that reads as 0") << QByteArray("0 y 5\n1 y 6\n") << false << 2 << 1;
+}
+
+// The image keeps the file's coordinates only off the plain grid; either
+// way every coordinate and the size they give are the file's, bit for bit.
+void TestTextImage::coordinatesKeptOffTheGrid()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, kept);
+    QFETCH(int, width);
+    QFETCH(int, height);
+
+    const QByteArray bytes = "# 2003901\n" + lines;
+    TextImageLoad got, want;
+    const A2DData img = load(bytes, &got);
+    A2DData expected;
+    want = referenceLoad(bytes, expected);
+    compareReads(img, got, expected, want);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(img.keepsCoordinates(), kept);
+    QCOMPARE(img.width, width);
+    QCOMPARE(img.height, height);
+    // A copy shares the planes and reads the same.
+    const A2DData copy = img;
+    QVERIFY(samePixels(copy, expected));
 }
 
 void TestTextImage::logsSize()
@@ -416,7 +460,7 @@ void TestTextImage::splitReadsMatch()
     TextImageLoad want;
     const A2DData expected = load(bytes, &want);
     A2DData img;
-    img.pixels.resize(3);
+    img.setPixels(QVector<Pixel2D>(3));
     const TextImageLoad got = TextImageDetail::loadBytes(bytes.constData(), bytes.size(), img, tuning);
     compareReads(img, got, expected, want);
 }
@@ -424,12 +468,12 @@ void TestTextImage::splitReadsMatch()
 void TestTextImage::openFailureLeavesImage()
 {
     A2DData img;
-    img.pixels.resize(3);
+    img.setPixels(QVector<Pixel2D>(3));
     img.width = 7;
     const TextImageLoad r = loadTextImage("/nonexistent/image.txt", img);
     QVERIFY(!r.opened);
     QVERIFY(!r.loaded);
-    QCOMPARE(img.pixels.size(), 3);
+    QCOMPARE(img.pixelCount(), 3);
     QCOMPARE(img.width, 7);
 
     QTemporaryFile file;
@@ -438,7 +482,7 @@ void TestTextImage::openFailureLeavesImage()
     file.close();
     const TextImageLoad ok = loadTextImage(file.fileName(), img);
     QVERIFY(ok.opened && ok.loaded);
-    QCOMPARE(img.pixels.size(), 1);
+    QCOMPARE(img.pixelCount(), 1);
 }
 
 void TestTextImage::badInput_data()
@@ -466,7 +510,7 @@ void TestTextImage::badInput()
     const TextImageLoad r = loadTextImageData(bytes, img);
     QVERIFY(r.opened);
     // Never more pixels than lines that could hold one.
-    QVERIFY(img.pixels.size() <= bytes.size() / 5 + 1);
+    QVERIFY(img.pixelCount() <= bytes.size() / 5 + 1);
 }
 
 QTEST_APPLESS_MAIN(TestTextImage)

@@ -166,10 +166,29 @@ bool spectrum(const char* harness, const QByteArray& bytes, bool layout9809)
         && useSpectrum(harness, m);
 }
 
-QString pixelText(int k, const Pixel2D& p)
+QString pixelText(int k, double x, double y, double mu)
 {
-    return QStringLiteral("pixel %1 (%2, %3, %4, %5)").arg(k).arg(p.x, 0, 'g', 17).arg(p.y, 0, 'g', 17)
-        .arg(p.i, 0, 'g', 17).arg(p.i0, 0, 'g', 17);
+    return QStringLiteral("pixel %1 (%2, %3, mu %4)").arg(k).arg(x, 0, 'g', 17).arg(y, 0, 'g', 17)
+        .arg(mu, 0, 'g', 17);
+}
+
+QString pixelText(const A2DData& image, int k)
+{
+    return pixelText(k, image.pixelX(k), image.pixelY(k), image.absorbanceAt(k));
+}
+
+bool samePixel(const A2DData& a, const A2DData& b, int k)
+{
+    return sameBits(a.pixelX(k), b.pixelX(k)) && sameBits(a.pixelY(k), b.pixelY(k)) && sameBits(a.absorbanceAt(k), b.absorbanceAt(k));
+}
+
+// An image that holds something, for the reads that must replace it.
+void fillEarlier(A2DData& image, int n)
+{
+    QVector<Pixel2D> records(n);
+    for (Pixel2D& p : records)
+        p.x = p.y = p.i = p.i0 = 7.0;
+    image.setPixels(records);
 }
 
 // Where two lists of lines part, with the lines escaped for the terminal.
@@ -193,7 +212,7 @@ bool textImage(const char* harness, const QByteArray& bytes)
     // Whatever an earlier image left must go.
     A2DData image;
     image.headerLines << QStringLiteral("# earlier");
-    image.pixels.resize(3);
+    fillEarlier(image, 3);
     image.width = 7;
     image.height = 9;
     const TextImageLoad got = loadTextImageData(bytes, image);
@@ -210,16 +229,15 @@ bool textImage(const char* harness, const QByteArray& bytes)
         return broken(harness, "size differs from the plain reader",
                       QStringLiteral("%1 x %2, expected %3 x %4")
                           .arg(image.width).arg(image.height).arg(expected.width).arg(expected.height));
-    if (image.pixels.size() != expected.pixels.size())
+    if (image.pixelCount() != expected.pixels.size())
         return broken(harness, "number of pixels differs from the plain reader",
-                      QStringLiteral("%1, expected %2").arg(image.pixels.size()).arg(expected.pixels.size()));
-    for (int k = 0; k < image.pixels.size(); ++k) {
-        const Pixel2D& a = image.pixels[k];
+                      QStringLiteral("%1, expected %2").arg(image.pixelCount()).arg(expected.pixels.size()));
+    for (int k = 0; k < image.pixelCount(); ++k) {
         const Pixel2D& b = expected.pixels[k];
-        if (!sameBits(a.x, b.x) || !sameBits(a.y, b.y) || !sameBits(a.i, b.i) || !sameBits(a.i0, b.i0)
-            || !a.extra.isEmpty())
+        const double mu = A2DData::absorbanceOf(b);
+        if (!sameBits(image.pixelX(k), b.x) || !sameBits(image.pixelY(k), b.y) || !sameBits(image.absorbanceAt(k), mu))
             return broken(harness, "a pixel differs from the plain reader",
-                          pixelText(k, a) + QStringLiteral(", expected ") + pixelText(k, b));
+                          pixelText(image, k) + QStringLiteral(", expected ") + pixelText(k, b.x, b.y, mu));
     }
     if (got.loaded != expected.loaded)
         return broken(harness, "loaded differs from the plain reader");
@@ -237,10 +255,7 @@ ImageRead readTextImage(const QByteArray& bytes, const TextImageDetail::Tuning& 
     ImageRead r;
     // Whatever an earlier image left must go, and its room must not show.
     r.image.headerLines << QStringLiteral("# earlier");
-    r.image.pixels.resize(40);
-    for (Pixel2D& p : r.image.pixels)
-        p.x = p.y = p.i = p.i0 = 7.0;
-    r.image.pixels.resize(3);
+    fillEarlier(r.image, 40);
     r.image.width = 7;
     r.image.height = 9;
     r.load = TextImageDetail::loadBytes(bytes.constData(), bytes.size(), r.image, tuning);
@@ -263,16 +278,13 @@ bool sameRead(const char* harness, const QString& how, const ImageRead& got, con
     if (a.width != b.width || a.height != b.height)
         return broken(harness, "size differs", how + QStringLiteral(": %1 x %2, expected %3 x %4")
                           .arg(a.width).arg(a.height).arg(b.width).arg(b.height));
-    if (a.pixels.size() != b.pixels.size())
+    if (a.pixelCount() != b.pixelCount())
         return broken(harness, "number of pixels differs",
-                      how + QStringLiteral(": %1, expected %2").arg(a.pixels.size()).arg(b.pixels.size()));
-    for (int k = 0; k < a.pixels.size(); ++k) {
-        const Pixel2D& p = a.pixels[k];
-        const Pixel2D& q = b.pixels[k];
-        if (!sameBits(p.x, q.x) || !sameBits(p.y, q.y) || !sameBits(p.i, q.i) || !sameBits(p.i0, q.i0)
-            || !p.extra.isEmpty())
+                      how + QStringLiteral(": %1, expected %2").arg(a.pixelCount()).arg(b.pixelCount()));
+    for (int k = 0; k < a.pixelCount(); ++k) {
+        if (!samePixel(a, b, k))
             return broken(harness, "a pixel differs",
-                          how + QStringLiteral(": ") + pixelText(k, p) + QStringLiteral(", expected ") + pixelText(k, q));
+                          how + QStringLiteral(": ") + pixelText(a, k) + QStringLiteral(", expected ") + pixelText(b, k));
     }
     return true;
 }
@@ -397,14 +409,14 @@ bool tdData0(const uint8_t* data, size_t size)
 
     A2DData image;
     image.width = 5;
-    image.pixels.resize(2);
+    fillEarlier(image, 2);
     if (loadProcessedImageData(bytes, image) != ok)
         return broken(h, "the processed image read disagrees with the 2dData read");
 
     if (!ok) {
         if (!sameTDData0(d, before))
             return broken(h, "a failed read changed the object");
-        if (image.width != 0 || image.height != 0 || !image.pixels.isEmpty() || !image.headerLines.isEmpty())
+        if (image.width != 0 || image.height != 0 || !image.isEmpty() || !image.headerLines.isEmpty())
             return broken(h, "a failed read left an image behind");
         return true;
     }
@@ -432,12 +444,11 @@ bool tdData0(const uint8_t* data, size_t size)
                 return broken(h, "a pixel is not the one in the file", QString::number(k));
         }
     }
-    if (image.width != d.width || image.height != d.height || image.pixels.size() != count
+    if (image.width != d.width || image.height != d.height || image.pixelCount() != count
         || !image.headerLines.isEmpty())
         return broken(h, "the processed image does not have the file's size");
     for (int k = 0; k < count; ++k) {
-        const Pixel2D& p = image.pixels[k];
-        if (p.x != k % d.width || p.y != k / d.width || !sameBits(p.i, d.values[k]) || p.i0 != 0.0)
+        if (image.pixelX(k) != k % d.width || image.pixelY(k) != k / d.width || !sameBits(image.absorbanceAt(k), d.values[k]))
             return broken(h, "a processed pixel is not its value", QString::number(k));
     }
 

@@ -175,7 +175,7 @@ Image textImage(const QByteArray& bytes)
     }
     if (pair) {
         A2DData sized;
-        sized.pixels = image.pixels;
+        sized.setPixels(image.pixels);
         sized.sizeFromCoordinates();
         image.width = sized.width;
         image.height = sized.height;

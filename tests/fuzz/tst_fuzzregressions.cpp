@@ -126,7 +126,7 @@ void TestFuzzRegressions::processedImageFaults()
     QCOMPARE(loadProcessedImageData(bytes, image), reads);
     QCOMPARE(image.width, width);
     QCOMPARE(image.height, height);
-    QVERIFY(image.pixels.isEmpty());
+    QVERIFY(image.isEmpty());
 }
 
 // The stream drops a carriage return only after decoding, so one inside a

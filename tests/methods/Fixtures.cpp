@@ -49,6 +49,7 @@ A2DData absorbanceImage(int width, int height, const std::function<double(int, i
     A2DData image;
     image.width = width;
     image.height = height;
+    QVector<Pixel2D> records;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             Pixel2D p;
@@ -56,10 +57,20 @@ A2DData absorbanceImage(int width, int height, const std::function<double(int, i
             p.y = y * 10 + 1;
             p.i = mu(x, y);
             p.i0 = 0.0;
-            image.pixels.append(p);
+            records.append(p);
         }
     }
+    image.setPixels(records);
     return image;
+}
+
+void editPixels(A2DData& image, const std::function<void(QVector<Pixel2D>&)>& edit)
+{
+    QVector<Pixel2D> records;
+    for (int k = 0; k < image.pixelCount(); ++k)
+        records.append(image.pixel(k));
+    edit(records);
+    image.setPixels(records);
 }
 
 CalcInput emptyInput()

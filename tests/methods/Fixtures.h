@@ -23,6 +23,9 @@ AMutE normalisedSpectrum(const std::function<double(int)>& muAt);
 // An image holding absorbance directly (i0 = 0), coordinates x * 10 and
 // y * 10 + 1 so that copied positions are recognisable.
 A2DData absorbanceImage(int width, int height, const std::function<double(int, int)>& mu);
+// The image's pixels as records (the absorbance as i, i0 = 0), changed by
+// edit and made the image again; size and header stay.
+void editPixels(A2DData& image, const std::function<void(QVector<Pixel2D>&)>& edit);
 
 // Eight table rows at 8313, 8381, 8390, 8404.5, 8460, 8475, 8490, 8520 eV,
 // none used; four reference rows, none used, valences 0, 1, 2, 3; the

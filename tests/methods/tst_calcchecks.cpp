@@ -388,7 +388,7 @@ void CalcChecksTest::aOutsideZeroToOneNoted()
 
     const CalcInput in = goodInput(form, a0, da);
     if (nanPixel)
-        images[0].pixels[3].i = NAN;
+        Fixtures::editPixels(images[0], [](QVector<Pixel2D>& px) { px[3].i = NAN; });
     const TargetResult t = Methods::calcTarget(in);
     QVERIFY(t.ok);
     QCOMPARE(t.log.contains(targetNote), !targetNote.isEmpty());

@@ -126,9 +126,9 @@ void TestDetectorAbsorbance::sameFromTextTiffAndHdf5()
         AbsorbanceMap hdf5Map;
         QVERIFY(FrameAbsorbance::absorbance(fromTiff, &tiffFlatFrame, &tiffDarkFrame, 1, tiff, tiffMap, error));
         QVERIFY(FrameAbsorbance::absorbance(fromHdf5, &hdf5Flat, &hdf5Dark, 1, hdf5, hdf5Map, error));
-        QCOMPARE(image.pixels.size(), W * H);
+        QCOMPARE(image.pixelCount(), W * H);
         for (int p = 0; p < W * H; ++p) {
-            const double fromText = A2DData::absorbanceOf(image.pixels[p]);
+            const double fromText = image.absorbanceAt(p);
             QVERIFY2(sameBits(tiffMap.values[size_t(p)], fromText), qPrintable(QString::number(p)));
             QVERIFY2(sameBits(hdf5Map.values[size_t(p)], fromText), qPrintable(QString::number(p)));
         }

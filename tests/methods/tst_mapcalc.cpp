@@ -151,9 +151,9 @@ MapResult oracleMap(const CalcInput& in, const MapHistogramRanges& ranges, int f
         for (int x = 0; x < r.width; ++x) {
             ResultPixel px;
             const int index = y * r.width + x;
-            if (index < geometry->pixels.size()) {
-                px.x = geometry->pixels[index].x;
-                px.y = geometry->pixels[index].y;
+            if (index < geometry->pixelCount()) {
+                px.x = geometry->pixelX(index);
+                px.y = geometry->pixelY(index);
             }
             if (neq) {
                 QVector<double> Y;
@@ -240,10 +240,12 @@ private:
             });
             images[r].headerLines = QStringList{QString("# row %1").arg(r)};
             if (width > 1) {
-                images[r].pixels[0].i = 100.0 + r;  // ln(i0 / i)
-                images[r].pixels[0].i0 = 1000.0;
-                images[r].pixels[1].i = 0.0;        // reads 1.0
-                images[r].pixels[1].i0 = 5.0;
+                Fixtures::editPixels(images[r], [r](QVector<Pixel2D>& px) {
+                    px[0].i = 100.0 + r;  // ln(i0 / i)
+                    px[0].i0 = 1000.0;
+                    px[1].i = 0.0;        // reads 1.0
+                    px[1].i0 = 5.0;
+                });
             }
             row.image = &images[r];
             row.loaded = true;
@@ -374,7 +376,6 @@ void MapCalcTest::fastPathEqualsPerPixelOracle_data()
     QTest::addColumn<QString>("vPoint");
     QTest::addColumn<QString>("refUse");
     QTest::addColumn<int>("store");
-    QTest::addColumn<bool>("keptAbsorbance");
 
     const struct { const char* name; int form; const char* use; const char* vPoint; const char* refUse; } rows[] = {
         {"three points", ThreePoints, "01110000", "00100000", "1100"},
@@ -392,9 +393,7 @@ void MapCalcTest::fastPathEqualsPerPixelOracle_data()
         for (const MapResult::Store store : {MapResult::Store::Records, MapResult::Store::Planes}) {
             const char* where = store == MapResult::Store::Records ? ", records" : ", planes";
             QTest::newRow(QByteArray(r.name).append(where))
-                << r.form << r.use << r.vPoint << r.refUse << int(store) << false;
-            QTest::newRow(QByteArray(r.name).append(where).append(", images keep their absorbance"))
-                << r.form << r.use << r.vPoint << r.refUse << int(store) << true;
+                << r.form << r.use << r.vPoint << r.refUse << int(store);
         }
     }
 }
@@ -406,19 +405,12 @@ void MapCalcTest::fastPathEqualsPerPixelOracle()
     QFETCH(QString, vPoint);
     QFETCH(QString, refUse);
     QFETCH(int, store);
-    QFETCH(bool, keptAbsorbance);
 
     CalcInput in = mapInput(9, 7, use.toLatin1().constData(), vPoint.toLatin1().constData(), form);
     const AMutE* spectra[4] = {&ref1, &ref2, &ref3, &ref4};
     for (int k = 0; k < 4; ++k)
         in.refs[k] = {refUse[k] == '1', spectra[k], 2.0 + k};
-    // The oracle works from the pixels alone, so it is made before the
-    // images get their absorbance.
     const MapResult oracle = oracleMap(in, ranges, form);
-    if (keptAbsorbance) {
-        for (A2DData& image : images)
-            image.fillAbsorbance();
-    }
     MapResult fast;
     fast.store = MapResult::Store(store);
     const MapRun run = Methods::calcMap(in, ranges, fast, 4);
@@ -531,8 +523,10 @@ void MapCalcTest::pixelMut()
     QFETCH(double, expected);
 
     A2DData image = Fixtures::absorbanceImage(3, 2, [](int, int) { return 9.0; });
-    image.pixels[4].i = i;
-    image.pixels[4].i0 = i0;
+    Fixtures::editPixels(image, [=](QVector<Pixel2D>& px) {
+        px[4].i = i;
+        px[4].i0 = i0;
+    });
     QCOMPARE(Methods::pixelMut(image, x, y), expected);
 }
 
@@ -672,8 +666,10 @@ void MapCalcTest::recycledResult()
     // A second run on another image writes into the kept storage; a copy
     // held by someone else must keep its values.
     for (A2DData& image : images)
-        for (Pixel2D& px : image.pixels)
-            px.i *= 1.5;
+        Fixtures::editPixels(image, [](QVector<Pixel2D>& px) {
+            for (Pixel2D& p : px)
+                p.i *= 1.5;
+        });
     QVERIFY(Methods::calcMap(in, ranges, result).ok);
     QVERIFY(sameNumbers(heldElsewhere, before, 7));
     QVERIFY(!sameNumbers(result, before, 7));
@@ -711,9 +707,11 @@ void MapCalcTest::planesKeepTheCoordinatesOfTheirRun()
     MapResult result;
     result.store = MapResult::Store::Planes;
     QVERIFY(Methods::calcMap(in, ranges, result).ok);
-    for (Pixel2D& px : images[0].pixels)
-        px.x = -7.0;
-    images[0].pixels.removeLast();
+    Fixtures::editPixels(images[0], [](QVector<Pixel2D>& px) {
+        for (Pixel2D& p : px)
+            p.x = -7.0;
+        px.removeLast();
+    });
     for (qint64 i = 0; i < result.count(); ++i) {
         QCOMPARE(result.x(i), double(i % 4 * 10));
         QCOMPARE(result.y(i), double(i / 4 * 10 + 1));

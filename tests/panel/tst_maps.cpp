@@ -265,7 +265,7 @@ void TestMaps::readoutsOnAndBeyondMaps()
     const ChCoord& dc = dataMap->area()->coord;
     moveTo(dataMap->area(), QPoint(int(dc.toScreenX(2.5)), int(dc.toScreenY(1.5))));
     const AEPoint* row1 = panel->energyPointRows()[0];
-    QCOMPARE(dataMap->valEdit()->text(), QString::number(A2DData::absorbanceOf(row1->pixels[1 * w + 2]), 'g', 6));
+    QCOMPARE(dataMap->valEdit()->text(), QString::number(row1->absorbanceAt(1 * w + 2), 'g', 6));
 
     // Zoomed out, the corner of the area lies beyond the maps.
     for (DispMBase* map : {result, dataMap}) {
@@ -294,9 +294,9 @@ void TestMaps::dataMapFitsChosenImage()
     auto range = [](const AEPoint* row, double& min, double& max) {
         min = 1e300;
         max = -1e300;
-        for (const Pixel2D& p : row->pixels) {
-            min = std::min(min, A2DData::absorbanceOf(p));
-            max = std::max(max, A2DData::absorbanceOf(p));
+        for (int k = 0; k < row->pixelCount(); ++k) {
+            min = std::min(min, row->absorbanceAt(k));
+            max = std::max(max, row->absorbanceAt(k));
         }
     };
     double min, max;

@@ -528,11 +528,11 @@ void TestPanel::severalImagesFillRowsFromTop()
         const AEPoint* row = rows[r];
         if (r < files) {
             QVERIFY(row->loaded);
-            QCOMPARE(row->pixels.size(), 4);
-            QCOMPARE(row->pixels[3].i, std::exp(-0.1 * (r + 1)));
+            QCOMPARE(row->pixelCount(), 4);
+            QCOMPARE(row->absorbanceAt(3), std::log(1.0 / std::exp(-0.1 * (r + 1))));
         } else {
             QVERIFY(!row->loaded);
-            QVERIFY(row->pixels.isEmpty());
+            QVERIFY(row->isEmpty());
         }
     }
 }

@@ -51,8 +51,8 @@ QByteArray contents(const QString& path)
 QVector<double> absorbance(const A2DData& image)
 {
     QVector<double> mut;
-    for (const Pixel2D& p : image.pixels)
-        mut.append(p.i0 == 0.0 ? p.i : p.i == 0.0 ? 1.0 : std::log(p.i0 / p.i));
+    for (int k = 0; k < image.pixelCount(); ++k)
+        mut.append(image.absorbanceAt(k));
     return mut;
 }
 
@@ -205,10 +205,13 @@ void TestDemo::imageReadsBack()
         QCOMPARE(energyText.toDouble(), energy);
     QCOMPARE(image.width, side);
     QCOMPARE(image.height, side);
-    QCOMPARE(image.pixels.size(), side * side);
-    for (int k = 0; k < image.pixels.size(); ++k) {
-        QCOMPARE(image.pixels[k].x, double(k % side));
-        QCOMPARE(image.pixels[k].y, double(k / side));
+    QCOMPARE(image.pixelCount(), side * side);
+    // The demo's coordinates are the plain grid, which the image keeps by
+    // its index alone.
+    QVERIFY(!image.keepsCoordinates());
+    for (int k = 0; k < image.pixelCount(); ++k) {
+        QCOMPARE(image.pixelX(k), double(k % side));
+        QCOMPARE(image.pixelY(k), double(k / side));
     }
 
     const double mu1 = spectrum("ref_v2.dat").valueAt(Raw, energy);

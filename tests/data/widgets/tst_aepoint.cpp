@@ -114,10 +114,8 @@ void TestAEPoint::plainImageLoads()
     QCOMPARE(dirs.at(0).at(0).toString(), QFileInfo(tmp.path()).canonicalFilePath());
     QCOMPARE(row.width, 3);
     QCOMPARE(row.height, 2);
-    QCOMPARE(row.pixels.size(), 6);
-    QCOMPARE(row.pixels.at(4).i, 4.0);
-    for (const Pixel2D& p : qAsConst(row.pixels))
-        QCOMPARE(p.i0, 1.0);
+    QCOMPARE(row.pixelCount(), 6);
+    QCOMPARE(row.absorbanceAt(4), std::log(1.0 / 4.0));
     QCOMPARE(row.headerLines, QStringList({"# X-NUM 3", "# Y-NUM 2"}));
 }
 
@@ -199,7 +197,7 @@ void TestAEPoint::imageNotLoaded()
     selectorOf(row)->newFile(path);
     QVERIFY(row.loaded);
     QCOMPARE(data.count(), 0);
-    QCOMPARE(row.pixels.size(), 6);
+    QCOMPARE(row.pixelCount(), 6);
     QCOMPARE(row.imageFile(), good);
     QCOMPARE(selectorOf(row)->fileNameText(), good);
     QCOMPARE(refused.count(), 1);
@@ -221,14 +219,11 @@ void TestAEPoint::processedImageReplacesTextImage()
     QCOMPARE(row.width, 3);
     QCOMPARE(row.height, 2);
     QVERIFY(row.headerLines.isEmpty());
-    QCOMPARE(row.pixels.size(), 6);
+    QCOMPARE(row.pixelCount(), 6);
     // Rows outer, columns inner; the value is the absorbance itself.
-    const Pixel2D& p = row.pixels.at(4);
-    QCOMPARE(p.x, 1.0);
-    QCOMPARE(p.y, 1.0);
-    QCOMPARE(p.i, 4.5);
-    for (const Pixel2D& q : qAsConst(row.pixels))
-        QCOMPARE(q.i0, 0.0);
+    QCOMPARE(row.pixelX(4), 1.0);
+    QCOMPARE(row.pixelY(4), 1.0);
+    QCOMPARE(row.absorbanceAt(4), 4.5);
 }
 
 void TestAEPoint::clearOpensNothing()
@@ -252,7 +247,7 @@ void TestAEPoint::clearOpensNothing()
     row.loadData(writeFixture(tmp, "img.txt", plainImage));
     selectorOf(row)->clearFileName();
     QVERIFY(!row.loaded);
-    QVERIFY(row.pixels.isEmpty());
+    QVERIFY(row.isEmpty());
     QCOMPARE(row.width, 0);
     QVERIFY(row.imageFile().isEmpty());
     QCOMPARE(data.count(), 3);  // the first Clear, the load and the second Clear
