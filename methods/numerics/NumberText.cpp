@@ -53,10 +53,17 @@ const double* powersOfTen()
 bool sixDigits(double v, char* out, int& len)
 {
     const double a = std::fabs(v);
-    int X = int(std::floor(std::log10(a)));
-    if (X < -kMaxPower + 6 || X > kMaxPower - 6)
+    // The decimal exponent X, the largest with 10^X <= a, without a
+    // logarithm: a lies in [2^(b-1), 2^b), so b - 1 binary digits times
+    // log10(2) is X or one less, and one comparison with the table decides.
+    int b = 0;
+    std::frexp(a, &b);
+    int X = int(std::floor((b - 1) * 0.30102999566398120));
+    if (X < -kMaxPower + 5 || X > kMaxPower - 7)
         return false;
     const double* p10 = powersOfTen();
+    if (a >= p10[X + 1])
+        ++X;
     double s = a * p10[5 - X];
     if (s < 1e5) {
         --X;

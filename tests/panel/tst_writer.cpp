@@ -129,7 +129,8 @@ void TestWriter::numbersAsQStringArg()
 
 // The fast formatter against QString over every magnitude, with values at
 // and next to the rounding ties of the sixth digit, where a scaled number can
-// round the other way.
+// round the other way, and next to the powers of ten, where the number of
+// digits changes.
 void TestWriter::manyNumbersAsQString()
 {
     QVector<double> values;
@@ -142,7 +143,7 @@ void TestWriter::manyNumbersAsQString()
         std::memcpy(&v, &bits, sizeof v);
         values << v;
     }
-    const char* mantissas[] = {"1.234565", "9.999995", "1.000005", "2.5", "7.0000005", "3.141592653589793",
+    const char* mantissas[] = {"1", "1.234565", "9.999995", "1.000005", "2.5", "7.0000005", "3.141592653589793",
                                "9.9999949999", "1.2345650000001", "4.4444449999999"};
     for (int e = -325; e <= 310; ++e) {
         for (const char* m : mantissas) {
