@@ -4,8 +4,13 @@
 #include "NumberText.h"
 #include "Parallel.h"
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <QString>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 #include <cstring>
 #include <memory>
@@ -26,6 +31,23 @@ int maxPixelText(const MapResult& r, const ResultMapFile::Columns& c)
 bool put(QIODevice& out, const char* data, qint64 size)
 {
     return size == 0 || out.write(data, size) == size;
+}
+
+// Starts the disk writing the bytes from..to of a file (without waiting for
+// it), so that the sync when the file is committed waits only for the last
+// of a file of hundreds of megabytes. Other devices have nothing to start.
+void startWriteBack(QIODevice& out, qint64 from, qint64 to)
+{
+#ifdef Q_OS_LINUX
+    auto* file = qobject_cast<QFileDevice*>(&out);
+    const int fd = file ? file->handle() : -1;
+    if (fd >= 0 && to > from)
+        ::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(out);
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+#endif
 }
 
 // The lines of pixels i0 .. i1 - 1 in image order, each image row followed by
@@ -122,8 +144,11 @@ bool write(QIODevice& out, const MapResult& result, const Columns& columns)
         if (start + round < total)
             next.start([&formatRound, start, round, b] { formatRound(start + round, b ^ 1); });
         bool ok = true;
+        const qint64 from = out.pos();
         for (int t = 0; t < threads && ok; ++t)
             ok = put(out, texts[b].get() + t * piece * room, sizes[b][size_t(t)]);
+        if (ok)
+            startWriteBack(out, from, out.pos());
         next.wait();
         if (!ok)
             return false;
