@@ -61,7 +61,13 @@ void fillImages(std::vector<A2DData>& images, const AMutE& r1, const AMutE& r2)
         R1[j] = r1.valueAt(SubPre, kEnergies[j]);
         R2[j] = r2.valueAt(SubPre, kEnergies[j]);
     }
-    std::vector<QVector<Pixel2D>> records(images.size(), QVector<Pixel2D>(kSide * kSide));
+    // Each its own block, detached before the threads write into it.
+    std::vector<QVector<Pixel2D>> records(images.size());
+    std::vector<Pixel2D*> to(images.size());
+    for (size_t j = 0; j < images.size(); ++j) {
+        records[j].resize(kSide * kSide);
+        to[j] = records[j].data();
+    }
     const int threads = Parallel::available();
     Parallel::inBands(threads, [&](int t) {
         for (int y = kSide * t / threads; y < kSide * (t + 1) / threads; ++y) {
@@ -70,7 +76,7 @@ void fillImages(std::vector<A2DData>& images, const AMutE& r1, const AMutE& r2)
                 const double c2 = 0.8 - 0.4 * y / kSide;
                 for (int j = 0; j < kRows; ++j) {
                     const double mu = c1 * R1[j] + c2 * R2[j] + 0.3 + 1e-5 * kEnergies[j];
-                    Pixel2D& p = records[size_t(j)][y * kSide + x];
+                    Pixel2D& p = to[size_t(j)][y * kSide + x];
                     p.x = x;
                     p.y = y;
                     p.i0 = 1000.0 + (x * 7 + y * 13) % 97;
