@@ -104,44 +104,65 @@ void readStretches(std::vector<Chunk>& chunks, const TextLines& lines, const Par
     }
 }
 
-// Room for `count` pixels, its pages faulted in by many threads.
-std::unique_ptr<ParsedPixel[]> makeRoom(qint64 count, size_t stretches, const Tuning& tuning)
+// The planes the stretches write their pixels into: the absorbance, which
+// the image keeps, and the coordinates, which it keeps only off the grid.
+// Left uninitialised: their pages are first touched by the threads that
+// fill them, not zeroed on this one.
+struct Planes
 {
-    std::unique_ptr<ParsedPixel[]> room(new ParsedPixel[size_t(count)]);
-    adviseHugePages(room.get(), size_t(count) * sizeof(ParsedPixel));
-    if (stretches > 1)
-        touchInParallel(room.get(), size_t(count) * sizeof(ParsedPixel), threadsFor(stretches, tuning));
-    return room;
-}
+    std::shared_ptr<double[]> mu;
+    std::shared_ptr<double[]> xy;
+    qint64 room = 0;
 
-// The image of the parsed pixels: their absorbances, and their coordinates
-// only where they are not the grid.
-void takePixels(const ParsedPixel* parsed, qint64 n, size_t stretches, const Tuning& tuning, A2DData& image)
+    explicit Planes(qint64 n = 0)
+        : mu(n > 0 ? new double[size_t(n)] : nullptr), xy(n > 0 ? new double[size_t(2 * n)] : nullptr), room(n)
+    {
+        adviseHugePages(mu.get(), size_t(n) * sizeof(double));
+        adviseHugePages(xy.get(), size_t(2 * n) * sizeof(double));
+    }
+
+    void point(Chunk& c, qint64 from, qint64 to) const
+    {
+        c.mu = mu.get();
+        c.xy = xy.get();
+        c.out = c.outBegin = from;
+        c.outEnd = to;
+    }
+
+    // Faults in the pages of pixels from .. to - 1.
+    void touch(qint64 from, qint64 to) const
+    {
+        if (to > from) {
+            std::memset(static_cast<void*>(mu.get() + from), 0, size_t(to - from) * sizeof(double));
+            std::memset(static_cast<void*>(xy.get() + 2 * from), 0, size_t(to - from) * 2 * sizeof(double));
+        }
+    }
+};
+
+// The image of the first n pixels of the planes; a room much larger than
+// they need is given back.
+void takePixels(Planes& planes, qint64 n, A2DData& image)
 {
     if (n <= 0)
         return;
-    const int bands = stretches > 1 ? threadsFor(stretches, tuning) : 1;
-    std::shared_ptr<double[]> mu(new double[size_t(n)]);
-    adviseHugePages(mu.get(), size_t(n) * sizeof(double));
-    double* a = mu.get();
-    Parallel::inBands(bands, [=](int t) {
-        for (qint64 k = n * t / bands; k < n * (t + 1) / bands; ++k)
-            a[k] = A2DData::absorbanceOf(parsed[k].i, parsed[k].i0);
-    });
-    const double* first = &parsed[0].x;
-    const int w = A2DData::gridOf(first, n, sizeof(ParsedPixel) / sizeof(double));
+    const int w = A2DData::gridOf(planes.xy.get(), n, 2);
+    const bool shrink = n < planes.room - planes.room / 8;
+    std::shared_ptr<double[]> mu = std::move(planes.mu);
+    if (shrink) {
+        std::shared_ptr<double[]> exact(new double[size_t(n)]);
+        std::memcpy(exact.get(), mu.get(), size_t(n) * sizeof(double));
+        mu = std::move(exact);
+    }
     if (w > 0) {
         image.adoptGrid(n, std::move(mu), w);
         return;
     }
-    std::shared_ptr<double[]> xy(new double[size_t(2 * n)]);
-    double* c = xy.get();
-    Parallel::inBands(bands, [=](int t) {
-        for (qint64 k = n * t / bands; k < n * (t + 1) / bands; ++k) {
-            c[2 * k] = parsed[k].x;
-            c[2 * k + 1] = parsed[k].y;
-        }
-    });
+    std::shared_ptr<double[]> xy = std::move(planes.xy);
+    if (shrink) {
+        std::shared_ptr<double[]> exact(new double[size_t(2 * n)]);
+        std::memcpy(exact.get(), xy.get(), size_t(2 * n) * sizeof(double));
+        xy = std::move(exact);
+    }
     image.adopt(n, std::move(mu), std::move(xy));
 }
 
@@ -151,14 +172,14 @@ void takePixels(const ParsedPixel* parsed, qint64 n, size_t stretches, const Tun
 // that cannot all be pixels): the two passes then read it.
 bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Parser& parser,
                    bool pair, qint64 size, const Tuning& tuning, A2DData& image, TextImageLoad& result,
-                   std::unique_ptr<ParsedPixel[]>& parsed, qint64& total)
+                   Planes& planes, qint64& total)
 {
     inParallel(chunks, 0, tuning, [&](Chunk& c) { c.candidates = candidateLines(lines, c, pair); });
     qint64 room = 0;
     for (const Chunk& c : chunks)
         room += c.candidates;
     if (room > A2DData::MaxPixels
-        || (tuning.onePass != Tuning::OnePass::Always && room * qint64(sizeof(ParsedPixel)) > 8 * size))
+        || (tuning.onePass != Tuning::OnePass::Always && room * qint64(3 * sizeof(double)) > 8 * size))
         return false;
 
     // The room goes through two stages, a stretch at a time: its pages
@@ -166,14 +187,11 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
     // offers them), then a thread reads the stretch into it. The stages run
     // side by side over the stretches, and a thread that is ahead waits for
     // the one before.
-    parsed.reset(new ParsedPixel[size_t(qMax<qint64>(room, 1))]);
-    ParsedPixel* const base = parsed.get();
-    adviseHugePages(base, size_t(room) * sizeof(ParsedPixel));
+    planes = Planes(room);
     qint64 at = 0;
     for (Chunk& c : chunks) {
-        c.outBegin = base + at;
+        planes.point(c, at, at + c.candidates);
         at += c.candidates;
-        c.outEnd = base + at;
     }
     const size_t n = chunks.size();
     std::unique_ptr<std::atomic<bool>[]> touched(new std::atomic<bool>[n]);
@@ -187,9 +205,7 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
         const size_t k = nextTouch.fetch_add(1, std::memory_order_relaxed);
         if (k >= n)
             return false;
-        const size_t bytes = size_t(chunks[k].outEnd - chunks[k].outBegin) * sizeof(ParsedPixel);
-        if (bytes > 0)
-            std::memset(static_cast<void*>(chunks[k].outBegin), 0, bytes);
+        planes.touch(chunks[k].outBegin, chunks[k].outEnd);
         touched[k].store(true, std::memory_order_release);
         touchedGate.notify();
         return true;
@@ -223,14 +239,17 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
     });
     mergeChunks(chunks, image, result);
 
-    ParsedPixel* to = base;
+    qint64 to = 0;
     for (const Chunk& c : chunks) {
         const qint64 stored = c.out - c.outBegin;
-        if (c.outBegin != to)
-            std::memmove(static_cast<void*>(to), c.outBegin, size_t(stored) * sizeof(ParsedPixel));
+        if (c.outBegin != to) {
+            std::memmove(planes.mu.get() + to, planes.mu.get() + c.outBegin, size_t(stored) * sizeof(double));
+            std::memmove(planes.xy.get() + 2 * to, planes.xy.get() + 2 * c.outBegin,
+                         size_t(stored) * 2 * sizeof(double));
+        }
         to += stored;
     }
-    total = to - base;
+    total = to;
     return true;
 }
 
@@ -243,7 +262,7 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     image.headerLines.clear();
     image.clear();
     image.width = image.height = 0;
-    std::unique_ptr<ParsedPixel[]> parsed;
+    Planes planes;
     qint64 stored = 0;
 
     const TextLines lines(data, size);
@@ -255,7 +274,7 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     const bool onePass = lines.bytewise()
         && (tuning.onePass == Tuning::OnePass::Always
             || (tuning.onePass == Tuning::OnePass::Auto && chunks.size() > 1));
-    if (!onePass || !readInOnePass(chunks, lines, parser, pair, size, tuning, image, result, parsed, stored)) {
+    if (!onePass || !readInOnePass(chunks, lines, parser, pair, size, tuning, image, result, planes, stored)) {
         // First pass: header lines and the number of pixels of every stretch.
         readStretches(chunks, lines, parser, pair, tuning, [&parser](Chunk& c) { parser.count(c); });
         mergeChunks(chunks, image, result);
@@ -265,20 +284,24 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
 
         // Second pass: the pixels, each stretch into its own part of the image.
         if (total <= A2DData::MaxPixels) {
-            parsed = makeRoom(qMax<qint64>(total, 1), chunks.size(), tuning);
+            planes = Planes(total);
+            if (chunks.size() > 1) {
+                const int threads = threadsFor(chunks.size(), tuning);
+                touchInParallel(planes.mu.get(), size_t(total) * sizeof(double), threads);
+                touchInParallel(planes.xy.get(), size_t(total) * 2 * sizeof(double), threads);
+            }
             stored = total;
-            ParsedPixel* out = parsed.get();
+            qint64 out = 0;
             for (Chunk& c : chunks) {
-                c.out = out;
+                planes.point(c, out, out + c.pixelCount);
                 out += c.pixelCount;
-                c.outEnd = out;
             }
             inParallel(chunks, 0, tuning, [&parser](Chunk& c) { parser.store(c); });
         }
     }
 
-    takePixels(parsed.get(), stored, chunks.size(), tuning, image);
-    parsed.reset();
+    takePixels(planes, stored, image);
+    planes = Planes();
     if (pair)
         image.sizeFromCoordinates();
     qCDebug(readerLog) << "size" << image.width << image.height;

@@ -20,11 +20,12 @@ void pixel(Chunk& chunk, const Ch* const* b, const Ch* const* e, bool withI0)
         return;
     if (chunk.out == chunk.outEnd)
         return;  // both passes see the same pixels; this only guards the bound
-    ParsedPixel& px = *chunk.out++;
+    ParsedPixel px;
     px.x = numberFromText(b[0], e[0] - b[0]);
     px.y = numberFromText(b[1], e[1] - b[1]);
     px.i = numberFromText(b[2], e[2] - b[2]);
     px.i0 = withI0 ? numberFromText(b[3], e[3] - b[3]) : 1.0;
+    chunk.put(px);
 }
 
 } // namespace
@@ -53,15 +54,12 @@ void Parser::run(Chunk& chunk) const
         const char* e = nl ? nl : textEnd;
         LineKind kind;
         if (P == Pass::Both) {
-            // Read into the next place even when it is not a pixel; the
-            // place is taken only by one.
-            ParsedPixel spare;
-            ParsedPixel& px = chunk.out < chunk.outEnd ? *chunk.out : spare;
+            ParsedPixel px;
             kind = plainLine(p, e, textEnd, cols, &px);
             if (kind == PlainPixel) {
                 ++chunk.pixelCount;
                 if (chunk.out < chunk.outEnd)
-                    ++chunk.out;
+                    chunk.put(px);
             }
         } else if (P == Pass::Count) {
             kind = plainLine(p, e, textEnd, cols, nullptr);
@@ -71,8 +69,11 @@ void Parser::run(Chunk& chunk) const
         } else {
             kind = LineKind(chunk.kinds[line++]);
             // Both passes see the same pixels; this only guards the bound.
-            if (kind == PlainPixel && chunk.out != chunk.outEnd)
-                plainLine(p, e, textEnd, cols, chunk.out++);
+            if (kind == PlainPixel && chunk.out != chunk.outEnd) {
+                ParsedPixel px;
+                plainLine(p, e, textEnd, cols, &px);
+                chunk.put(px);
+            }
         }
         if (kind == Decoded) {
             const QString text = source.decode(p, e - p, nl != nullptr);
@@ -117,9 +118,8 @@ LineKind Parser::plainLine(const char* b, const char* e, const char* textEnd, co
     }
     const qint64 last = qMax(qMax<qint64>(1, iPos), i0Pos);
     if (px) {
-        // px may hold what an earlier line that was no pixel left, or what a
-        // read of the stretch with other columns stored: a pair line of one
-        // field (both columns at -2) has no y, which reads as 0.
+        // A pair line of one field (both columns at -2) has no y, which
+        // reads as 0.
         px->y = 0.0;
         px->i0 = 1.0;  // plain layout with three fields
     }

@@ -13,9 +13,7 @@ class TextLines;
 // text image reader.
 namespace TextImageDetail {
 
-// A pixel as the parser reads it, before the image takes its absorbance and
-// (where they are not the grid) its coordinates. Left uninitialised when
-// made in bulk: its room is first written by the threads that read.
+// A pixel as the parser reads a line.
 struct ParsedPixel
 {
     double x;
@@ -40,9 +38,21 @@ struct Chunk
     qint64 pixelCount = 0;
     qint64 candidates = 0;  // lines that could be pixels, an upper bound
     std::vector<unsigned char> kinds;  // first of two passes: the LineKind of every line
-    ParsedPixel* outBegin = nullptr;  // where the stretch's pixels go
-    ParsedPixel* out = nullptr;       // where the next pixel goes
-    ParsedPixel* outEnd = nullptr;
+    // The pixels go into two planes shared by the stretches: the
+    // absorbance of pixel k at mu[k], its x and y at xy[2k] and xy[2k + 1].
+    double* mu = nullptr;
+    double* xy = nullptr;
+    qint64 outBegin = 0;  // where the stretch's pixels go
+    qint64 out = 0;       // where the next pixel goes
+    qint64 outEnd = 0;
+
+    void put(const ParsedPixel& p)
+    {
+        mu[out] = A2DData::absorbanceOf(p.i, p.i0);
+        xy[2 * out] = p.x;
+        xy[2 * out + 1] = p.y;
+        ++out;
+    }
     HeaderFacts facts;
 };
 enum class Pass { Count, Store, Both };
