@@ -347,7 +347,7 @@ void TestDemo::badCommandLineExits2_data()
     QTest::newRow("short option") << QStringList{"-s", "32", "out"};
     QTest::newRow("value missing") << QStringList{"out", "--size"};
     QTest::newRow("size below 32") << QStringList{"--size", "16", "out"};
-    QTest::newRow("size above 2048") << QStringList{"--size=4096", "out"};
+    QTest::newRow("size above 4096") << QStringList{"--size=4097", "out"};
     QTest::newRow("size not a number") << QStringList{"--size", "big", "out"};
     QTest::newRow("unknown layout") << QStringList{"--layout", "jpeg", "out"};
     QTest::newRow("negative drift") << QStringList{"--drift", "-1", "out"};

@@ -12,7 +12,7 @@ struct DemoOptions
     enum Parsed { Run, Help, Bad };
 
     static constexpr int minSize = 32;
-    static constexpr int maxSize = 2048;
+    static constexpr int maxSize = 4096;
 
     int size = 256;  // pixels per side
     int layouts = Plain;
