@@ -28,9 +28,12 @@ int main(int argc, char* argv[])
         break;
     }
 
-    // The panel is a widget even when nobody sees it.
+    // The panel is a widget even when nobody sees it. The minimal platform
+    // gives it one without reading the system's font configuration and
+    // fonts, a good part of the start-up, which a run that draws nothing
+    // does not need; what it writes is the same.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", "minimal");
     QApplication app(argc, argv);
     return BatchRun::run(options);
 }

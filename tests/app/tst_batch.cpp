@@ -28,6 +28,10 @@ struct Run
 Run batch(const QStringList& arguments)
 {
     QProcess p;
+    // Run on the platform the program picks for itself, not the test's.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(OSTRA_BATCH_EXE), arguments);
     Run r;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
