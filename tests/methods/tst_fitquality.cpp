@@ -154,7 +154,7 @@ void FitQualityTest::residualMatchesNoise()
         for (int r = 0; r < 8; ++r) {
             if (form == LeastSquare && in.rows[r].vPoint)
                 continue;
-            yy += images[r].pixels[int(i)].i * images[r].pixels[int(i)].i;
+            yy += images[r].absorbanceAt(i) * images[r].absorbanceAt(i);
         }
         const double rFactor = result.value(i, kRFactor);
         if (sigma > 0.0)
@@ -231,7 +231,7 @@ void FitQualityTest::nonNegativeMap()
         // other reference alone, when that one comes out positive.
         QVector<double> Y;
         for (int row : d.usedRows)
-            Y.append(images[row].pixels[int(i)].i);
+            Y.append(images[row].absorbanceAt(i));
         for (int keep = 0; keep < 2; ++keep) {
             double A = 0.0;
             QVector<double> x;
