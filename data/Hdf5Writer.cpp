@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "Hdf5Handle.h"
 #include "Hdf5Lock.h"
 
 namespace {
@@ -30,28 +31,23 @@ bool writeFrames(hid_t file, const char* name, const std::vector<DetectorFrame>&
         return true;
     const DetectorFrame& first = frames.front();
     const hsize_t dims[3] = {hsize_t(frames.size()), hsize_t(first.height), hsize_t(first.width)};
-    const hid_t space = H5Screate_simple(3, dims, nullptr);
-    const hid_t create = H5Pcreate(H5P_DATASET_CREATE);
+    const Hdf5Handle space(H5Screate_simple(3, dims, nullptr), H5Sclose);
+    const Hdf5Handle create(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
     if (c.chunked || c.deflate) {
         const hsize_t chunk[3] = {1, dims[1], dims[2]};
         H5Pset_chunk(create, 3, chunk);
         if (c.deflate)
             H5Pset_deflate(create, 4);
     }
-    const hid_t links = H5Pcreate(H5P_LINK_CREATE);
+    const Hdf5Handle links(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
     H5Pset_create_intermediate_group(links, 1);
-    const hid_t set = H5Dcreate2(file, name, fileType(first), space, links, create, H5P_DEFAULT);
-    bool ok = set >= 0;
+    const Hdf5Handle set(H5Dcreate2(file, name, fileType(first), space, links, create, H5P_DEFAULT), H5Dclose);
+    bool ok = set.valid();
     std::vector<double> all;
     for (const DetectorFrame& f : frames)
         all.insert(all.end(), f.samples.begin(), f.samples.end());
     ok = ok && all.size() == size_t(dims[0] * dims[1] * dims[2])
         && H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, all.data()) >= 0;
-    if (set >= 0)
-        H5Dclose(set);
-    H5Pclose(links);
-    H5Pclose(create);
-    H5Sclose(space);
     return ok;
 }
 
@@ -60,27 +56,19 @@ bool writeEnergies(hid_t file, const ExchangeContent& c)
     if (c.energies.empty())
         return true;
     const hsize_t n = c.energies.size();
-    const hid_t space = H5Screate_simple(1, &n, nullptr);
-    const hid_t links = H5Pcreate(H5P_LINK_CREATE);
+    const Hdf5Handle space(H5Screate_simple(1, &n, nullptr), H5Sclose);
+    const Hdf5Handle links(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
     H5Pset_create_intermediate_group(links, 1);
-    const hid_t set = H5Dcreate2(file, "/exchange/energy", H5T_IEEE_F64LE, space, links, H5P_DEFAULT, H5P_DEFAULT);
-    bool ok = set >= 0 && H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, c.energies.data()) >= 0;
+    const Hdf5Handle set(H5Dcreate2(file, "/exchange/energy", H5T_IEEE_F64LE, space, links, H5P_DEFAULT, H5P_DEFAULT), H5Dclose);
+    bool ok = set.valid() && H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, c.energies.data()) >= 0;
     if (ok && !c.energyUnits.isEmpty()) {
         const QByteArray units = c.energyUnits.toUtf8();
-        const hid_t type = H5Tcopy(H5T_C_S1);
+        const Hdf5Handle type(H5Tcopy(H5T_C_S1), H5Tclose);
         H5Tset_size(type, size_t(units.size()));
-        const hid_t scalar = H5Screate(H5S_SCALAR);
-        const hid_t attribute = H5Acreate2(set, "units", type, scalar, H5P_DEFAULT, H5P_DEFAULT);
-        ok = attribute >= 0 && H5Awrite(attribute, type, units.constData()) >= 0;
-        if (attribute >= 0)
-            H5Aclose(attribute);
-        H5Sclose(scalar);
-        H5Tclose(type);
+        const Hdf5Handle scalar(H5Screate(H5S_SCALAR), H5Sclose);
+        const Hdf5Handle attribute(H5Acreate2(set, "units", type, scalar, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+        ok = attribute.valid() && H5Awrite(attribute, type, units.constData()) >= 0;
     }
-    if (set >= 0)
-        H5Dclose(set);
-    H5Pclose(links);
-    H5Sclose(space);
     return ok;
 }
 
@@ -92,11 +80,11 @@ bool writeExchangeFile(const QString& path, const ExchangeContent& content, QStr
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     // The core driver keeps the file in memory; without a backing store
     // nothing reaches the disk but the image written below.
-    const hid_t access = H5Pcreate(H5P_FILE_ACCESS);
+    Hdf5Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
     H5Pset_fapl_core(access, size_t(1) << 20, 0);
-    const hid_t file = H5Fcreate("memory.h5", H5F_ACC_TRUNC, H5P_DEFAULT, access);
-    H5Pclose(access);
-    bool ok = file >= 0 && writeFrames(file, "/exchange/data", content.data, content)
+    Hdf5Handle file(H5Fcreate("memory.h5", H5F_ACC_TRUNC, H5P_DEFAULT, access), H5Fclose);
+    access.reset();
+    bool ok = file.valid() && writeFrames(file, "/exchange/data", content.data, content)
         && writeFrames(file, "/exchange/data_white", content.white, content)
         && writeFrames(file, "/exchange/data_dark", content.dark, content) && writeEnergies(file, content)
         && H5Fflush(file, H5F_SCOPE_GLOBAL) >= 0;
@@ -109,8 +97,7 @@ bool writeExchangeFile(const QString& path, const ExchangeContent& content, QStr
             ok = H5Fget_file_image(file, image.data(), size_t(size)) == size;
         }
     }
-    if (file >= 0)
-        H5Fclose(file);
+    file.reset();
     H5Eclear2(H5E_DEFAULT);
     QSaveFile out(path);
     ok = ok && out.open(QIODevice::WriteOnly) && out.write(image) == image.size() && out.commit();
