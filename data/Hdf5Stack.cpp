@@ -6,13 +6,16 @@
 #include <hdf5.h>
 
 #include <cstring>
+#include <type_traits>
 
+#include "Hdf5Handle.h"
 #include "Hdf5Lock.h"
 #include "Parallel.h"
 
 namespace {
 
-static_assert(sizeof(hid_t) == sizeof(int64_t), "identifiers are kept as int64_t");
+static_assert(std::is_same<hid_t, int64_t>::value && std::is_same<herr_t, int>::value,
+              "Hdf5Handle spells the library's types out");
 
 // A chunk is decompressed whole into a buffer of its size.
 constexpr qint64 MaxChunkBytes = qint64(256) << 20;
@@ -48,25 +51,6 @@ QString libraryMessage()
     return text.isEmpty() ? Hdf5Stack::tr("no reason given") : text;
 }
 
-class Id
-{
-public:
-    Id(hid_t v, herr_t (*closer)(hid_t)) : id(v), close(closer) {}
-    ~Id()
-    {
-        if (id >= 0)
-            close(id);
-    }
-    Id(const Id&) = delete;
-    Id& operator=(const Id&) = delete;
-    operator hid_t() const { return id; }
-    bool valid() const { return id >= 0; }
-
-private:
-    hid_t id;
-    herr_t (*close)(hid_t);
-};
-
 hid_t memoryType(SampleKind kind, int bits)
 {
     switch (kind) {
@@ -98,11 +82,8 @@ Hdf5Stack::~Hdf5Stack()
 void Hdf5Stack::close()
 {
     std::lock_guard<std::mutex> guard(hdf5Lock());
-    if (data >= 0)
-        H5Dclose(data);
-    if (file >= 0)
-        H5Fclose(file);
-    data = file = -1;
+    data.reset();
+    file.reset();
     map = nullptr;
     mapped.reset();
     dataShape = Shape();
@@ -138,8 +119,8 @@ bool Hdf5Stack::openLocked(const QString& path, const QString& dataset, QString&
         error = tr("%1 is not an HDF5 file").arg(path);
         return false;
     }
-    file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    if (file < 0) {
+    file = Hdf5Handle(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    if (!file.valid()) {
         error = tr("%1 is not an HDF5 file that can be read (%2)").arg(path, libraryMessage());
         return false;
     }
@@ -149,8 +130,8 @@ bool Hdf5Stack::openLocked(const QString& path, const QString& dataset, QString&
         error = tr("%1 has no dataset %2").arg(path, dataset);
         return false;
     }
-    data = H5Dopen2(file, name.constData(), H5P_DEFAULT);
-    if (data < 0) {
+    data = Hdf5Handle(H5Dopen2(file, name.constData(), H5P_DEFAULT), H5Dclose);
+    if (!data.valid()) {
         error = tr("%1: %2 is not a dataset that can be read (%3)").arg(path, dataset, libraryMessage());
         return false;
     }
@@ -171,7 +152,7 @@ bool Hdf5Stack::openLocked(const QString& path, const QString& dataset, QString&
 // Checks an open dataset of the given rank before anything of it is read.
 bool Hdf5Stack::checked(int64_t dataset, const QString& name, int rank, Shape& shape, QString& error) const
 {
-    const Id space(H5Dget_space(dataset), H5Sclose);
+    const Hdf5Handle space(H5Dget_space(dataset), H5Sclose);
     const int n = space.valid() ? H5Sget_simple_extent_ndims(space) : -1;
     if (n != rank) {
         H5Eclear2(H5E_DEFAULT);
@@ -194,7 +175,7 @@ bool Hdf5Stack::checked(int64_t dataset, const QString& name, int rank, Shape& s
         return false;
     }
 
-    const Id type(H5Dget_type(dataset), H5Tclose);
+    const Hdf5Handle type(H5Dget_type(dataset), H5Tclose);
     const H5T_class_t typeClass = type.valid() ? H5Tget_class(type) : H5T_NO_CLASS;
     const size_t bytes = type.valid() ? H5Tget_size(type) : 0;
     bool known = false;
@@ -206,7 +187,7 @@ bool Hdf5Stack::checked(int64_t dataset, const QString& name, int rank, Shape& s
         shape.kind = SampleKind::Float;
         shape.bits = int(bytes * 8);
         // Only IEEE binary32 and binary64, in either byte order.
-        const Id native(H5Tget_native_type(type, H5T_DIR_ASCEND), H5Tclose);
+        const Hdf5Handle native(H5Tget_native_type(type, H5T_DIR_ASCEND), H5Tclose);
         known = native.valid() && H5Tequal(native, memoryType(shape.kind, shape.bits)) > 0;
     }
     if (!known) {
@@ -226,7 +207,7 @@ bool Hdf5Stack::checked(int64_t dataset, const QString& name, int rank, Shape& s
     }
     const qint64 claimed = values > (qint64(1) << 59) ? (qint64(1) << 62) : values * qint64(bytes);
     const qint64 perFrame = rank == 3 ? qint64(dims[1]) * qint64(dims[2]) * qint64(bytes) : claimed;
-    const Id plist(H5Dget_create_plist(dataset), H5Pclose);
+    const Hdf5Handle plist(H5Dget_create_plist(dataset), H5Pclose);
     const H5D_layout_t layout = plist.valid() ? H5Pget_layout(plist) : H5D_LAYOUT_ERROR;
     const qint64 stored = qint64(H5Dget_storage_size(dataset));
     if (layout == H5D_CONTIGUOUS) {
@@ -316,9 +297,9 @@ bool Hdf5Stack::readSlab(int64_t dataset, const Shape& shape, int index, Detecto
     const hsize_t w = shape.dims[2];
     const hsize_t start[3] = {hsize_t(index), 0, 0};
     const hsize_t count[3] = {1, h, w};
-    const Id fileSpace(H5Dget_space(dataset), H5Sclose);
+    const Hdf5Handle fileSpace(H5Dget_space(dataset), H5Sclose);
     const hsize_t flat = h * w;
-    const Id memorySpace(H5Screate_simple(1, &flat, nullptr), H5Sclose);
+    const Hdf5Handle memorySpace(H5Screate_simple(1, &flat, nullptr), H5Sclose);
     std::vector<unsigned char> raw(size_t(flat) * size_t(shape.bits / 8));
     if (!fileSpace.valid() || !memorySpace.valid()
         || H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) < 0
@@ -337,7 +318,7 @@ bool Hdf5Stack::readSlab(int64_t dataset, const Shape& shape, int index, Detecto
 
 bool Hdf5Stack::readFrame(int index, DetectorFrame& frame, QString& error) const
 {
-    if (data < 0) {
+    if (!data.valid()) {
         error = tr("%1 is not open").arg(fileName);
         return false;
     }
@@ -354,7 +335,7 @@ bool Hdf5Stack::readFrame(int index, DetectorFrame& frame, QString& error) const
 
 bool Hdf5Stack::hasDataset(const QString& dataset) const
 {
-    if (file < 0)
+    if (!file.valid())
         return false;
     std::lock_guard<std::mutex> guard(hdf5Lock());
     quiet();
@@ -364,25 +345,31 @@ bool Hdf5Stack::hasDataset(const QString& dataset) const
     return found;
 }
 
-bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QString& error) const
+Hdf5Handle Hdf5Stack::openDataset(const QString& dataset, QString& error) const
 {
-    if (file < 0) {
+    if (!file.valid()) {
         error = tr("%1 is not open").arg(fileName);
-        return false;
+        return {};
     }
-    std::lock_guard<std::mutex> guard(hdf5Lock());
-    quiet();
     const QByteArray name = dataset.toUtf8();
     if (H5Lexists(file, name.constData(), H5P_DEFAULT) <= 0) {
         H5Eclear2(H5E_DEFAULT);
         error = tr("%1 has no dataset %2").arg(fileName, dataset);
-        return false;
+        return {};
     }
-    const Id set(H5Dopen2(file, name.constData(), H5P_DEFAULT), H5Dclose);
-    if (!set.valid()) {
+    Hdf5Handle set(H5Dopen2(file, name.constData(), H5P_DEFAULT), H5Dclose);
+    if (!set.valid())
         error = tr("%1: %2 is not a dataset that can be read (%3)").arg(fileName, dataset, libraryMessage());
+    return set;
+}
+
+bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QString& error) const
+{
+    std::lock_guard<std::mutex> guard(hdf5Lock());
+    quiet();
+    const Hdf5Handle set = openDataset(dataset, error);
+    if (!set.valid())
         return false;
-    }
     Shape shape;
     if (!checked(set, dataset, 3, shape, error))
         return false;
@@ -444,23 +431,11 @@ bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QStrin
 
 bool Hdf5Stack::readEnergies(const QString& dataset, std::vector<double>& eV, QString& error) const
 {
-    if (file < 0) {
-        error = tr("%1 is not open").arg(fileName);
-        return false;
-    }
     std::lock_guard<std::mutex> guard(hdf5Lock());
     quiet();
-    const QByteArray name = dataset.toUtf8();
-    if (H5Lexists(file, name.constData(), H5P_DEFAULT) <= 0) {
-        H5Eclear2(H5E_DEFAULT);
-        error = tr("%1 has no dataset %2").arg(fileName, dataset);
+    const Hdf5Handle set = openDataset(dataset, error);
+    if (!set.valid())
         return false;
-    }
-    const Id set(H5Dopen2(file, name.constData(), H5P_DEFAULT), H5Dclose);
-    if (!set.valid()) {
-        error = tr("%1: %2 is not a dataset that can be read (%3)").arg(fileName, dataset, libraryMessage());
-        return false;
-    }
     Shape shape;
     if (!checked(set, dataset, 1, shape, error))
         return false;
@@ -470,14 +445,14 @@ bool Hdf5Stack::readEnergies(const QString& dataset, std::vector<double>& eV, QS
     }
     double scale = 1.0;
     if (H5Aexists(set, "units") > 0) {
-        const Id attribute(H5Aopen(set, "units", H5P_DEFAULT), H5Aclose);
-        const Id type(attribute.valid() ? H5Aget_type(attribute) : -1, H5Tclose);
-        const Id space(attribute.valid() ? H5Aget_space(attribute) : -1, H5Sclose);
+        const Hdf5Handle attribute(H5Aopen(set, "units", H5P_DEFAULT), H5Aclose);
+        const Hdf5Handle type(attribute.valid() ? H5Aget_type(attribute) : Hdf5Handle::None, H5Tclose);
+        const Hdf5Handle space(attribute.valid() ? H5Aget_space(attribute) : Hdf5Handle::None, H5Sclose);
         QString units;
         bool read = false;
         if (type.valid() && space.valid() && H5Tget_class(type) == H5T_STRING && H5Sget_simple_extent_npoints(space) == 1) {
             if (H5Tis_variable_str(type) > 0) {
-                const Id memory(H5Tcopy(H5T_C_S1), H5Tclose);
+                const Hdf5Handle memory(H5Tcopy(H5T_C_S1), H5Tclose);
                 H5Tset_size(memory, H5T_VARIABLE);
                 char* text = nullptr;
                 if (H5Aread(attribute, memory, &text) >= 0 && text) {
@@ -490,7 +465,7 @@ bool Hdf5Stack::readEnergies(const QString& dataset, std::vector<double>& eV, QS
                 const size_t size = H5Tget_size(type);
                 if (size > 0 && size <= size_t(MaxUnitsLength)) {
                     QByteArray text(int(size), '\0');
-                    const Id memory(H5Tcopy(H5T_C_S1), H5Tclose);
+                    const Hdf5Handle memory(H5Tcopy(H5T_C_S1), H5Tclose);
                     H5Tset_size(memory, size);
                     if (H5Aread(attribute, memory, text.data()) >= 0) {
                         units = QString::fromUtf8(text.constData(), int(qstrnlen(text.constData(), uint(size))));

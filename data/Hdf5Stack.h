@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DetectorFrame.h"
+#include "Hdf5Handle.h"
 
 // Frames of an HDF5 file as full-field microscopes write them: a dataset
 // [frame, y, x] (by default /exchange/data), flat and dark fields
@@ -66,6 +67,9 @@ public:
 
 private:
     bool openLocked(const QString& path, const QString& dataset, QString& error);
+    // The named dataset of the open file, or an invalid handle and why;
+    // with the library's lock held.
+    Hdf5Handle openDataset(const QString& dataset, QString& error) const;
     bool checked(int64_t dataset, const QString& name, int rank, Shape& shape, QString& error) const;
     bool readSlab(int64_t dataset, const Shape& shape, int index, DetectorFrame& frame, QString& error) const;
     const unsigned char* plainFrame(const Shape& shape, int index) const;
@@ -74,8 +78,8 @@ private:
     qint64 fileBytes = 0;
     std::unique_ptr<QFile> mapped;
     const unsigned char* map = nullptr;
-    int64_t file = -1;
-    int64_t data = -1;
+    Hdf5Handle file;
+    Hdf5Handle data;
     Shape dataShape;
     int frames = 0;
     int frameWidth = 0;
