@@ -14,7 +14,6 @@
 struct TiffStack::Messages
 {
     QString firstError;
-    QStringList warnings;
 };
 
 namespace {
@@ -28,9 +27,6 @@ constexpr qint64 MaxExpansion = 4096;
 constexpr qint64 LeastAllocationLimit = qint64(64) << 20;
 // Values per thread at the least when a frame is widened to doubles.
 constexpr qint64 LeastValuesEach = qint64(1) << 18;
-// Warnings of a damaged file can come per strip; the first few say enough.
-constexpr int MaxWarnings = 20;
-
 QString formatted(const char* module, const char* fmt, va_list ap)
 {
     char text[512];
@@ -49,11 +45,10 @@ int onError(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
     return 1;  // handled: the library's default handler would print it
 }
 
-int onWarning(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
+// What libtiff warns of (unknown tags, odd but readable layouts) changes
+// nothing that is read, and no one is shown it.
+int onWarning(TIFF*, void*, const char*, const char*, va_list)
 {
-    auto* messages = static_cast<TiffStack::Messages*>(user);
-    if (messages->warnings.size() < MaxWarnings)
-        messages->warnings << formatted(module, fmt, ap);
     return 1;
 }
 
@@ -152,11 +147,6 @@ void TiffStack::close()
     source = Source();
     frames = frameWidth = frameHeight = sampleBits = 0;
     sampleKind = SampleKind::Unsigned;
-}
-
-QStringList TiffStack::warnings() const
-{
-    return messages->warnings;
 }
 
 bool TiffStack::open(const QString& path, QString& error)

@@ -18,7 +18,7 @@ struct tiff;
 // tags (same size and samples throughout, pixel data the file can hold);
 // a frame's pixels are read only when asked for, so memory follows the
 // frames used. libtiff's own errors and warnings never reach stderr: the
-// first error ends up in the message, warnings in warnings().
+// first error ends up in the message, warnings are dropped.
 class TiffStack
 {
     Q_DECLARE_TR_FUNCTIONS(TiffStack)
@@ -39,7 +39,6 @@ public:
     int height() const { return frameHeight; }
     SampleKind kind() const { return sampleKind; }
     int bits() const { return sampleBits; }
-    QStringList warnings() const;
 
     // Frame index counts from 0, in file order.
     bool readFrame(int index, DetectorFrame& frame, QString& error);
