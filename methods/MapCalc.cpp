@@ -2,6 +2,7 @@
 
 #include "CalcChecks.h"
 #include "CalcInput.h"
+#include "FormChoice.h"
 #include "MapForms.h"
 #include "MapPixelLoop.h"
 #include "MapTally.h"
@@ -46,16 +47,6 @@ void MapForms::finish(Hists& hists)
 
 } // namespace MapCalcDetail
 
-namespace {
-
-QString notNumberMessage(int n, int needed)
-{
-    return QCoreApplication::translate("FourPs", "Number of selected data sets %1 is not %2.")
-        .arg(n).arg(needed);
-}
-
-} // namespace
-
 using namespace MapCalcDetail;
 
 namespace Methods {
@@ -93,14 +84,8 @@ MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult&
     CalcForm form = CalcForm::NonEquiv;
     const bool vic = o.nonEquiv && !o.bgLinear;
     if (!o.nonEquiv) {
-        if (n == 3)
-            form = CalcForm::ThreePoints;
-        else if (n == 4)
-            form = o.exactForm ? CalcForm::Exact : CalcForm::LeastSquare;
-        else if (n > 4 && o.leastSquareForm)
-            form = CalcForm::LeastSquare;
-        else
-            return refusedRun(notNumberMessage(n, 4));
+        if (!Methods::equivalentForm(n, o.exactForm, o.leastSquareForm, form))
+            return refusedRun(Methods::notNumberRefusal(n, 4));
     } else {
         const int need = refs.fitted.size() + 2 + (vic ? 1 : 0);
         if (n < need)

@@ -3,6 +3,7 @@
 #include "AMutE.h"
 #include "CalcChecks.h"
 #include "CalcInput.h"
+#include "FormChoice.h"
 #include "FourPoints.h"
 #include "FourPointsTable.h"
 #include "MapKind.h"
@@ -199,11 +200,6 @@ TargetResult nonEquiv(const CalcInput& in, bool vic)
     return r;
 }
 
-QString notNumberMessage(int n, int needed)
-{
-    return QCoreApplication::translate("FourPs", "Number of selected data sets %1 is not %2.")
-        .arg(n).arg(needed);
-}
 
 } // namespace
 
@@ -232,18 +228,12 @@ TargetResult calcTarget(const CalcInput& in)
     CalcForm form = CalcForm::NonEquiv;
     const bool vic = o.nonEquiv && !o.bgLinear;
     if (!o.nonEquiv) {
-        if (n == 3)
-            form = CalcForm::ThreePoints;
-        else if (n == 4)
-            form = o.exactForm ? CalcForm::Exact : CalcForm::LeastSquare;
-        else if (n > 4 && o.leastSquareForm)
-            form = CalcForm::LeastSquare;
-        else
-            return refused(notNumberMessage(n, 4));
+        if (!Methods::equivalentForm(n, o.exactForm, o.leastSquareForm, form))
+            return refused(Methods::notNumberRefusal(n, 4));
     } else if (!vic && n <= 3) {
-        return refused(notNumberMessage(n, 4));
+        return refused(Methods::notNumberRefusal(n, 4));
     } else if (vic && n <= 4) {
-        return refused(notNumberMessage(n, 5));
+        return refused(Methods::notNumberRefusal(n, 5));
     }
 
     const Methods::CheckOutcome check = Methods::checkTargetInput(in, form, vic);
