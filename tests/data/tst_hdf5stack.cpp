@@ -2,38 +2,13 @@
 
 #include <hdf5.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-
+#include "FrameFixtures.h"
 #include "Hdf5Stack.h"
 #include "Hdf5Writer.h"
 
 Q_DECLARE_METATYPE(SampleKind)
 
 namespace {
-
-DetectorFrame pattern(int w, int h, SampleKind kind, int bits, int page)
-{
-    DetectorFrame f;
-    f.width = w;
-    f.height = h;
-    f.kind = kind;
-    f.bits = bits;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int k = x * 7 + y * 131 + page * 1009;
-            double v = 0;
-            if (kind == SampleKind::Float)
-                v = bits == 32 ? double(float(k * 0.37 - 50.0)) : k * 0.37e-3 - 1e-7 * y;
-            else if (kind == SampleKind::Unsigned)
-                v = bits == 8 ? k % 256 : bits == 16 ? 40000 + k % 25000 : 4000000000.0 + k;
-            else
-                v = bits == 8 ? k % 256 - 128 : bits == 16 ? k % 60000 - 30000 : -2000000000.0 + k * 3.0;
-            f.samples.push_back(v);
-        }
-    return f;
-}
 
 ExchangeContent dataset(SampleKind kind, int bits)
 {
@@ -77,30 +52,6 @@ void unwritten(hid_t file, hid_t links, const char* name, std::vector<hsize_t> d
     H5Dclose(H5Dcreate2(file, name, type, space, links, create, H5P_DEFAULT));
     H5Pclose(create);
     H5Sclose(space);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-template <class F>
-QByteArray stderrOf(F run)
-{
-    std::fflush(stderr);
-    char name[] = "/tmp/tst_hdf5stack_stderr_XXXXXX";
-    const int capture = mkstemp(name);
-    const int saved = dup(2);
-    dup2(capture, 2);
-    run();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    close(capture);
-    const QByteArray text = fileBytes(QString::fromLocal8Bit(name));
-    std::remove(name);
-    return text;
 }
 
 }  // namespace

@@ -2,46 +2,13 @@
 
 #include <tiffio.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-
+#include "FrameFixtures.h"
 #include "TiffStack.h"
 #include "TiffWriter.h"
 
 Q_DECLARE_METATYPE(SampleKind)
 
 namespace {
-
-// Values that use the whole range of the type (high bits, negatives,
-// fractions), so that a wrong width, sign or byte order shows.
-DetectorFrame pattern(int w, int h, SampleKind kind, int bits, int page)
-{
-    DetectorFrame f;
-    f.width = w;
-    f.height = h;
-    f.kind = kind;
-    f.bits = bits;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int k = x * 7 + y * 131 + page * 1009;
-            double v = 0;
-            if (kind == SampleKind::Float)
-                v = bits == 32 ? double(float(k * 0.37 - 50.0)) : k * 0.37e-3 - 1e-7 * y;
-            else if (kind == SampleKind::Unsigned)
-                v = bits == 8 ? k % 256 : bits == 16 ? 40000 + k % 25000 : 4000000000.0 + k;
-            else
-                v = bits == 8 ? k % 256 - 128 : bits == 16 ? k % 60000 - 30000 : -2000000000.0 + k * 3.0;
-            f.samples.push_back(v);
-        }
-    return f;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {
@@ -82,25 +49,6 @@ QByteArray withTag(QByteArray bytes, uint16_t tag, uint32_t value)
             qToLittleEndian(quint32(value), bytes.data() + entry + 8);
     }
     return bytes;
-}
-
-// Everything written to stderr while it runs.
-template <class F>
-QByteArray stderrOf(F run)
-{
-    std::fflush(stderr);
-    char name[] = "/tmp/tst_tiffstack_stderr_XXXXXX";
-    const int capture = mkstemp(name);
-    const int saved = dup(2);
-    dup2(capture, 2);
-    run();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    close(capture);
-    const QByteArray text = fileBytes(QString::fromLocal8Bit(name));
-    std::remove(name);
-    return text;
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "DetectorFrame.h"
+
+// Values that use the whole range of the type (high bits, negatives,
+// fractions), so that a wrong width, sign or byte order shows; page
+// shifts them so that frames of a stack differ.
+DetectorFrame pattern(int w, int h, SampleKind kind, int bits, int page);
+
+QByteArray fileBytes(const QString& path);
+
+// Everything written to stderr while run runs: the file libraries print
+// there unless told not to.
+template <class F>
+QByteArray stderrOf(F run)
+{
+    std::fflush(stderr);
+    char name[] = "/tmp/ostra_stderr_XXXXXX";
+    const int capture = mkstemp(name);
+    const int saved = dup(2);
+    dup2(capture, 2);
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(capture);
+    const QByteArray text = fileBytes(QString::fromLocal8Bit(name));
+    std::remove(name);
+    return text;
+}
