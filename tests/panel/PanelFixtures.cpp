@@ -1,15 +1,20 @@
 #include "PanelFixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLayoutItem>
 #include <QLineEdit>
+#include <QLoggingCategory>
+#include <QTest>
 #include <QTextEdit>
 
 #include <cmath>
 
 #include "AFileSelect.h"
+#include "ARefFile.h"
+#include "AXafsFileSelect.h"
 #include "FourPs.h"
 
 namespace PanelFixtures {
@@ -143,6 +148,35 @@ QStringList logLines(const FourPs& panel)
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+bool writeSample(const QString& dir)
+{
+    const QDir d(dir);
+    if (!writeRef1(d.filePath("ref1.dat")) || !writeRef2(d.filePath("ref2.dat"))
+        || !writeTarget(d.filePath("target.dat")))
+        return false;
+    const double energies[] = {8313, 8381, 8390, 8404.5};
+    for (int r = 0; r < 4; ++r)
+        if (!writeImage(d.filePath(QStringLiteral("img%1.dat").arg(r + 1)), energies[r]))
+            return false;
+    return true;
+}
+
+void loadSample(FourPs& panel, const QString& dir)
+{
+    const QDir d(dir);
+    // The traces expected below are off unless asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
+    panel.referenceRows()[0]->findChild<QLineEdit*>("Valence")->setText("2");
+    panel.referenceRows()[1]->findChild<QLineEdit*>("Valence")->setText("3");
+    choose(panel.spectrumSelectors()[0], d.filePath("ref1.dat"));
+    choose(panel.spectrumSelectors()[1], d.filePath("ref2.dat"));
+    choose(panel.spectrumSelectors()[4], d.filePath("target.dat"));
+    for (int r = 0; r < 4; ++r)
+        QTest::ignoreMessage(QtDebugMsg, "size 2 2");
+    chooseMany(panel.mapFilesSelector(),
+               {d.filePath("img1.dat"), d.filePath("img2.dat"), d.filePath("img3.dat"), d.filePath("img4.dat")});
 }
 
 } // namespace PanelFixtures

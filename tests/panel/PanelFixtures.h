@@ -53,6 +53,14 @@ QLineEdit* energyField(const FourPs& panel, int r);
 // Column 5 + k: the mu of reference k (0..3); k = 4: the target.
 QLineEdit* muField(const FourPs& panel, int r, int k);
 
+// The sample a run calculates on, in folder dir: ref1.dat, ref2.dat,
+// target.dat and img1.dat to img4.dat at the panel's default energies.
+bool writeSample(const QString& dir);
+// References at valence 2 and 3, the target and the images of rows 1 to 4,
+// all from writeSample's folder, loaded through the panel's own selectors.
+// The readers' size traces are turned on and expected.
+void loadSample(FourPs& panel, const QString& dir);
+
 // The message log, one entry per line.
 QStringList logLines(const FourPs& panel);
 

@@ -141,27 +141,12 @@ private:
 void TestPanelRun::initTestCase()
 {
     QVERIFY(dir.isValid());
-    QVERIFY(writeRef1(path("ref1.dat")));
-    QVERIFY(writeRef2(path("ref2.dat")));
-    QVERIFY(writeTarget(path("target.dat")));
-    const double energies[] = {8313, 8381, 8390, 8404.5};
-    for (int r = 0; r < 4; ++r)
-        QVERIFY(writeImage(path(QStringLiteral("img%1.dat").arg(r + 1)), energies[r]));
+    QVERIFY(writeSample(dir.path()));
 }
 
 void TestPanelRun::loadSample(FourPs& panel)
 {
-    // The traces asserted below are off unless asked for.
-    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
-    panel.referenceRows()[0]->findChild<QLineEdit*>("Valence")->setText("2");
-    panel.referenceRows()[1]->findChild<QLineEdit*>("Valence")->setText("3");
-    choose(panel.spectrumSelectors()[0], path("ref1.dat"));
-    choose(panel.spectrumSelectors()[1], path("ref2.dat"));
-    choose(panel.spectrumSelectors()[4], path("target.dat"));
-    for (int r = 0; r < 4; ++r)
-        QTest::ignoreMessage(QtDebugMsg, "size 2 2");
-    chooseMany(panel.mapFilesSelector(),
-               {path("img1.dat"), path("img2.dat"), path("img3.dat"), path("img4.dat")});
+    PanelFixtures::loadSample(panel, dir.path());
     for (int r = 0; r < 4; ++r)
         QVERIFY(panel.energyPointRows()[r]->loaded);
 }
