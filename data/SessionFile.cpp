@@ -56,6 +56,19 @@ public:
         out = v.toBool();
     }
 
+    // A whole number from `least` on.
+    void whole(const QJsonObject& o, const QString& key, const QString& where, int least, std::optional<int>& out)
+    {
+        const QJsonValue v = o.value(key);
+        if (failed() || v.isUndefined())
+            return;
+        const double d = v.toDouble(-1.0);
+        // The range first: converting a number beyond int is undefined.
+        if (!v.isDouble() || d < least || d > 1e9 || d != static_cast<int>(d))
+            return fail(SessionFile::tr("%1 is not a whole number from %2 on").arg(name(where, key)).arg(least));
+        out = static_cast<int>(d);
+    }
+
     // An array of objects, at most `rows` of them.
     QJsonArray rows(const QJsonObject& o, const char* key, int most)
     {
@@ -141,8 +154,14 @@ QStringList SessionFile::inputFiles() const
         for (const QString& f : *displayOnly)
             add(f);
     }
-    for (const EnergyPoint& p : energyPoints)
+    for (const EnergyPoint& p : energyPoints) {
         add(p.image);
+        add(p.energies);
+        add(p.flat);
+        add(p.dark);
+    }
+    add(flat);
+    add(dark);
     return files;
 }
 
@@ -170,7 +189,7 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
         return false;
     }
     const double v = versionValue.toDouble();
-    if (v != version) {
+    if (v != 1 && v != version) {
         error = v > version ? tr("it is a session of version %1; this program reads version %2")
                                   .arg(v).arg(version)
                             : tr("\"%1\" is %2, not a session version").arg(keyVersion).arg(v);
@@ -226,6 +245,12 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
         rd.flag(o, QStringLiteral("lcf"), where, p.lcf);
         rd.text(o, QStringLiteral("energy"), where, p.energy);
         rd.path(o, QStringLiteral("image"), where, p.image);
+        rd.whole(o, QStringLiteral("frame"), where, 0, p.frame);
+        rd.text(o, QStringLiteral("dataset"), where, p.dataset);
+        rd.text(o, QStringLiteral("energyDataset"), where, p.energyDataset);
+        rd.path(o, QStringLiteral("energies"), where, p.energies);
+        rd.path(o, QStringLiteral("flat"), where, p.flat);
+        rd.path(o, QStringLiteral("dark"), where, p.dark);
         s.energyPoints << p;
     }
 
@@ -257,6 +282,14 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
                 into.insert(it.key(), *f);
         }
     }
+
+    const QString top = QStringLiteral("session");
+    rd.path(root, QStringLiteral("flat"), top, s.flat);
+    rd.path(root, QStringLiteral("dark"), top, s.dark);
+    rd.whole(root, QStringLiteral("binning"), top, 1, s.binning);
+    if (!rd.failed() && s.binning && *s.binning != 1 && *s.binning != 2 && *s.binning != 4 && *s.binning != 8)
+        rd.fail(tr("binning is %1, not 1, 2, 4 or 8").arg(*s.binning));
+    rd.flag(root, QStringLiteral("align"), top, s.align);
 
     const QJsonValue output = root.value(QLatin1String("output"));
     if (!rd.failed() && !output.isUndefined()) {
@@ -299,11 +332,24 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
         disp.append(storedPath(f, baseDir));
     QJsonArray points;
     for (const EnergyPoint& p : energyPoints) {
-        points.append(QJsonObject{{"use", p.use.value_or(false)},
-                                  {"vpoint", p.vpoint.value_or(false)},
-                                  {"lcf", p.lcf.value_or(false)},
-                                  {"energy", p.energy.value_or(QString())},
-                                  {"image", stored(p.image)}});
+        QJsonObject o{{"use", p.use.value_or(false)},
+                      {"vpoint", p.vpoint.value_or(false)},
+                      {"lcf", p.lcf.value_or(false)},
+                      {"energy", p.energy.value_or(QString())},
+                      {"image", stored(p.image)}};
+        if (p.frame)
+            o.insert(QStringLiteral("frame"), *p.frame);
+        if (p.dataset)
+            o.insert(QStringLiteral("dataset"), *p.dataset);
+        if (p.energyDataset)
+            o.insert(QStringLiteral("energyDataset"), *p.energyDataset);
+        if (p.energies)
+            o.insert(QStringLiteral("energies"), stored(p.energies));
+        if (p.flat)
+            o.insert(QStringLiteral("flat"), stored(p.flat));
+        if (p.dark)
+            o.insert(QStringLiteral("dark"), stored(p.dark));
+        points.append(o);
     }
     QJsonObject fieldObject;
     for (auto it = fields.begin(); it != fields.end(); ++it)
@@ -315,7 +361,7 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
     for (auto it = windows.begin(); it != windows.end(); ++it)
         windowObject.insert(it.key(), it.value());
 
-    QJsonObject root{{keyVersion, version},
+    QJsonObject root{{keyVersion, versionNeeded()},
                      {"references", refs},
                      {"target", QJsonObject{{"file", stored(target.file)},
                                             {"dE", target.dE.value_or(QString())}}},
@@ -329,7 +375,26 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
         root.insert(QStringLiteral("showMap"), *showMap);
     if (program)
         root.insert(QStringLiteral("program"), *program);
+    if (flat)
+        root.insert(QStringLiteral("flat"), stored(flat));
+    if (dark)
+        root.insert(QStringLiteral("dark"), stored(dark));
+    if (binning)
+        root.insert(QStringLiteral("binning"), *binning);
+    if (align)
+        root.insert(QStringLiteral("align"), *align);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+int SessionFile::versionNeeded() const
+{
+    if (flat || dark || binning || align)
+        return 2;
+    for (const EnergyPoint& p : energyPoints) {
+        if (p.frame || p.dataset || p.energyDataset || p.energies || p.flat || p.dark)
+            return 2;
+    }
+    return 1;
 }
 
 bool SessionFile::read(const QString& path, SessionFile& out, QString& error)

@@ -22,7 +22,10 @@ class SessionFile
     Q_DECLARE_TR_FUNCTIONS(SessionFile)
 
 public:
-    static constexpr int version = 1;
+    // The newest version this program reads and writes; a session that uses
+    // none of the detector keys is written as version 1, which older
+    // programs read too.
+    static constexpr int version = 2;
     // The panel's rows; a session with more entries does not describe this panel.
     static constexpr int referenceRows = 4;
     static constexpr int energyPointRows = 8;
@@ -49,6 +52,14 @@ public:
         std::optional<bool> lcf;
         std::optional<QString> energy;
         std::optional<QString> image;
+        // Detector frames: which frame of the image file, and what turns its
+        // counts into absorbance.
+        std::optional<int> frame;                  // from 0
+        std::optional<QString> dataset;            // HDF5
+        std::optional<QString> energyDataset;      // HDF5
+        std::optional<QString> energies;           // a TIFF stack's energy list
+        std::optional<QString> flat;               // TIFF flat field file
+        std::optional<QString> dark;               // TIFF dark field file
     };
 
     QVector<Reference> references;      // at most referenceRows, row order
@@ -63,6 +74,13 @@ public:
     // The program and version that wrote a session beside its result; a
     // session the user saves has none.
     std::optional<QString> program;
+    std::optional<QString> flat;        // for every TIFF row without its own
+    std::optional<QString> dark;
+    std::optional<int> binning;         // 1, 2, 4 or 8
+    std::optional<bool> align;
+
+    // 2 when any detector key is used, else 1.
+    int versionNeeded() const;
 
     // Every spectrum and image file the session names, in the order they
     // would be loaded; empty names are not files.

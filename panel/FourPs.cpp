@@ -214,7 +214,9 @@ void FourPs::setUpEnergyRows()
         auto* row = new AEPoint;
         connect(row, &AEPoint::newDir, this, &FourPs::receiveNewDir);
         connect(row, &AEPoint::newEnergy, this, &FourPs::receiveNewEnergy);
+        connect(row, &AEPoint::changedCB, this, &FourPs::frameRowsChosen);
         connect(row, &AEPoint::changedCB, this, &FourPs::calcBoth);
+        connect(row, &AEPoint::detectorFileChosen, this, &FourPs::receiveDetectorFile);
         row->UseCB->setChecked(j <= 4);
         energyPoints.append(row);
     }
@@ -267,6 +269,8 @@ void FourPs::setUpConditions()
 {
     dispCalcConditions(DispCondsB->isChecked());
     connect(DispCondsB, &QCheckBox::toggled, this, &FourPs::dispCalcConditions);
+    connect(Binning, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &FourPs::frameSettingsChanged);
+    connect(AlignFrames, &QCheckBox::toggled, this, &FourPs::frameSettingsChanged);
     connect(displays->disp(Displays::Muts), &DispABase::mPressed, this, &FourPs::mPressedInAllMut);
     // The four-points options are shown for reference but are not the user's
     // to change.

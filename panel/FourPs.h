@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include "AMutE.h"
 #include "CColors.h"
 #include "CalcField.h"
+#include "FrameSource.h"
 #include "Displays.h"
 #include "LcfResult.h"
 #include "LcfVs4psPoint.h"
@@ -36,6 +38,7 @@ class MouseC;
 class QButtonGroup;
 class QLineEdit;
 class QStylePainter;
+struct StackContents;
 struct CalcInput;
 struct MapHistogramRanges;
 
@@ -134,6 +137,17 @@ public:
         FourPs& panel;
         const AtEnd atEnd;
     };
+    // ---- detector frames (FourPsFrames.cpp) ----
+    // Reads the frames of every row that holds one, and of the rows given
+    // new sources, with the binning chosen; aligns the used rows' frames when
+    // "Align Frames" is on. A row whose frame cannot be read keeps what it
+    // had, with a line in the log. Gives back the rows newly taken.
+    QVector<int> readFrameRows(const QMap<int, FrameSource>& fresh = {});
+    int frameBinning() const;
+    void setFrameBinning(int n);
+    // Flat and dark field files for TIFF rows that name none of their own.
+    QString sessionFlat;
+    QString sessionDark;
 
 public slots:
     void noticedNewEdge(double e);
@@ -174,7 +188,18 @@ public slots:
     void mPressedInAllMut(MouseC* m);
     void dClickedInMap(MouseC* m);
 
+private slots:
+    void receiveDetectorFile(QString path);
+    void frameSettingsChanged();
+    void frameRowsChosen();
+
 private:
+    // ---- detector frames (FourPsFrames.cpp) ----
+    void fillRowsFromStack(const FrameSource& base, const StackContents& stack);
+    // The reference row of the alignment, or -1; and what it was last done for.
+    int alignmentReference() const;
+    QString alignmentKey() const;
+    QString alignedFor;
     // ---- construction (FourPs.cpp), in the order the constructor runs ----
     void setUpReferenceRows();
     void setUpFileSelectors();

@@ -17,6 +17,9 @@
 #include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
+#include "EnergyList.h"
+#include "FrameImage.h"
+#include "Hdf5Stack.h"
 #include "HistogramRanges.h"
 #include "RefRow.h"
 
@@ -68,6 +71,9 @@ QVector<QAbstractButton*> PanelSession::formButtons(const FourPs& panel)
             continue;
         if (b->objectName().isEmpty() || rowButtons.contains(b) || insideRowOrSelector(b, &panel))
             continue;
+        // Kept under a key of its own, with the binning.
+        if (b->objectName() == QLatin1String("AlignFrames"))
+            continue;
         buttons << b;
     }
     return buttons;
@@ -117,6 +123,21 @@ SessionFile PanelSession::capture(const FourPs& panel)
         p.lcf = row->LCFCB->isChecked();
         p.energy = row->Energy->text();
         p.image = row->imageFile();
+        const FrameSource& frame = row->frameSource();
+        if (frame.isSet()) {
+            p.frame = frame.frame;
+            if (frame.hdf5) {
+                p.dataset = frame.dataset;
+                p.energyDataset = frame.energyDataset;
+            } else {
+                if (!frame.energies.isEmpty())
+                    p.energies = frame.energies;
+                if (!frame.flat.isEmpty() && frame.flat != panel.sessionFlat)
+                    p.flat = frame.flat;
+                if (!frame.dark.isEmpty() && frame.dark != panel.sessionDark)
+                    p.dark = frame.dark;
+            }
+        }
         s.energyPoints << p;
         if (row->ShowMapB->isChecked() && !s.showMap)
             s.showMap = k + 1;
@@ -129,6 +150,16 @@ SessionFile PanelSession::capture(const FourPs& panel)
         s.checks.insert(b->objectName(), b->isChecked());
     if (const AFileSelect* out = child<AFileSelect>(panel, "SaveFSelect"))
         s.output = out->fileNameText();
+    if (!panel.sessionFlat.isEmpty())
+        s.flat = panel.sessionFlat;
+    if (!panel.sessionDark.isEmpty())
+        s.dark = panel.sessionDark;
+    if (panel.frameBinning() != 1)
+        s.binning = panel.frameBinning();
+    if (const QCheckBox* align = child<QCheckBox>(panel, "AlignFrames")) {
+        if (align->isChecked())
+            s.align = true;
+    }
     if (panel.displayWindow())
         s.windows.insert(QStringLiteral("graphs"), panel.displayWindow()->isVisible());
     if (panel.resultMapWindow())
@@ -200,6 +231,20 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
         row->LCFCB->setChecked(false);
     }
 
+    // How frames are read, before any is: every frame is read once as the
+    // session says.
+    panel.sessionFlat = s.flat.value_or(QString());
+    panel.sessionDark = s.dark.value_or(QString());
+    QCheckBox* align = child<QCheckBox>(panel, "AlignFrames");
+    if (QComboBox* binning = child<QComboBox>(panel, "Binning"); binning && s.binning) {
+        const QSignalBlocker quiet(binning);
+        panel.setFrameBinning(*s.binning);
+    }
+    if (align && s.align) {
+        const QSignalBlocker quiet(align);
+        align->setChecked(*s.align);
+    }
+
     // (1) The energy shifts, so that every spectrum is read with its own.
     for (int k = 0; k < selectors.size(); ++k) {
         const std::optional<QString> dE =
@@ -252,10 +297,26 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
         images += image && !image->isEmpty();
     }
     const BusyWork::Steps steps(images);  // one progress bar for them all
+    QMap<int, FrameSource> frames;
     for (int k = 0; k < rows.size(); ++k) {
-        const std::optional<QString> image = rowEntry(k).image;
-        if (image && !image->isEmpty())
-            rows[k]->FileSelect->newFile(*image);
+        const SessionFile::EnergyPoint p = rowEntry(k);
+        if (!p.image || p.image->isEmpty())
+            continue;
+        const DetectorFile::Kind kind = DetectorFile::kindOf(*p.image);
+        if (kind == DetectorFile::Kind::None)
+            rows[k]->FileSelect->newFile(*p.image);
+        else
+            frames.insert(k, frameSource(s, k, kind == DetectorFile::Kind::Hdf5));
+    }
+    // Unaligned for now: the rows in use and the V point come with the switches.
+    if (!frames.isEmpty()) {
+        const QSignalBlocker quiet(align);
+        const bool aligning = align && align->isChecked();
+        if (align)
+            align->setChecked(false);
+        panel.readFrameRows(frames);
+        if (align)
+            align->setChecked(aligning);
     }
 
     // (7) The energies as typed, which fill each row's mu cells.
@@ -297,10 +358,43 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     }
     if (s.output)
         setOutput(panel, *s.output);
+    if (!frames.isEmpty() && align && align->isChecked())
+        panel.readFrameRows();
 
     // The intermediate fits above are not the user's: the comparison graph
     // starts with the one of the final recalculation.
     panel.clearLCFvs4PS(nullptr);
+}
+
+FrameSource PanelSession::frameSource(const SessionFile& s, int k, bool hdf5)
+{
+    const SessionFile::EnergyPoint p = k < s.energyPoints.size() ? s.energyPoints[k] : SessionFile::EnergyPoint();
+    FrameSource source;
+    source.file = p.image.value_or(QString());
+    source.hdf5 = hdf5;
+    if (hdf5) {
+        source.dataset = p.dataset.value_or(Hdf5Stack::defaultData());
+        source.energyDataset = p.energyDataset.value_or(Hdf5Stack::defaultEnergy());
+    } else {
+        source.energies = p.energies.value_or(QString());
+        source.flat = p.flat.value_or(s.flat.value_or(QString()));
+        source.dark = p.dark.value_or(s.dark.value_or(QString()));
+    }
+    if (p.frame) {
+        source.frame = *p.frame;
+        return source;
+    }
+    // No frame named: the one nearest the row's energy, else the row's place.
+    source.frame = k;
+    StackContents stack;
+    QString error;
+    const double e = p.energy.value_or(QString()).toDouble();
+    if (e > 0 && FrameImage::contents(source, stack, error) && !stack.energies.empty()) {
+        const std::vector<EnergyList::Match> m = EnergyList::nearestFrames({e}, stack.energies);
+        if (!m.empty() && m.front().frame >= 0)
+            source.frame = m.front().frame;
+    }
+    return source;
 }
 
 void PanelSession::setOutput(FourPs& panel, const QString& path)

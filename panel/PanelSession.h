@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "FrameSource.h"
 #include "SessionFile.h"
 
 class FourPs;
@@ -68,6 +69,9 @@ public:
     static QVector<QPair<QString, QString>> fieldValues(const FourPs& panel);
 
 private:
+    // Row k's frame as the session names it, with the session's own flat
+    // and dark fields where the row names none.
+    static FrameSource frameSource(const SessionFile& s, int k, bool hdf5);
     // The check boxes and radio buttons of the panel form itself.
     static QVector<QAbstractButton*> formButtons(const FourPs& panel);
 };

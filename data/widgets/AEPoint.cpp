@@ -62,7 +62,24 @@ void AEPoint::take(A2DData& image, const QString& path)
     static_cast<A2DData&>(*this) = std::move(image);
     imageSource = QFileInfo(path).absoluteFilePath();
     shownSource = path;
+    source = FrameSource();
     loaded = true;
+}
+
+void AEPoint::takeFrame(A2DData& image, const FrameSource& from)
+{
+    static_cast<A2DData&>(*this) = std::move(image);
+    imageSource = from.file;
+    shownSource = from.file;
+    source = from;
+    loaded = true;
+    FileSelect->showFileName(from.file);
+    emit newData();
+}
+
+void AEPoint::keepShownFile()
+{
+    FileSelect->showFileName(shownSource);
 }
 
 void AEPoint::refuse(const QString& path, const QString& reason)
@@ -77,6 +94,7 @@ void AEPoint::dropImage()
     static_cast<A2DData&>(*this) = A2DData();
     imageSource.clear();
     shownSource.clear();
+    source = FrameSource();
     loaded = false;
     emit newData();
 }
@@ -88,6 +106,10 @@ void AEPoint::loadData(QString path)
     // shows, what it computes with and what a session saves stay one file.
     if (path.isEmpty()) {
         dropImage();
+        return;
+    }
+    if (DetectorFile::kindOf(path) != DetectorFile::Kind::None) {
+        emit detectorFileChosen(path);
         return;
     }
     if (TDData0::isTDData0File(path)) {

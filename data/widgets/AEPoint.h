@@ -4,6 +4,7 @@
 #include <QList>
 
 #include "A2DData.h"
+#include "FrameSource.h"
 #include "ui_AEPoint.h"
 
 class FourPs;
@@ -37,6 +38,16 @@ public:
     // A choice of file is being read; what the row announces meanwhile (the
     // energies of ENERGY lines) is followed by newData.
     bool isReading() const { return reading; }
+    // Where the image came from when it is a detector frame; unset for text
+    // and 2dData images.
+    const FrameSource& frameSource() const { return source; }
+
+    // Takes a frame the panel read for this row, as a file chosen here would
+    // be taken: the selector names the file, newData follows.
+    void takeFrame(A2DData& image, const FrameSource& from);
+    // A file chosen here was not taken: the selector names again the one
+    // the row holds.
+    void keepShownFile();
 
 signals:
     void newDir(QString dir);
@@ -45,6 +56,9 @@ signals:
     void changedCB();
     // The file chosen was not taken: the row keeps the image it had.
     void imageRefused(const QString& path, const QString& reason);
+    // A TIFF or HDF5 file was chosen: the panel reads it, since one stack
+    // may fill several rows.
+    void detectorFileChosen(QString path);
 
 public slots:
     void loadData(QString path);
@@ -59,4 +73,5 @@ private:
     QString imageSource;
     QString shownSource;  // the name as chosen, which the selector shows
     bool reading = false;
+    FrameSource source;
 };

@@ -40,6 +40,37 @@ QString fileName(const LayoutFiles& files, double energy)
     return QLatin1String(files.prefix) + DemoImageFiles::energyText(energy) + QLatin1String(files.suffix);
 }
 
+// demo.ostra for a detector layout: row k takes frame k of a stack, or
+// frame 0 of its own file.
+QStringList repeated(const QString& name, int n)
+{
+    QStringList names;
+    for (int k = 0; k < n; ++k)
+        names << name;
+    return names;
+}
+
+template <class Done>
+bool writeDetectorSession(const DemoOptions& options, const QVector<double>& energies, const QStringList& images,
+                          bool tiff, Done done, QString& error)
+{
+    // With a text layout beside it, demo.ostra is that layout's.
+    if (options.layouts & DemoOptions::textLayouts)
+        return true;
+    DemoSession::Frames frames;
+    const bool stack = images.size() > 1 && images.first() == images.last();
+    for (int k = 0; k < images.size(); ++k)
+        frames.frame << (stack ? k : 0);
+    if (tiff) {
+        frames.flat = "flat.tif";
+        frames.dark = "dark.tif";
+    }
+    if (!DemoSession::write(QDir(options.outDir).filePath("demo.ostra"), energies, images, error, &frames))
+        return false;
+    done("demo.ostra", "session with the detector frames");
+    return true;
+}
+
 // The counts of every energy point with flat and dark fields, in the one
 // detector layout chosen.
 template <class Done>
@@ -67,7 +98,7 @@ bool writeDetectorFiles(const DemoOptions& options, const DemoScene& scene, cons
             return false;
         done("stack.h5", QStringLiteral("HDF5 counts of %1 energy points, %2 flat and %2 dark frames%3")
                              .arg(energies.size()).arg(DemoDetectorFiles::fieldFrames).arg(drift));
-        return true;
+        return writeDetectorSession(options, energies, repeated("stack.h5", energies.size()), false, done, error);
     }
     // A TIFF flat or dark file is one frame: the first of the fields.
     if (!writeTiffStack(dir.filePath("flat.tif"), {flats[0]}, TiffLayout(), error)
@@ -81,15 +112,17 @@ bool writeDetectorFiles(const DemoOptions& options, const DemoScene& scene, cons
             return false;
         done("stack.tif", QStringLiteral("TIFF stack of %1 frames of 32-bit counts%2").arg(energies.size()).arg(drift));
         done("stack.txt", "the stack's energies, one per line");
-        return true;
+        return writeDetectorSession(options, energies, repeated("stack.tif", energies.size()), true, done, error);
     }
+    QStringList names;
     for (int k = 0; k < energies.size(); ++k) {
         const QString name = QStringLiteral("frame_%1.tif").arg(DemoImageFiles::energyText(energies[k]));
         if (!writeTiffStack(dir.filePath(name), {frames[size_t(k)]}, TiffLayout(), error))
             return false;
         done(name, QStringLiteral("TIFF frame of 32-bit counts at %1 eV").arg(DemoImageFiles::energyText(energies[k])));
+        names << name;
     }
-    return true;
+    return writeDetectorSession(options, energies, names, true, done, error);
 }
 
 }  // namespace

@@ -35,21 +35,24 @@ QString number(double v)
 namespace DemoSession {
 
 bool write(const QString& path, const QVector<double>& energies, const QStringList& images,
-           QString& error)
+           QString& error, const Frames* frames)
 {
     const int used = energies.size();
     const int lcfEnd = std::min(lastLcfRow, used - 1);
     QJsonArray rows;
     for (int r = 0; r < tableRows; ++r) {
         const bool use = r < used;
-        rows.append(QJsonObject{{"use", use},
-                                {"vpoint", use && r == vPointRow},
-                                {"lcf", use && (r == 0 || r == lcfEnd)},
-                                {"energy", use ? DemoImageFiles::energyText(energies[r]) : QString()},
-                                {"image", use ? images[r] : QString()}});
+        QJsonObject row{{"use", use},
+                         {"vpoint", use && r == vPointRow},
+                         {"lcf", use && (r == 0 || r == lcfEnd)},
+                         {"energy", use ? DemoImageFiles::energyText(energies[r]) : QString()},
+                         {"image", use ? images[r] : QString()}};
+        if (frames && use)
+            row.insert("frame", frames->frame.value(r));
+        rows.append(row);
     }
-    const QJsonObject session{
-        {"ostraSession", 1},
+    QJsonObject session{
+        {"ostraSession", frames ? 2 : 1},
         {"references", QJsonArray{reference("ref_v2.dat", 2), reference("ref_v3.dat", 3),
                                   reference(QString(), 2), reference(QString(), 3)}},
         {"target", QJsonObject{{"file", "target.dat"}, {"dE", "0"}}},
@@ -61,6 +64,10 @@ bool write(const QString& path, const QVector<double>& energies, const QStringLi
                                {"PostEStartDE", number(DemoReference::sessionPostEdgeDE)}}},
         {"checks", QJsonObject{{"TypeNonEquiv", true}, {"NonEquivBGLinear", true}}},
         {"output", "result.dat"}};
+    if (frames && !frames->flat.isEmpty())
+        session.insert("flat", frames->flat);
+    if (frames && !frames->dark.isEmpty())
+        session.insert("dark", frames->dark);
     const QByteArray json = QJsonDocument(session).toJson(QJsonDocument::Indented);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json) != json.size()) {

@@ -11,7 +11,16 @@
 // linear background. Paths are relative to the session's folder.
 namespace DemoSession {
 
+// Detector layouts name, besides each row's image, the frame in it and the
+// flat and dark field files (empty for HDF5, whose file holds them).
+struct Frames
+{
+    QVector<int> frame;  // one per image
+    QString flat;
+    QString dark;
+};
+
 bool write(const QString& path, const QVector<double>& energies, const QStringList& images,
-           QString& error);
+           QString& error, const Frames* frames = nullptr);
 
 }  // namespace DemoSession

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <vector>
+
+#include "FrameAbsorbance.h"
+#include "FrameSource.h"
+
+class A2DData;
+
+// What a stack holds before any of its frames is read.
+struct StackContents
+{
+    int frames = 0;
+    std::vector<double> energies;  // eV, one per frame; empty when the stack has none
+    QString energySource;          // the list or dataset they came from
+};
+
+// A row's detector frame from its file to the image the maps read: the
+// frame and its flat and dark fields (from the HDF5 file itself, or from the
+// TIFF files the source names), binned and turned into absorbance.
+class FrameImage
+{
+    Q_DECLARE_TR_FUNCTIONS(FrameImage)
+public:
+    // Opens the stack and reads its energies: an HDF5 energy dataset where it
+    // is there, a TIFF stack's list where named or found beside it.
+    static bool contents(const FrameSource& source, StackContents& out, QString& error);
+
+    static bool read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error);
+
+    // The map as processed data: pixel (column, row) holds the absorbance
+    // in i with i0 = 0, so missing pixels stay NaN.
+    static void fill(const AbsorbanceMap& map, A2DData& image);
+};
