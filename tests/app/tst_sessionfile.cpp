@@ -1,4 +1,6 @@
 #include <QtTest>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "SessionFile.h"
@@ -30,6 +32,8 @@ private slots:
     void storedPaths_data();
     void storedPaths();
     void roundTripThroughJson();
+    void detectorKeysMakeVersion2_data();
+    void detectorKeysMakeVersion2();
     void oversizedFileRefused();
     void failedWriteReported();
 };
@@ -47,7 +51,7 @@ void TestSessionFile::unreadable_data()
     QTest::newRow("a list") << QByteArray("[1, 2]") << "not a JSON object";
     QTest::newRow("no version") << QByteArray("{\"fields\": {}}") << "ostraSession";
     QTest::newRow("version as text") << QByteArray("{\"ostraSession\": \"1\"}") << "ostraSession";
-    QTest::newRow("newer version") << QByteArray("{\"ostraSession\": 2}") << "version 2";
+    QTest::newRow("newer version") << QByteArray("{\"ostraSession\": 3}") << "version 3";
     QTest::newRow("version 0") << QByteArray("{\"ostraSession\": 0}") << "ostraSession";
     QTest::newRow("use not a bool")
         << withVersion("\"references\": [{}, {\"use\": \"yes\"}]") << "references[1].use";
@@ -67,6 +71,16 @@ void TestSessionFile::unreadable_data()
     QTest::newRow("display-only entry") << withVersion("\"displayOnly\": [\"a.dat\", null]")
                                         << "displayOnly[1]";
     QTest::newRow("output a number") << withVersion("\"output\": 7") << "output";
+    QTest::newRow("frame below 0") << withVersion("\"energyPoints\": [{\"frame\": -1}]")
+                                   << "energyPoints[0].frame";
+    QTest::newRow("frame 1.5") << withVersion("\"energyPoints\": [{\"frame\": 1.5}]") << "energyPoints[0].frame";
+    QTest::newRow("frame as text") << withVersion("\"energyPoints\": [{\"frame\": \"2\"}]")
+                                   << "energyPoints[0].frame";
+    QTest::newRow("row flat a number") << withVersion("\"energyPoints\": [{\"flat\": 1}]")
+                                       << "energyPoints[0].flat";
+    QTest::newRow("binning 3") << withVersion("\"binning\": 3") << "binning is 3";
+    QTest::newRow("binning 0") << withVersion("\"binning\": 0") << "binning";
+    QTest::newRow("align as text") << withVersion("\"align\": \"yes\"") << "align";
 }
 
 void TestSessionFile::unreadable()
@@ -174,6 +188,38 @@ void TestSessionFile::storedPaths()
         QCOMPARE(SessionFile::resolvedPath(stored, QStringLiteral("/d/s")), QDir::cleanPath(path));
 }
 
+// A session whose frames an older program would read as text images must
+// carry the version that program refuses; one without them must not.
+void TestSessionFile::detectorKeysMakeVersion2_data()
+{
+    QTest::addColumn<QByteArray>("members");
+    QTest::addColumn<int>("version");
+    QTest::newRow("text images only") << QByteArray("\"energyPoints\": [{\"image\": \"i.dat\"}]") << 1;
+    QTest::newRow("row frame") << QByteArray("\"energyPoints\": [{\"image\": \"s.h5\", \"frame\": 0}]") << 2;
+    QTest::newRow("row dataset") << QByteArray("\"energyPoints\": [{\"dataset\": \"/x\"}]") << 2;
+    QTest::newRow("row energy dataset") << QByteArray("\"energyPoints\": [{\"energyDataset\": \"/e\"}]") << 2;
+    QTest::newRow("row energies") << QByteArray("\"energyPoints\": [{\"energies\": \"s.txt\"}]") << 2;
+    QTest::newRow("row dark") << QByteArray("\"energyPoints\": [{\"dark\": \"d.tif\"}]") << 2;
+    QTest::newRow("session flat") << QByteArray("\"flat\": \"f.tif\"") << 2;
+    QTest::newRow("binning") << QByteArray("\"binning\": 4") << 2;
+    QTest::newRow("align") << QByteArray("\"align\": true") << 2;
+}
+
+void TestSessionFile::detectorKeysMakeVersion2()
+{
+    QFETCH(QByteArray, members);
+    QFETCH(int, version);
+    SessionFile s;
+    QString error;
+    QVERIFY2(SessionFile::parse(withVersion(members), QStringLiteral("/d"), s, error), qPrintable(error));
+    const QByteArray json = s.toJson(QStringLiteral("/d"));
+    QCOMPARE(QJsonDocument::fromJson(json).object().value("ostraSession").toInt(), version);
+    SessionFile back;
+    QVERIFY2(SessionFile::parse(json, QStringLiteral("/d"), back, error), qPrintable(error));
+    QCOMPARE(back.toJson(QStringLiteral("/d")), json);
+    QCOMPARE(back.versionNeeded(), version);
+}
+
 void TestSessionFile::roundTripThroughJson()
 {
     SessionFile s;
@@ -195,6 +241,18 @@ void TestSessionFile::roundTripThroughJson()
         p.lcf = k == 5;
         p.energy = k < 6 ? QString::number(8300 + k) : QString();
         p.image = k < 6 ? QStringLiteral("/d/s/i%1.dat").arg(k) : QString();
+        if (k == 1) {
+            p.image = QStringLiteral("/d/s/stack.tif");
+            p.frame = 3;
+            p.energies = QStringLiteral("/d/s/stack.txt");
+            p.flat = QStringLiteral("/d/s/flat1.tif");
+        }
+        if (k == 2) {
+            p.image = QStringLiteral("/d/s/scan.h5");
+            p.frame = 0;
+            p.dataset = QStringLiteral("/exchange/data");
+            p.energyDataset = QStringLiteral("/exchange/energy");
+        }
         s.energyPoints << p;
     }
     s.showMap = 4;
@@ -202,8 +260,16 @@ void TestSessionFile::roundTripThroughJson()
     s.checks = {{"MapWGrid", true}, {"NByEJ", false}};
     s.output = QStringLiteral("/d/s/r.dat");
     s.windows = {{"dataMap", true}};
+    s.flat = QStringLiteral("/d/s/flat.tif");
+    s.dark = QStringLiteral("/d/s/dark.tif");
+    s.binning = 2;
+    s.align = true;
 
     const QByteArray json = s.toJson(QStringLiteral("/d/s"));
+    QVERIFY(json.contains("\"stack.txt\""));
+    // Each field file is checked for before the session is applied.
+    for (const char* f : {"/d/s/stack.txt", "/d/s/flat1.tif", "/d/s/flat.tif", "/d/s/dark.tif"})
+        QVERIFY2(s.inputFiles().contains(QLatin1String(f)), f);
     QVERIFY(json.contains("\"sub/d2.dat\""));
     QVERIFY(json.contains("\"/elsewhere/t.dat\""));
     SessionFile back;

@@ -436,7 +436,16 @@ void TestDemo::detectorLayouts()
     QVERIFY2(DemoDataset::write(options, nullptr, error), qPrintable(error));
     const QDir d(out);
     const QVector<double> energies = DemoDataset::energyPoints();
-    QVERIFY(!d.exists("demo.ostra"));
+    // Its session names each row's frame and, for TIFF, the fields beside it.
+    const QJsonObject session = QJsonDocument::fromJson(contents(d.filePath("demo.ostra"))).object();
+    QCOMPARE(session["ostraSession"].toInt(), 2);
+    QCOMPARE(session["flat"].toString(), layout == DemoOptions::Hdf5 ? QString() : QStringLiteral("flat.tif"));
+    const QJsonArray sessionRows = session["energyPoints"].toArray();
+    for (int r = 0; r < energies.size(); ++r) {
+        const QJsonObject row = sessionRows[r].toObject();
+        QCOMPARE(row["frame"].toInt(), layout == DemoOptions::Tiff ? 0 : r);
+        QVERIFY(d.exists(row["image"].toString()));
+    }
 
     std::vector<DetectorFrame> frames(2);
     DetectorFrame flat;
