@@ -31,8 +31,8 @@
         <translation>すべてのファイル (*)</translation>
     </message>
     <message>
-        <source>Data files (*.dat *.txt *.xdi *.2dd)</source>
-        <translation>データファイル (*.dat *.txt *.xdi *.2dd)</translation>
+        <source>Data files (*.dat *.txt *.xdi *.2dd *.tif *.tiff *.h5 *.hdf5)</source>
+        <translation>データファイル (*.dat *.txt *.xdi *.2dd *.tif *.tiff *.h5 *.hdf5)</translation>
     </message>
     <message>
         <source>Data files (*.dat)</source>

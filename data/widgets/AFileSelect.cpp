@@ -59,11 +59,11 @@ void AFileSelect::applyModeToDialog()
     if (!dialog)
         return;
     // The first filter is the one a dialog opens with: it shows every kind of
-    // file the program reads (spectra in .txt or .xdi, images in .txt, 2dData),
+    // file the program reads (spectra in .txt or .xdi, images in .txt, 2dData, TIFF and HDF5),
     // so that none of them is hidden until "All files" is chosen.
     const QString all = tr("All files (*)");
     if (mode == Open) {
-        dialog->setNameFilters({tr("Data files (*.dat *.txt *.xdi *.2dd)"), all});
+        dialog->setNameFilters({tr("Data files (*.dat *.txt *.xdi *.2dd *.tif *.tiff *.h5 *.hdf5)"), all});
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     } else if (mode == Save) {
