@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
@@ -98,6 +99,7 @@ private slots:
     void provenanceReproducesTheResult_data();
     void provenanceReproducesTheResult();
     void provenanceKeepsTheUsersSession();
+    void detectorSessionsComputeWhatTheyName();
 
 private:
     QString sessionWith(const QString& name, const std::function<void(QJsonObject&)>& edit);
@@ -532,6 +534,75 @@ void TestBatch::provenanceKeepsTheUsersSession()
     QVERIFY(QFile::exists(result));
     QCOMPARE(fileBytes(result + QStringLiteral(".ostra")), mine);
     QVERIFY(anyStartsWith(r.out, QStringLiteral("The session of this result is not written: ")));
+}
+
+namespace {
+
+bool writeDemoLayout(const QString& dir, const QString& layout, const QString& size = QStringLiteral("48"),
+                     const QString& drift = QStringLiteral("0"))
+{
+    QProcess demo;
+    demo.start(QStringLiteral(OSTRA_DEMO_EXE),
+               {QStringLiteral("--size"), size, QStringLiteral("--layout"), layout,
+                QStringLiteral("--drift"), drift, dir});
+    return demo.waitForFinished(60000) && demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0
+        && QFile::exists(dir + QStringLiteral("/demo.ostra"));
+}
+
+}  // namespace
+
+// The demo's detector sessions run in batch as they name their frames: the
+// same counts as TIFF frames and as one TIFF stack give the same files to
+// the byte; aligned frames give one shift per used row and the same maps on
+// any number of threads.
+void TestBatch::detectorSessionsComputeWhatTheyName()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    QList<QByteArray> maps;
+    for (const QString& layout : {QStringLiteral("tiff"), QStringLiteral("tiffstack"), QStringLiteral("hdf5")}) {
+        const QString dir = work.filePath(layout);
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY2(writeDemoLayout(dir, layout), qPrintable(layout));
+        const QString out = dir + QStringLiteral("/r.dat");
+        const Run r = batch({"--write", out, dir + QStringLiteral("/demo.ostra")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.join('\n').contains(QStringLiteral("Result of NEQ :: 0.300 : 0.700")), qPrintable(r.out.join('\n')));
+        maps << fileBytes(out);
+        QVERIFY(maps.last().size() > 48 * 48 * 10);
+    }
+    QVERIFY(maps[0] == maps[1]);
+
+    const QString drifted = work.filePath(QStringLiteral("drift"));
+    QVERIFY(QDir().mkpath(drifted));
+    QVERIFY(writeDemoLayout(drifted, QStringLiteral("tiffstack"), QStringLiteral("96"), QStringLiteral("2")));
+    QJsonObject s = jsonOf(drifted + QStringLiteral("/demo.ostra"));
+    s.insert("align", true);
+    const QString session = drifted + QStringLiteral("/aligned.ostra");
+    QVERIFY(writeJson(session, s));
+    QList<QByteArray> aligned;
+    for (const QString& threads : {QStringLiteral("1"), QStringLiteral("6")}) {
+        const QString out = drifted + QStringLiteral("/a%1.dat").arg(threads);
+        const Run r = batch({"--threads", threads, "--write", out, session});
+        QCOMPARE(r.code, 0);
+        const QStringList shifts = r.out.filter(QStringLiteral("Aligned row "));
+        QCOMPARE(shifts.size(), 8);  // every row is used, row 3 is the V point
+        QVERIFY(shifts.contains(QStringLiteral("Aligned row 3 by dx = 0.00, dy = 0.00 pixels.")));
+        // Frame k drifted by (2 k, -k) pixels. Rows 2, 6 and 7 lie above the
+        // edge like the reference, where the maps share their structures.
+        const QRegularExpression line(QStringLiteral("^Aligned row (\\d) by dx = (-?[\\d.]+), dy = (-?[\\d.]+) pixels\\.$"));
+        for (const QString& text : shifts) {
+            const QRegularExpressionMatch m = line.match(text);
+            QVERIFY2(m.hasMatch(), qPrintable(text));
+            const int k = m.captured(1).toInt() - 1;
+            if (k != 1 && k != 5 && k != 6)
+                continue;
+            QVERIFY2(std::fabs(m.captured(2).toDouble() - 2.0 * (2 - k)) < 0.25, qPrintable(text));
+            QVERIFY2(std::fabs(m.captured(3).toDouble() + (2 - k)) < 0.25, qPrintable(text));
+        }
+        aligned << fileBytes(out);
+    }
+    QVERIFY(aligned[0] == aligned[1]);
 }
 
 QTEST_MAIN(TestBatch)
