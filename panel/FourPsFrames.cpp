@@ -101,7 +101,9 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh)
         if (read.ok) {
             good.push_back(&read);
         } else {
-            showMessage(tr("Row %1: the frame was not read: %2").arg(read.row + 1).arg(read.error));
+            showMessage(tr("Row %1: the image [%2] was not read: %3")
+                            .arg(read.row + 1)
+                            .arg(read.source.file, read.error));
             // The row keeps the image it had, and what it came from.
             if (fresh.contains(read.row))
                 energyPoints[read.row]->keepShownFile();
@@ -189,7 +191,7 @@ void FourPs::receiveDetectorFile(QString path)
     StackContents stack;
     QString error;
     if (!FrameImage::contents(base, stack, error)) {
-        showMessage(tr("Row %1: the frame was not read: %2").arg(row + 1).arg(error));
+        showMessage(tr("Row %1: the image [%2] was not read: %3").arg(row + 1).arg(base.file, error));
         from->keepShownFile();
         return;
     }

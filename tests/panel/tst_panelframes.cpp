@@ -221,7 +221,8 @@ void TestPanelFrames::countsWithoutFlatRefused()
     const int before = logLines(panel).size();
     choose(selector, file("counts.tif"));
     const QStringList log = linesSince(panel, before);
-    QVERIFY2(!log.filter(QStringLiteral("Row 1: the frame was not read:")).isEmpty(), qPrintable(log.join('\n')));
+    QVERIFY2(!log.filter(QStringLiteral("Row 1: the image [%1] was not read: ").arg(file("counts.tif"))).isEmpty(),
+             qPrintable(log.join('\n')));
     QVERIFY(!log.filter(QStringLiteral("needs a flat field")).isEmpty());
     // Nothing the row had is lost, and it still names what it holds.
     QCOMPARE(row(panel, 0)->width, 2);
