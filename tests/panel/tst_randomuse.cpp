@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -143,6 +144,8 @@ struct Dataset
     QString dir;                  // the demo dataset
     QStringList spectra;          // spectrum files that read
     QStringList images;           // images in the three layouts
+    QStringList frames;           // detector stacks (TIFF, HDF5) that read
+    QStringList brokenFrames;     // detector files a row must refuse
     QStringList sessions;         // sessions that open
     QStringList brokenSessions;   // sessions that must be refused
     QStringList broken;           // files every reader must refuse or survive
@@ -189,6 +192,22 @@ bool Dataset::make(QString& error)
         return false;
     }
 
+    // The detector layouts, each with its own session.
+    for (const char* layout : {"tiffstack", "hdf5"}) {
+        const QString at = place(QLatin1String(layout));
+        QProcess frameDemo;
+        frameDemo.start(QStringLiteral(OSTRA_DEMO_EXE),
+                        {QStringLiteral("--size"), QStringLiteral("32"), QStringLiteral("--drift"), QStringLiteral("1"),
+                         QStringLiteral("--layout"), QLatin1String(layout), at});
+        if (!frameDemo.waitForFinished(120000) || frameDemo.exitStatus() != QProcess::NormalExit
+            || frameDemo.exitCode() != 0) {
+            error = QStringLiteral("ostra-demo failed: ") + QString::fromLocal8Bit(frameDemo.readAllStandardError());
+            return false;
+        }
+        sessions << at + QStringLiteral("/demo.ostra");
+    }
+    frames << place(QStringLiteral("tiffstack/stack.tif")) << place(QStringLiteral("hdf5/stack.h5"));
+
     bool ok = true;
     auto put = [&](const QString& name, const QByteArray& bytes, QStringList* list) {
         ok = ok && writeBytes(path(name), bytes);
@@ -214,6 +233,17 @@ bool Dataset::make(QString& error)
     const QByteArray proc = readBytes(path(QStringLiteral("proc_8390.2dd")));
     const QByteArray pairHead = "# 2003901 soak\n# I0 counts : 0\n# I counts : 1\n";
 
+    const QByteArray tiff = readBytes(frames[0]);
+    const QByteArray hdf5 = readBytes(frames[1]);
+    put(QStringLiteral("truncated_stack.tif"), tiff.left(tiff.size() / 2), &brokenFrames);
+    put(QStringLiteral("header_only.tif"), tiff.left(16), &brokenFrames);
+    put(QStringLiteral("truncated_stack.h5"), hdf5.left(hdf5.size() / 2), &brokenFrames);
+    put(QStringLiteral("signature_only.h5"), hdf5.left(600), &brokenFrames);
+    // A stack whose list beside it has too few energies.
+    put(QStringLiteral("short_list.tif"), tiff, &brokenFrames);
+    put(QStringLiteral("short_list.txt"), "8313\n8381\n8390\n", nullptr);
+    // Counts without a flat field, unless a session named one.
+    brokenFrames << place(QStringLiteral("tiffstack/flat.tif"));
     put(QStringLiteral("empty.dat"), QByteArray(), &broken);
     put(QStringLiteral("garbage.bin"), garbage, &broken);
     put(QStringLiteral("garbage_text.dat"), garbageText, &broken);
@@ -410,6 +440,7 @@ private:
     void loadGoodSet();
     void editField();
     void toggleButton();
+    void useFrames();
     void pressButton();
     void useFileDialog();
     void dropFile();
@@ -662,6 +693,30 @@ void Soak::chooseImages()
         paths << pickInput(d.images);
     note(QStringLiteral("several images <- %1 files: \"%2\"").arg(n).arg(paths.join(QStringLiteral("\", \""))));
     panel->mapFilesSelector()->newFiles(paths);
+}
+
+void Soak::useFrames()
+{
+    const int kind = below(5);
+    if (kind < 2) {
+        const QString path = chance(60) ? pick(d.frames) : pick(d.brokenFrames);
+        const int r = below(8);
+        note(QStringLiteral("frames row %1 <- \"%2\"").arg(r + 1).arg(path));
+        qobject_cast<AFileSelect*>(tableCell(r, 10))->newFile(path);
+    } else if (kind == 2) {
+        const QString path = chance(70) ? pick(d.frames) : pick(d.brokenFrames);
+        note(QStringLiteral("several images <- stack \"%1\"").arg(path));
+        panel->mapFilesSelector()->newFiles({path});
+    } else if (kind == 3) {
+        auto* binning = panel->findChild<QComboBox*>(QStringLiteral("Binning"));
+        const int at = below(binning->count());
+        note(QStringLiteral("binning <- %1").arg(binning->itemText(at)));
+        binning->setCurrentIndex(at);
+    } else {
+        auto* align = panel->findChild<QCheckBox*>(QStringLiteral("AlignFrames"));
+        note(QStringLiteral("align frames <- %1").arg(!align->isChecked()));
+        align->click();
+    }
 }
 
 void Soak::loadGoodSet()
@@ -1252,6 +1307,7 @@ void Soak::step()
         {"remove a display-only spectrum", 2, &Soak::removeDisplayOnly},
         {"choose an image", 6, &Soak::chooseImage},
         {"choose several images", 3, &Soak::chooseImages},
+        {"use detector frames", 3, &Soak::useFrames},
         {"load a good set", 2, &Soak::loadGoodSet},
         {"edit a field", 14, &Soak::editField},
         {"toggle a button", 10, &Soak::toggleButton},
