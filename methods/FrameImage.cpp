@@ -5,6 +5,7 @@
 #include "A2DData.h"
 #include "EnergyList.h"
 #include "Hdf5Stack.h"
+#include "Parallel.h"
 #include "TiffStack.h"
 
 namespace {
@@ -14,10 +15,26 @@ QString orDefault(const QString& text, const QString& fallback)
     return text.isEmpty() ? fallback : text;
 }
 
-bool readTiffField(const QString& path, DetectorFrame& field, QString& error)
+using Field = std::shared_ptr<const DetectorFrame>;
+
+// The field under `key` from the cache, or read() and kept there.
+template <class Read>
+bool cachedField(FrameImage::FieldCache* cache, const QString& key, Field& out, QString& error, Read read)
 {
-    TiffStack file;
-    return file.open(path, error) && file.readFrame(0, field, error);
+    if (cache) {
+        const auto it = cache->find(key);
+        if (it != cache->end()) {
+            out = it->second;
+            return true;
+        }
+    }
+    auto field = std::make_shared<DetectorFrame>();
+    if (!read(*field, error))
+        return false;
+    out = field;
+    if (cache)
+        cache->emplace(key, out);
+    return true;
 }
 
 }  // namespace
@@ -55,36 +72,45 @@ bool FrameImage::contents(const FrameSource& source, StackContents& out, QString
     return true;
 }
 
-bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error)
+bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error,
+                      FieldCache* fields)
 {
     DetectorFrame data;
-    DetectorFrame flat;
-    DetectorFrame dark;
-    bool hasFlat = false;
-    bool hasDark = false;
+    Field flat;
+    Field dark;
     if (source.hdf5) {
         Hdf5Stack stack;
         if (!stack.open(source.file, orDefault(source.dataset, Hdf5Stack::defaultData()), error)
             || !stack.readFrame(source.frame, data, error))
             return false;
-        hasFlat = stack.hasDataset(Hdf5Stack::defaultWhite());
-        hasDark = stack.hasDataset(Hdf5Stack::defaultDark());
-        if ((hasFlat && !stack.readAverage(Hdf5Stack::defaultWhite(), flat, error))
-            || (hasDark && !stack.readAverage(Hdf5Stack::defaultDark(), dark, error)))
-            return false;
+        for (const auto& [name, into] : {std::pair<QString, Field*>{Hdf5Stack::defaultWhite(), &flat},
+                                         std::pair<QString, Field*>{Hdf5Stack::defaultDark(), &dark}}) {
+            if (!stack.hasDataset(name))
+                continue;
+            const QString key = source.file + QLatin1Char('\n') + name;
+            const QString dataset = name;
+            if (!cachedField(fields, key, *into, error,
+                             [&](DetectorFrame& f, QString& e) { return stack.readAverage(dataset, f, e); }))
+                return false;
+        }
     } else {
         TiffStack stack;
         if (!stack.open(source.file, error) || !stack.readFrame(source.frame, data, error))
             return false;
-        hasFlat = !source.flat.isEmpty();
-        hasDark = !source.dark.isEmpty();
-        if ((hasFlat && !readTiffField(source.flat, flat, error))
-            || (hasDark && !readTiffField(source.dark, dark, error)))
-            return false;
+        for (const auto& [path, into] : {std::pair<QString, Field*>{source.flat, &flat},
+                                         std::pair<QString, Field*>{source.dark, &dark}}) {
+            if (path.isEmpty())
+                continue;
+            const QString file = path;
+            if (!cachedField(fields, file, *into, error, [&](DetectorFrame& f, QString& e) {
+                    TiffStack fieldFile;
+                    return fieldFile.open(file, e) && fieldFile.readFrame(0, f, e);
+                }))
+                return false;
+        }
     }
     const QString name = tr("frame %1 of %2").arg(source.frame).arg(source.file);
-    return FrameAbsorbance::absorbance(data, hasFlat ? &flat : nullptr, hasDark ? &dark : nullptr, binning, name,
-                                       out, error);
+    return FrameAbsorbance::absorbance(data, flat.get(), dark.get(), binning, name, out, error);
 }
 
 void FrameImage::fill(const AbsorbanceMap& map, A2DData& image)
@@ -99,14 +125,25 @@ void FrameImage::fill(const AbsorbanceMap& map, A2DData& image)
         image.width = image.height = 0;
         return;
     }
+    // Faulting the pages in on many threads first leaves the one-thread
+    // construction of the pixels the cost of a memory pass only.
+    const int bands = Parallel::threadsFor(map.height, 64);
+    image.pixels.reserve(int(n));
+    Parallel::adviseHugePages(image.pixels.data(), size_t(n) * sizeof(Pixel2D));
+    Parallel::touchInParallel(image.pixels.data(), size_t(n) * sizeof(Pixel2D), bands);
     image.pixels.resize(int(n));
-    Pixel2D* p = image.pixels.data();
-    for (int r = 0; r < map.height; ++r)
-        for (int c = 0; c < map.width; ++c, ++p) {
-            p->x = c;
-            p->y = r;
-            p->i = map.values[size_t(c + qint64(map.width) * r)];
-            p->i0 = 0.0;
-        }
+    Pixel2D* pixels = image.pixels.data();
+    const double* values = map.values.data();
+    const int w = map.width;
+    Parallel::inBands(bands, [&](int t) {
+        for (int r = int(qint64(map.height) * t / bands); r < int(qint64(map.height) * (t + 1) / bands); ++r)
+            for (int c = 0; c < w; ++c) {
+                Pixel2D& p = pixels[qint64(r) * w + c];
+                p.x = c;
+                p.y = r;
+                p.i = values[qint64(r) * w + c];
+                p.i0 = 0.0;
+            }
+    });
     image.fillAbsorbance();
 }

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "FrameAbsorbance.h"
@@ -29,7 +31,12 @@ public:
     // is there, a TIFF stack's list where named or found beside it.
     static bool contents(const FrameSource& source, StackContents& out, QString& error);
 
-    static bool read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error);
+    // Flat and dark fields already read, by file and dataset: the rows of
+    // one stack share them, and an HDF5 field is the mean of many frames.
+    using FieldCache = std::map<QString, std::shared_ptr<const DetectorFrame>>;
+
+    static bool read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error,
+                     FieldCache* fields = nullptr);
 
     // The map as processed data: pixel (column, row) holds the absorbance
     // in i with i0 = 0, so missing pixels stay NaN.

@@ -88,11 +88,12 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh)
     if (reads.empty())
         return {};
     const int binning = frameBinning();
+    FrameImage::FieldCache fields;
     {
         const BusyWork::Steps steps(int(reads.size()));
         for (FrameRead& read : reads) {
             BusyWork::run(BusyWork::loading(QFileInfo(read.source.file).fileName()), [&] {
-                read.ok = FrameImage::read(read.source, binning, read.map, read.error);
+                read.ok = FrameImage::read(read.source, binning, read.map, read.error, &fields);
             });
         }
     }
