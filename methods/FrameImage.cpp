@@ -5,7 +5,6 @@
 #include "A2DData.h"
 #include "EnergyList.h"
 #include "Hdf5Stack.h"
-#include "Parallel.h"
 #include "TiffStack.h"
 
 namespace {
@@ -115,35 +114,7 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
 
 void FrameImage::fill(const AbsorbanceMap& map, A2DData& image)
 {
+    image.clear();
     image.headerLines.clear();
-    image.pixels.clear();
-    image.clearAbsorbance();
-    image.width = map.width;
-    image.height = map.height;
-    const qint64 n = qint64(map.width) * map.height;
-    if (n <= 0 || n > A2DData::MaxPixels) {
-        image.width = image.height = 0;
-        return;
-    }
-    // Faulting the pages in on many threads first leaves the one-thread
-    // construction of the pixels the cost of a memory pass only.
-    const int bands = Parallel::threadsFor(map.height, 64);
-    image.pixels.reserve(int(n));
-    Parallel::adviseHugePages(image.pixels.data(), size_t(n) * sizeof(Pixel2D));
-    Parallel::touchInParallel(image.pixels.data(), size_t(n) * sizeof(Pixel2D), bands);
-    image.pixels.resize(int(n));
-    Pixel2D* pixels = image.pixels.data();
-    const double* values = map.values.data();
-    const int w = map.width;
-    Parallel::inBands(bands, [&](int t) {
-        for (int r = int(qint64(map.height) * t / bands); r < int(qint64(map.height) * (t + 1) / bands); ++r)
-            for (int c = 0; c < w; ++c) {
-                Pixel2D& p = pixels[qint64(r) * w + c];
-                p.x = c;
-                p.y = r;
-                p.i = values[qint64(r) * w + c];
-                p.i0 = 0.0;
-            }
-    });
-    image.fillAbsorbance();
+    image.setAbsorbancePlane(map.width, map.height, map.values.data());
 }

@@ -38,7 +38,7 @@ public:
     static bool read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error,
                      FieldCache* fields = nullptr);
 
-    // The map as processed data: pixel (column, row) holds the absorbance
-    // in i with i0 = 0, so missing pixels stay NaN.
+    // The map as processed data, pixel (column, row) on the plain grid;
+    // missing pixels stay NaN.
     static void fill(const AbsorbanceMap& map, A2DData& image);
 };

@@ -141,13 +141,13 @@ void TestFrameImage::tiffAndHdf5RowsAgree()
     A2DData ib;
     FrameImage::fill(a, ia);
     FrameImage::fill(b, ib);
-    QCOMPARE(ia.pixels.size(), (W / 2) * (H / 2));
-    QVERIFY(ia.hasAbsorbance());
-    for (int k = 0; k < ia.pixels.size(); ++k) {
+    QCOMPARE(ia.pixelCount(), (W / 2) * (H / 2));
+    QCOMPARE(ia.width, W / 2);
+    for (int k = 0; k < ia.pixelCount(); ++k) {
         QVERIFY(sameBits(ia.absorbance()[k], ib.absorbance()[k]));
-        QCOMPARE(ia.pixels[k].i0, 0.0);
-        QCOMPARE(ia.pixels[k].x, double(k % (W / 2)));
-        QCOMPARE(ia.pixels[k].y, double(k / (W / 2)));
+        QCOMPARE(ia.pixel(k).i0, 0.0);
+        QCOMPARE(ia.pixelX(k), double(k % (W / 2)));
+        QCOMPARE(ia.pixelY(k), double(k / (W / 2)));
     }
     // Binned counts: sums of the 2 x 2 blocks before the logarithm.
     const auto sum = [](const DetectorFrame& f, int bx, int by) {
@@ -178,7 +178,7 @@ void TestFrameImage::missingPixelStaysNaN()
     QCOMPARE(map.missing, qint64(1));
     A2DData image;
     FrameImage::fill(map, image);
-    QVERIFY(std::isnan(image.pixels[5].i));
+    QVERIFY(std::isnan(image.pixel(5).i));
     QVERIFY(std::isnan(image.absorbance()[5]));
     QVERIFY(std::isfinite(image.absorbance()[4]));
 }

@@ -71,7 +71,7 @@ QCheckBox* check(const FourPs& panel, int r, int column)
 // The frame a row holds, told by the level of its first pixel.
 int frameLevel(const AEPoint* r)
 {
-    return r->pixels.isEmpty() ? -1 : int(std::floor(r->pixels[0].i)) - 1;
+    return r->isEmpty() ? -1 : int(std::floor(r->absorbanceAt(0))) - 1;
 }
 
 QStringList linesSince(const FourPs& panel, int from)
@@ -145,7 +145,7 @@ void TestPanelFrames::stackFillsUsedRowsByEnergy()
     QCOMPARE(frameLevel(row(panel, 1)), 3);
     QCOMPARE(frameLevel(row(panel, 2)), 1);
     QCOMPARE(frameLevel(row(panel, 3)), 1);
-    QCOMPARE(row(panel, 4)->pixels.size(), 0);
+    QCOMPARE(row(panel, 4)->pixelCount(), 0);
     QCOMPARE(row(panel, 0)->frameSource().frame, 2);
     QCOMPARE(row(panel, 0)->imageFile(), stack);
     QVERIFY(row(panel, 0)->loaded);
@@ -172,7 +172,7 @@ void TestPanelFrames::stackWithoutEnergiesFillsFromTheTop()
     chooseMany(panel.mapFilesSelector(), {stack});
     for (int r = 0; r < 3; ++r)
         QCOMPARE(frameLevel(row(panel, r)), r);
-    QCOMPARE(row(panel, 3)->pixels.size(), 0);
+    QCOMPARE(row(panel, 3)->pixelCount(), 0);
     QCOMPARE(energyField(panel, 0)->text(), QStringLiteral("8313"));
     QVERIFY(logLines(panel).contains(
         QStringLiteral("Row 3 takes frame 2 of [%1], which has no energies.").arg(stack)));
@@ -186,7 +186,7 @@ void TestPanelFrames::singleFrameGoesToItsRow()
     QCOMPARE(row(panel, 5)->width, kSide);
     for (int r = 0; r < 8; ++r) {
         if (r != 5)
-            QCOMPARE(row(panel, r)->pixels.size(), 0);
+            QCOMPARE(row(panel, r)->pixelCount(), 0);
     }
     // A text image chosen next replaces the frame, and the row forgets it.
     QVERIFY(writeFlatImage(file("flat.dat"), 0.5));
@@ -205,8 +205,8 @@ void TestPanelFrames::countsFromHdf5WithMissingPixels()
     const AEPoint* first = row(panel, 0);
     QCOMPARE(first->frameSource().frame, 1);  // 8313 eV
     QVERIFY(first->frameSource().hdf5);
-    QVERIFY(std::isnan(first->pixels[9].i));
-    QCOMPARE(first->pixels[0].i, std::log((9000.0 - 100.0) / (3000.0 - 100.0)));
+    QVERIFY(std::isnan(first->absorbanceAt(9)));
+    QCOMPARE(first->absorbanceAt(0), std::log((9000.0 - 100.0) / (3000.0 - 100.0)));
     QVERIFY(logLines(panel).contains(
         QStringLiteral("Row 1: 1 of 1024 pixels of frame 1 of [%1] have no usable value and are missing.").arg(stack)));
     QCOMPARE(row(panel, 1)->frameSource().frame, 0);  // 8381 eV
@@ -242,7 +242,7 @@ void TestPanelFrames::binningRereadsEveryFrameRow()
     for (int r = 0; r < 4; ++r) {
         QCOMPARE(row(panel, r)->width, kSide / 4);
         QCOMPARE(row(panel, r)->height, kSide / 4);
-        QCOMPARE(row(panel, r)->pixels.size(), (kSide / 4) * (kSide / 4));
+        QCOMPARE(row(panel, r)->pixelCount(), (kSide / 4) * (kSide / 4));
     }
     QCOMPARE(frameLevel(row(panel, 2)), 1);
     QCOMPARE(row(panel, 4)->width, 2);  // not a frame: as it was
@@ -269,7 +269,7 @@ void TestPanelFrames::alignmentToTheVPointRow()
     }
     QVERIFY(aligned.contains(QStringLiteral("Aligned row 3 by dx = 0.00, dy = 0.00 pixels.")));
     // The shift leaves pixels at the edges without data.
-    QVERIFY(std::isnan(row(panel, 0)->pixels[0].i));
+    QVERIFY(std::isnan(row(panel, 0)->absorbanceAt(0)));
 
     // Another V point, another reference: aligned again before the
     // recalculation.
@@ -309,10 +309,10 @@ void TestPanelFrames::sessionKeepsFrames()
     for (int r = 0; r < 4; ++r) {
         QCOMPARE(row(again, r)->frameSource().frame, r);
         QCOMPARE(row(again, r)->width, kSide / 2);
-        QCOMPARE(row(again, r)->pixels.size(), row(panel, r)->pixels.size());
-        for (int k = 0; k < row(panel, r)->pixels.size(); ++k) {
-            const double a = row(panel, r)->pixels[k].i;
-            const double b = row(again, r)->pixels[k].i;
+        QCOMPARE(row(again, r)->pixelCount(), row(panel, r)->pixelCount());
+        for (int k = 0; k < row(panel, r)->pixelCount(); ++k) {
+            const double a = row(panel, r)->absorbanceAt(k);
+            const double b = row(again, r)->absorbanceAt(k);
             QVERIFY(a == b || (std::isnan(a) && std::isnan(b)));
         }
     }
