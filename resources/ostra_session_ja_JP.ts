@@ -282,44 +282,48 @@
         <translation>行 %1: 画像[%2]は読み込まれませんでした: %3</translation>
     </message>
     <message>
-        <source>Load Mask</source>
-        <translation>マスクを読み込む</translation>
+        <source>Detector Frames</source>
+        <translation>検出器フレーム</translation>
     </message>
     <message>
-        <source>Mask images (*.png *.tif *.tiff);;All files (*)</source>
-        <translation>マスク画像 (*.png *.tif *.tiff);;すべてのファイル (*)</translation>
+        <source>Binning</source>
+        <translation>ビニング</translation>
     </message>
     <message>
-        <source>Save Mask</source>
-        <translation>マスクを保存</translation>
+        <source>Align Frames</source>
+        <translation>フレーム位置合わせ</translation>
     </message>
     <message>
-        <source>PNG images (*.png)</source>
-        <translation>PNG 画像 (*.png)</translation>
+        <source>The frames are not aligned: the reference row %1 holds no detector frame.</source>
+        <translation>フレームは位置合わせされません: 基準の行 %1 に検出器フレームがありません。</translation>
     </message>
     <message>
-        <source>The mask is %1 x %2 pixels, the map %3 x %4: it is not applied.</source>
-        <translation>マスクは %1 x %2 ピクセル、マップは %3 x %4 ピクセルです: マスクは適用されません。</translation>
+        <source>Aligning the frames</source>
+        <translation>フレームを位置合わせ中</translation>
     </message>
     <message>
-        <source>Quantity	Pixels	Mean	SD	Median	5 %	95 %</source>
-        <translation>量	ピクセル数	平均	標準偏差	中央値	5 %	95 %</translation>
+        <source>The frames are not aligned: %1</source>
+        <translation>フレームは位置合わせされません: %1</translation>
     </message>
     <message>
-        <source>Region Statistics</source>
-        <translation>領域の統計</translation>
+        <source>Row %1: %2 of %3 pixels of frame %4 of [%5] have no usable value and are missing.</source>
+        <translation>行 %1: [%5] のフレーム %4 の %3 ピクセルのうち %2 ピクセルは使える値がなく、欠測です。</translation>
     </message>
     <message>
-        <source>Copy</source>
-        <translation>コピー</translation>
+        <source>Frames %1 and %2 of [%3] have the same energy, %4 eV: frame %2 counts.</source>
+        <translation>[%3] のフレーム %1 と %2 は同じエネルギー %4 eV です: フレーム %2 を使います。</translation>
     </message>
     <message>
-        <source>Print to Log</source>
-        <translation>ログに出力</translation>
+        <source>No used row has an energy to take a frame of [%1] for.</source>
+        <translation>[%1] のフレームを割り当てるエネルギーを持つ使用中の行がありません。</translation>
     </message>
     <message>
-        <source>Region statistics over %1 of %2 pixels:</source>
-        <translation>%2 ピクセル中 %1 ピクセルの領域の統計:</translation>
+        <source>Row %1 takes frame %2 of [%3] at %4 eV, %5 eV from the row&apos;s %6 eV.</source>
+        <translation>行 %1 は [%3] のフレーム %2 (%4 eV) を使います。行のエネルギー %6 eV との差は %5 eV です。</translation>
+    </message>
+    <message>
+        <source>Row %1 takes frame %2 of [%3], which has no energies.</source>
+        <translation>行 %1 は [%3] のフレーム %2 を使います (このスタックにはエネルギーがありません)。</translation>
     </message>
 </context>
 <context>
@@ -961,6 +965,14 @@
         <source>Fractions &gt;= 0: the non-isosbestic-point fit of every pixel and of the target keeps each reference&apos;s share non-negative (the best fit with some shares held at zero where the plain fit gives a negative one).</source>
         <translation>比率 &gt;= 0: 各画素と未知試料の非等吸収点法フィットで、各標準の比率を負にしません(通常のフィットで負の比率が出る場合は、一部の比率を0に固定した最良のフィットを使います)。</translation>
     </message>
+    <message>
+        <source>Binning of detector frames (TIFF, HDF5) as they are read, for every row: counts and flat and dark fields are summed over n x n blocks before the absorbance is taken, absorbance is averaged; the maps have the binned size.</source>
+        <translation>検出器フレーム (TIFF、HDF5) を読み込むときのビニング (全行共通): カウントとフラット・ダーク画像は n x n のブロックごとに合計してから吸光度を求め、吸光度は平均します。マップはビニング後の大きさになります。</translation>
+    </message>
+    <message>
+        <source>Align the detector frames of the used rows to the frame of the V point&apos;s row (else the last used row) by phase correlation, to correct a sample that drifted between energies. The log gives each row&apos;s shift; pixels a shift leaves without data are missing.</source>
+        <translation>使用中の行の検出器フレームを、V 点の行 (なければ最後の使用中の行) のフレームに位相相関で位置合わせし、エネルギー間の試料のずれを補正します。各行のずらし量はログに出ます。ずらしでデータのなくなったピクセルは欠測になります。</translation>
+    </message>
 </context>
 <context>
     <name>SessionFile</name>
@@ -1019,6 +1031,14 @@
     <message>
         <source>it is more than %1 bytes long, far more than a session</source>
         <translation>%1バイトを超えており、セッションとしては大きすぎます</translation>
+    </message>
+    <message>
+        <source>%1 is not a whole number from %2 on</source>
+        <translation>%1 は %2 以上の整数ではありません</translation>
+    </message>
+    <message>
+        <source>binning is %1, not 1, 2, 4 or 8</source>
+        <translation>binning が %1 です。1、2、4、8 のいずれかにしてください</translation>
     </message>
 </context>
 <context>
@@ -1180,133 +1200,10 @@
     </message>
 </context>
 <context>
-    <name>MaskControls</name>
+    <name>FrameImage</name>
     <message>
-        <source>Mask below</source>
-        <translation>次の値未満をマスク</translation>
-    </message>
-    <message>
-        <source>Masks the pixels where the chosen quantity lies below the given percentage of its 99th percentile, and those without a finite value: a hole in the sample has an edge step near zero.</source>
-        <translation>選んだ量がその 99 パーセンタイルの指定した割合より小さいピクセルと、有限の値を持たないピクセルをマスクします。試料の穴ではエッジステップがほぼゼロになります。</translation>
-    </message>
-    <message>
-        <source>% of the 99th percentile of</source>
-        <translation>% (99 パーセンタイルに対する割合) 対象:</translation>
-    </message>
-    <message>
-        <source>No region</source>
-        <translation>領域なし</translation>
-    </message>
-    <message>
-        <source>Rectangle</source>
-        <translation>矩形</translation>
-    </message>
-    <message>
-        <source>Ellipse</source>
-        <translation>楕円</translation>
-    </message>
-    <message>
-        <source>Polygon</source>
-        <translation>多角形</translation>
-    </message>
-    <message>
-        <source>Draw a region on the result map with the mouse: drag for a rectangle or an ellipse; click each corner of a polygon and click its first corner again to close it. Shift-drag still pans and the wheel zooms.</source>
-        <translation>結果マップ上にマウスで領域を描きます。矩形と楕円はドラッグで、多角形は各頂点をクリックし、最初の頂点をもう一度クリックすると閉じます。Shift+ドラッグでの移動とホイールでの拡大縮小はそのまま使えます。</translation>
-    </message>
-    <message>
-        <source>Subtract</source>
-        <translation>除外</translation>
-    </message>
-    <message>
-        <source>A region drawn now masks its pixels instead of adding them.</source>
-        <translation>これから描く領域は、そのピクセルを加える代わりにマスクします。</translation>
-    </message>
-    <message>
-        <source>Load Mask...</source>
-        <translation>マスク読込...</translation>
-    </message>
-    <message>
-        <source>An 8-bit grey PNG or TIFF of the map&apos;s size: 0 masks a pixel, any other value keeps it.</source>
-        <translation>マップと同じ大きさの 8 ビットグレーの PNG または TIFF: 0 のピクセルはマスクされ、それ以外の値は残ります。</translation>
-    </message>
-    <message>
-        <source>Save Mask...</source>
-        <translation>マスク保存...</translation>
-    </message>
-    <message>
-        <source>Saves the mask as an 8-bit grey PNG of the map&apos;s size: 0 masked, 255 kept.</source>
-        <translation>マスクをマップと同じ大きさの 8 ビットグレー PNG として保存します: 0 はマスク、255 は残すピクセルです。</translation>
-    </message>
-    <message>
-        <source>Clear Mask</source>
-        <translation>マスク消去</translation>
-    </message>
-    <message>
-        <source>Forgets the loaded or drawn mask; the threshold stays as it is set.</source>
-        <translation>読み込んだマスクや描いたマスクを消します。しきい値の設定はそのまま残ります。</translation>
-    </message>
-    <message>
-        <source>Write masked as nan</source>
-        <translation>マスクしたピクセルを nan で書く</translation>
-    </message>
-    <message>
-        <source>The result file writes nan for every value of a masked pixel; unchecked it writes them as they are.</source>
-        <translation>結果ファイルに、マスクしたピクセルの値をすべて nan として書きます。チェックしなければそのままの値を書きます。</translation>
-    </message>
-    <message>
-        <source>The size of one pixel in micrometres, kept with the session.</source>
-        <translation>1 ピクセルの大きさ (マイクロメートル)。セッションに保存されます。</translation>
-    </message>
-    <message>
-        <source>Pixel (um):</source>
-        <translation>ピクセル (um):</translation>
-    </message>
-    <message>
-        <source>Statistics...</source>
-        <translation>統計...</translation>
-    </message>
-    <message>
-        <source>Count, mean, standard deviation, median and 5 / 95 % points of the valence, the fractions and the edge step over the mask, or the whole map without one.</source>
-        <translation>マスク内 (マスクがなければマップ全体) の価数、各成分比、エッジステップのピクセル数、平均、標準偏差、中央値、5 / 95 % 点を示します。</translation>
-    </message>
-    <message>
-        <source>The percentage of the 99th percentile below which a pixel is masked.</source>
-        <translation>この 99 パーセンタイルに対する割合より小さいピクセルをマスクします。</translation>
-    </message>
-    <message>
-        <source>The quantity the threshold looks at; Total-dMut is the edge step.</source>
-        <translation>しきい値を適用する量。Total-dMut はエッジステップです。</translation>
-    </message>
-</context>
-<context>
-    <name>MaskFile</name>
-    <message>
-        <source>The mask %1 is %2 x %3 pixels, the map is %4 x %5.</source>
-        <translation>マスク %1 は %2 x %3 ピクセルですが、マップは %4 x %5 ピクセルです。</translation>
-    </message>
-    <message>
-        <source>The mask %1 cannot be read: %2</source>
-        <translation>マスク %1 を読めません: %2</translation>
-    </message>
-    <message>
-        <source>The mask %1 is not an 8-bit grey image.</source>
-        <translation>マスク %1 は 8 ビットのグレー画像ではありません。</translation>
-    </message>
-    <message>
-        <source>The mask %1 cannot be opened.</source>
-        <translation>マスク %1 を開けません。</translation>
-    </message>
-    <message>
-        <source>The mask %1 is neither a PNG nor a TIFF image.</source>
-        <translation>マスク %1 は PNG 画像でも TIFF 画像でもありません。</translation>
-    </message>
-    <message>
-        <source>There is no mask to save.</source>
-        <translation>保存するマスクがありません。</translation>
-    </message>
-    <message>
-        <source>Can&apos;t open the file [%1]</source>
-        <translation>ファイル [%1] を開けません</translation>
+        <source>frame %1 of %2</source>
+        <translation>%2 のフレーム %1</translation>
     </message>
 </context>
 </TS>
