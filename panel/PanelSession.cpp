@@ -308,16 +308,8 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
         else
             frames.insert(k, frameSource(s, k, kind == DetectorFile::Kind::Hdf5));
     }
-    // Unaligned for now: the rows in use and the V point come with the switches.
-    if (!frames.isEmpty()) {
-        const QSignalBlocker quiet(align);
-        const bool aligning = align && align->isChecked();
-        if (align)
-            align->setChecked(false);
-        panel.readFrameRows(frames);
-        if (align)
-            align->setChecked(aligning);
-    }
+    // The frames are read once the switches are set (8): the rows in use and
+    // the V point decide the alignment.
 
     // (7) The energies as typed, which fill each row's mu cells.
     for (int k = 0; k < rows.size(); ++k) {
@@ -358,8 +350,8 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     }
     if (s.output)
         setOutput(panel, *s.output);
-    if (!frames.isEmpty() && align && align->isChecked())
-        panel.readFrameRows();
+    if (!frames.isEmpty())
+        panel.readFrameRows(frames);
 
     // The intermediate fits above are not the user's: the comparison graph
     // starts with the one of the final recalculation.
