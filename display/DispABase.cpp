@@ -4,6 +4,9 @@
 #include "FrameLabels.h"
 #include "PopBase.h"
 #include "Readout.h"
+#include "WidgetExport.h"
+
+#include <QMenu>
 
 #include <cmath>
 
@@ -22,6 +25,14 @@ DispABase::DispABase(QWidget* parent)
     connect(PopDockB, &QPushButton::clicked, this, &DispABase::popDock);
     connect(pop, &PopBase::closed, this, &DispABase::popDock);
     DispA->relayMouse(this);
+    // On the content, not the frame: a popped-out frame's content lives in
+    // the pop-out window. The right button does nothing else in a graph.
+    DispABFrame->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DispABFrame, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu;
+        fillContextMenu(&menu);
+        menu.exec(DispABFrame->mapToGlobal(at));
+    });
 }
 
 void DispABase::fitYReadout(const QString& sample)
@@ -85,4 +96,9 @@ void DispABase::popDock()
 void DispABase::clearScale()
 {
     DispA->scaleSet = false;
+}
+
+void DispABase::fillContextMenu(QMenu* menu)
+{
+    WidgetExport::addAction(menu, DispABFrame);
 }

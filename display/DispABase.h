@@ -11,6 +11,7 @@ class MouseC;
 class PopBase;
 class QGridLayout;
 class QLabel;
+class QMenu;
 class QStylePainter;
 
 // A graph: header row (title, cursor readout, axis titles, pop-out button)
@@ -35,6 +36,9 @@ public:
     void fitYReadout(const QString& sample);
 
     bool docked = true;
+
+    // The frame's context menu: its picture as PNG, SVG or PDF.
+    void fillContextMenu(QMenu* menu);
     QString xTitle;
     QString yTitle;
     bool xTitleInGraph = false;

@@ -3,7 +3,10 @@
 #include "DispArea.h"
 #include "PopBase.h"
 #include "Readout.h"
+#include "WidgetExport.h"
 #include "cBar.h"
+
+#include <QMenu>
 
 #include <cmath>
 
@@ -23,6 +26,14 @@ DispMBase::DispMBase(QWidget* parent)
     connect(PopDockB, &QPushButton::clicked, this, &DispMBase::popDock);
     connect(pop, &PopBase::closed, this, &DispMBase::popDock);
     DispA->relayMouse(this);
+    // On the content, not the frame: a popped-out frame's content lives in
+    // the pop-out window. The right button does nothing else in a map.
+    DispABFrame->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DispABFrame, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu;
+        fillContextMenu(&menu);
+        menu.exec(DispABFrame->mapToGlobal(at));
+    });
     connect(MaxV, &QLineEdit::editingFinished, this, &DispMBase::newZmax);
     connect(MinV, &QLineEdit::editingFinished, this, &DispMBase::newZmin);
     connect(CBar, &cBar::newScale, this, QOverload<>::of(&QWidget::update));
@@ -102,4 +113,14 @@ void DispMBase::newZmin()
     if (CBar->stretched())
         CBar->settle(CBar->spanMin(), MaxV->text().toDouble());
     CBar->newZmin(MinV->text().toDouble());
+}
+
+void DispMBase::fillContextMenu(QMenu* menu)
+{
+    WidgetExport::addAction(menu, DispABFrame);
+    if (exportMap) {
+        QAction* values = menu->addAction(tr("Export Map..."));
+        values->setObjectName(QStringLiteral("exportMapAction"));
+        connect(values, &QAction::triggered, this, [this] { exportMap(); });
+    }
 }

@@ -4,11 +4,14 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class DispArea;
 class MouseC;
 class PopBase;
 class QGridLayout;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QStylePainter;
 class cBar;
@@ -35,6 +38,12 @@ public:
     void setZRange(double min, double max);
 
     bool docked = true;
+    // Set by the owner of the map's values: adds "Export Map..." to the
+    // context menu, for the values themselves rather than their picture.
+    std::function<void()> exportMap;
+
+    // The frame's context menu: its picture as PNG, SVG or PDF.
+    void fillContextMenu(QMenu* menu);
 
 signals:
     void draw(QStylePainter* p);

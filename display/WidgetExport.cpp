@@ -1,0 +1,144 @@
+#include "WidgetExport.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <QWidget>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("WidgetExport", text);
+}
+
+// A window never shown has no laid-out children yet.
+void settle(QWidget* w)
+{
+    if (w->layout())
+        w->layout()->activate();
+    w->ensurePolished();
+}
+
+QByteArray png(QWidget* w, bool& ok)
+{
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    w->render(&image);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ok = image.save(&buffer, "png");
+    return bytes;
+}
+
+QByteArray svg(QWidget* w, bool& ok)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(w->size());
+    generator.setViewBox(QRect(QPoint(0, 0), w->size()));
+    generator.setTitle(w->windowTitle());
+    QPainter p;
+    ok = p.begin(&generator);
+    if (ok) {
+        w->render(&p);
+        ok = p.end();
+    }
+    return bytes;
+}
+
+QByteArray pdf(QWidget* w, bool& ok)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        // One page the size of the widget at the screen's 96 pixels an inch.
+        QPdfWriter writer(&buffer);
+        writer.setResolution(96);
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(w->width() * 72.0 / 96, w->height() * 72.0 / 96), QPageSize::Point),
+                                         QPageLayout::Portrait, QMarginsF()));
+        writer.setTitle(w->windowTitle());
+        QPainter p;
+        ok = p.begin(&writer);
+        if (ok) {
+            w->render(&p);
+            ok = p.end();
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+namespace WidgetExport {
+
+bool save(QWidget* widget, const QString& path, QString& error)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!widget || widget->width() <= 0 || widget->height() <= 0) {
+        error = tr("There is nothing to export.");
+        return false;
+    }
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") && suffix != QLatin1String("pdf")) {
+        error = tr("%1: the name must end in .png, .svg or .pdf").arg(path);
+        return false;
+    }
+    settle(widget);
+    bool ok = false;
+    const QByteArray bytes = suffix == QLatin1String("png") ? png(widget, ok)
+        : suffix == QLatin1String("svg")                    ? svg(widget, ok)
+                                                            : pdf(widget, ok);
+    QSaveFile out(path);
+    ok = ok && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    if (!ok)
+        error = tr("%1 cannot be written").arg(path);
+    return ok;
+}
+
+QString filters()
+{
+    return tr("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)");
+}
+
+void askAndSave(QWidget* widget, QWidget* dialogParent)
+{
+    QString chosen;
+    const QString path = QFileDialog::getSaveFileName(dialogParent, tr("Export"), QString(), filters(), &chosen);
+    if (path.isEmpty())
+        return;
+    QString target = path;
+    // The dialog adds no suffix of its own: take the chosen filter's.
+    if (QFileInfo(path).suffix().isEmpty()) {
+        const int star = chosen.indexOf(QLatin1String("*."));
+        if (star >= 0)
+            target += chosen.mid(star + 1, 4);
+    }
+    QString error;
+    if (!save(widget, target, error))
+        QMessageBox::warning(dialogParent, tr("Export"), error);
+}
+
+void addAction(QMenu* menu, QWidget* widget, const QString& title)
+{
+    const QString text = title.isEmpty() ? tr("Export...") : title;
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QStringLiteral("exportAction"));
+    QObject::connect(a, &QAction::triggered, widget, [widget] { askAndSave(widget, widget->window()); });
+}
+
+}  // namespace WidgetExport
