@@ -26,6 +26,8 @@ public:
     ChCoord& coord();
     QLabel* titleLabel() const { return Title; }
     PopBase* popWindow() const { return pop; }
+    // What the frame shows, docked or popped out: its exported picture.
+    QWidget* content() const { return DispABFrame; }
 
     // Fixes the real range unless it already is: only the first call after a
     // reset takes effect, so zoom and pan survive repaints.

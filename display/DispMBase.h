@@ -32,6 +32,8 @@ public:
     QLineEdit* minEdit() const { return MinV; }
     QLabel* titleLabel() const { return Title; }
     PopBase* popWindow() const { return pop; }
+    // What the frame shows, docked or popped out: its exported picture.
+    QWidget* content() const { return DispABFrame; }
 
     void setScale(double x0, double y0, double x1, double y1);
     // The colour bar spans min..max (in either order); the fields show the range.

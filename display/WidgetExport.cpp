@@ -115,21 +115,27 @@ QString filters()
     return tr("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)");
 }
 
-void askAndSave(QWidget* widget, QWidget* dialogParent)
+QString askFileName(QWidget* dialogParent, const QString& title, const QString& filters)
 {
     QString chosen;
-    const QString path = QFileDialog::getSaveFileName(dialogParent, tr("Export"), QString(), filters(), &chosen);
+    QString path = QFileDialog::getSaveFileName(dialogParent, title, QString(), filters, &chosen);
+    // The dialog adds no suffix of its own: take the chosen filter's.
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+        const int star = chosen.indexOf(QLatin1String("*."));
+        const int end = chosen.indexOf(QLatin1Char(')'), star);
+        if (star >= 0 && end > star)
+            path += chosen.mid(star + 1, end - star - 1);
+    }
+    return path;
+}
+
+void askAndSave(QWidget* widget, QWidget* dialogParent)
+{
+    const QString path = askFileName(dialogParent, tr("Export"), filters());
     if (path.isEmpty())
         return;
-    QString target = path;
-    // The dialog adds no suffix of its own: take the chosen filter's.
-    if (QFileInfo(path).suffix().isEmpty()) {
-        const int star = chosen.indexOf(QLatin1String("*."));
-        if (star >= 0)
-            target += chosen.mid(star + 1, 4);
-    }
     QString error;
-    if (!save(widget, target, error))
+    if (!save(widget, path, error))
         QMessageBox::warning(dialogParent, tr("Export"), error);
 }
 

@@ -15,6 +15,10 @@ bool save(QWidget* widget, const QString& path, QString& error);
 // The file dialog's filters for the three kinds.
 QString filters();
 
+// Asks for a file to write; the chosen filter's suffix is added to a name
+// without one. Empty when the user cancels.
+QString askFileName(QWidget* dialogParent, const QString& title, const QString& filters);
+
 // Asks for a file name, writes the picture and says so when it cannot.
 void askAndSave(QWidget* widget, QWidget* dialogParent);
 
