@@ -79,14 +79,20 @@ MapImageSource MapImageSource::fromBar(const cBar& bar, double min, double max)
 
 namespace MapImage {
 
+MapImageLayout layoutOf(const MapImageSource& s)
+{
+    const QFontMetrics metrics(labelFont());
+    const int labelWidth = std::max(metrics.horizontalAdvance(rangeText(s.labelMax)),
+                                    metrics.horizontalAdvance(rangeText(s.labelMin))) + 2;
+    return MapImageLayout::compute(s.map.width, s.map.height, metrics.height(), labelWidth, s.pixelSize);
+}
+
 QImage render(const MapImageSource& s)
 {
     const QFont font = labelFont();
-    const QFontMetrics metrics(font);
     const QString maxText = rangeText(s.labelMax);
     const QString minText = rangeText(s.labelMin);
-    const int labelWidth = std::max(metrics.horizontalAdvance(maxText), metrics.horizontalAdvance(minText)) + 2;
-    const MapImageLayout l = MapImageLayout::compute(s.map.width, s.map.height, metrics.height(), labelWidth, s.pixelSize);
+    const MapImageLayout l = layoutOf(s);
 
     QImage image(l.size, QImage::Format_RGB32);
     image.fill(Qt::white);

@@ -34,7 +34,12 @@ struct MapImageSource
     static MapImageSource fromBar(const cBar& bar, double min, double max);
 };
 
+struct MapImageLayout;
+
 namespace MapImage {
+
+// Where render puts the parts of the picture.
+MapImageLayout layoutOf(const MapImageSource& source);
 
 // Row 0 of the map at the bottom, as in the map windows.
 QImage render(const MapImageSource& source);

@@ -26,8 +26,9 @@ MapImageLayout MapImageLayout::compute(int width, int height, int lineHeight, in
 
     int bottom = std::max(l.map.bottom(), l.bar.bottom());
     if (pixelSize > 0 && std::isfinite(pixelSize)) {
-        // A quarter of the map's width at most, so that it never runs past it.
-        l.scaleLength = roundLength(w * pixelSize / 4);
+        // A quarter of the map's width at most, so that it never runs past
+        // it, but a pixel at least, so that a narrow map has one too.
+        l.scaleLength = roundLength(std::max(w / 4.0, 1.0) * pixelSize);
         const double pixels = l.scaleLength / pixelSize * l.scale;
         if (pixels >= 1 && pixels <= l.map.width()) {
             const int thick = std::max(3, line / 4);

@@ -22,12 +22,17 @@ QString tr(const char* text)
     return QCoreApplication::translate("WidgetExport", text);
 }
 
-// A window never shown has no laid-out children yet.
+// A window never shown has not been laid out: lay it out, from the window
+// down, so that the picture shows what showing it would.
 void settle(QWidget* w)
 {
-    if (w->layout())
-        w->layout()->activate();
-    w->ensurePolished();
+    QWidget* top = w->window();
+    top->ensurePolished();
+    if (top->layout())
+        top->layout()->activate();
+    for (QWidget* child : top->findChildren<QWidget*>())
+        if (child->layout())
+            child->layout()->activate();
 }
 
 QByteArray png(QWidget* w, bool& ok)
@@ -90,6 +95,8 @@ namespace WidgetExport {
 bool save(QWidget* widget, const QString& path, QString& error)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    if (widget)
+        settle(widget);
     if (!widget || widget->width() <= 0 || widget->height() <= 0) {
         error = tr("There is nothing to export.");
         return false;
@@ -98,7 +105,6 @@ bool save(QWidget* widget, const QString& path, QString& error)
         error = tr("%1: the name must end in .png, .svg or .pdf").arg(path);
         return false;
     }
-    settle(widget);
     bool ok = false;
     const QByteArray bytes = suffix == QLatin1String("png") ? png(widget, ok)
         : suffix == QLatin1String("svg")                    ? svg(widget, ok)
