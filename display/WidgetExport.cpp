@@ -17,11 +17,6 @@
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("WidgetExport", text);
-}
-
 // A window never shown has not been laid out: lay it out, from the window
 // down, so that the picture shows what showing it would.
 void settle(QWidget* w)
@@ -98,11 +93,11 @@ bool save(QWidget* widget, const QString& path, QString& error)
     if (widget)
         settle(widget);
     if (!widget || widget->width() <= 0 || widget->height() <= 0) {
-        error = tr("There is nothing to export.");
+        error = QCoreApplication::translate("WidgetExport", "There is nothing to export.");
         return false;
     }
     if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") && suffix != QLatin1String("pdf")) {
-        error = tr("%1: the name must end in .png, .svg or .pdf").arg(path);
+        error = QCoreApplication::translate("WidgetExport", "%1: the name must end in .png, .svg or .pdf").arg(path);
         return false;
     }
     bool ok = false;
@@ -112,13 +107,13 @@ bool save(QWidget* widget, const QString& path, QString& error)
     QSaveFile out(path);
     ok = ok && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
     if (!ok)
-        error = tr("%1 cannot be written").arg(path);
+        error = QCoreApplication::translate("WidgetExport", "%1 cannot be written").arg(path);
     return ok;
 }
 
 QString filters()
 {
-    return tr("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)");
+    return QCoreApplication::translate("WidgetExport", "PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)");
 }
 
 QString askFileName(QWidget* dialogParent, const QString& title, const QString& filters)
@@ -137,17 +132,17 @@ QString askFileName(QWidget* dialogParent, const QString& title, const QString& 
 
 void askAndSave(QWidget* widget, QWidget* dialogParent)
 {
-    const QString path = askFileName(dialogParent, tr("Export"), filters());
+    const QString path = askFileName(dialogParent, QCoreApplication::translate("WidgetExport", "Export"), filters());
     if (path.isEmpty())
         return;
     QString error;
     if (!save(widget, path, error))
-        QMessageBox::warning(dialogParent, tr("Export"), error);
+        QMessageBox::warning(dialogParent, QCoreApplication::translate("WidgetExport", "Export"), error);
 }
 
 void addAction(QMenu* menu, QWidget* widget, const QString& title)
 {
-    const QString text = title.isEmpty() ? tr("Export...") : title;
+    const QString text = title.isEmpty() ? QCoreApplication::translate("WidgetExport", "Export...") : title;
     QAction* a = menu->addAction(text);
     a->setObjectName(QStringLiteral("exportAction"));
     QObject::connect(a, &QAction::triggered, widget, [widget] { askAndSave(widget, widget->window()); });
