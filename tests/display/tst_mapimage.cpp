@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DispABase.h"
+#include "DispArea.h"
 #include "DispMBase.h"
 #include "MapImage.h"
 #include "MapImageLayout.h"
@@ -40,6 +41,7 @@ private slots:
     void widgetPictures();
     void widgetPictureRefusesOtherSuffixes();
     void framesOfferExport();
+    void rightClickOpensTheMenuRightDragDoesNot();
 };
 
 void TestMapImage::layoutKeepsPixelsWholeAndApart_data()
@@ -230,6 +232,34 @@ void TestMapImage::framesOfferExport()
     QVERIFY(values);
     values->trigger();
     QCOMPARE(asked, 1);
+}
+
+// A right press may start a drag in a graph: only a right click that stays
+// put opens the menu, and it never blocks the drag's events.
+void TestMapImage::rightClickOpensTheMenuRightDragDoesNot()
+{
+    DispABase frame;
+    frame.resize(400, 300);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    DispArea* area = frame.area();
+    QSignalSpy asked(area, &DispArea::contextMenuAsked);
+    QSignalSpy released(&frame, &DispABase::mReleased);
+    const QPoint at = area->rect().center();
+    QTest::mousePress(area, Qt::RightButton, Qt::NoModifier, at);
+    QTest::mouseMove(area, at + QPoint(20, 0));
+    QTest::mouseRelease(area, Qt::RightButton, Qt::NoModifier, at + QPoint(20, 0));
+    QCOMPARE(released.count(), 1);
+    QCOMPARE(asked.count(), 0);
+    QVERIFY(!frame.content()->findChild<QMenu*>());
+
+    QTest::mouseClick(area, Qt::RightButton, Qt::NoModifier, at);
+    QCOMPARE(asked.count(), 1);
+    QMenu* menu = frame.content()->findChild<QMenu*>();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(menu->findChild<QAction*>(QStringLiteral("exportAction")));
+    menu->close();
 }
 
 QTEST_MAIN(TestMapImage)
