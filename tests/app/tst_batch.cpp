@@ -581,6 +581,12 @@ void TestBatch::exportsHoldTheMapValues()
         const QImage picture(pngs + "/demo_" + name + ".png");
         QVERIFY(!picture.isNull());
         QVERIFY(std::max(picture.width(), picture.height()) >= 512);
+        // The name above the map is drawn: a run without fonts leaves it white.
+        int inked = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                inked += qGray(picture.pixel(x, y)) < 128;
+        QVERIFY(inked > 20);
     }
     QCOMPARE(QDir(tiffs).entryList(QDir::Files).size(), 3);
     QCOMPARE(QDir(pngs).entryList(QDir::Files).size(), 3);
