@@ -1,5 +1,7 @@
 #include "BatchOptions.h"
 
+#include "BatchExport.h"
+
 QString BatchOptions::usage()
 {
     return QStringLiteral(
@@ -8,6 +10,7 @@ QString BatchOptions::usage()
         "       ostra-batch --template T.ostra --members LIST.csv [--member N] [--out DIR]\n"
         "                   [--summary FILE.csv] [--fields] [--timing] [--threads N]\n"
         "       ostra-batch --merge-summaries OUT.csv A.csv B.csv ...\n"
+        "       and, with any run: [--export-tiff DIR] [--export-png DIR] [--kinds K,...]\n"
         "Loads each session into the analysis panel without a window, runs the full\n"
         "recalculation and prints the lines it adds to the message log.\n"
         "  --write FILE  write the result map (and its two histogram files) to FILE;\n"
@@ -30,10 +33,16 @@ QString BatchOptions::usage()
         "  --timing      print the seconds spent loading, in each step and in writing, to stderr\n"
         "  --threads N   use N threads (N >= 1) in every parallel step instead of one per\n"
         "                available core; the results do not depend on it\n"
+        "  --export-tiff DIR  write each map kind as a 32-bit float TIFF, DIR/BASE_KIND.tif,\n"
+        "                BASE being the session file's name without .ostra\n"
+        "  --export-png DIR   the same as pictures with their colour bars, DIR/BASE_KIND.png\n"
+        "  --kinds K,... the map kinds to export, by their result file column names in\n"
+        "                any case (Valence,alpha1,Total-dMut); without it the kinds\n"
+        "                the session records in its result file\n"
         "  -h, --help    print this text and exit\n"
         "  --version     print the version and exit\n"
         "Exit status, the highest over the sessions: 0 done; 1 the map calculation refused\n"
-        "or the write failed; 2 bad command line or a session that cannot be loaded.\n");
+        "or a write or export failed; 2 bad command line or a session that cannot be loaded.\n");
 }
 
 QString BatchOptions::version()
@@ -81,6 +90,8 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
         {QStringLiteral("--members"), &o.members},
         {QStringLiteral("--summary"), &o.summary},
         {QStringLiteral("--merge-summaries"), &o.mergeSummaries},
+        {QStringLiteral("--export-tiff"), &o.exportTiff},
+        {QStringLiteral("--export-png"), &o.exportPng},
     };
     for (int k = 0; k < arguments.size(); ++k) {
         const QString& a = arguments[k];
@@ -128,6 +139,16 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
                 return Bad;
             }
             o.threads = n;
+        } else if (valueOption(arguments, k, QStringLiteral("--kinds"), value, missing)) {
+            QString bad;
+            if (missing || value.isEmpty()) {
+                error = QStringLiteral("--kinds needs a list of map kinds");
+                return Bad;
+            }
+            if (!BatchExport::parseKinds(value, o.kinds, bad)) {
+                error = QStringLiteral("--kinds: %1 is not a map kind").arg(bad.isEmpty() ? QStringLiteral("\"\"") : bad);
+                return Bad;
+            }
         } else if (valueOption(arguments, k, QStringLiteral("--member"), value, missing)) {
             bool number = false;
             const int n = value.toInt(&number);
@@ -148,13 +169,18 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
             return Bad;
         }
         if (!o.write.isEmpty() || !o.out.isEmpty() || !o.templateSession.isEmpty()
-            || !o.members.isEmpty() || !o.summary.isEmpty() || o.member > 0) {
+            || !o.members.isEmpty() || !o.summary.isEmpty() || o.member > 0
+            || !o.exportTiff.isEmpty() || !o.exportPng.isEmpty() || !o.kinds.isEmpty()) {
             error = QStringLiteral("--merge-summaries runs nothing: it takes no other option");
             return Bad;
         }
         o.sessions = positional;
         options = o;
         return Run;
+    }
+    if (!o.kinds.isEmpty() && o.exportTiff.isEmpty() && o.exportPng.isEmpty()) {
+        error = QStringLiteral("--kinds needs --export-tiff or --export-png");
+        return Bad;
     }
     if (o.templateSession.isEmpty() != o.members.isEmpty()) {
         error = o.members.isEmpty() ? QStringLiteral("--template needs --members")

@@ -2,12 +2,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // The command line of ostra-batch:
 //   ostra-batch [--write FILE | --out DIR] [--summary FILE.csv] [--fields] [--timing]
 //               [--threads N] SESSION.ostra ...
 //   ostra-batch --template T.ostra --members LIST.csv [--member N] [--out DIR] ...
 //   ostra-batch --merge-summaries OUT.csv A.csv B.csv ...
+// Any run but a merge also takes [--export-tiff DIR] [--export-png DIR] [--kinds K,...].
 struct BatchOptions
 {
     enum Parsed { Run, Help, Version, Bad };
@@ -23,6 +25,9 @@ struct BatchOptions
     int member = 0;       // 1-based data line of members; 0: all of them
     QString summary;      // the summary table to write
     QString mergeSummaries;  // the joined table; sessions then holds its parts
+    QString exportTiff;   // folders for the maps as float TIFF and PNG; empty: none
+    QString exportPng;
+    QVector<int> kinds;   // the map kinds exported; empty: the result file's columns
 
     // arguments without the program name; error says what is wrong for Bad.
     static Parsed parse(const QStringList& arguments, BatchOptions& options, QString& error);

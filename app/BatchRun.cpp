@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "BatchExport.h"
 #include "BatchOptions.h"
 #include "BatchSeries.h"
 #include "FourPs.h"
@@ -82,6 +83,19 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
             state = QStringLiteral("failed");
         }
         timing(options, QStringLiteral("write"), clock.nsecsElapsed() / 1e9);
+    }
+
+    if (ran && (!options.exportTiff.isEmpty() || !options.exportPng.isEmpty())) {
+        clock.start();
+        const auto report = [&why](const QString& line) {
+            why = line;
+            print(stderr, QStringLiteral("ostra-batch: ") + line);
+        };
+        if (!BatchExport::run(panel, options, sessionPath, report)) {
+            status = 1;
+            state = QStringLiteral("failed");
+        }
+        timing(options, QStringLiteral("export"), clock.nsecsElapsed() / 1e9);
     }
 
     if (options.fields) {

@@ -37,6 +37,13 @@ Body::Body(QWidget* parent)
     QAction* save = file->addAction(QCoreApplication::translate("SessionMenu", "Save Session..."),
                                     this, &Body::chooseSessionToSave, QKeySequence(Qt::CTRL + Qt::Key_S));
     save->setObjectName(QStringLiteral("saveSessionAction"));
+    // Filled when opened: the panel, and what it has to export, change.
+    QMenu* exports = file->addMenu(QCoreApplication::translate("SessionMenu", "Export"));
+    exports->setObjectName(QStringLiteral("exportMenu"));
+    connect(exports, &QMenu::aboutToShow, this, [this, exports] {
+        exports->clear();
+        fourPs->fillExportMenu(exports);
+    });
     file->addSeparator();
     // The graph and map windows are windows of their own, so closing this one
     // alone would leave them open.

@@ -31,9 +31,10 @@ int main(int argc, char* argv[])
     // The panel is a widget even when nobody sees it. The minimal platform
     // gives it one without reading the system's font configuration and
     // fonts, a good part of the start-up, which a run that draws nothing
-    // does not need; what it writes is the same.
+    // does not need; what it writes is the same. Map pictures have labels,
+    // which need the fonts: the offscreen platform has them.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "minimal");
+        qputenv("QT_QPA_PLATFORM", options.exportPng.isEmpty() ? "minimal" : "offscreen");
     QApplication app(argc, argv);
     return BatchRun::run(options);
 }

@@ -11,6 +11,7 @@ class MouseC;
 class PopBase;
 class QGridLayout;
 class QLabel;
+class QMenu;
 class QStylePainter;
 
 // A graph: header row (title, cursor readout, axis titles, pop-out button)
@@ -25,6 +26,8 @@ public:
     ChCoord& coord();
     QLabel* titleLabel() const { return Title; }
     PopBase* popWindow() const { return pop; }
+    // What the frame shows, docked or popped out: its exported picture.
+    QWidget* content() const { return DispABFrame; }
 
     // Fixes the real range unless it already is: only the first call after a
     // reset takes effect, so zoom and pan survive repaints.
@@ -35,6 +38,9 @@ public:
     void fitYReadout(const QString& sample);
 
     bool docked = true;
+
+    // The frame's context menu: its picture as PNG, SVG or PDF.
+    void fillContextMenu(QMenu* menu);
     QString xTitle;
     QString yTitle;
     bool xTitleInGraph = false;

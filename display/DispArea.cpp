@@ -111,6 +111,8 @@ void DispArea::mouseReleaseEvent(QMouseEvent* e)
         markLines->letGo();
     }
     emit mReleased(&mouse);
+    if (e->button() == Qt::RightButton && mouse.pressButton == Qt::RightButton && mouse.pressPos == mouse.releasePos)
+        emit contextMenuAsked(e->globalPos());
 }
 
 void DispArea::mouseDoubleClickEvent(QMouseEvent* e)

@@ -57,6 +57,8 @@ signals:
     void mDragging(MouseC* m);
     void mReleased(MouseC* m);
     void mDClicked(MouseC* m);
+    // A right click that did not move: where the frame's context menu goes.
+    void contextMenuAsked(const QPoint& globalPos);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -4,11 +4,14 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class DispArea;
 class MouseC;
 class PopBase;
 class QGridLayout;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QStylePainter;
 class cBar;
@@ -29,12 +32,20 @@ public:
     QLineEdit* minEdit() const { return MinV; }
     QLabel* titleLabel() const { return Title; }
     PopBase* popWindow() const { return pop; }
+    // What the frame shows, docked or popped out: its exported picture.
+    QWidget* content() const { return DispABFrame; }
 
     void setScale(double x0, double y0, double x1, double y1);
     // The colour bar spans min..max (in either order); the fields show the range.
     void setZRange(double min, double max);
 
     bool docked = true;
+    // Set by the owner of the map's values: adds "Export Map..." to the
+    // context menu, for the values themselves rather than their picture.
+    std::function<void()> exportMap;
+
+    // The frame's context menu: its picture as PNG, SVG or PDF.
+    void fillContextMenu(QMenu* menu);
 
 signals:
     void draw(QStylePainter* p);

@@ -178,6 +178,8 @@ void FourPs::setUpMaps()
     ScreenFit::fitOnFirstShow(dataMap, this);
     connect(ShowMap, &QPushButton::clicked, resultMap, [this] { ScreenFit::bringToFront(resultMap); });
     connect(resultMap, &DispMBase::draw, this, &FourPs::drawMap);
+    resultMap->exportMap = [this] { askToExportResultMap(); };
+    dataMap->exportMap = [this] { askToExportDataMap(); };
     connect(resultMap, &DispMBase::nowPos, this, &FourPs::receiveNowPosInMap);
     connect(resultMap, &DispMBase::mDClicked, this, &FourPs::dClickedInMap);
     connect(ShowDMap, &QPushButton::clicked, dataMap, [this] { ScreenFit::bringToFront(dataMap); });

@@ -37,6 +37,7 @@ class MarkLines;
 class MouseC;
 class QButtonGroup;
 class QLineEdit;
+class QMenu;
 class QStylePainter;
 struct StackContents;
 struct CalcInput;
@@ -49,7 +50,8 @@ struct MapHistogramRanges;
 // The class is split by concern over several files: FourPs.cpp (construction,
 // wiring, small slots and queries), FourPsTable.cpp (energy-point table),
 // FourPsCalc.cpp (the calculations), FourPsWriter.cpp (result files),
-// FourPsGraphs.cpp (analysis and histogram graphs), FourPsMaps.cpp (maps).
+// FourPsGraphs.cpp (analysis and histogram graphs), FourPsMaps.cpp (maps),
+// FourPsExport.cpp (exports).
 class FourPs : public QFrame, private Ui::FourPs
 {
     Q_OBJECT
@@ -112,6 +114,20 @@ public:
     // Reference rows that are used and hold a valid spectrum: the fractions
     // a map or fit has.
     int fittedReferences() const { return fittedRefCount(); }
+
+    // ---- exports (FourPsExport.cpp) ----
+    // The result map of one kind, or the data map, as a PNG picture, a
+    // 32-bit float TIFF or a CSV table, by the file name's suffix. asShown:
+    // the colours and range of the map window, for the kind it shows;
+    // otherwise the kind's automatic range, or its data's. pixelSize in
+    // micrometres puts a scale bar in the picture; 0: none.
+    bool exportResultMap(const QString& path, int kind, bool asShown, QString& error, double pixelSize = 0);
+    bool exportDataMap(const QString& path, QString& error, double pixelSize = 0);
+    // File > Export: the graphs, the graph window, the map windows and the maps.
+    void fillExportMenu(QMenu* menu);
+    // Ask for a file name, export, and say in the log how it went.
+    void askToExportResultMap();
+    void askToExportDataMap();
 
     // Where log lines go besides the log itself (batch runs print them).
     std::function<void(const QString&)> messageSink;
@@ -248,6 +264,8 @@ private:
     void writeProvenance(const QString& resultPath);
     // ---- maps (FourPsMaps.cpp) ----
     bool autoZRange();
+    // The automatic colour range of a kind; false for kinds that have none.
+    bool autoRangeOf(int kind, double& min, double& max) const;
     void fitZRangeToData(bool extend);
     void placeMapFrame(ChCoord& c);
     // The quantity of a map kind as the frame's title names it.

@@ -110,7 +110,15 @@ bool FourPs::autoZRange()
 {
     if (!resultMap)
         return false;
-    const int kind = selectedMapKind();
+    double min = 0, max = 0;
+    if (!autoRangeOf(selectedMapKind(), min, max))
+        return false;
+    resultMap->setZRange(min, max);
+    return true;
+}
+
+bool FourPs::autoRangeOf(int kind, double& min, double& max) const
+{
     // Sum of the edge jumps of the references that take part: the scale of
     // every edge-step quantity.
     double jumps = 0.0;
@@ -123,7 +131,8 @@ bool FourPs::autoZRange()
     case MapKind::Ratio2:
     case MapKind::Ratio3:
     case MapKind::Ratio4:
-        resultMap->setZRange(-0.1, 1.1);
+        min = -0.1;
+        max = 1.1;
         return true;
     case MapKind::DMut1:
     case MapKind::DMut2:
@@ -131,12 +140,14 @@ bool FourPs::autoZRange()
     case MapKind::DMut4:
     case MapKind::Mut0:
     case MapKind::Amount:
-        resultMap->setZRange(-jumps / 10, 1.1 * jumps);
+        min = -jumps / 10;
+        max = 1.1 * jumps;
         return true;
     case MapKind::Valence: {
-        double min, max, width;
+        double width;
         refValenceRange(min, max, width);
-        resultMap->setZRange(min - 0.5, max + 0.5);
+        min -= 0.5;
+        max += 0.5;
         return true;
     }
     case MapKind::C1:

@@ -190,6 +190,13 @@
     </message>
 </context>
 <context>
+    <name>DispMBase</name>
+    <message>
+        <source>Export Map...</source>
+        <translation>マップをエクスポート...</translation>
+    </message>
+</context>
+<context>
     <name>Displays</name>
     <message>
         <source>Graphs</source>
@@ -325,6 +332,62 @@
         <source>Row %1 takes frame %2 of [%3], which has no energies.</source>
         <translation>行 %1 は [%3] のフレーム %2 を使います (このスタックにはエネルギーがありません)。</translation>
     </message>
+    <message>
+        <source>PNG image (*.png);;32-bit float TIFF (*.tif);;CSV table (*.csv)</source>
+        <translation>PNG 画像 (*.png);;32 ビット浮動小数点 TIFF (*.tif);;CSV 表 (*.csv)</translation>
+    </message>
+    <message>
+        <source>%1: the name must end in .png, .tif or .csv</source>
+        <translation>%1: ファイル名の末尾は .png、.tif、.csv のいずれかにしてください</translation>
+    </message>
+    <message>
+        <source>There is no result map to export: calculate a map with the non-isosbestic-point method first.</source>
+        <translation>エクスポートする結果マップがありません。先に非等吸収点法でマップを計算してください。</translation>
+    </message>
+    <message>
+        <source>There is no data map to export.</source>
+        <translation>エクスポートするデータマップがありません。</translation>
+    </message>
+    <message>
+        <source>Absorbance ln(I0/I) at %1 eV</source>
+        <translation>%1 eV の吸光度 ln(I0/I)</translation>
+    </message>
+    <message>
+        <source>Graph Window...</source>
+        <translation>グラフウィンドウ...</translation>
+    </message>
+    <message>
+        <source>Graph</source>
+        <translation>グラフ</translation>
+    </message>
+    <message>
+        <source>Result Map Window...</source>
+        <translation>結果マップウィンドウ...</translation>
+    </message>
+    <message>
+        <source>Data Map Window...</source>
+        <translation>データマップウィンドウ...</translation>
+    </message>
+    <message>
+        <source>Result Map (PNG, TIFF, CSV)...</source>
+        <translation>結果マップ (PNG, TIFF, CSV)...</translation>
+    </message>
+    <message>
+        <source>Data Map (PNG, TIFF, CSV)...</source>
+        <translation>データマップ (PNG, TIFF, CSV)...</translation>
+    </message>
+    <message>
+        <source>Export Result Map</source>
+        <translation>結果マップをエクスポート</translation>
+    </message>
+    <message>
+        <source>Export Data Map</source>
+        <translation>データマップをエクスポート</translation>
+    </message>
+    <message>
+        <source>Exported %1</source>
+        <translation>%1 をエクスポートしました</translation>
+    </message>
 </context>
 <context>
     <name>FrameAbsorbance</name>
@@ -374,6 +437,13 @@
     <message>
         <source>Aligned row %1 by dx = %2, dy = %3 pixels.</source>
         <translation>行 %1 を dx = %2、dy = %3 画素ずらして位置合わせしました。</translation>
+    </message>
+</context>
+<context>
+    <name>FrameImage</name>
+    <message>
+        <source>frame %1 of %2</source>
+        <translation>%2 のフレーム %1</translation>
     </message>
 </context>
 <context>
@@ -574,6 +644,39 @@
     <message>
         <source>Licensed under the MIT licence: see the LICENSE file that comes with the program.</source>
         <translation>MITライセンスで提供されます。プログラムに付属のLICENSEファイルを見てください。</translation>
+    </message>
+</context>
+<context>
+    <name>Lcf</name>
+    <message>
+        <source>LCF fit quality: R-factor = %1, sum((y - fit)^2) / (N - p) = %2 over N = %3 points, p = %4 (not a chi-square: the spectra carry no uncertainties to weight with)</source>
+        <translation>LCF フィットの質: R 因子 = %1, sum((y - fit)^2) / (N - p) = %2 (N = %3 点, p = %4。スペクトルに重みづけする誤差がないので、カイ二乗ではありません)</translation>
+    </message>
+</context>
+<context>
+    <name>MapExport</name>
+    <message>
+        <source>%1: there is no map to write</source>
+        <translation>%1: 書き出すマップがありません</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written</source>
+        <translation>%1に書き込めません</translation>
+    </message>
+</context>
+<context>
+    <name>MapImage</name>
+    <message>
+        <source>%1 mm</source>
+        <translation>%1 mm</translation>
+    </message>
+    <message>
+        <source>%1 µm</source>
+        <translation>%1 µm</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written</source>
+        <translation>%1に書き込めません</translation>
     </message>
 </context>
 <context>
@@ -1075,6 +1178,10 @@
         <source>The inputs have changed since the session was last opened or saved. Save the session?</source>
         <translation>セッションを最後に開くか保存してから入力が変わっています。セッションを保存しますか?</translation>
     </message>
+    <message>
+        <source>Export</source>
+        <translation>エクスポート</translation>
+    </message>
 </context>
 <context>
     <name>StepGuard</name>
@@ -1193,17 +1300,30 @@
     </message>
 </context>
 <context>
-    <name>Lcf</name>
+    <name>WidgetExport</name>
     <message>
-        <source>LCF fit quality: R-factor = %1, sum((y - fit)^2) / (N - p) = %2 over N = %3 points, p = %4 (not a chi-square: the spectra carry no uncertainties to weight with)</source>
-        <translation>LCF フィットの質: R 因子 = %1, sum((y - fit)^2) / (N - p) = %2 (N = %3 点, p = %4。スペクトルに重みづけする誤差がないので、カイ二乗ではありません)</translation>
+        <source>There is nothing to export.</source>
+        <translation>エクスポートするものがありません。</translation>
     </message>
-</context>
-<context>
-    <name>FrameImage</name>
     <message>
-        <source>frame %1 of %2</source>
-        <translation>%2 のフレーム %1</translation>
+        <source>%1: the name must end in .png, .svg or .pdf</source>
+        <translation>%1: ファイル名の末尾は .png、.svg、.pdf のいずれかにしてください</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written</source>
+        <translation>%1に書き込めません</translation>
+    </message>
+    <message>
+        <source>PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)</source>
+        <translation>PNG 画像 (*.png);;SVG 図形 (*.svg);;PDF 文書 (*.pdf)</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>エクスポート</translation>
+    </message>
+    <message>
+        <source>Export...</source>
+        <translation>エクスポート...</translation>
     </message>
 </context>
 </TS>

@@ -7,7 +7,7 @@ OSTRA_BUILD=${OSTRA_BUILD:-$OSTRA_ROOT/build}
 OSTRA_BUILD_TYPE=${OSTRA_BUILD_TYPE:-RelWithDebInfo}
 
 ostra_packages=(cmake make g++ pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools fonts-noto-cjk
-                libtiff-dev libhdf5-dev libfftw3-dev)
+                libtiff-dev libhdf5-dev libfftw3-dev libqt5svg5-dev)
 # What the test command needs besides: GNU parallel for the series recipe test.
 ostra_test_packages=(parallel)
 

@@ -13,9 +13,11 @@
 #include "DispArea.h"
 #include "Displays.h"
 #include "FourPs.h"
+#include "MapKind.h"
 #include "MarkLines.h"
 #include "PanelFixtures.h"
 #include "PanelSession.h"
+#include "TiffStack.h"
 
 namespace {
 
@@ -100,6 +102,8 @@ private slots:
     void provenanceReproducesTheResult();
     void provenanceKeepsTheUsersSession();
     void detectorSessionsComputeWhatTheyName();
+    void exportsHoldTheMapValues();
+    void exportsTheRecordedKindsByDefault();
 
 private:
     QString sessionWith(const QString& name, const std::function<void(QJsonObject&)>& edit);
@@ -201,6 +205,14 @@ void TestBatch::exitStatus_data()
                                 << "--threads" << out + "t" << "";
     QTest::newRow("no such session") << QStringList{data.filePath("none.ostra")} << 2 << "none.ostra"
                                      << "" << "";
+    QTest::newRow("export: a kind that is none") << QStringList{"--export-tiff", data.filePath("x"), "--kinds", "valence,alpha5", demo}
+        << 2 << "alpha5 is not a map kind" << "" << "";
+    QTest::newRow("export: an empty kind") << QStringList{"--export-png", data.filePath("x"), "--kinds", "valence,", demo}
+        << 2 << "is not a map kind" << "" << "";
+    QTest::newRow("export: kinds without a folder") << QStringList{"--kinds", "valence", demo} << 2
+        << "--kinds needs --export-tiff or --export-png" << "" << "";
+    QTest::newRow("export: no folder") << QStringList{demo, "--export-tiff"} << 2 << "--export-tiff needs a name"
+        << "" << "";
     QTest::newRow("not JSON") << QStringList{notJson} << 2 << "not JSON" << "" << "";
     QTest::newRow("names a missing file") << QStringList{missing} << 2 << "gone.dat" << "" << "";
 }
@@ -603,6 +615,70 @@ void TestBatch::detectorSessionsComputeWhatTheyName()
         aligned << fileBytes(out);
     }
     QVERIFY(aligned[0] == aligned[1]);
+}
+
+void TestBatch::exportsHoldTheMapValues()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString tiffs = out.filePath("tiff");
+    const QString pngs = out.filePath("png");
+    const Run r = batch({"--export-tiff", tiffs, "--export-png=" + pngs, "--kinds", "VALENCE,alpha1,total-dmut", demo});
+    QVERIFY2(r.code == 0, qPrintable(r.err.join('\n')));
+
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    const MapResult& result = panel.lastMapResult();
+    const int w = result.width, h = result.height;
+    QCOMPARE(w, 32);
+    for (const MapKind kind : {MapKind::Valence, MapKind::Ratio1, MapKind::Amount}) {
+        const QString name = QString::fromLatin1(kMapKinds[size_t(kind)].fileName);
+        TiffStack stack;
+        DetectorFrame frame;
+        QString error;
+        QVERIFY2(stack.open(tiffs + "/demo_" + name + ".tif", error) && stack.readFrame(0, frame, error), qPrintable(error));
+        QCOMPARE(stack.width(), w);
+        QCOMPARE(stack.height(), h);
+        QCOMPARE(stack.kind(), SampleKind::Float);
+        QCOMPARE(stack.bits(), 32);
+        int varying = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double v = result.value(qint64(y) * w + x, int(kind));
+                QCOMPARE(frame.samples[size_t(h - 1 - y) * w + x], double(float(v)));
+                varying += v != result.value(0, int(kind));
+            }
+        QVERIFY(varying > 0);  // a map that is not one flat value
+        const QImage picture(pngs + "/demo_" + name + ".png");
+        QVERIFY(!picture.isNull());
+        QVERIFY(std::max(picture.width(), picture.height()) >= 512);
+        // The name above the map is drawn: a run without fonts leaves it white.
+        int inked = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                inked += qGray(picture.pixel(x, y)) < 128;
+        QVERIFY(inked > 20);
+    }
+    QCOMPARE(QDir(tiffs).entryList(QDir::Files).size(), 3);
+    QCOMPARE(QDir(pngs).entryList(QDir::Files).size(), 3);
+}
+
+void TestBatch::exportsTheRecordedKindsByDefault()
+{
+    QTemporaryDir out;
+    const Run r = batch({"--export-tiff", out.path(), demo});
+    QCOMPARE(r.code, 0);
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    QStringList expected;
+    for (int k = 0; k < kMapKindCount; ++k)
+        if (panel.isRecorded(k))
+            expected << "demo_" + FourPs::mapKindName(k) + ".tif";
+    QVERIFY(!expected.isEmpty());
+    QStringList got = QDir(out.path()).entryList(QDir::Files);
+    got.sort();
+    expected.sort();
+    QCOMPARE(got, expected);
 }
 
 QTEST_MAIN(TestBatch)

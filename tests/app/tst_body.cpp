@@ -85,6 +85,7 @@ private slots:
     void graphWindowTitle();
     void closingAsksToSaveChangedInputs_data();
     void closingAsksToSaveChangedInputs();
+    void exportMenuNamesEveryGraph();
     void openedSessionReplacesThePanel();
     void sessionSavedAndReopened();
 };
@@ -126,11 +127,11 @@ void TestBody::panelSitsInBodyLayout()
 void TestBody::fileMenu_data()
 {
     QTest::addColumn<bool>("japanese");
-    QTest::addColumn<QStringList>("texts");  // menu title, then its three items
+    QTest::addColumn<QStringList>("texts");  // menu title, then its four items
     QTest::newRow("English") << false
-                             << QStringList{"File", "Open Session...", "Save Session...", "Quit"};
+                             << QStringList{"File", "Open Session...", "Save Session...", "Export", "Quit"};
     QTest::newRow("Japanese") << true
-                              << QStringList{"ファイル", "セッションを開く...", "セッションを保存...", "終了"};
+                              << QStringList{"ファイル", "セッションを開く...", "セッションを保存...", "エクスポート", "終了"};
 }
 
 void TestBody::fileMenu()
@@ -152,9 +153,9 @@ void TestBody::fileMenu()
             if (!a->isSeparator())
                 items << a;
         }
-        QCOMPARE(items.size(), 3);
-        const QStringList keys{"Ctrl+O", "Ctrl+S", "Ctrl+Q"};
-        for (int k = 0; k < 3; ++k) {
+        QCOMPARE(items.size(), 4);
+        const QStringList keys{"Ctrl+O", "Ctrl+S", "", "Ctrl+Q"};
+        for (int k = 0; k < 4; ++k) {
             QCOMPARE(items[k]->text(), texts[k + 1]);
             QCOMPARE(items[k]->shortcut().toString(QKeySequence::PortableText), keys[k]);
         }
@@ -381,6 +382,34 @@ void TestBody::closingAsksToSaveChangedInputs()
         reopened.panel()->displayWindow()->close();
         reopened.panel()->resultMapWindow()->close();
     }
+}
+
+void TestBody::exportMenuNamesEveryGraph()
+{
+    Body body;
+    QMenu* exports = body.findChild<QMenu*>(QStringLiteral("exportMenu"));
+    QVERIFY(exports);
+    // Filled each time it opens, so twice gives the entries once.
+    for (int k = 0; k < 2; ++k)
+        emit exports->aboutToShow();
+    QStringList texts;
+    for (const QAction* a : exports->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    QCOMPARE(texts, (QStringList{"Graph Window...", "Graph", "Result Map Window...", "Data Map Window...",
+                                 "Result Map (PNG, TIFF, CSV)...", "Data Map (PNG, TIFF, CSV)..."}));
+    const QMenu* graphs = exports->findChild<QMenu*>(QStringLiteral("exportGraphMenu"));
+    QVERIFY(graphs);
+    QStringList graphTexts;
+    for (const QAction* a : graphs->actions())
+        graphTexts << a->text();
+    // The graphs the window shows, by their titles; the hidden M2/M3 frame is not one.
+    QCOMPARE(graphTexts.size(), 10);
+    QVERIFY(graphTexts.contains("Muts..."));
+    QVERIFY(!graphTexts.contains("M2/M3..."));
+    // Nothing calculated, nothing loaded: the maps have no values to export.
+    QVERIFY(!exports->findChild<QAction*>(QStringLiteral("exportResultMapAction"))->isEnabled());
+    QVERIFY(!exports->findChild<QAction*>(QStringLiteral("exportDataMapAction"))->isEnabled());
 }
 
 void TestBody::openedSessionReplacesThePanel()

@@ -16,9 +16,16 @@
 #include "AXafsFileSelect.h"
 #include "Body.h"
 #include "DemoFixture.h"
+#include "DispArea.h"
+#include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
+#include "MapImage.h"
+#include "MapImageLayout.h"
 #include "PanelSession.h"
+#include "PixelView.h"
+#include "TiffStack.h"
+#include "cBar.h"
 
 namespace {
 
@@ -249,6 +256,7 @@ private slots:
     void brokenSessionLosesNothing();
     void unknownKeysIgnored();
     void failedSaveSaysSo();
+    void mapExportsFollowTheWindow();
 
 private:
     QTemporaryDir data;
@@ -581,6 +589,59 @@ void TestPanelSession::failedSaveSaysSo()
     QVERIFY(!PanelSession::save(panel, path));
     QVERIFY(logLines(panel).last().startsWith(QStringLiteral("Can't save the session [%1]").arg(path)));
     QVERIFY(!QFile::exists(path));
+}
+
+// The picture of the map shown takes the window's colours and range; the
+// values go out as they are, the data map's as the window reads them.
+void TestPanelSession::mapExportsFollowTheWindow()
+{
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    DispMBase* map = panel.resultMapWindow();
+    map->show();
+    QVERIFY(QTest::qWaitForWindowExposed(map));
+    QTRY_VERIFY(map->area()->scaleSet);
+    map->setZRange(2.6, 2.8);  // narrower than the valence's automatic range
+    QTemporaryDir out;
+    const int kind = int(MapKind::Valence);
+    const MapResult& r = panel.lastMapResult();
+    QString error;
+    QVERIFY2(panel.exportResultMap(out.filePath("shown.png"), kind, true, error), qPrintable(error));
+    QVERIFY(panel.exportResultMap(out.filePath("auto.png"), kind, false, error));
+    const QImage shown(out.filePath("shown.png"));
+    const QImage automatic(out.filePath("auto.png"));
+
+    MapImageSource source = MapImageSource::fromBar(*map->colorBar());
+    source.map.width = r.width;
+    source.map.height = r.height;
+    const MapImageLayout l = MapImage::layoutOf(source);
+    QCOMPARE(shown.size(), l.size);
+    int differ = 0;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const QPoint at = l.map.topLeft() + QPoint(x, r.height - 1 - y) * l.scale;
+            const double v = r.value(qint64(y) * r.width + x, kind);
+            QCOMPARE(shown.pixel(at), map->colorBar()->rgbAt(v));
+            differ += shown.pixel(at) != automatic.pixel(MapImage::layoutOf(source).map.topLeft()
+                                                         + QPoint(x, r.height - 1 - y) * l.scale);
+        }
+    QVERIFY(differ > 0);
+
+    QVERIFY(panel.exportDataMap(out.filePath("data.tif"), error));
+    const AEPoint* row = panel.energyPointRows().first();
+    const PixelView image(row);
+    TiffStack stack;
+    DetectorFrame frame;
+    QVERIFY(stack.open(out.filePath("data.tif"), error) && stack.readFrame(0, frame, error));
+    QCOMPARE(stack.width(), row->width);
+    for (int y = 0; y < row->height; ++y)
+        for (int x = 0; x < row->width; ++x)
+            QCOMPARE(frame.samples[size_t(row->height - 1 - y) * row->width + x],
+                     double(float(image.at(qint64(y) * row->width + x))));
+
+    QVERIFY(!panel.exportResultMap(out.filePath("map.jpg"), kind, true, error));
+    QVERIFY(error.contains(".tif"));
+    map->close();
 }
 
 QTEST_MAIN(TestPanelSession)

@@ -144,6 +144,10 @@ void TestSessionCatalogue::everySourceTextHasAnEntry_data()
     QTest::newRow("calculation checks") << "methods/CalcChecks.cpp" << "CalcChecks";
     QTest::newRow("map pixel counts") << "methods/MapTally.cpp" << "CalcChecks";
     QTest::newRow("image rows") << "data/widgets/AEPoint.cpp" << "AEPoint";
+    QTest::newRow("map files") << "data/MapExport.cpp" << "MapExport";
+    QTest::newRow("map pictures") << "display/MapImage.cpp" << "MapImage";
+    QTest::newRow("window and frame pictures") << "display/WidgetExport.cpp" << "WidgetExport";
+    QTest::newRow("panel exports") << "panel/FourPsExport.cpp" << "FourPs";
 }
 
 void TestSessionCatalogue::everySourceTextHasAnEntry()

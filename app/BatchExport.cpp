@@ -1,0 +1,79 @@
+#include "BatchExport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "BatchOptions.h"
+#include "FourPs.h"
+#include "MapKind.h"
+
+namespace BatchExport {
+
+int kindOfColumn(const QString& name)
+{
+    for (const MapKindInfo& info : kMapKinds)
+        if (name.compare(QLatin1String(info.fileName), Qt::CaseInsensitive) == 0)
+            return int(info.kind);
+    return -1;
+}
+
+bool parseKinds(const QString& list, QVector<int>& kinds, QString& bad)
+{
+    QVector<int> parsed;
+    for (const QString& item : list.split(QLatin1Char(','))) {
+        const QString name = item.trimmed();
+        const int kind = kindOfColumn(name);
+        if (kind < 0) {
+            bad = name;
+            return false;
+        }
+        if (!parsed.contains(kind))
+            parsed.append(kind);
+    }
+    kinds = parsed;
+    return true;
+}
+
+bool run(FourPs& panel, const BatchOptions& options, const QString& sessionPath,
+         const std::function<void(const QString&)>& report)
+{
+    QVector<int> kinds = options.kinds;
+    if (kinds.isEmpty()) {
+        // The result file's columns.
+        for (int k = 0; k < kMapKindCount; ++k)
+            if (panel.isRecorded(k))
+                kinds.append(k);
+    }
+    if (!panel.resultIsNonEquiv()) {
+        report(QStringLiteral("the map result has no map kinds to export "
+                              "(only the non-isosbestic-point method gives them)"));
+        return false;
+    }
+    QString base = QFileInfo(sessionPath).fileName();
+    if (base.endsWith(QLatin1String(".ostra"), Qt::CaseInsensitive))
+        base.chop(6);
+    bool ok = true;
+    const QPair<QString, QString> targets[] = {{options.exportTiff, QStringLiteral(".tif")},
+                                               {options.exportPng, QStringLiteral(".png")}};
+    for (const auto& target : targets) {
+        if (target.first.isEmpty())
+            continue;
+        if (!QDir().mkpath(target.first)) {
+            report(QStringLiteral("cannot make the folder %1").arg(target.first));
+            ok = false;
+            continue;
+        }
+        const QDir dir(target.first);
+        for (const int kind : kinds) {
+            const QString path = dir.filePath(base + QLatin1Char('_') + FourPs::mapKindName(kind) + target.second);
+            QString error;
+            if (!panel.exportResultMap(path, kind, false, error)) {
+                report(error);
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+
+}  // namespace BatchExport

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// A map of one value per pixel, row-major with row 0 first, as the map
+// windows show it: row 0 at the bottom.
+struct MapPlane
+{
+    const double* values = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+namespace MapExport {
+
+// One page of 32-bit IEEE floats in one strip, which every image program
+// reads. The file's first row is the map's top row (its last), so that a
+// viewer shows the map the right way up; NaN and infinities are kept.
+bool writeTiff(const QString& path, const MapPlane& map, QString& error);
+
+// "x,y,value" and one line per pixel, x the column and y the row as the
+// map windows count them (row 0 at the bottom), values with the fewest
+// digits that read back as the same double.
+bool writeCsv(const QString& path, const MapPlane& map, QString& error);
+
+}  // namespace MapExport

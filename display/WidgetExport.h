@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class QMenu;
+class QWidget;
+
+// Pictures of a window or one of its frames as the screen shows them: PNG
+// (pixels), SVG and PDF (the same drawing as lines and text).
+namespace WidgetExport {
+
+// The kind follows the file name's suffix: .png, .svg or .pdf.
+bool save(QWidget* widget, const QString& path, QString& error);
+
+// The file dialog's filters for the three kinds.
+QString filters();
+
+// Asks for a file to write; the chosen filter's suffix is added to a name
+// without one. Empty when the user cancels.
+QString askFileName(QWidget* dialogParent, const QString& title, const QString& filters);
+
+// Asks for a file name, writes the picture and says so when it cannot.
+void askAndSave(QWidget* widget, QWidget* dialogParent);
+
+// An action that asks for a file and exports widget: "Export..." unless
+// title gives the menu text.
+void addAction(QMenu* menu, QWidget* widget, const QString& title = QString());
+
+}  // namespace WidgetExport
