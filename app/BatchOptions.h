@@ -5,7 +5,7 @@
 
 // The command line of ostra-batch:
 //   ostra-batch [--write FILE | --out DIR] [--summary FILE.csv] [--fields] [--timing]
-//               [--threads N] SESSION.ostra ...
+//               [--threads N] [--stats FILE.csv] SESSION.ostra ...
 //   ostra-batch --template T.ostra --members LIST.csv [--member N] [--out DIR] ...
 //   ostra-batch --merge-summaries OUT.csv A.csv B.csv ...
 struct BatchOptions
@@ -23,6 +23,7 @@ struct BatchOptions
     int member = 0;       // 1-based data line of members; 0: all of them
     QString summary;      // the summary table to write
     QString mergeSummaries;  // the joined table; sessions then holds its parts
+    QString stats;        // region statistics CSV of the one session; empty: none
 
     // arguments without the program name; error says what is wrong for Bad.
     static Parsed parse(const QStringList& arguments, BatchOptions& options, QString& error);

@@ -63,6 +63,17 @@ public:
     // The program and version that wrote a session beside its result; a
     // session the user saves has none.
     std::optional<QString> program;
+    // The mask: the image it is kept in, the threshold when it is on (the
+    // map kind by its result file name, the percentage as typed) and the
+    // size of a pixel in micrometres as typed. Absent: none.
+    struct MaskThreshold
+    {
+        QString kind;
+        QString percent;
+    };
+    std::optional<QString> mask;
+    std::optional<MaskThreshold> maskThreshold;
+    std::optional<QString> pixelSize;
 
     // Every spectrum and image file the session names, in the order they
     // would be loaded; empty names are not files.

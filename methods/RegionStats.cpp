@@ -121,6 +121,23 @@ QVector<QuantityStats> regionStatistics(const MapResult& result, const Mask& mas
     return rows;
 }
 
+QByteArray statisticsCsv(const QVector<QuantityStats>& rows)
+{
+    const auto field = [](const QString& text) {
+        QByteArray f = text.toUtf8();
+        if (f.contains(',') || f.contains('"') || f.contains('\r') || f.contains('\n'))
+            f = '"' + f.replace('"', "\"\"") + '"';
+        return f;
+    };
+    const auto num = [](double v) { return QByteArray::number(v, 'g', 10); };
+    QByteArray csv("quantity,pixels,mean,sd,median,p5,p95\r\n");
+    for (const QuantityStats& s : rows) {
+        csv += field(s.name) + ',' + QByteArray::number(s.count) + ',' + num(s.mean) + ','
+            + num(s.sd) + ',' + num(s.median) + ',' + num(s.p5) + ',' + num(s.p95) + "\r\n";
+    }
+    return csv;
+}
+
 void countKeptPixels(MapResult& result, const Mask& mask, const QVector<double>& valences)
 {
     const qint64 n = result.count();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
@@ -48,5 +49,11 @@ QVector<QuantityStats> regionStatistics(const MapResult& result, const Mask& mas
 // keeps, with their bounds as they are: what the map's own loop counts,
 // less the masked pixels. Nothing changes without a mask that fits.
 void countKeptPixels(MapResult& result, const Mask& mask, const QVector<double>& valences);
+
+// The rows as CSV (RFC 4180: CRLF line ends, a field quoted when it holds
+// a comma, a quote or a line break): a title line
+// "quantity,pixels,mean,sd,median,p5,p95", then one line per quantity with
+// the numbers in ten significant digits ("nan" where there are none).
+QByteArray statisticsCsv(const QVector<QuantityStats>& rows);
 
 } // namespace Methods

@@ -466,7 +466,11 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
     const double rx0 = c.realX0, ry0 = c.realY0, fx0 = c.frameX0, fy0 = c.frameY0;
     // A dot whose pixels all lie outside the area is not seen; leaving it out
     // also keeps far-off and undefined positions away from the painter.
+    const qint64 maskSize = shownMask.fits(result.width, result.height) ? shownMask.keep.size() : 0;
+    const char* keep = shownMask.keep.constData();
     auto position = [&](qint64 i, int& px, int& py) {
+        if (i < maskSize && !keep[i])
+            return false;
         const double a = result.a(i);
         const double v = twoRefs ? a * v1 + (1 - a) * v2 : 0.0;
         const double sx = kx * (v - rx0) + fx0;

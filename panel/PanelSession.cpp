@@ -17,6 +17,7 @@
 #include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
+#include "MaskControls.h"
 #include "HistogramRanges.h"
 #include "RefRow.h"
 
@@ -67,6 +68,9 @@ QVector<QAbstractButton*> PanelSession::formButtons(const FourPs& panel)
         if (!qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b))
             continue;
         if (b->objectName().isEmpty() || rowButtons.contains(b) || insideRowOrSelector(b, &panel))
+            continue;
+        // The mask's settings are keys of their own.
+        if (panel.maskControls() && panel.maskControls()->isAncestorOf(b))
             continue;
         buttons << b;
     }
@@ -129,6 +133,15 @@ SessionFile PanelSession::capture(const FourPs& panel)
         s.checks.insert(b->objectName(), b->isChecked());
     if (const AFileSelect* out = child<AFileSelect>(panel, "SaveFSelect"))
         s.output = out->fileNameText();
+    if (const MaskControls* m = panel.maskControls()) {
+        if (!panel.maskFile().isEmpty())
+            s.mask = panel.maskFile();
+        if (m->thresholdBox->isChecked())
+            s.maskThreshold = SessionFile::MaskThreshold{m->thresholdKind->currentText(),
+                                                         m->thresholdPercent->text()};
+        if (!m->pixelSize->text().isEmpty())
+            s.pixelSize = m->pixelSize->text();
+    }
     if (panel.displayWindow())
         s.windows.insert(QStringLiteral("graphs"), panel.displayWindow()->isVisible());
     if (panel.resultMapWindow())
@@ -297,6 +310,22 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     }
     if (s.output)
         setOutput(panel, *s.output);
+    // Read by the final recalculation, which the switches must not start
+    // early.
+    if (MaskControls* m = panel.maskControls()) {
+        const QSignalBlocker quiet(m->thresholdBox), quietKind(m->thresholdKind);
+        if (s.maskThreshold) {
+            m->thresholdBox->setChecked(true);
+            const int kind = m->thresholdKind->findText(s.maskThreshold->kind, Qt::MatchFixedString);
+            if (kind >= 0)
+                m->thresholdKind->setCurrentIndex(kind);
+            m->thresholdPercent->setText(s.maskThreshold->percent);
+        }
+        if (s.pixelSize)
+            m->pixelSize->setText(*s.pixelSize);
+    }
+    if (s.mask)
+        panel.setMaskFile(*s.mask);
 
     // The intermediate fits above are not the user's: the comparison graph
     // starts with the one of the final recalculation.
