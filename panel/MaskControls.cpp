@@ -30,11 +30,13 @@ MaskControls::MaskControls(QWidget* parent) : QFrame(parent)
     named(thresholdPercent, "MaskThresholdPercent");
     thresholdPercent->setMaximumWidth(50);
     thresholdPercent->setAlignment(Qt::AlignRight);
+    thresholdPercent->setToolTip(tr("The percentage of the 99th percentile below which a pixel is masked."));
     thresholdKind = new QComboBox(this);
     named(thresholdKind, "MaskThresholdKind");
     for (const MapKindInfo& k : kMapKinds)
         thresholdKind->addItem(QString::fromLatin1(k.fileName));
     thresholdKind->setCurrentIndex(int(MapKind::Amount));
+    thresholdKind->setToolTip(tr("The quantity the threshold looks at; Total-dMut is the edge step."));
     auto* percentOf = new QLabel(tr("% of the 99th percentile of"), this);
 
     regionMode = new QComboBox(this);
@@ -49,8 +51,10 @@ MaskControls::MaskControls(QWidget* parent) : QFrame(parent)
     loadButton->setToolTip(tr("An 8-bit grey PNG or TIFF of the map's size: 0 masks a pixel, any other value keeps it."));
     saveButton = new QPushButton(tr("Save Mask..."), this);
     named(saveButton, "MaskSaveB");
+    saveButton->setToolTip(tr("Saves the mask as an 8-bit grey PNG of the map's size: 0 masked, 255 kept."));
     clearButton = new QPushButton(tr("Clear Mask"), this);
     named(clearButton, "MaskClearB");
+    clearButton->setToolTip(tr("Forgets the loaded or drawn mask; the threshold stays as it is set."));
 
     writeNanBox = new QCheckBox(tr("Write masked as nan"), this);
     named(writeNanBox, "WriteMaskedNanCB");
@@ -59,6 +63,7 @@ MaskControls::MaskControls(QWidget* parent) : QFrame(parent)
     named(pixelSize, "PixelSize");
     pixelSize->setMaximumWidth(60);
     pixelSize->setAlignment(Qt::AlignRight);
+    pixelSize->setToolTip(tr("The size of one pixel in micrometres, kept with the session."));
     auto* sizeLabel = new QLabel(tr("Pixel (um):"), this);
     statsButton = new QPushButton(tr("Statistics..."), this);
     named(statsButton, "MaskStatsB");
