@@ -63,15 +63,10 @@ Mask fromThreshold(const QVector<double>& values, int w, int h, double percent)
     Mask m = Mask::keepingAll(w, h);
     if (values.size() != m.keep.size())
         return m;
-    QVector<double> finite;
-    finite.reserve(values.size());
-    for (double v : values)
-        if (std::isfinite(v))
-            finite.append(v);
-    if (finite.isEmpty())
+    const double p99 = Methods::quantileOf(values, 0.99);
+    if (std::isnan(p99))
         return m;
-    std::sort(finite.begin(), finite.end());
-    const double limit = Methods::quantileOfSorted(finite, 0.99) * percent / 100.0;
+    const double limit = p99 * percent / 100.0;
     char* keep = m.keep.data();
     for (int i = 0; i < values.size(); ++i)
         keep[i] = std::isfinite(values[i]) && values[i] >= limit;

@@ -26,6 +26,12 @@ namespace Methods {
 // between the order statistics at (n - 1) p; NaN for none.
 double quantileOfSorted(const QVector<double>& sorted, double p);
 
+// The same quantile of the finite values among unsorted values, without
+// sorting them: the two order statistics are found through a histogram
+// counted in parallel, so that a threshold over millions of pixels costs
+// a few passes over them.
+double quantileOf(const QVector<double>& values, double p);
+
 // Count, mean, sd, median and 5 / 95 % points of the finite values among
 // `values` (NaN and infinities are left out).
 QuantityStats describe(const QString& name, QVector<double> values);

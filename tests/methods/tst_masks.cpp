@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -96,6 +97,8 @@ private:
 private slots:
     void quantiles_data();
     void quantiles();
+    void quantileWithoutSortingEqualsSorted_data();
+    void quantileWithoutSortingEqualsSorted();
     void describeLeavesOutWhatIsNotFinite();
     void thresholdMasksTheHole();
     void regions_data();
@@ -133,6 +136,46 @@ void MasksTest::quantiles()
     QFETCH(double, p);
     QFETCH(double, expected);
     QCOMPARE(Methods::quantileOfSorted(sorted, p), expected);
+}
+
+void MasksTest::quantileWithoutSortingEqualsSorted_data()
+{
+    QTest::addColumn<QVector<double>>("values");
+    QVector<double> spread, ties, wide;
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1 << 24);
+    };
+    for (int i = 0; i < 300000; ++i) {
+        spread << (i % 97 == 0 ? kNan : next() * 3.0 - 1.0);
+        ties << double(int(next() * 4));
+        // A few far outliers put almost every value into one histogram bin.
+        wide << (i % 50000 == 0 ? 1e12 : next());
+    }
+    ties[7] = kInf;
+    QTest::newRow("spread, with NaN") << spread;
+    QTest::newRow("ties, with an infinity") << ties;
+    QTest::newRow("far outliers") << wide;
+    QTest::newRow("all equal") << QVector<double>(1000, 0.25);
+    QTest::newRow("two") << QVector<double>{5.0, -1.0};
+    QTest::newRow("none finite") << QVector<double>{kNan, kInf};
+}
+
+void MasksTest::quantileWithoutSortingEqualsSorted()
+{
+    QFETCH(QVector<double>, values);
+    QVector<double> sorted;
+    for (double v : values)
+        if (std::isfinite(v))
+            sorted << v;
+    std::sort(sorted.begin(), sorted.end());
+    for (const double p : {0.0, 0.05, 0.5, 0.95, 0.99, 1.0}) {
+        const double want = Methods::quantileOfSorted(sorted, p);
+        const double got = Methods::quantileOf(values, p);
+        QVERIFY2(got == want || (std::isnan(got) && std::isnan(want)),
+                 qPrintable(QString("p %1: %2, sorted %3").arg(p).arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
+    }
 }
 
 void MasksTest::describeLeavesOutWhatIsNotFinite()
