@@ -1,6 +1,8 @@
 #include "RegionStats.h"
 
+#include "CalcInput.h"
 #include "Mask.h"
+#include "PixelView.h"
 #include "MapKind.h"
 #include "MapResult.h"
 #include "Parallel.h"
@@ -236,6 +238,29 @@ QVector<QuantityStats> regionStatistics(const MapResult& result, const Mask& mas
     rows.append(describe(result.nonEquiv ? nameOf(MapKind::Amount) : QStringLiteral("t"),
                          kept(int(MapKind::Amount))));
     return rows;
+}
+
+QVector<double> regionMeans(const CalcInput& in, const Mask& mask)
+{
+    QVector<double> means;
+    for (const EnergyRow& row : in.rows) {
+        const PixelView image(row.image);
+        const bool masked = row.image && mask.fits(row.image->width, row.image->height)
+            && mask.keep.size() <= image.count;
+        double sum = 0.0;
+        qint64 n = 0;
+        for (qint64 i = 0; i < image.count; ++i) {
+            if (masked && (i >= mask.keep.size() || !mask.kept(i)))
+                continue;
+            const double v = image.at(i);
+            if (std::isfinite(v)) {
+                sum += v;
+                ++n;
+            }
+        }
+        means.append(n > 0 ? sum / n : kNaN);
+    }
+    return means;
 }
 
 QByteArray statisticsCsv(const QVector<QuantityStats>& rows)

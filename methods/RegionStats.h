@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 
+struct CalcInput;
 struct Mask;
 struct MapResult;
 
@@ -55,6 +56,13 @@ QVector<QuantityStats> regionStatistics(const MapResult& result, const Mask& mas
 // keeps, with their bounds as they are: what the map's own loop counts,
 // less the masked pixels. Nothing changes without a mask that fits.
 void countKeptPixels(MapResult& result, const Mask& mask, const QVector<double>& valences);
+
+// The mean absorbance over the kept pixels (all with an empty mask or one
+// of another size) of each row's image, table order; pixels without a
+// finite absorbance are left out, and a row without an image or without
+// such pixels gives NaN. What the target calculation fits for a region
+// (CalcInput::regionMut).
+QVector<double> regionMeans(const CalcInput& in, const Mask& mask);
 
 // The rows as CSV (RFC 4180: CRLF line ends, a field quoted when it holds
 // a comma, a quote or a line break): a title line

@@ -138,6 +138,10 @@ public:
     // The table as tab-separated text, a title line first.
     QString statisticsText() const;
     void showStatistics();
+    // The region's mean absorbance at every row, fitted as the target is;
+    // the result in the log, the points in "Muts".
+    bool fitRegion();
+    const QVector<QPointF>& regionPoints() const { return regionMuts; }
 
     // Where log lines go besides the log itself (batch runs print them).
     std::function<void(const QString&)> messageSink;
@@ -262,6 +266,8 @@ private:
     Mask shownMask;
     // The region being drawn, in map pixels.
     QVector<QPointF> regionCorners;
+    // Energy and mean absorbance of the used rows at the last region fit.
+    QVector<QPointF> regionMuts;
     // ---- result files (FourPsWriter.cpp) ----
     void warnOverwrite(const QString& fileName);
     // The session that produced the result at resultPath, beside it.

@@ -328,6 +328,16 @@ void FourPs::drawAllMuts(DispABase* dab, QStylePainter* p)
                                  pts[j].energy - lcfFitCurve->dE, residual(j));
     }
 
+    // The region's mean absorbance at the rows, as its fit took it.
+    p->setPen(pen(QColor(0, 120, 200), 1));
+    p->setBrush(QColor(0, 120, 200));
+    for (const QPointF& q : regionMuts) {
+        const double sx = c.toScreenX(q.x()), sy = c.toScreenY(q.y());
+        if (std::isfinite(sx) && std::isfinite(sy) && std::fabs(sx) < 1e6 && std::fabs(sy) < 1e6)
+            p->drawRect(QRectF(sx - 3, sy - 3, 6, 6));
+    }
+    p->setBrush(Qt::NoBrush);
+
     dab->area()->drawFrame(p, true);
 
     const Legend lg(c);

@@ -8,6 +8,8 @@
 #include "MaskFile.h"
 #include "MouseC.h"
 #include "RefChoice.h"
+#include "TargetCalc.h"
+#include "TargetResult.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,6 +68,7 @@ void FourPs::setUpMasks()
     });
     connect(m->clearButton, &QPushButton::clicked, this, &FourPs::clearMask);
     connect(m->statsButton, &QPushButton::clicked, this, &FourPs::showStatistics);
+    connect(m->fitButton, &QPushButton::clicked, this, &FourPs::fitRegion);
     connect(m->regionMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         regionCorners.clear();
         resultMap->area()->update();
@@ -317,4 +320,26 @@ void FourPs::showStatistics()
     table->resizeColumnsToContents();
     dialog->show();
     dialog->raise();
+}
+
+bool FourPs::fitRegion()
+{
+    CalcInput in = readCalcInput();
+    const int w = mapResult.width, h = mapResult.height;
+    const Mask& mask = shownMask.fits(w, h) ? shownMask : baseMask;
+    in.regionMut = Methods::regionMeans(in, mask);
+    TargetResult r;
+    guarded(QStringLiteral("fitRegion"), [&] { r = Methods::calcTarget(in); });
+    const qint64 pixels = mask.isEmpty() ? mapResult.count() : mask.keptCount();
+    showMessage(tr("Region of %1 pixels, fitted as the target:").arg(pixels));
+    for (const QString& text : r.log)
+        showMessage(text);
+    regionMuts.clear();
+    if (r.ok) {
+        for (int j = 0; j < in.rows.size(); ++j)
+            if (in.rows[j].use && std::isfinite(in.regionMut.value(j)))
+                regionMuts << QPointF(in.rows[j].energy, in.regionMut[j]);
+    }
+    displays->update();
+    return r.ok;
 }

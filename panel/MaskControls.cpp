@@ -69,6 +69,10 @@ MaskControls::MaskControls(QWidget* parent) : QFrame(parent)
     named(statsButton, "MaskStatsB");
     statsButton->setToolTip(tr("Count, mean, standard deviation, median and 5 / 95 % points of the valence, the fractions and the edge step over the mask, or the whole map without one."));
 
+    fitButton = new QPushButton(tr("Fit Region"), this);
+    named(fitButton, "RegionFitB");
+    fitButton->setToolTip(tr("Fits the mean absorbance of the mask's pixels (the whole map without one) at the rows' energies as the target is fitted, by the chosen method; the result goes to the log and the points to \"Muts\"."));
+
     grid->addWidget(thresholdBox, 0, 0);
     grid->addWidget(thresholdPercent, 0, 1);
     grid->addWidget(percentOf, 0, 2, 1, 2);
@@ -82,6 +86,7 @@ MaskControls::MaskControls(QWidget* parent) : QFrame(parent)
     grid->addWidget(sizeLabel, 2, 1);
     grid->addWidget(pixelSize, 2, 2);
     grid->addWidget(statsButton, 2, 3);
+    grid->addWidget(fitButton, 2, 4);
 }
 
 MaskControls::RegionMode MaskControls::mode() const

@@ -31,6 +31,7 @@ public:
     QCheckBox* writeNanBox = nullptr;      // WriteMaskedNanCB
     QLineEdit* pixelSize = nullptr;        // PixelSize, micrometres
     QPushButton* statsButton = nullptr;    // MaskStatsB
+    QPushButton* fitButton = nullptr;      // RegionFitB
 
     RegionMode mode() const;
 };

@@ -321,6 +321,10 @@
         <source>Region statistics over %1 of %2 pixels:</source>
         <translation>%2 ピクセル中 %1 ピクセルの領域の統計:</translation>
     </message>
+    <message>
+        <source>Region of %1 pixels, fitted as the target:</source>
+        <translation>%1 ピクセルの領域をターゲットとしてフィット:</translation>
+    </message>
 </context>
 <context>
     <name>FrameAbsorbance</name>
@@ -1276,6 +1280,14 @@
     <message>
         <source>The quantity the threshold looks at; Total-dMut is the edge step.</source>
         <translation>しきい値を適用する量。Total-dMut はエッジステップです。</translation>
+    </message>
+    <message>
+        <source>Fit Region</source>
+        <translation>領域をフィット</translation>
+    </message>
+    <message>
+        <source>Fits the mean absorbance of the mask&apos;s pixels (the whole map without one) at the rows&apos; energies as the target is fitted, by the chosen method; the result goes to the log and the points to &quot;Muts&quot;.</source>
+        <translation>マスク内 (マスクがなければマップ全体) のピクセルの各行のエネルギーでの平均吸光度を、選んだ方法でターゲットと同じようにフィットします。結果はログに、点は &quot;Muts&quot; に表示されます。</translation>
     </message>
 </context>
 <context>

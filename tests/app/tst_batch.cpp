@@ -614,6 +614,15 @@ void TestBatch::maskedPixelsLeaveHistogramsAndMayBeWrittenAsNan()
     QCOMPARE(total(*panel.thicknessHistogram()), 1022);
     QCOMPARE(panel.regionStatistics().first().count, qint64(1022));
 
+    // The region's mean absorbance, fitted as the target: the demo's sample
+    // holds both references all over, so the fractions lie within 0 .. 1.
+    QVERIFY(panel.fitRegion());
+    const QStringList log = logLines(panel);
+    const int at = log.lastIndexOf(QStringLiteral("Region of 1022 pixels, fitted as the target:"));
+    QVERIFY(at >= 0 && at + 1 < log.size());
+    QVERIFY2(log[at + 1].startsWith(QStringLiteral("Result of NEQ :: ")), qPrintable(log[at + 1]));
+    QCOMPARE(panel.regionPoints().size(), 8);
+
     QTemporaryDir out;
     auto* save = panel.findChild<AFileSelect*>(QStringLiteral("SaveFSelect"));
     save->newFile(out.filePath("plain.dat"));

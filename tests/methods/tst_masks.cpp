@@ -3,7 +3,10 @@
 #include "MapHistogramRanges.h"
 #include "MapKind.h"
 #include "Mask.h"
+#include "PixelView.h"
 #include "RegionStats.h"
+#include "TargetCalc.h"
+#include "TargetResult.h"
 
 #include <QtTest>
 
@@ -65,6 +68,17 @@ private:
     // a hole (no absorber) at the columns 6 .. 8 of rows 0 .. 2.
     MapResult map(bool nonEquiv, MapResult::Store store)
     {
+        const CalcInput in = input(nonEquiv);
+        MapResult result;
+        result.store = store;
+        const MapRun run = Methods::calcMap(in, ranges, result);
+        if (!run.ok)
+            qWarning() << run.log;
+        return result;
+    }
+
+    CalcInput input(bool nonEquiv)
+    {
         CalcInput in = Fixtures::emptyInput();
         in.refs[0] = {true, &ref1, 2.0};
         in.refs[1] = {true, &ref2, 3.0};
@@ -86,12 +100,7 @@ private:
             row.image = &images[r];
             row.loaded = true;
         }
-        MapResult result;
-        result.store = store;
-        const MapRun run = Methods::calcMap(in, ranges, result);
-        if (!run.ok)
-            qWarning() << run.log;
-        return result;
+        return in;
     }
 
 private slots:
@@ -107,6 +116,9 @@ private slots:
     void maskRemovesExactlyItsPixelsFromHistograms();
     void maskRemovesExactlyItsPixelsFromStatistics();
     void maskOfAnotherSizeIsNotApplied();
+    void regionFitOfOnePixelIsThatPixel_data();
+    void regionFitOfOnePixelIsThatPixel();
+    void regionMeansLeaveOutMaskedPixels();
 };
 
 void MasksTest::quantiles_data()
@@ -353,6 +365,46 @@ void MasksTest::maskOfAnotherSizeIsNotApplied()
     Methods::countKeptPixels(other, Mask::maskingAll(7, 9), valences);
     compareBins(other.valence, full.valence, "valence");
     QCOMPARE(Methods::regionStatistics(full, Mask::maskingAll(7, 9), valences)[0].count, qint64(63));
+}
+
+void MasksTest::regionFitOfOnePixelIsThatPixel_data()
+{
+    QTest::addColumn<bool>("nonEquiv");
+    QTest::newRow("non-isosbestic") << true;
+    QTest::newRow("least square") << false;
+}
+
+void MasksTest::regionFitOfOnePixelIsThatPixel()
+{
+    QFETCH(bool, nonEquiv);
+    const MapResult full = map(nonEquiv, MapResult::Store::Planes);
+    CalcInput in = input(nonEquiv);
+    in.target = nullptr;  // a region needs no target spectrum
+    const qint64 pixel = 4 * 9 + 2;
+    Mask one = Mask::maskingAll(9, 7);
+    one.keep[int(pixel)] = 1;
+    in.regionMut = Methods::regionMeans(in, one);
+    const TargetResult r = Methods::calcTarget(in);
+    QVERIFY2(r.ok, qPrintable(r.log.join(' ')));
+    const double a = nonEquiv ? full.value(pixel, int(MapKind::Ratio1)) : full.a(pixel);
+    QVERIFY2(std::fabs(r.a - a) < 1e-9, qPrintable(QString("%1 %2").arg(r.a).arg(a)));
+    QVERIFY(std::fabs(r.valence - (2.0 * a + 3.0 * (1 - a))) < 1e-9);
+}
+
+void MasksTest::regionMeansLeaveOutMaskedPixels()
+{
+    CalcInput in = input(true);
+    Mask two = Mask::maskingAll(9, 7);
+    two.keep[0] = two.keep[10] = 1;
+    const QVector<double> means = Methods::regionMeans(in, two);
+    QCOMPARE(means.size(), 8);
+    for (int r = 0; r < 8; ++r) {
+        const PixelView image(in.rows[r].image);
+        QCOMPARE(means[r], (image.at(0) + image.at(10)) / 2);
+    }
+    // No image: nothing to average.
+    in.rows[3].image = nullptr;
+    QVERIFY(std::isnan(Methods::regionMeans(in, two)[3]));
 }
 
 QTEST_APPLESS_MAIN(MasksTest)
