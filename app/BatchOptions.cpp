@@ -6,7 +6,7 @@ QString BatchOptions::usage()
 {
     return QStringLiteral(
         "usage: ostra-batch [--write FILE | --out DIR] [--summary FILE.csv] [--fields] [--timing]\n"
-        "                   [--threads N] SESSION.ostra ...\n"
+        "                   [--threads N] [--stats FILE.csv] SESSION.ostra ...\n"
         "       ostra-batch --template T.ostra --members LIST.csv [--member N] [--out DIR]\n"
         "                   [--summary FILE.csv] [--fields] [--timing] [--threads N]\n"
         "       ostra-batch --merge-summaries OUT.csv A.csv B.csv ...\n"
@@ -28,6 +28,9 @@ QString BatchOptions::usage()
         "                write one line of results per session or member, in the order run\n"
         "  --merge-summaries OUT.csv A.csv ...\n"
         "                join summaries of separate runs into OUT.csv, in the order given\n"
+        "  --stats FILE.csv\n"
+        "                write the region statistics (over the session's mask, or the whole\n"
+        "                map) to FILE.csv; one session only\n"
         "  --fields      print the result and key fields as NAME<TAB>TEXT lines; with several\n"
         "                sessions each session's come after a line \"# SESSION PATH\"\n"
         "  --timing      print the seconds spent loading, in each step and in writing, to stderr\n"
@@ -92,6 +95,7 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
         {QStringLiteral("--merge-summaries"), &o.mergeSummaries},
         {QStringLiteral("--export-tiff"), &o.exportTiff},
         {QStringLiteral("--export-png"), &o.exportPng},
+        {QStringLiteral("--stats"), &o.stats},
     };
     for (int k = 0; k < arguments.size(); ++k) {
         const QString& a = arguments[k];
@@ -170,7 +174,8 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
         }
         if (!o.write.isEmpty() || !o.out.isEmpty() || !o.templateSession.isEmpty()
             || !o.members.isEmpty() || !o.summary.isEmpty() || o.member > 0
-            || !o.exportTiff.isEmpty() || !o.exportPng.isEmpty() || !o.kinds.isEmpty()) {
+            || !o.exportTiff.isEmpty() || !o.exportPng.isEmpty() || !o.kinds.isEmpty()
+            || !o.stats.isEmpty()) {
             error = QStringLiteral("--merge-summaries runs nothing: it takes no other option");
             return Bad;
         }
@@ -204,6 +209,12 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
             error = QStringLiteral("--write takes one session; members are written into --out");
             return Bad;
         }
+    }
+    if (!o.stats.isEmpty() && (!o.templateSession.isEmpty() || positional.size() > 1)) {
+        error = QStringLiteral("--stats takes one session");
+        return Bad;
+    }
+    if (!o.templateSession.isEmpty()) {
     } else if (positional.isEmpty()) {
         error = QStringLiteral("no session file given");
         return Bad;

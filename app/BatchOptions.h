@@ -6,7 +6,7 @@
 
 // The command line of ostra-batch:
 //   ostra-batch [--write FILE | --out DIR] [--summary FILE.csv] [--fields] [--timing]
-//               [--threads N] SESSION.ostra ...
+//               [--threads N] [--stats FILE.csv] SESSION.ostra ...
 //   ostra-batch --template T.ostra --members LIST.csv [--member N] [--out DIR] ...
 //   ostra-batch --merge-summaries OUT.csv A.csv B.csv ...
 // Any run but a merge also takes [--export-tiff DIR] [--export-png DIR] [--kinds K,...].
@@ -28,6 +28,7 @@ struct BatchOptions
     QString exportTiff;   // folders for the maps as float TIFF and PNG; empty: none
     QString exportPng;
     QVector<int> kinds;   // the map kinds exported; empty: the result file's columns
+    QString stats;        // region statistics CSV of the one session; empty: none
 
     // arguments without the program name; error says what is wrong for Bad.
     static Parsed parse(const QStringList& arguments, BatchOptions& options, QString& error);

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "FourPs.h"
 #include "PanelSession.h"
 #include "Parallel.h"
+#include "RegionStats.h"
 #include "SeriesSummary.h"
 
 namespace {
@@ -96,6 +98,15 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
             state = QStringLiteral("failed");
         }
         timing(options, QStringLiteral("export"), clock.nsecsElapsed() / 1e9);
+    }
+
+    if (ran && !options.stats.isEmpty()) {
+        QSaveFile stats(options.stats);
+        if (!stats.open(QIODevice::WriteOnly)
+            || stats.write(Methods::statisticsCsv(panel.regionStatistics())) < 0 || !stats.commit()) {
+            print(stderr, QStringLiteral("ostra-batch: could not write %1").arg(options.stats));
+            status = 1;
+        }
     }
 
     if (options.fields) {

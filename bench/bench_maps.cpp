@@ -8,6 +8,9 @@
 #include "CalcInput.h"
 #include "Lcf.h"
 #include "MapCalc.h"
+#include "MapKind.h"
+#include "Mask.h"
+#include "RegionStats.h"
 #include "MapHistogramRanges.h"
 #include "Parallel.h"
 #include "RowIndex.h"
@@ -136,7 +139,8 @@ struct Form
 
 // Optional arguments: the names of the forms to time ("3ps", "exact",
 // "least square", "NEQ linear", "NEQ Vic.", "NEQ lin. qual", "NEQ Vic. qual",
-// "NEQ lin. >= 0", "LS qual", "LCF"), all when none is given;
+// "NEQ lin. >= 0", "LS qual", "NEQ masked", "LCF"), all when none is given
+// ("NEQ masked" needs "NEQ linear");
 // "--store records" or "--store planes" for one result store (both by
 // default); "--runs N" for the repeated runs of each form (default 7).
 // The images hold their absorbance, as the program's do once read.
@@ -251,6 +255,52 @@ int main(int argc, char** argv)
             std::printf("%-14s %-8s %9.1f (%6.1f) %9.1f (%6.1f) %9.1f (%6.1f) %12s\n", f.name, storeName,
                         first * 1e9 / pixels, first * 1e3, repeated * 1e9 / pixels, repeated * 1e3,
                         single * 1e9 / pixels, single * 1e3, ratio);
+        }
+        // The linear map with a mask as the panel applies one: the threshold
+        // on the edge step over the new map, then the histograms counted
+        // again without the masked pixels.
+        if (wanted("NEQ masked") && linear > 0.0) {
+            for (int j = 0; j < kRows; ++j) {
+                in.rows[j].use = true;
+                in.rows[j].vPoint = false;
+            }
+            in.options.nonEquiv = true;
+            in.options.bgLinear = true;
+            MapResult result;
+            result.store = store;
+            const QVector<double> valences{2.0, 3.0};
+            const auto maskedMap = [&] {
+                Methods::calcMap(in, ranges, result);
+                const Mask mask = Masks::fromThreshold(
+                    Methods::kindValues(result, int(MapKind::Amount), valences), result.width,
+                    result.height, Masks::kDefaultThresholdPercent);
+                Methods::countKeptPixels(result, mask, valences);
+            };
+            maskedMap();
+            std::vector<double> again;
+            for (int k = 0; k < runs; ++k) {
+                const auto start = std::chrono::steady_clock::now();
+                maskedMap();
+                again.push_back(seconds(start));
+            }
+            const double repeated = median(again);
+            std::printf("%-14s %-8s %18s %9.1f (%6.1f) %18s %12.2f\n", "NEQ threshold", storeName, "",
+                        repeated * 1e9 / pixels, repeated * 1e3, "", repeated / linear);
+            // A mask loaded or drawn before: only the histograms are counted
+            // again.
+            const Mask fixed = Masks::fromThreshold(
+                Methods::kindValues(result, int(MapKind::Amount), valences), result.width,
+                result.height, Masks::kDefaultThresholdPercent);
+            again.clear();
+            for (int k = 0; k < runs; ++k) {
+                const auto start = std::chrono::steady_clock::now();
+                Methods::calcMap(in, ranges, result);
+                Methods::countKeptPixels(result, fixed, valences);
+                again.push_back(seconds(start));
+            }
+            const double withImage = median(again);
+            std::printf("%-14s %-8s %18s %9.1f (%6.1f) %18s %12.2f\n", "NEQ mask image", storeName, "",
+                        withImage * 1e9 / pixels, withImage * 1e3, "", withImage / linear);
         }
     }
 

@@ -162,6 +162,7 @@ QStringList SessionFile::inputFiles() const
     }
     add(flat);
     add(dark);
+    add(mask);
     return files;
 }
 
@@ -307,6 +308,21 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
             s.program = program.toString();
     }
 
+    rd.path(root, QStringLiteral("mask"), QStringLiteral("session"), s.mask);
+    rd.text(root, QStringLiteral("pixelSize"), QStringLiteral("session"), s.pixelSize);
+    const QJsonValue threshold = root.value(QLatin1String("maskThreshold"));
+    if (!rd.failed() && !threshold.isUndefined()) {
+        std::optional<QString> kind, percent;
+        if (!threshold.isObject()) {
+            rd.fail(tr("%1 is not an object").arg(QStringLiteral("maskThreshold")));
+        } else {
+            rd.text(threshold.toObject(), QStringLiteral("kind"), QStringLiteral("maskThreshold"), kind);
+            rd.text(threshold.toObject(), QStringLiteral("percent"), QStringLiteral("maskThreshold"), percent);
+        }
+        if (!rd.failed())
+            s.maskThreshold = MaskThreshold{kind.value_or(QString()), percent.value_or(QString())};
+    }
+
     if (rd.failed()) {
         error = problem;
         return false;
@@ -383,6 +399,14 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
         root.insert(QStringLiteral("binning"), *binning);
     if (align)
         root.insert(QStringLiteral("align"), *align);
+    if (mask)
+        root.insert(QStringLiteral("mask"), stored(mask));
+    if (maskThreshold) {
+        root.insert(QStringLiteral("maskThreshold"),
+                    QJsonObject{{"kind", maskThreshold->kind}, {"percent", maskThreshold->percent}});
+    }
+    if (pixelSize)
+        root.insert(QStringLiteral("pixelSize"), *pixelSize);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

@@ -81,6 +81,17 @@ public:
 
     // 2 when any detector key is used, else 1.
     int versionNeeded() const;
+    // The mask: the image it is kept in, the threshold when it is on (the
+    // map kind by its result file name, the percentage as typed) and the
+    // size of a pixel in micrometres as typed. Absent: none.
+    struct MaskThreshold
+    {
+        QString kind;
+        QString percent;
+    };
+    std::optional<QString> mask;
+    std::optional<MaskThreshold> maskThreshold;
+    std::optional<QString> pixelSize;
 
     // Every spectrum and image file the session names, in the order they
     // would be loaded; empty names are not files.

@@ -19,4 +19,8 @@ struct CalcInput
     // Every number field the panel read whose text is not a finite number,
     // used or not: each calculation refuses for those it reads.
     CalcFields notNumbers;
+    // The mean absorbance of a region at each row, table order. When set,
+    // the target calculation fits these in place of the target spectrum
+    // (its values at the rows and MutT alike), and needs no target.
+    QVector<double> regionMut;
 };

@@ -159,8 +159,9 @@ TargetResult nonEquiv(const CalcInput& in, bool vic)
     const NeqData d = Methods::collectNeqData(in);
     const MutMode mode = in.options.subPostForTarget ? SubPost : SubPre;
     QVector<double> Y;
-    for (double e : d.E)
-        Y.append(in.target->valueAt(mode, e));
+    for (int j = 0; j < d.E.size(); ++j)
+        Y.append(in.regionMut.isEmpty() ? in.target->valueAt(mode, d.E[j])
+                                        : in.regionMut.value(d.usedRows[j]));
     double A = 0.0;
     QVector<double> x;
     QVector<double> v = Methods::fitNeq(vic, Y, d.R, d.E, d.w, d.refRows, A,
@@ -205,8 +206,17 @@ TargetResult nonEquiv(const CalcInput& in, bool vic)
 
 namespace Methods {
 
-TargetResult calcTarget(const CalcInput& in)
+TargetResult calcTarget(const CalcInput& given)
 {
+    // A region's means stand in for MutT too.
+    const bool region = !given.regionMut.isEmpty();
+    CalcInput regionInput;
+    if (region) {
+        regionInput = given;
+        for (int j = 0; j < regionInput.rows.size(); ++j)
+            regionInput.rows[j].mutT = given.regionMut.value(j);
+    }
+    const CalcInput& in = region ? regionInput : given;
     const RowRoles roles = RowRoles::of(in.rows);
     if (roles.vPoint == kNoRow)
         return refused(QCoreApplication::translate("FourPs", "V Point is not selected."));
@@ -219,7 +229,7 @@ TargetResult calcTarget(const CalcInput& in)
         return refused(QCoreApplication::translate("FourPs", "The 1st Ref File is not valid."));
     if (!in.refs[refs.second].holdsSpectrum())
         return refused(QCoreApplication::translate("FourPs", "The 2nd Ref File is not valid."));
-    if (!in.target || !in.target->valid)
+    if (!region && (!in.target || !in.target->valid))
         return refused(QCoreApplication::translate("FourPs", "Target File1 is not valid."));
 
     const int n = roles.used;

@@ -51,6 +51,7 @@ FourPs::FourPs(QWidget* parent)
 
     wireCalculations();
     setUpConditions();
+    setUpMasks();
     setUpMarkers();
     wireHistogramSeries();
     wireGraphs();

@@ -20,8 +20,10 @@
 #include "LcfVs4psPoint.h"
 #include "MapKind.h"
 #include "MapResult.h"
+#include "Mask.h"
 #include "RefFiles.h"
 #include "TargetResult.h"
+#include "RegionStats.h"
 #include "ui_FourPs.h"
 
 class AEPoint;
@@ -34,6 +36,7 @@ class DispMBase;
 class Histgram;
 class HistgramEdits;
 class MarkLines;
+class MaskControls;
 class MouseC;
 class QButtonGroup;
 class QLineEdit;
@@ -128,6 +131,35 @@ public:
     // Ask for a file name, export, and say in the log how it went.
     void askToExportResultMap();
     void askToExportDataMap();
+    // ---- masks and regions (FourPsMasks.cpp) ----
+    MaskControls* maskControls() const { return maskFrame; }
+    // The mask the last map was counted with: the loaded or drawn one and
+    // the threshold's, both where both are on; empty when there is none.
+    const Mask& appliedMask() const { return shownMask; }
+    // The mask loaded or drawn, before any threshold, and the image it was
+    // loaded from (empty when drawn or none).
+    const Mask& chosenMask() const { return baseMask; }
+    const QString& maskFile() const { return maskPath; }
+    // Each logs what went wrong and then changes nothing.
+    bool loadMask(const QString& path);
+    // The mask image a session names: read at the next map calculation,
+    // when the map's size is known.
+    void setMaskFile(const QString& path);
+    bool saveMask(const QString& path);
+    void clearMask();
+    // Adds (or subtracts, as "Subtract" says) a region and recalculates.
+    void addRegion(const MaskRegion& region);
+    // Over the applied mask, or the whole map without one.
+    QVector<QuantityStats> regionStatistics() const;
+    // The valences of the references the last map fitted, in order.
+    QVector<double> fittedValences() const;
+    // The table as tab-separated text, a title line first.
+    QString statisticsText() const;
+    void showStatistics();
+    // The region's mean absorbance at every row, fitted as the target is;
+    // the result in the log, the points in "Muts".
+    bool fitRegion();
+    const QVector<QPointF>& regionPoints() const { return regionMuts; }
 
     // Where log lines go besides the log itself (batch runs print them).
     std::function<void(const QString&)> messageSink;
@@ -258,6 +290,24 @@ private:
     QVector<QPointer<QLineEdit>> markedFields;
     // Why the last map calculation refused; empty after one that ran.
     QString mapRefusal;
+    // ---- masks and regions (FourPsMasks.cpp) ----
+    void setUpMasks();
+    // After a map that ran: the applied mask and the histograms without
+    // the masked pixels.
+    void applyMask();
+    void regionPressed(MouseC* m);
+    void regionDragged(MouseC* m);
+    void regionReleased(MouseC* m);
+    void drawRegionOutline(QStylePainter* p);
+    MaskControls* maskFrame = nullptr;
+    Mask baseMask;
+    QString maskPath;
+    bool maskPending = false;  // maskPath is still to be read
+    Mask shownMask;
+    // The region being drawn, in map pixels.
+    QVector<QPointF> regionCorners;
+    // Energy and mean absorbance of the used rows at the last region fit.
+    QVector<QPointF> regionMuts;
     // ---- result files (FourPsWriter.cpp) ----
     void warnOverwrite(const QString& fileName);
     // The session that produced the result at resultPath, beside it.

@@ -256,6 +256,7 @@ bool FourPs::calcMap()
         const MapResult::Store store = mapResult.store;
         mapResult = MapResult();
         mapResult.store = store;
+        shownMask = Mask();
         for (Histgram* h : {valenceHist, thicknessHist})
             static_cast<HistBins&>(*h) = HistBins();
         for (Histgram* h : ratioHists + dMutHists)
@@ -265,6 +266,7 @@ bool FourPs::calcMap()
         return false;
     }
     mapRefusal.clear();
+    applyMask();
     showNow();
     static_cast<HistBins&>(*valenceHist) = mapResult.valence;
     static_cast<HistBins&>(*thicknessHist) = mapResult.thickness;

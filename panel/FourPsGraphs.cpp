@@ -328,6 +328,16 @@ void FourPs::drawAllMuts(DispABase* dab, QStylePainter* p)
                                  pts[j].energy - lcfFitCurve->dE, residual(j));
     }
 
+    // The region's mean absorbance at the rows, as its fit took it.
+    p->setPen(pen(QColor(0, 120, 200), 1));
+    p->setBrush(QColor(0, 120, 200));
+    for (const QPointF& q : regionMuts) {
+        const double sx = c.toScreenX(q.x()), sy = c.toScreenY(q.y());
+        if (std::isfinite(sx) && std::isfinite(sy) && std::fabs(sx) < 1e6 && std::fabs(sy) < 1e6)
+            p->drawRect(QRectF(sx - 3, sy - 3, 6, 6));
+    }
+    p->setBrush(Qt::NoBrush);
+
     dab->area()->drawFrame(p, true);
 
     const Legend lg(c);
@@ -466,7 +476,11 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
     const double rx0 = c.realX0, ry0 = c.realY0, fx0 = c.frameX0, fy0 = c.frameY0;
     // A dot whose pixels all lie outside the area is not seen; leaving it out
     // also keeps far-off and undefined positions away from the painter.
+    const qint64 maskSize = shownMask.fits(result.width, result.height) ? shownMask.keep.size() : 0;
+    const char* keep = shownMask.keep.constData();
     auto position = [&](qint64 i, int& px, int& py) {
+        if (i < maskSize && !keep[i])
+            return false;
         const double a = result.a(i);
         const double v = twoRefs ? a * v1 + (1 - a) * v2 : 0.0;
         const double sx = kx * (v - rx0) + fx0;

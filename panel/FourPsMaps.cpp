@@ -23,6 +23,9 @@
 namespace {
 
 const QColor gridColour(200, 200, 200);
+// Masked pixels: a grey the colour table (black, red, yellow, white) never
+// gives.
+const QRgb maskedColour = qRgb(150, 150, 150);
 
 void showValue(QLineEdit* field, double v)
 {
@@ -166,7 +169,13 @@ void FourPs::fitZRangeToData(bool extend)
     const int kind = selectedMapKind();
     double min = 1e300, max = -1e300;
     if (kind >= 0 && kind < mapResult.valueCount()) {
-        for (const double v : resultMapCells(kind)) {
+        const QVector<double>& cells = resultMapCells(kind);
+        const bool masked = shownMask.fits(mapResult.width, mapResult.height)
+            && shownMask.keep.size() == cells.size();
+        for (int i = 0; i < cells.size(); ++i) {
+            if (masked && !shownMask.kept(i))
+                continue;
+            const double v = cells[i];
             if (v < min)
                 min = v;
             if (v > max)
@@ -223,8 +232,15 @@ void FourPs::drawMap(QStylePainter* p)
     const double* v = values.constData();
     const qint64 n = values.size();
     const MapCells cells(area->coord, mw, mh, size.width(), size.height());
-    cells.paint(p, [&](qint64 i) { return bar->rgbAt(i < n ? v[i] : 0.0); },
-                MapWGrid->isChecked(), gridColour);
+    const bool masked = shownMask.fits(mw, mh);
+    const char* keep = shownMask.keep.constData();
+    const qint64 kept = masked ? shownMask.keep.size() : 0;
+    cells.paint(p, [&](qint64 i) {
+        if (i < kept && !keep[i])
+            return maskedColour;
+        return bar->rgbAt(i < n ? v[i] : 0.0);
+    }, MapWGrid->isChecked(), gridColour);
+    drawRegionOutline(p);
     area->drawFrame(p, true);
 }
 

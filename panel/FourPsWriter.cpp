@@ -1,6 +1,7 @@
 #include "FourPs.h"
 
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QSaveFile>
 
@@ -9,6 +10,7 @@
 #include "CalcInput.h"
 #include "Histgram.h"
 #include "PanelSession.h"
+#include "MaskControls.h"
 #include "RefChoice.h"
 #include "ReplacingSave.h"
 #include "ResultMapFile.h"
@@ -55,6 +57,8 @@ bool FourPs::write()
 
     ResultMapFile::Columns columns;
     columns.withValence = fourPointsValences(columns.valence1, columns.valence2);
+    if (maskFrame && maskFrame->writeNanBox->isChecked() && shownMask.fits(mapResult.width, mapResult.height))
+        columns.nanPixels = shownMask.keep;
     for (int kind = 0; kind < kMapKindCount; ++kind) {
         if (isRecorded(kind)) {
             columns.recorded.append(kind);

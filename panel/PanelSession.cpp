@@ -20,6 +20,7 @@
 #include "EnergyList.h"
 #include "FrameImage.h"
 #include "Hdf5Stack.h"
+#include "MaskControls.h"
 #include "HistogramRanges.h"
 #include "RefRow.h"
 
@@ -71,8 +72,10 @@ QVector<QAbstractButton*> PanelSession::formButtons(const FourPs& panel)
             continue;
         if (b->objectName().isEmpty() || rowButtons.contains(b) || insideRowOrSelector(b, &panel))
             continue;
-        // Kept under a key of its own, with the binning.
-        if (b->objectName() == QLatin1String("AlignFrames"))
+        // Kept under keys of their own: the alignment with the binning, and
+        // the mask's settings.
+        if (b->objectName() == QLatin1String("AlignFrames")
+            || (panel.maskControls() && panel.maskControls()->isAncestorOf(b)))
             continue;
         buttons << b;
     }
@@ -159,6 +162,15 @@ SessionFile PanelSession::capture(const FourPs& panel)
     if (const QCheckBox* align = child<QCheckBox>(panel, "AlignFrames")) {
         if (align->isChecked())
             s.align = true;
+    }
+    if (const MaskControls* m = panel.maskControls()) {
+        if (!panel.maskFile().isEmpty())
+            s.mask = panel.maskFile();
+        if (m->thresholdBox->isChecked())
+            s.maskThreshold = SessionFile::MaskThreshold{m->thresholdKind->currentText(),
+                                                         m->thresholdPercent->text()};
+        if (!m->pixelSize->text().isEmpty())
+            s.pixelSize = m->pixelSize->text();
     }
     if (panel.displayWindow())
         s.windows.insert(QStringLiteral("graphs"), panel.displayWindow()->isVisible());
@@ -352,6 +364,22 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
         setOutput(panel, *s.output);
     if (!frames.isEmpty())
         panel.readFrameRows(frames);
+    // Read by the final recalculation, which the switches must not start
+    // early.
+    if (MaskControls* m = panel.maskControls()) {
+        const QSignalBlocker quiet(m->thresholdBox), quietKind(m->thresholdKind);
+        if (s.maskThreshold) {
+            m->thresholdBox->setChecked(true);
+            const int kind = m->thresholdKind->findText(s.maskThreshold->kind, Qt::MatchFixedString);
+            if (kind >= 0)
+                m->thresholdKind->setCurrentIndex(kind);
+            m->thresholdPercent->setText(s.maskThreshold->percent);
+        }
+        if (s.pixelSize)
+            m->pixelSize->setText(*s.pixelSize);
+    }
+    if (s.mask)
+        panel.setMaskFile(*s.mask);
 
     // The intermediate fits above are not the user's: the comparison graph
     // starts with the one of the final recalculation.

@@ -13,6 +13,7 @@
 #endif
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -61,27 +62,31 @@ qint64 formatPixels(const MapResult& r, const ResultMapFile::Columns& c, qint64 
     const qint64 stored = r.count();
     const int kinds = r.valueCount();
     char* o = out;
+    const qint64 nanCount = c.nanPixels.size();
+    const char* keep = c.nanPixels.constData();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     qint64 x = i0 % W;
     for (qint64 i = i0; i < i1; ++i) {
         const bool have = i < stored;
+        const bool masked = i < nanCount && keep[i] == 0;
         *o++ = ' ';
         o += number10(have ? r.x(i) : 0.0, o);
         *o++ = ' ';
         o += number10(have ? r.y(i) : 0.0, o);
         if (!r.nonEquiv) {
-            const double a = have ? r.a(i) : 0.0;
-            const double valence = c.withValence ? c.valence1 * a + c.valence2 * (1 - a) : 0.0;
+            const double a = masked ? nan : have ? r.a(i) : 0.0;
+            const double valence = masked ? nan : c.withValence ? c.valence1 * a + c.valence2 * (1 - a) : 0.0;
             std::memcpy(o, "    ", 4);
             o += 4;
             o += number10(a, o);
             *o++ = ' ';
             o += number10(valence, o);
             *o++ = ' ';
-            o += number10(have ? r.t(i) : 0.0, o);
+            o += number10(masked ? nan : have ? r.t(i) : 0.0, o);
         } else {
             for (int k : c.recorded) {
                 *o++ = ' ';
-                o += number10(have && k >= 0 && k < kinds ? r.value(i, k) : 0.0, o);
+                o += number10(masked ? nan : have && k >= 0 && k < kinds ? r.value(i, k) : 0.0, o);
             }
         }
         *o++ = '\n';

@@ -23,6 +23,9 @@ struct Columns
     // names in the column-title line.
     QVector<int> recorded;
     QStringList recordedNames;
+    // One byte per pixel, 0 for a pixel whose values are written as nan (its
+    // x and y stay); empty writes every pixel as it is.
+    QByteArray nanPixels;
 };
 
 

@@ -388,6 +388,50 @@
         <source>Exported %1</source>
         <translation>%1 をエクスポートしました</translation>
     </message>
+    <message>
+        <source>Load Mask</source>
+        <translation>マスクを読み込む</translation>
+    </message>
+    <message>
+        <source>Mask images (*.png *.tif *.tiff);;All files (*)</source>
+        <translation>マスク画像 (*.png *.tif *.tiff);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Save Mask</source>
+        <translation>マスクを保存</translation>
+    </message>
+    <message>
+        <source>PNG images (*.png)</source>
+        <translation>PNG 画像 (*.png)</translation>
+    </message>
+    <message>
+        <source>The mask is %1 x %2 pixels, the map %3 x %4: it is not applied.</source>
+        <translation>マスクは %1 x %2 ピクセル、マップは %3 x %4 ピクセルです: マスクは適用されません。</translation>
+    </message>
+    <message>
+        <source>Quantity	Pixels	Mean	SD	Median	5 %	95 %</source>
+        <translation>量	ピクセル数	平均	標準偏差	中央値	5 %	95 %</translation>
+    </message>
+    <message>
+        <source>Region Statistics</source>
+        <translation>領域の統計</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>コピー</translation>
+    </message>
+    <message>
+        <source>Print to Log</source>
+        <translation>ログに出力</translation>
+    </message>
+    <message>
+        <source>Region statistics over %1 of %2 pixels:</source>
+        <translation>%2 ピクセル中 %1 ピクセルの領域の統計:</translation>
+    </message>
+    <message>
+        <source>Region of %1 pixels, fitted as the target:</source>
+        <translation>%1 ピクセルの領域をターゲットとしてフィット:</translation>
+    </message>
 </context>
 <context>
     <name>FrameAbsorbance</name>
@@ -677,6 +721,144 @@
     <message>
         <source>%1 cannot be written</source>
         <translation>%1に書き込めません</translation>
+    </message>
+</context>
+<context>
+    <name>MaskControls</name>
+    <message>
+        <source>Mask below</source>
+        <translation>次の値未満をマスク</translation>
+    </message>
+    <message>
+        <source>Masks the pixels where the chosen quantity lies below the given percentage of its 99th percentile, and those without a finite value: a hole in the sample has an edge step near zero.</source>
+        <translation>選んだ量がその 99 パーセンタイルの指定した割合より小さいピクセルと、有限の値を持たないピクセルをマスクします。試料の穴ではエッジステップがほぼゼロになります。</translation>
+    </message>
+    <message>
+        <source>% of the 99th percentile of</source>
+        <translation>% (99 パーセンタイルに対する割合) 対象:</translation>
+    </message>
+    <message>
+        <source>No region</source>
+        <translation>領域なし</translation>
+    </message>
+    <message>
+        <source>Rectangle</source>
+        <translation>矩形</translation>
+    </message>
+    <message>
+        <source>Ellipse</source>
+        <translation>楕円</translation>
+    </message>
+    <message>
+        <source>Polygon</source>
+        <translation>多角形</translation>
+    </message>
+    <message>
+        <source>Draw a region on the result map with the mouse: drag for a rectangle or an ellipse; click each corner of a polygon and click its first corner again to close it. Shift-drag still pans and the wheel zooms.</source>
+        <translation>結果マップ上にマウスで領域を描きます。矩形と楕円はドラッグで、多角形は各頂点をクリックし、最初の頂点をもう一度クリックすると閉じます。Shift+ドラッグでの移動とホイールでの拡大縮小はそのまま使えます。</translation>
+    </message>
+    <message>
+        <source>Subtract</source>
+        <translation>除外</translation>
+    </message>
+    <message>
+        <source>A region drawn now masks its pixels instead of adding them.</source>
+        <translation>これから描く領域は、そのピクセルを加える代わりにマスクします。</translation>
+    </message>
+    <message>
+        <source>Load Mask...</source>
+        <translation>マスク読込...</translation>
+    </message>
+    <message>
+        <source>An 8-bit grey PNG or TIFF of the map&apos;s size: 0 masks a pixel, any other value keeps it.</source>
+        <translation>マップと同じ大きさの 8 ビットグレーの PNG または TIFF: 0 のピクセルはマスクされ、それ以外の値は残ります。</translation>
+    </message>
+    <message>
+        <source>Save Mask...</source>
+        <translation>マスク保存...</translation>
+    </message>
+    <message>
+        <source>Saves the mask as an 8-bit grey PNG of the map&apos;s size: 0 masked, 255 kept.</source>
+        <translation>マスクをマップと同じ大きさの 8 ビットグレー PNG として保存します: 0 はマスク、255 は残すピクセルです。</translation>
+    </message>
+    <message>
+        <source>Clear Mask</source>
+        <translation>マスク消去</translation>
+    </message>
+    <message>
+        <source>Forgets the loaded or drawn mask; the threshold stays as it is set.</source>
+        <translation>読み込んだマスクや描いたマスクを消します。しきい値の設定はそのまま残ります。</translation>
+    </message>
+    <message>
+        <source>Write masked as nan</source>
+        <translation>マスクしたピクセルを nan で書く</translation>
+    </message>
+    <message>
+        <source>The result file writes nan for every value of a masked pixel; unchecked it writes them as they are.</source>
+        <translation>結果ファイルに、マスクしたピクセルの値をすべて nan として書きます。チェックしなければそのままの値を書きます。</translation>
+    </message>
+    <message>
+        <source>The size of one pixel in micrometres, kept with the session.</source>
+        <translation>1 ピクセルの大きさ (マイクロメートル)。セッションに保存されます。</translation>
+    </message>
+    <message>
+        <source>Pixel (um):</source>
+        <translation>ピクセル (um):</translation>
+    </message>
+    <message>
+        <source>Statistics...</source>
+        <translation>統計...</translation>
+    </message>
+    <message>
+        <source>Count, mean, standard deviation, median and 5 / 95 % points of the valence, the fractions and the edge step over the mask, or the whole map without one.</source>
+        <translation>マスク内 (マスクがなければマップ全体) の価数、各成分比、エッジステップのピクセル数、平均、標準偏差、中央値、5 / 95 % 点を示します。</translation>
+    </message>
+    <message>
+        <source>The percentage of the 99th percentile below which a pixel is masked.</source>
+        <translation>この 99 パーセンタイルに対する割合より小さいピクセルをマスクします。</translation>
+    </message>
+    <message>
+        <source>The quantity the threshold looks at; Total-dMut is the edge step.</source>
+        <translation>しきい値を適用する量。Total-dMut はエッジステップです。</translation>
+    </message>
+    <message>
+        <source>Fit Region</source>
+        <translation>領域をフィット</translation>
+    </message>
+    <message>
+        <source>Fits the mean absorbance of the mask&apos;s pixels (the whole map without one) at the rows&apos; energies as the target is fitted, by the chosen method; the result goes to the log and the points to &quot;Muts&quot;.</source>
+        <translation>マスク内 (マスクがなければマップ全体) のピクセルの各行のエネルギーでの平均吸光度を、選んだ方法でターゲットと同じようにフィットします。結果はログに、点は &quot;Muts&quot; に表示されます。</translation>
+    </message>
+</context>
+<context>
+    <name>MaskFile</name>
+    <message>
+        <source>The mask %1 is %2 x %3 pixels, the map is %4 x %5.</source>
+        <translation>マスク %1 は %2 x %3 ピクセルですが、マップは %4 x %5 ピクセルです。</translation>
+    </message>
+    <message>
+        <source>The mask %1 cannot be read: %2</source>
+        <translation>マスク %1 を読めません: %2</translation>
+    </message>
+    <message>
+        <source>The mask %1 is not an 8-bit grey image.</source>
+        <translation>マスク %1 は 8 ビットのグレー画像ではありません。</translation>
+    </message>
+    <message>
+        <source>The mask %1 cannot be opened.</source>
+        <translation>マスク %1 を開けません。</translation>
+    </message>
+    <message>
+        <source>The mask %1 is neither a PNG nor a TIFF image.</source>
+        <translation>マスク %1 は PNG 画像でも TIFF 画像でもありません。</translation>
+    </message>
+    <message>
+        <source>There is no mask to save.</source>
+        <translation>保存するマスクがありません。</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open the file [%1]</source>
+        <translation>ファイル [%1] を開けません</translation>
     </message>
 </context>
 <context>

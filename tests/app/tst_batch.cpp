@@ -1,4 +1,8 @@
 #include <QtTest>
+#include <QCheckBox>
+#include <QImage>
+#include "HistBins.h"
+#include "Histgram.h"
 #include <QJsonArray>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -104,6 +108,9 @@ private slots:
     void detectorSessionsComputeWhatTheyName();
     void exportsHoldTheMapValues();
     void exportsTheRecordedKindsByDefault();
+    void statsOverTheSessionsMask_data();
+    void statsOverTheSessionsMask();
+    void maskedPixelsLeaveHistogramsAndMayBeWrittenAsNan();
 
 private:
     QString sessionWith(const QString& name, const std::function<void(QJsonObject&)>& edit);
@@ -683,3 +690,113 @@ void TestBatch::exportsTheRecordedKindsByDefault()
 
 QTEST_MAIN(TestBatch)
 #include "tst_batch.moc"
+
+void TestBatch::statsOverTheSessionsMask_data()
+{
+    QTest::addColumn<bool>("withMask");
+    QTest::addColumn<bool>("withThreshold");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("whole map") << false << false << 32 * 32;
+    QTest::newRow("mask keeping the left half") << true << false << 16 * 32;
+    // Far above every edge step: nothing is left.
+    QTest::newRow("threshold above everything") << false << true << 0;
+}
+
+void TestBatch::statsOverTheSessionsMask()
+{
+    QFETCH(bool, withMask);
+    QFETCH(bool, withThreshold);
+    QFETCH(int, pixels);
+    QImage half(32, 32, QImage::Format_Grayscale8);
+    half.fill(0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x)
+            half.setPixel(x, y, 200);
+    QVERIFY(half.save(data.filePath("half.png")));
+    const QString session = sessionWith("masked.ostra", [&](QJsonObject& s) {
+        if (withMask)
+            s.insert("mask", "half.png");
+        if (withThreshold)
+            s.insert("maskThreshold", QJsonObject{{"kind", "total-dmut"}, {"percent", "1000"}});
+    });
+    const QString csv = data.filePath("stats.csv");
+    QFile::remove(csv);
+    const Run r = batch({"--stats", csv, session});
+    QCOMPARE(r.code, 0);
+    const QList<QByteArray> lines = fileBytes(csv).split('\n');
+    QCOMPARE(lines.size(), 6);  // four quantities and the empty piece after the last CRLF
+    QCOMPARE(lines[0], QByteArray("quantity,pixels,mean,sd,median,p5,p95\r"));
+    QStringList names;
+    for (int k = 1; k < 5; ++k) {
+        QVERIFY(lines[k].endsWith('\r'));
+        const QList<QByteArray> f = lines[k].trimmed().split(',');
+        QCOMPARE(f.size(), 7);
+        names << QString::fromLatin1(f[0]);
+        QCOMPARE(f[1].toInt(), pixels);
+        if (pixels == 0)
+            QCOMPARE(f[2], QByteArray("nan"));
+    }
+    QCOMPARE(names, (QStringList{"Valence", "alpha1", "alpha2", "Total-dMut"}));
+}
+
+void TestBatch::maskedPixelsLeaveHistogramsAndMayBeWrittenAsNan()
+{
+    QImage corner(32, 32, QImage::Format_Grayscale8);
+    corner.fill(255);
+    corner.setPixel(0, 31, 0);  // the map's pixel (0, 0)
+    corner.setPixel(5, 31, 0);  // (5, 0)
+    QVERIFY(corner.save(data.filePath("corner.png")));
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    const auto total = [](const HistBins& h) {
+        int n = h.under + h.over;
+        for (int c : h.counts)
+            n += c;
+        return n;
+    };
+    QCOMPARE(total(*panel.valenceHistogram()), 1024);
+    QVERIFY(panel.loadMask(data.filePath("corner.png")));
+    QCOMPARE(panel.appliedMask().keptCount(), qint64(1022));
+    QCOMPARE(total(*panel.valenceHistogram()), 1022);
+    QCOMPARE(total(*panel.thicknessHistogram()), 1022);
+    QCOMPARE(panel.regionStatistics().first().count, qint64(1022));
+
+    // The region's mean absorbance, fitted as the target: the demo's sample
+    // holds both references all over, so the fractions lie within 0 .. 1.
+    QVERIFY(panel.fitRegion());
+    const QStringList log = logLines(panel);
+    const int at = log.lastIndexOf(QStringLiteral("Region of 1022 pixels, fitted as the target:"));
+    QVERIFY(at >= 0 && at + 1 < log.size());
+    QVERIFY2(log[at + 1].startsWith(QStringLiteral("Result of NEQ :: ")), qPrintable(log[at + 1]));
+    QCOMPARE(panel.regionPoints().size(), 8);
+
+    QTemporaryDir out;
+    auto* save = panel.findChild<AFileSelect*>(QStringLiteral("SaveFSelect"));
+    save->newFile(out.filePath("plain.dat"));
+    QVERIFY(panel.write());
+    panel.findChild<QCheckBox*>(QStringLiteral("WriteMaskedNanCB"))->setChecked(true);
+    save->newFile(out.filePath("nan.dat"));
+    QVERIFY(panel.write());
+    const QList<QByteArray> plain = fileBytes(out.filePath("plain.dat")).split('\n');
+    const QList<QByteArray> nan = fileBytes(out.filePath("nan.dat")).split('\n');
+    QCOMPARE(nan.size(), plain.size());
+    int differ = 0;
+    for (int k = 0; k < plain.size(); ++k) {
+        if (plain[k] == nan[k])
+            continue;
+        ++differ;
+        const QList<QByteArray> f = nan[k].simplified().split(' ');
+        QCOMPARE(f.size(), 4);  // x, y, Valence, Total-dMut
+        QVERIFY(f[0] == "0" || f[0] == "5");
+        QCOMPARE(f[1], QByteArray("0"));
+        QCOMPARE(f[2], QByteArray("nan"));
+        QCOMPARE(f[3], QByteArray("nan"));
+    }
+    QCOMPARE(differ, 2);
+    // Unchecked, the file is what it was without a mask.
+    panel.clearMask();
+    save->newFile(out.filePath("none.dat"));
+    panel.findChild<QCheckBox*>(QStringLiteral("WriteMaskedNanCB"))->setChecked(false);
+    QVERIFY(panel.write());
+    QCOMPARE(fileBytes(out.filePath("none.dat")), fileBytes(out.filePath("plain.dat")));
+}

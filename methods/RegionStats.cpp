@@ -1,0 +1,401 @@
+#include "RegionStats.h"
+
+#include "CalcInput.h"
+#include "Mask.h"
+#include "PixelView.h"
+#include "MapKind.h"
+#include "MapResult.h"
+#include "Parallel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace Methods {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The fitted references of a non-isosbestic result: the caller's valences,
+// never more than the result has rows for.
+int fittedOf(const MapResult& result, const QVector<double>& valences)
+{
+    if (!result.nonEquiv)
+        return 1;
+    const int rows = (result.valueCount() - 5) / 2;
+    return qBound(0, valences.size(), qMax(0, rows));
+}
+
+} // namespace
+
+double quantileOfSorted(const QVector<double>& sorted, double p)
+{
+    const int n = sorted.size();
+    if (n == 0)
+        return kNaN;
+    const double h = (n - 1) * std::min(1.0, std::max(0.0, p));
+    const int lo = int(std::floor(h));
+    if (lo + 1 >= n)
+        return sorted[n - 1];
+    return sorted[lo] + (h - lo) * (sorted[lo + 1] - sorted[lo]);
+}
+
+namespace {
+
+// The k-th and (k + 1)-th smallest (from 0) of the finite values, given
+// their count n, least and largest: one histogram finds the bins that hold
+// them, and only the values of those bins are ordered.
+void orderStatistics(const QVector<double>& values, qint64 k, qint64 n, double lo, double hi,
+                     double& first, double& second)
+{
+    first = second = lo;
+    if (!(hi > lo))
+        return;
+    constexpr int kBins = 1 << 16;
+    const double scale = kBins / (hi - lo);
+    const auto binOf = [&](double v) { return std::min(kBins - 1, int((v - lo) * scale)); };
+    const qint64 count = values.size();
+    const double* v = values.constData();
+    const int T = Parallel::threadsFor(count, qint64(1) << 18);
+    std::vector<std::vector<qint64>> counts(size_t(qMax(T, 1)));
+    Parallel::inBands(T, [&](int b) {
+        std::vector<qint64> c(size_t(kBins), 0);
+        for (qint64 i = count * b / T; i < count * (b + 1) / T; ++i)
+            if (std::isfinite(v[i]))
+                ++c[size_t(binOf(v[i]))];
+        counts[size_t(b)] = std::move(c);
+    });
+    const qint64 last = std::min(k + 1, n - 1);
+    qint64 below = 0, belowFirst = 0;
+    int binFirst = -1, binLast = kBins - 1;
+    for (int bin = 0; bin < kBins; ++bin) {
+        qint64 inBin = 0;
+        for (const std::vector<qint64>& c : counts)
+            inBin += c[size_t(bin)];
+        if (binFirst < 0 && below + inBin > k) {
+            binFirst = bin;
+            belowFirst = below;
+        }
+        if (below + inBin > last) {
+            binLast = bin;
+            break;
+        }
+        below += inBin;
+    }
+    if (binFirst < 0)
+        binFirst = binLast;
+    // The values of the bins from binFirst to binLast, in rank order from
+    // belowFirst on.
+    std::vector<std::vector<double>> found(size_t(qMax(T, 1)));
+    Parallel::inBands(T, [&](int b) {
+        std::vector<double> f;
+        for (qint64 i = count * b / T; i < count * (b + 1) / T; ++i) {
+            if (!std::isfinite(v[i]))
+                continue;
+            const int bin = binOf(v[i]);
+            if (bin >= binFirst && bin <= binLast)
+                f.push_back(v[i]);
+        }
+        found[size_t(b)] = std::move(f);
+    });
+    std::vector<double> candidates;
+    for (const std::vector<double>& f : found)
+        candidates.insert(candidates.end(), f.begin(), f.end());
+    if (candidates.empty())
+        return;
+    const auto at = [&](qint64 rank) {
+        const qint64 index = std::min<qint64>(rank - belowFirst, qint64(candidates.size()) - 1);
+        std::nth_element(candidates.begin(), candidates.begin() + index, candidates.end());
+        return candidates[size_t(index)];
+    };
+    first = at(k);
+    second = at(last);
+}
+
+} // namespace
+
+double quantileOf(const QVector<double>& values, double p)
+{
+    const qint64 count = values.size();
+    const int T = Parallel::threadsFor(count, qint64(1) << 18);
+    struct Range
+    {
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -std::numeric_limits<double>::infinity();
+        qint64 n = 0;
+    };
+    std::vector<Range> ranges(size_t(qMax(T, 1)));
+    const double* v = values.constData();
+    Parallel::inBands(T, [&](int b) {
+        Range r;
+        for (qint64 i = count * b / T; i < count * (b + 1) / T; ++i) {
+            if (!std::isfinite(v[i]))
+                continue;
+            ++r.n;
+            r.lo = std::min(r.lo, v[i]);
+            r.hi = std::max(r.hi, v[i]);
+        }
+        ranges[size_t(b)] = r;
+    });
+    Range all;
+    for (const Range& r : ranges) {
+        all.n += r.n;
+        all.lo = std::min(all.lo, r.lo);
+        all.hi = std::max(all.hi, r.hi);
+    }
+    if (all.n == 0)
+        return kNaN;
+    const double h = (all.n - 1) * std::min(1.0, std::max(0.0, p));
+    const qint64 k = qint64(std::floor(h));
+    double low = 0.0, high = 0.0;
+    orderStatistics(values, k, all.n, all.lo, all.hi, low, high);
+    if (k + 1 >= all.n || h == double(k))
+        return low;
+    return low + (h - k) * (high - low);
+}
+
+QuantityStats describe(const QString& name, QVector<double> values)
+{
+    QuantityStats s;
+    s.name = name;
+    values.erase(std::remove_if(values.begin(), values.end(),
+                                [](double v) { return !std::isfinite(v); }),
+                 values.end());
+    s.count = values.size();
+    if (values.isEmpty()) {
+        s.mean = s.sd = s.median = s.p5 = s.p95 = kNaN;
+        return s;
+    }
+    double sum = 0.0;
+    for (double v : values)
+        sum += v;
+    s.mean = sum / s.count;
+    // Deviations from the mean, so that a large offset costs no digits.
+    double squares = 0.0;
+    for (double v : values)
+        squares += (v - s.mean) * (v - s.mean);
+    s.sd = s.count > 1 ? std::sqrt(squares / (s.count - 1)) : 0.0;
+    std::sort(values.begin(), values.end());
+    s.median = quantileOfSorted(values, 0.5);
+    s.p5 = quantileOfSorted(values, 0.05);
+    s.p95 = quantileOfSorted(values, 0.95);
+    return s;
+}
+
+QVector<double> kindValues(const MapResult& result, int kind, const QVector<double>& valences)
+{
+    const qint64 n = result.count();
+    QVector<double> out(int(n), kNaN);
+    if (result.nonEquiv) {
+        if (kind >= 0 && kind < result.valueCount()) {
+            const int T = Parallel::threadsFor(n, qint64(1) << 18);
+            double* o = out.data();
+            Parallel::inBands(T, [&](int b) {
+                const qint64 from = n * b / T, to = n * (b + 1) / T;
+                result.values(kind, from, to - from, o + from);
+            });
+        }
+        return out;
+    }
+    const double V1 = valences.value(0), V2 = valences.value(1);
+    for (qint64 i = 0; i < n; ++i) {
+        if (kind == int(MapKind::Ratio1)) {
+            out[int(i)] = result.a(i);
+        } else if (kind == int(MapKind::Valence)) {
+            // The operations of the four-points loops, for the same bits.
+            const double a = result.a(i);
+            out[int(i)] = a * V1 + (1 - a) * V2;
+        } else if (kind == int(MapKind::Amount)) {
+            out[int(i)] = result.t(i);
+        }
+    }
+    return out;
+}
+
+QVector<QuantityStats> regionStatistics(const MapResult& result, const Mask& mask,
+                                        const QVector<double>& valences)
+{
+    const bool masked = mask.fits(result.width, result.height) && mask.keep.size() == result.count();
+    const auto kept = [&](int kind) {
+        QVector<double> v = kindValues(result, kind, valences);
+        if (masked) {
+            int to = 0;
+            for (int i = 0; i < v.size(); ++i)
+                if (mask.kept(i))
+                    v[to++] = v[i];
+            v.resize(to);
+        }
+        return v;
+    };
+    QVector<QuantityStats> rows;
+    const auto nameOf = [](MapKind k) { return QString::fromLatin1(kMapKinds[size_t(k)].fileName); };
+    rows.append(describe(nameOf(MapKind::Valence), kept(int(MapKind::Valence))));
+    const int m = fittedOf(result, valences);
+    for (int r = 0; r < m; ++r)
+        rows.append(describe(QString::fromLatin1(kMapKinds[size_t(r)].fileName), kept(r)));
+    rows.append(describe(result.nonEquiv ? nameOf(MapKind::Amount) : QStringLiteral("t"),
+                         kept(int(MapKind::Amount))));
+    return rows;
+}
+
+QVector<double> regionMeans(const CalcInput& in, const Mask& mask)
+{
+    QVector<double> means;
+    for (const EnergyRow& row : in.rows) {
+        const PixelView image(row.image);
+        const bool masked = row.image && mask.fits(row.image->width, row.image->height)
+            && mask.keep.size() <= image.count;
+        double sum = 0.0;
+        qint64 n = 0;
+        for (qint64 i = 0; i < image.count; ++i) {
+            if (masked && (i >= mask.keep.size() || !mask.kept(i)))
+                continue;
+            const double v = image.at(i);
+            if (std::isfinite(v)) {
+                sum += v;
+                ++n;
+            }
+        }
+        means.append(n > 0 ? sum / n : kNaN);
+    }
+    return means;
+}
+
+QByteArray statisticsCsv(const QVector<QuantityStats>& rows)
+{
+    const auto field = [](const QString& text) {
+        QByteArray f = text.toUtf8();
+        if (f.contains(',') || f.contains('"') || f.contains('\r') || f.contains('\n'))
+            f = '"' + f.replace('"', "\"\"") + '"';
+        return f;
+    };
+    const auto num = [](double v) { return QByteArray::number(v, 'g', 10); };
+    QByteArray csv("quantity,pixels,mean,sd,median,p5,p95\r\n");
+    for (const QuantityStats& s : rows) {
+        csv += field(s.name) + ',' + QByteArray::number(s.count) + ',' + num(s.mean) + ','
+            + num(s.sd) + ',' + num(s.median) + ',' + num(s.p5) + ',' + num(s.p95) + "\r\n";
+    }
+    return csv;
+}
+
+namespace {
+
+struct Tally
+{
+    HistBins valence, thickness;
+    QVector<HistBins> ratio, dMut;
+};
+
+HistBins emptied(HistBins b)
+{
+    b.counts.fill(0);
+    b.under = b.over = b.maxCount = 0;
+    return b;
+}
+
+// What the map's histograms count of the pixels whose keep byte is (or is
+// not, with !keptOnes) zero: their values are taken one pixel at a time, so
+// the cost follows those pixels, not the map.
+Tally tallyOf(const MapResult& result, const Mask& mask, bool keptOnes, int m,
+              const QVector<double>& valences)
+{
+    Tally blank;
+    blank.valence = emptied(result.valence);
+    blank.thickness = emptied(result.thickness);
+    for (int r = 0; r < m; ++r) {
+        blank.ratio.append(emptied(result.ratio[r]));
+        blank.dMut.append(emptied(result.dMut[r]));
+    }
+    const qint64 n = result.count();
+    const int N = result.nonEquiv ? (result.valueCount() - 5) / 2 : 0;
+    const double V1 = valences.value(0), V2 = valences.value(1);
+    const char* keep = mask.keep.constData();
+    const int T = Parallel::threadsFor(n, qint64(1) << 18);
+    std::vector<Tally> bands(size_t(qMax(T, 1)));
+    Parallel::inBands(T, [&](int b) {
+        // Counted on this thread's own stack: side by side in `bands` the
+        // under and over counters of neighbouring threads share cache lines.
+        Tally h = blank;
+        for (qint64 i = n * b / T; i < n * (b + 1) / T; ++i) {
+            if ((keep[i] != 0) != keptOnes)
+                continue;
+            if (result.nonEquiv) {
+                h.valence.add(result.value(i, neqEntry(MapKind::Valence, N)));
+                h.thickness.add(result.value(i, neqEntry(MapKind::Amount, N)));
+                for (int r = 0; r < m; ++r) {
+                    h.ratio[r].add(result.value(i, neqEntry(MapKind::Ratio1, N) + r));
+                    h.dMut[r].add(result.value(i, neqEntry(MapKind::DMut1, N) + r));
+                }
+            } else {
+                // The operations of the four-points loops, for the same bits.
+                const double a = result.a(i);
+                h.valence.add(a * V1 + (1 - a) * V2);
+                h.thickness.add(result.t(i));
+            }
+        }
+        bands[size_t(b)] = std::move(h);
+    });
+    Tally& total = bands[0];
+    for (size_t b = 1; b < bands.size(); ++b) {
+        total.valence.merge(bands[b].valence);
+        total.thickness.merge(bands[b].thickness);
+        for (int r = 0; r < m; ++r) {
+            total.ratio[r].merge(bands[b].ratio[r]);
+            total.dMut[r].merge(bands[b].dMut[r]);
+        }
+    }
+    return std::move(total);
+}
+
+// Bin by bin, what `from` counted less what `part` (a part of its pixels)
+// did.
+void takeAway(HistBins& from, const HistBins& part)
+{
+    if (part.counts.size() != from.counts.size())
+        return;
+    from.maxCount = 0;
+    for (int k = 0; k < from.counts.size(); ++k) {
+        from.counts[k] -= part.counts[k];
+        from.maxCount = std::max(from.maxCount, from.counts[k]);
+    }
+    from.under -= part.under;
+    from.over -= part.over;
+}
+
+} // namespace
+
+void countKeptPixels(MapResult& result, const Mask& mask, const QVector<double>& valences)
+{
+    const qint64 n = result.count();
+    if (!mask.fits(result.width, result.height) || mask.keep.size() != n)
+        return;
+    const qint64 kept = mask.keptCount();
+    if (kept == n)
+        return;
+    const int m = result.nonEquiv ? std::min({fittedOf(result, valences), int(result.ratio.size()),
+                                              int(result.dMut.size())})
+                                  : 0;
+    // A mask of a hole takes a few pixels away, a region of interest keeps a
+    // few: either way only the fewer are read.
+    if (n - kept <= kept) {
+        const Tally masked = tallyOf(result, mask, false, m, valences);
+        takeAway(result.valence, masked.valence);
+        takeAway(result.thickness, masked.thickness);
+        for (int r = 0; r < m; ++r) {
+            takeAway(result.ratio[r], masked.ratio[r]);
+            takeAway(result.dMut[r], masked.dMut[r]);
+        }
+    } else {
+        const Tally own = tallyOf(result, mask, true, m, valences);
+        result.valence = own.valence;
+        result.thickness = own.thickness;
+        for (int r = 0; r < m; ++r) {
+            result.ratio[r] = own.ratio[r];
+            result.dMut[r] = own.dMut[r];
+        }
+    }
+}
+
+} // namespace Methods

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+struct CalcInput;
+struct Mask;
+struct MapResult;
+
+// The summary of one quantity over the pixels of a region. The numbers are
+// NaN when no pixel of the region has a finite value.
+struct QuantityStats
+{
+    QString name;       // the quantity's column name in result files
+    qint64 count = 0;   // pixels with a finite value
+    double mean = 0.0;
+    double sd = 0.0;    // sample standard deviation (n - 1); 0 for one pixel
+    double median = 0.0;
+    double p5 = 0.0;
+    double p95 = 0.0;
+};
+
+namespace Methods {
+
+// The p-th quantile (p in 0 .. 1) of sorted values, by linear interpolation
+// between the order statistics at (n - 1) p; NaN for none.
+double quantileOfSorted(const QVector<double>& sorted, double p);
+
+// The same quantile of the finite values among unsorted values, without
+// sorting them: the two order statistics are found through a histogram
+// counted in parallel, so that a threshold over millions of pixels costs
+// a few passes over them.
+double quantileOf(const QVector<double>& values, double p);
+
+// Count, mean, sd, median and 5 / 95 % points of the finite values among
+// `values` (NaN and infinities are left out).
+QuantityStats describe(const QString& name, QVector<double> values);
+
+// The value of map kind `kind` of every pixel of a result, row-major. A
+// non-isosbestic result gives its own values; a four-points result gives a
+// for the first fraction, a V1 + (1 - a) V2 for the valence and t for the
+// amount (valences are those of the references the map fitted, in order),
+// and NaN for the kinds it has none of.
+QVector<double> kindValues(const MapResult& result, int kind, const QVector<double>& valences);
+
+// The quantities a region is summarised by, in this order: the valence,
+// the fraction of every fitted reference, the edge step (the amount; t for
+// a four-points result). Pixels outside the mask are left out; an empty
+// mask, or one of another size, takes the whole map. Callable from any
+// thread: it reads only its arguments.
+QVector<QuantityStats> regionStatistics(const MapResult& result, const Mask& mask,
+                                        const QVector<double>& valences);
+
+// The histograms of the result counted again over the pixels the mask
+// keeps, with their bounds as they are: what the map's own loop counts,
+// less the masked pixels. Nothing changes without a mask that fits.
+void countKeptPixels(MapResult& result, const Mask& mask, const QVector<double>& valences);
+
+// The mean absorbance over the kept pixels (all with an empty mask or one
+// of another size) of each row's image, table order; pixels without a
+// finite absorbance are left out, and a row without an image or without
+// such pixels gives NaN. What the target calculation fits for a region
+// (CalcInput::regionMut).
+QVector<double> regionMeans(const CalcInput& in, const Mask& mask);
+
+// The rows as CSV (RFC 4180: CRLF line ends, a field quoted when it holds
+// a comma, a quote or a line break): a title line
+// "quantity,pixels,mean,sd,median,p5,p95", then one line per quantity with
+// the numbers in ten significant digits ("nan" where there are none).
+QByteArray statisticsCsv(const QVector<QuantityStats>& rows);
+
+} // namespace Methods
