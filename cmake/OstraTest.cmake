@@ -1,13 +1,6 @@
-# ostra_add_test(NAME SOURCES file... LIBS lib... [TIMEOUT seconds])
-# Every test runs on the offscreen platform so that it needs no display.
-function(ostra_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
-  endif()
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${name})
+# ostra_test_environment(VAR): the environment every test runs in, the
+# sanitizers' options included, for tests that run programs of ours too.
+function(ostra_test_environment var)
   set(env "QT_QPA_PLATFORM=offscreen;OSTRA_SHARED_DIR=${CMAKE_SOURCE_DIR}/../shared")
   if(OSTRA_SANITIZE)
     list(APPEND env
@@ -19,6 +12,20 @@ function(ostra_add_test name)
     list(APPEND env
       "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp:halt_on_error=1:second_deadlock_stack=1")
   endif()
+  set(${var} "${env}" PARENT_SCOPE)
+endfunction()
+
+# ostra_add_test(NAME SOURCES file... LIBS lib... [TIMEOUT seconds])
+# Every test runs on the offscreen platform so that it needs no display.
+function(ostra_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  ostra_test_environment(env)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${env}")
