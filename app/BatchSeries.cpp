@@ -10,6 +10,9 @@
 #include "BatchOptions.h"
 #include "BatchRun.h"
 #include "CsvTable.h"
+#include "EnergyList.h"
+#include "FrameImage.h"
+#include "Hdf5Stack.h"
 #include "SeriesSummary.h"
 #include "SessionFile.h"
 
@@ -149,6 +152,74 @@ int runSessions(const BatchOptions& options)
     return finish(options, lines, status);
 }
 
+namespace {
+
+// A member's stack fills the rows as choosing it for the rows in the window
+// does: with energies, every used row with an energy takes the frame of the
+// nearest energy and that frame's energy; without, row k takes frame k.
+bool fillFromStack(SessionFile& s, const QString& stack, QString& error)
+{
+    FrameSource base;
+    base.file = stack;
+    base.hdf5 = DetectorFile::kindOf(stack) == DetectorFile::Kind::Hdf5;
+    if (base.hdf5) {
+        base.dataset = Hdf5Stack::defaultData();
+        base.energyDataset = Hdf5Stack::defaultEnergy();
+    } else {
+        base.flat = s.flat.value_or(QString());
+        base.dark = s.dark.value_or(QString());
+    }
+    StackContents contents;
+    if (!FrameImage::contents(base, contents, error)) {
+        error = QStringLiteral("the stack %1 was not read: %2").arg(stack, error);
+        return false;
+    }
+    const auto take = [&](int row, int frame, const QString& energy) {
+        SessionFile::EnergyPoint p = s.energyPoints.at(row);
+        p.image = stack;
+        p.frame = frame;
+        if (!energy.isEmpty())
+            p.energy = energy;
+        if (base.hdf5) {
+            p.dataset = base.dataset;
+            p.energyDataset = base.energyDataset;
+        }
+        s.energyPoints.replace(row, p);
+    };
+    if (contents.energies.empty()) {
+        for (int r = 0; r < SessionFile::energyPointRows && r < contents.frames; ++r) {
+            if (s.energyPoints.size() <= r)
+                s.energyPoints.resize(r + 1);
+            take(r, r, QString());
+        }
+        return true;
+    }
+    QVector<int> rows;
+    std::vector<double> energies;
+    for (int r = 0; r < s.energyPoints.size(); ++r) {
+        const SessionFile::EnergyPoint& p = s.energyPoints[r];
+        const double e = p.energy.value_or(QString()).trimmed().toDouble();
+        if (p.use.value_or(false) && e > 0) {
+            rows << r;
+            energies.push_back(e);
+        }
+    }
+    if (rows.isEmpty()) {
+        error = QStringLiteral("no used row has an energy to take a frame of %1 for").arg(stack);
+        return false;
+    }
+    const std::vector<EnergyList::Match> matches = EnergyList::nearestFrames(energies, contents.energies);
+    for (int k = 0; k < rows.size(); ++k) {
+        const int frame = matches[size_t(k)].frame;
+        if (frame < 0)
+            continue;
+        take(rows[k], frame, QString::number(contents.energies[size_t(frame)], 'g', 6));
+    }
+    return true;
+}
+
+}  // namespace
+
 int runTemplate(const BatchOptions& options)
 {
     SessionFile base;
@@ -195,10 +266,6 @@ int runTemplate(const BatchOptions& options)
                    QStringLiteral("its folder %1 is that of member %2").arg(folder).arg(first));
             continue;
         }
-        if (!m.stack.isEmpty()) {
-            refuse(QStringLiteral("refused"), QStringLiteral("image stacks are not supported yet"));
-            continue;
-        }
         const QDir dir(QDir(outDir).absoluteFilePath(folder));
         if (!QDir().mkpath(dir.path())) {
             refuse(QStringLiteral("failed"), QStringLiteral("cannot make the folder %1").arg(dir.path()));
@@ -212,6 +279,11 @@ int runTemplate(const BatchOptions& options)
             if (s.energyPoints.size() <= r)
                 s.energyPoints.resize(r + 1);
             s.energyPoints[r].image = m.rows[r];
+            s.energyPoints[r].frame.reset();
+        }
+        if (!m.stack.isEmpty() && !fillFromStack(s, m.stack, error)) {
+            refuse(QStringLiteral("failed"), error);
+            continue;
         }
         if (!m.target.isEmpty())
             s.target.file = m.target;

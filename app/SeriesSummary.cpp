@@ -2,12 +2,13 @@
 
 #include <QAbstractButton>
 
-#include <array>
+#include <algorithm>
+#include <cmath>
 
 #include "CsvTable.h"
 #include "FourPs.h"
 #include "MapKind.h"
-#include "ValueStats.h"
+#include "RegionStats.h"
 
 namespace SeriesSummary {
 
@@ -30,7 +31,11 @@ enum Column {
     Pixels,
     ValenceStats,  // mean, sd, median
     FractionStats = ValenceStats + 3,  // mean, sd, median of each fraction
-    ColumnCount = FractionStats + 3 * kFractions,
+    TargetResidual = FractionStats + 3 * kFractions,
+    TargetRFactor,
+    MapResidual,  // mean, median
+    MapRFactor = MapResidual + 2,
+    ColumnCount = MapRFactor + 2,
 };
 
 QStringList makeHeader()
@@ -43,53 +48,76 @@ QStringList makeHeader()
         for (const char* s : {"mean", "sd", "median"})
             h << QStringLiteral("fraction%1_%2").arg(k).arg(QLatin1String(s));
     }
+    h << "target_residual_rms" << "target_r_factor" << "residual_mean" << "residual_median"
+      << "r_factor_mean" << "r_factor_median";
     Q_ASSERT(h.size() == ColumnCount);
     return h;
 }
 
-void putStats(QStringList& l, int column, const QVector<double>& values)
+void putStats(QStringList& l, int column, const QuantityStats& s)
 {
-    const ValueStats s = ValueStats::of(values);
+    if (s.count == 0)
+        return;
     l[column] = number(s.mean);
-    l[column + 1] = number(s.stdDev);
+    l[column + 1] = number(s.sd);
     l[column + 2] = number(s.median);
 }
 
+// The statistics are the panel's region statistics, those `--stats` writes,
+// so that the summary and a member's own statistics file agree: over the
+// applied mask, or the whole map without one.
 void putMap(QStringList& l, const FourPs& panel)
 {
     const MapResult& map = panel.lastMapResult();
     const qint64 n = map.count();
     if (n == 0)
         return;
-    l[Pixels] = QString::number(n);
-    const int fitted = std::min(panel.fittedReferences(), kFractions);
-    QVector<double> values(int(n), 0.0);
-    if (map.nonEquiv) {
-        map.values(int(MapKind::Valence), 0, n, values.data());
-        putStats(l, ValenceStats, values);
-        for (int k = 0; k < fitted && k < map.valueCount(); ++k) {
-            map.values(int(MapKind::Ratio1) + k, 0, n, values.data());
-            putStats(l, FractionStats + 3 * k, values);
+    const Mask& mask = panel.appliedMask();
+    const bool masked = mask.fits(map.width, map.height);
+    l[Pixels] = QString::number(masked ? mask.keptCount() : n);
+    // Only a map whose fit computed them has the quality kinds.
+    const auto putQuality = [&](int column, MapKind kind) {
+        if (!map.quality)
+            return;
+        QVector<double> v(static_cast<int>(n));
+        map.values(int(kind), 0, n, v.data());
+        if (masked) {
+            int to = 0;
+            for (int i = 0; i < v.size(); ++i)
+                if (mask.kept(i))
+                    v[to++] = v[i];
+            v.resize(to);
         }
+        const QuantityStats s = Methods::describe(QString(), v);
+        if (s.count > 0) {
+            l[column] = number(s.mean);
+            l[column + 1] = number(s.median);
+        }
+    };
+    putQuality(MapResidual, MapKind::Residual);
+    putQuality(MapRFactor, MapKind::RFactor);
+    const QVector<QuantityStats> rows = panel.regionStatistics();
+    // Rows: the valence, each fitted reference's fraction, the amount.
+    const int fitted = std::min({panel.fittedReferences(), kFractions, int(rows.size()) - 2});
+    if (map.nonEquiv) {
+        putStats(l, ValenceStats, rows.value(0));
+        for (int k = 0; k < fitted; ++k)
+            putStats(l, FractionStats + 3 * k, rows.at(1 + k));
         return;
     }
     // A four-points map has the first reference's fraction a; the second's
-    // is the rest, and the valence is the writer's V1 a + V2 (1 - a).
+    // is the rest, which the region statistics leave out.
+    putStats(l, FractionStats, rows.value(1));
     double v1 = 0.0, v2 = 0.0;
-    const bool withValence = panel.fourPointsValences(v1, v2);
-    for (qint64 i = 0; i < n; ++i)
-        values[int(i)] = map.a(i);
-    putStats(l, FractionStats, values);
-    if (withValence) {
-        const int count = values.size();
-        QVector<double> rest(count), valence(count);
-        for (int i = 0; i < count; ++i) {
-            const double a = values[i];
-            rest[i] = 1 - a;
-            valence[i] = v1 * a + v2 * (1 - a);
+    if (panel.fourPointsValences(v1, v2)) {
+        QVector<double> rest;
+        rest.reserve(int(n));
+        for (qint64 i = 0; i < n; ++i) {
+            if (!masked || mask.kept(i))
+                rest << 1 - map.a(i);
         }
-        putStats(l, FractionStats + 3, rest);
-        putStats(l, ValenceStats, valence);
+        putStats(l, FractionStats + 3, Methods::describe(QString(), rest));
+        putStats(l, ValenceStats, rows.value(0));
     }
 }
 
@@ -129,6 +157,10 @@ QStringList line(const QString& name, const QString& status, const QString& mess
         l[TargetA] = number(target.a);
         l[TargetValence] = number(target.valence);
         l[TargetT] = number(target.t);
+        if (std::isfinite(target.residualRms))
+            l[TargetResidual] = number(target.residualRms);
+        if (std::isfinite(target.rFactor))
+            l[TargetRFactor] = number(target.rFactor);
     }
     const LcfResult& fit = panel.lastLcfResult();
     if (fit.ok) {

@@ -46,13 +46,15 @@ void noteOutside(TargetResult& r)
     }
 }
 
-// The line that says how well the target was fitted, after its result.
-QString qualityLine(double rss, double yy, int rows, int coefficients)
+// How well the target was fitted, after its result: kept as numbers for
+// the batch summary and said in the log.
+void noteQuality(TargetResult& r, double rss, double yy, int rows, int coefficients)
 {
-    const double rms = rows > coefficients ? std::sqrt(rss / (rows - coefficients)) : qQNaN();
-    return QCoreApplication::translate("TargetCalc", "Fit quality: residual RMS = %1, R-factor = %2")
-        .arg(rms, 0, 'g', 6)
-        .arg(rss / yy, 0, 'g', 6);
+    r.residualRms = rows > coefficients ? std::sqrt(rss / (rows - coefficients)) : qQNaN();
+    r.rFactor = rss / yy;
+    r.log.append(QCoreApplication::translate("TargetCalc", "Fit quality: residual RMS = %1, R-factor = %2")
+                     .arg(r.residualRms, 0, 'g', 6)
+                     .arg(r.rFactor, 0, 'g', 6));
 }
 
 // The least-square four-points fit of the isosbestic rows, S = b0 + b1 E +
@@ -144,7 +146,7 @@ TargetResult leastSquare(const CalcInput& in, const RefChoice& refs)
     r.log.append(r.text);
     double rss = 0.0, yy = 0.0;
     fourPointsResidual(T, p.R1, p.R2, p.E, rss, yy);
-    r.log.append(qualityLine(rss, yy, T.size(), 3));
+    noteQuality(r, rss, yy, T.size(), 3);
     noteOutside(r);
     return r;
 }
@@ -196,7 +198,7 @@ TargetResult nonEquiv(const CalcInput& in, bool vic)
     r.log.append(r.text);
     double rss = 0.0, yy = 0.0;
     Methods::neqResidual(vic, Y, d.R, d.E, x, rss, yy);
-    r.log.append(qualityLine(rss, yy, Y.size(), x.size()));
+    noteQuality(r, rss, yy, Y.size(), x.size());
     r.neqValues = v;
     return r;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <QtNumeric>
 
 // What calcTarget leaves for the panel to write back.
 struct TargetResult
@@ -27,6 +28,9 @@ struct TargetResult
     double a = 0.0;      // targetA
     double valence = 0.0;  // targetValence
     double t = 0.0;      // t/ts, or the total edge jump of a non-isosbestic run
+    // The fit's quality, NaN when the run did not get as far as its fit.
+    double residualRms = qQNaN();
+    double rFactor = qQNaN();
 
     bool nonEquiv = false;      // the fields below are set
     QString dMutText;           // for TargetDMut

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -64,7 +65,13 @@ private slots:
     void severalSessions();
     void summaryAgreesWithTheResultFile_data();
     void summaryAgreesWithTheResultFile();
+    void summaryAgreesWithStats_data();
+    void summaryAgreesWithStats();
+    void fitQualityColumns_data();
+    void fitQualityColumns();
     void templateMembers();
+    void memberStackFillsTheRows_data();
+    void memberStackFillsTheRows();
     void memberAloneGivesItsLine();
     void mergeSummaries();
 
@@ -257,6 +264,88 @@ void TestBatchSeries::summaryAgreesWithTheResultFile()
     QVERIFY2(cell(t, 1, "valence_mean").remove('.').size() >= 9, qPrintable(cell(t, 1, "valence_mean")));
 }
 
+void TestBatchSeries::summaryAgreesWithStats_data()
+{
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<bool>("withMask");
+    QTest::newRow("non-isosbestic, whole map") << demo << false;
+    QTest::newRow("non-isosbestic, masked") << demo << true;
+    QTest::newRow("four-points, masked") << fourPoints << true;
+}
+
+// The summary's statistics are those --stats writes for the same session,
+// to the digit: over the session's mask, with the sample deviation.
+void TestBatchSeries::summaryAgreesWithStats()
+{
+    QFETCH(QString, session);
+    QFETCH(bool, withMask);
+    QImage half(32, 32, QImage::Format_Grayscale8);
+    half.fill(0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 16; ++x)
+            half.setPixel(x, y, 200);
+    QVERIFY(half.save(data.filePath("half.png")));
+    QJsonObject s = jsonOf(session);
+    if (withMask)
+        s.insert("mask", "half.png");
+    const QString edited = data.filePath(QStringLiteral("stats-session.ostra"));
+    QVERIFY(writeJson(edited, s));
+    const QString stats = data.filePath(QStringLiteral("stats.csv"));
+    const QString summary = data.filePath(QStringLiteral("stats-summary.csv"));
+    QCOMPARE(batch({"--out", data.filePath("stats"), "--stats", stats, "--summary", summary, edited}).code, 0);
+    const QVector<QStringList> st = table(stats);
+    const QVector<QStringList> t = table(summary);
+    QVERIFY(st.size() >= 3);
+    QCOMPARE(st[1][0], QStringLiteral("Valence"));
+    QCOMPARE(cell(t, 1, "pixels"), withMask ? QStringLiteral("512") : QStringLiteral("1024"));
+    QCOMPARE(cell(t, 1, "pixels"), st[1][1]);
+    for (int row : {1, 2}) {
+        const QString prefix = row == 1 ? QStringLiteral("valence_") : QStringLiteral("fraction1_");
+        QCOMPARE(cell(t, 1, prefix + "mean"), st[row][2]);
+        QCOMPARE(cell(t, 1, prefix + "sd"), st[row][3]);
+        QCOMPARE(cell(t, 1, prefix + "median"), st[row][4]);
+    }
+}
+
+void TestBatchSeries::fitQualityColumns_data()
+{
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<bool>("recorded");  // the map computes its fit quality
+    QTest::addColumn<bool>("inMap");     // and the method has one per pixel
+    QTest::newRow("non-isosbestic") << demo << false << false;
+    QTest::newRow("non-isosbestic, quality recorded") << demo << true << true;
+    QTest::newRow("four-points, quality recorded") << fourPoints << true << true;
+}
+
+// The target's quality is always there; the map's only where it was
+// computed.
+void TestBatchSeries::fitQualityColumns()
+{
+    QFETCH(QString, session);
+    QFETCH(bool, recorded);
+    QFETCH(bool, inMap);
+    QJsonObject s = jsonOf(session);
+    if (recorded) {
+        QJsonObject checks = s.value("checks").toObject();
+        checks.insert("RecResidual", true);
+        checks.insert("RecRFactor", true);
+        s.insert("checks", checks);
+    }
+    const QString edited = data.filePath(QStringLiteral("quality.ostra"));
+    QVERIFY(writeJson(edited, s));
+    const QString summary = data.filePath(QStringLiteral("quality.csv"));
+    QCOMPARE(batch({"--out", data.filePath("quality"), "--summary", summary, edited}).code, 0);
+    const QVector<QStringList> t = table(summary);
+    QCOMPARE(cell(t, 1, "status"), QStringLiteral("ok"));
+    bool ok = false;
+    QVERIFY(cell(t, 1, "target_residual_rms").toDouble(&ok) >= 0 && ok);
+    QVERIFY(cell(t, 1, "target_r_factor").toDouble(&ok) >= 0 && ok);
+    for (const char* column : {"residual_mean", "residual_median", "r_factor_mean", "r_factor_median"}) {
+        const QString c = cell(t, 1, QLatin1String(column));
+        QVERIFY2(inMap ? c.toDouble(&ok) >= 0 && ok : c.isEmpty(), qPrintable(column + (": " + c)));
+    }
+}
+
 void TestBatchSeries::templateMembers()
 {
     // Members in a sub-folder, images named relative to it.
@@ -275,12 +364,12 @@ void TestBatchSeries::templateMembers()
 
     const QVector<QStringList> t = table(summary);
     QCOMPARE(t.size(), 6);
-    const QStringList statuses{"ok", "ok", "failed", "refused", "refused"};
+    const QStringList statuses{"ok", "ok", "failed", "failed", "refused"};
     for (int k = 0; k < statuses.size(); ++k)
         QCOMPARE(cell(t, k + 1, "status"), statuses[k]);
     QCOMPARE(cell(t, 2, "name"), QStringLiteral("own V, point"));
     QVERIFY(cell(t, 3, "message").contains("missing.dat"));
-    QVERIFY(cell(t, 4, "message").contains("not supported yet"));
+    QVERIFY(cell(t, 4, "message").contains("s.tif"));
     QVERIFY(cell(t, 5, "message").contains("member 1"));
     // The same images give the same numbers.
     QCOMPARE(cell(t, 2, "valence_mean"), cell(t, 1, "valence_mean"));
@@ -299,6 +388,59 @@ void TestBatchSeries::templateMembers()
     // Moving the members' folder along keeps them runnable: their own
     // files are stored relative to them.
     QCOMPARE(jsonOf(own).value("output").toString(), QStringLiteral("own_V__point.dat"));
+}
+
+void TestBatchSeries::memberStackFillsTheRows_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("stack");
+    QTest::newRow("TIFF stack with its energy list") << "tiffstack" << "stack.tif";
+    QTest::newRow("HDF5") << "hdf5" << "stack.h5";
+}
+
+// The template's rows point at nothing; the member's stack gives each used
+// row the frame of its energy, so the member's numbers are those of the
+// demo's own session, whose row k takes frame k. The stack's energy list is
+// out of order, so taking frame k for row k by position would not do.
+void TestBatchSeries::memberStackFillsTheRows()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, stack);
+    const QString dir = data.filePath(layout);
+    QProcess demoTool;
+    demoTool.start(QStringLiteral(OSTRA_DEMO_EXE), {"--size", "32", "--layout", layout, dir});
+    QVERIFY(demoTool.waitForFinished(60000) && demoTool.exitCode() == 0);
+    const QString own = dir + "/demo.ostra";
+    QCOMPARE(batch({"--out", dir + "/own", "--summary", dir + "/own.csv", own}).code, 0);
+
+    QJsonObject s = jsonOf(own);
+    QJsonArray rows = s.value("energyPoints").toArray();
+    for (int k = 0; k < rows.size(); ++k) {
+        QJsonObject r = rows[k].toObject();
+        r.insert("image", "absent.tif");
+        r.insert("frame", 0);
+        rows[k] = r;
+    }
+    s.insert("energyPoints", rows);
+    QVERIFY(writeJson(dir + "/template.ostra", s));
+    QVERIFY(writeBytes(dir + "/members.csv", "name,stack\nfilled," + stack.toLatin1() + "\nbad,absent.tif\n"));
+    const Run r = batch({"--template", dir + "/template.ostra", "--members", dir + "/members.csv",
+                         "--out", dir + "/series", "--summary", dir + "/series.csv"});
+    QCOMPARE(r.code, 1);
+
+    const QVector<QStringList> t = table(dir + "/series.csv");
+    const QVector<QStringList> alone = table(dir + "/own.csv");
+    QCOMPARE(t.size(), 3);
+    QCOMPARE(cell(t, 1, "status"), QStringLiteral("ok"));
+    QCOMPARE(t[1].mid(1), alone[1].mid(1));
+    QCOMPARE(cell(t, 2, "status"), QStringLiteral("failed"));
+    QVERIFY2(cell(t, 2, "message").contains("absent.tif"), qPrintable(cell(t, 2, "message")));
+    const QJsonArray filled = jsonOf(dir + "/series/filled/filled.ostra").value("energyPoints").toArray();
+    QCOMPARE(filled.size(), rows.size());
+    for (int k = 0; k < filled.size(); ++k) {
+        QCOMPARE(filled[k].toObject().value("frame").toInt(), k);
+        QVERIFY(filled[k].toObject().value("image").toString().endsWith(stack));
+    }
 }
 
 void TestBatchSeries::memberAloneGivesItsLine()
