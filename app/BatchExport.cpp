@@ -67,7 +67,7 @@ bool run(FourPs& panel, const BatchOptions& options, const QString& sessionPath,
         for (const int kind : kinds) {
             const QString path = dir.filePath(base + QLatin1Char('_') + FourPs::mapKindName(kind) + target.second);
             QString error;
-            if (!panel.exportResultMap(path, kind, false, error)) {
+            if (!panel.exportResultMap(path, kind, false, error, panel.pixelSizeMicrometres())) {
                 report(error);
                 ok = false;
             }

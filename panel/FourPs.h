@@ -133,6 +133,9 @@ public:
     void askToExportDataMap();
     // ---- masks and regions (FourPsMasks.cpp) ----
     MaskControls* maskControls() const { return maskFrame; }
+    // The pixel size the session gives, in micrometres; 0 when it is empty
+    // or not a positive number, so that pictures then get no scale bar.
+    double pixelSizeMicrometres() const;
     // The mask the last map was counted with: the loaded or drawn one and
     // the threshold's, both where both are on; empty when there is none.
     const Mask& appliedMask() const { return shownMask; }

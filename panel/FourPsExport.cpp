@@ -144,7 +144,7 @@ void FourPs::askToExportResultMap()
     if (path.isEmpty())
         return;
     QString error;
-    if (exportResultMap(path, selectedMapKind(), true, error))
+    if (exportResultMap(path, selectedMapKind(), true, error, pixelSizeMicrometres()))
         showMessage(tr("Exported %1").arg(path));
     else
         showMessage(error);
@@ -156,7 +156,7 @@ void FourPs::askToExportDataMap()
     if (path.isEmpty())
         return;
     QString error;
-    if (exportDataMap(path, error))
+    if (exportDataMap(path, error, pixelSizeMicrometres()))
         showMessage(tr("Exported %1").arg(path));
     else
         showMessage(error);

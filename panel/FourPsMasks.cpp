@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QStylePainter>
@@ -159,6 +160,20 @@ bool FourPs::saveMask(const QString& path)
     baseMask = m;
     maskPath = path;
     return true;
+}
+
+double FourPs::pixelSizeMicrometres() const
+{
+    if (!maskFrame)
+        return 0;
+    // Sessions are written with a point whatever the locale; a hand-typed
+    // comma in a locale that writes one is taken too.
+    const QString text = maskFrame->pixelSize->text().trimmed();
+    bool ok = false;
+    double size = QLocale::c().toDouble(text, &ok);
+    if (!ok)
+        size = QLocale().toDouble(text, &ok);
+    return ok && std::isfinite(size) && size > 0 ? size : 0;
 }
 
 void FourPs::clearMask()

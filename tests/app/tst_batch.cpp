@@ -17,6 +17,7 @@
 #include "DispArea.h"
 #include "Displays.h"
 #include "FourPs.h"
+#include "MapImageLayout.h"
 #include "MapKind.h"
 #include "MarkLines.h"
 #include "PanelFixtures.h"
@@ -108,6 +109,7 @@ private slots:
     void detectorSessionsComputeWhatTheyName();
     void exportsHoldTheMapValues();
     void exportsTheRecordedKindsByDefault();
+    void pngExportDrawsTheSessionsScaleBar();
     void statsOverTheSessionsMask_data();
     void statsOverTheSessionsMask();
     void maskedPixelsLeaveHistogramsAndMayBeWrittenAsNan();
@@ -689,6 +691,42 @@ void TestBatch::exportsTheRecordedKindsByDefault()
 }
 
 QTEST_MAIN(TestBatch)
+void TestBatch::pngExportDrawsTheSessionsScaleBar()
+{
+    const QString sized = sessionWith("sized.ostra", [](QJsonObject& s) { s.insert("pixelSize", "1.5"); });
+    QTemporaryDir out;
+    const QString plain = out.filePath("plain");
+    const QString withBar = out.filePath("bar");
+    QCOMPARE(batch({"--export-png", plain, "--kinds", "valence", demo}).code, 0);
+    const Run r = batch({"--export-png", withBar, "--kinds", "valence", sized});
+    QVERIFY2(r.code == 0, qPrintable(r.err.join('\n')));
+    const QImage a(plain + "/demo_valence.png");
+    const QImage b(withBar + "/sized_valence.png");
+    QVERIFY(!a.isNull() && !b.isNull());
+    QCOMPARE(b.width(), a.width());
+    QVERIFY(b.height() > a.height());
+
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, sized));
+    const int w = panel.lastMapResult().width, h = panel.lastMapResult().height;
+    const int scale = (MapImageLayout::leastLongSide + std::max(w, h) - 1) / std::max(w, h);
+    const double length = MapImageLayout::roundLength(std::max(w / 4.0, 1.0) * 1.5);
+    const int expected = int(std::lround(length / 1.5 * scale));
+
+    // Title and map are drawn alike; the bar is the longest black run below them.
+    int y = 0;
+    while (y < a.height() && a.copy(0, y, a.width(), 1) == b.copy(0, y, b.width(), 1))
+        ++y;
+    QVERIFY(y > scale * h);
+    int longest = 0;
+    for (; y < b.height(); ++y)
+        for (int x = 0, run = 0; x < b.width(); ++x) {
+            run = b.pixel(x, y) == qRgb(0, 0, 0) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    QCOMPARE(longest, expected);
+}
+
 #include "tst_batch.moc"
 
 void TestBatch::statsOverTheSessionsMask_data()
