@@ -700,8 +700,8 @@ void TestBatch::pngExportDrawsTheSessionsScaleBar()
     QCOMPARE(batch({"--export-png", plain, "--kinds", "valence", demo}).code, 0);
     const Run r = batch({"--export-png", withBar, "--kinds", "valence", sized});
     QVERIFY2(r.code == 0, qPrintable(r.err.join('\n')));
-    const QImage a(plain + "/demo_valence.png");
-    const QImage b(withBar + "/sized_valence.png");
+    const QImage a(plain + "/demo_Valence.png");
+    const QImage b(withBar + "/sized_Valence.png");
     QVERIFY(!a.isNull() && !b.isNull());
     QCOMPARE(b.width(), a.width());
     QVERIFY(b.height() > a.height());
