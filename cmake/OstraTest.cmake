@@ -23,7 +23,7 @@ function(ostra_add_test name)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+  target_link_libraries(${name} PRIVATE Qt::Test ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   ostra_test_environment(env)
   set_tests_properties(${name} PROPERTIES

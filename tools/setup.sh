@@ -3,11 +3,23 @@
 set -euo pipefail
 
 OSTRA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-OSTRA_BUILD=${OSTRA_BUILD:-$OSTRA_ROOT/build}
 OSTRA_BUILD_TYPE=${OSTRA_BUILD_TYPE:-RelWithDebInfo}
 
-ostra_packages=(cmake make g++ pkg-config qtbase5-dev qttools5-dev qttools5-dev-tools fonts-noto-cjk
-                libtiff-dev libhdf5-dev libfftw3-dev libqt5svg5-dev)
+# OSTRA_QT_MAJOR=6 builds with Qt 6 (into build-qt6 unless OSTRA_BUILD says
+# otherwise); the default is Qt 5.
+OSTRA_QT_MAJOR=${OSTRA_QT_MAJOR:-5}
+if [ "$OSTRA_QT_MAJOR" = 6 ]; then
+  OSTRA_BUILD=${OSTRA_BUILD:-$OSTRA_ROOT/build-qt6}
+else
+  OSTRA_BUILD=${OSTRA_BUILD:-$OSTRA_ROOT/build}
+fi
+ostra_packages=(cmake make g++ pkg-config fonts-noto-cjk libtiff-dev libhdf5-dev libfftw3-dev)
+case $OSTRA_QT_MAJOR in
+  5) ostra_packages+=(qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev) ;;
+  6) ostra_packages+=(qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+                      qt6-svg-dev libgl-dev) ;;
+  *) echo "OSTRA_QT_MAJOR is 5 or 6, not $OSTRA_QT_MAJOR" >&2; exit 1 ;;
+esac
 # What the test command needs besides: GNU parallel for the series recipe test.
 ostra_test_packages=(parallel)
 
@@ -25,6 +37,7 @@ ostra_install_missing() {
 }
 
 ostra_build() {
-  cmake -S "$OSTRA_ROOT" -B "$OSTRA_BUILD" -DCMAKE_BUILD_TYPE="$OSTRA_BUILD_TYPE" "$@" >/dev/null
+  cmake -S "$OSTRA_ROOT" -B "$OSTRA_BUILD" -DCMAKE_BUILD_TYPE="$OSTRA_BUILD_TYPE" \
+        -DOSTRA_QT_MAJOR="$OSTRA_QT_MAJOR" "$@" >/dev/null
   cmake --build "$OSTRA_BUILD" -j"$(nproc)"
 }
