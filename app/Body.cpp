@@ -32,10 +32,12 @@ Body::Body(QWidget* parent)
     QMenu* file = menubar->addMenu(QCoreApplication::translate("SessionMenu", "File"));
     file->setObjectName(QStringLiteral("fileMenu"));
     QAction* open = file->addAction(QCoreApplication::translate("SessionMenu", "Open Session..."),
-                                    this, &Body::chooseSessionToOpen, QKeySequence(Qt::CTRL + Qt::Key_O));
+                                    this, &Body::chooseSessionToOpen);
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     open->setObjectName(QStringLiteral("openSessionAction"));
     QAction* save = file->addAction(QCoreApplication::translate("SessionMenu", "Save Session..."),
-                                    this, &Body::chooseSessionToSave, QKeySequence(Qt::CTRL + Qt::Key_S));
+                                    this, &Body::chooseSessionToSave);
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save->setObjectName(QStringLiteral("saveSessionAction"));
     // Filled when opened: the panel, and what it has to export, change.
     QMenu* exports = file->addMenu(QCoreApplication::translate("SessionMenu", "Export"));
@@ -47,8 +49,8 @@ Body::Body(QWidget* parent)
     file->addSeparator();
     // The graph and map windows are windows of their own, so closing this one
     // alone would leave them open.
-    QAction* quit = file->addAction(QCoreApplication::translate("SessionMenu", "Quit"),
-                                    this, &Body::quit, QKeySequence(Qt::CTRL + Qt::Key_Q));
+    QAction* quit = file->addAction(QCoreApplication::translate("SessionMenu", "Quit"), this, &Body::quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setObjectName(QStringLiteral("quitAction"));
 
     QMenu* help = menubar->addMenu(QCoreApplication::translate("HelpMenu", "Help"));

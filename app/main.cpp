@@ -38,10 +38,10 @@ int main(int argc, char* argv[])
     QTranslator translator;
     QTranslator sessionTranslator;
     if (line.japanese) {
-        translator.load(QStringLiteral(":ostrel_ja_JP"), QCoreApplication::applicationDirPath());
-        app.installTranslator(&translator);
-        sessionTranslator.load(QStringLiteral(":/ostra_session_ja_JP.qm"));
-        app.installTranslator(&sessionTranslator);
+        if (translator.load(QStringLiteral(":ostrel_ja_JP"), QCoreApplication::applicationDirPath()))
+            app.installTranslator(&translator);
+        if (sessionTranslator.load(QStringLiteral(":/ostra_session_ja_JP.qm")))
+            app.installTranslator(&sessionTranslator);
     }
 
     int code = 0;

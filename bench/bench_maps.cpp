@@ -324,7 +324,7 @@ int main(int argc, char** argv)
         fit = Methods::lcf(in, 0.0, 0.0, 0);
     const double each = seconds(start) / lcfRuns;
     std::printf("LCF, 2000-point target (%d points fitted): %.1f ns per target point (%.3f ms)\n",
-                fit.curve.size(), each * 1e9 / target.points.size(), each * 1e3);
+                int(fit.curve.size()), each * 1e9 / target.points.size(), each * 1e3);
     std::printf("  %s\n", qPrintable(fit.text));
     return 0;
 }

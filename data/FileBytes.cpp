@@ -1,5 +1,7 @@
 #include "FileBytes.h"
 
+#include <climits>
+
 namespace {
 
 // A device without a size (a pipe, a character device) is read this far at

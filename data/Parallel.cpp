@@ -109,7 +109,7 @@ int coresWithin(int affinity, const std::string& cpuMax)
     if (quota <= 0 || period <= 0)
         return cores;  // "max", or no quota at all
     const long long quotaCores = (quota + period - 1) / period;
-    return int(qBound<long long>(1, quotaCores, cores));
+    return int(qBound(1LL, quotaCores, static_cast<long long>(cores)));
 }
 
 int available()
@@ -129,7 +129,7 @@ void setThreads(int threads)
 int threadsFor(qint64 items, qint64 leastEach)
 {
     const qint64 wanted = items / qMax<qint64>(1, leastEach);
-    return int(qBound<qint64>(1, wanted, available()));
+    return int(qBound(qint64(1), wanted, qint64(available())));
 }
 
 void adviseHugePages(void* block, size_t bytes)

@@ -99,7 +99,7 @@ bool TDData0::headerFrom(const char* data, qint64 size, TDData0Header& header)
     header.ok = true;
 
     // Never more than the file holds, whatever the size item claims.
-    const qint64 n = qBound<qint64>(0, header.headerSize, size);
+    const qint64 n = qBound(qint64(0), header.headerSize, qint64(size));
     const char* p = data;
     const char* end = data + n;
     while (p < end) {

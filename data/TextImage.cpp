@@ -20,7 +20,7 @@ using namespace TextImageDetail;
 int threadsFor(size_t stretches, const Tuning& tuning)
 {
     const int most = tuning.threads > 0 ? tuning.threads : Parallel::available();
-    return int(qBound<qint64>(1, most, qint64(stretches)));
+    return int(qBound(qint64(1), qint64(most), qint64(stretches)));
 }
 
 // fn(chunk) for every chunk from `first` on, shared among threads; before
@@ -54,8 +54,8 @@ std::vector<Chunk> splitLines(const TextLines& lines, const Tuning& tuning)
     const qint64 end = lines.textEnd();
     int count = 1;
     if (lines.bytewise() && end - begin >= tuning.parallelFrom)
-        count = int(qBound<qint64>(1, (end - begin) / qMax<qint64>(1, tuning.bytesPerStretch),
-                                   qMax(1, tuning.maxStretches)));
+        count = int(qBound(qint64(1), (end - begin) / qMax<qint64>(1, tuning.bytesPerStretch),
+                           qint64(qMax(1, tuning.maxStretches))));
     std::vector<Chunk> chunks;
     qint64 from = begin;
     for (int k = 0; k < count; ++k) {

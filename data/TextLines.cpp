@@ -1,14 +1,52 @@
 #include "TextLines.h"
 
 #include <QBuffer>
-#include <QTextCodec>
 #include <QTextStream>
+#include <QtGlobal>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QStringDecoder>
+#else
+#include <QTextCodec>
+#endif
+
+#include <climits>
 
 #include <cstring>
 
 namespace {
 
 constexpr int Utf8Mib = 106;
+
+enum class ByteOrderMark { None, Utf8, Wide };
+
+ByteOrderMark byteOrderMarkOf(const char* data, qint64 size)
+{
+    const int head = int(qMin<qint64>(size, 16));
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const auto encoding = QStringConverter::encodingForData(QByteArrayView(data, head));
+    if (!encoding)
+        return ByteOrderMark::None;
+    return *encoding == QStringConverter::Utf8 ? ByteOrderMark::Utf8 : ByteOrderMark::Wide;
+#else
+    const QTextCodec* utf = QTextCodec::codecForUtfText(QByteArray::fromRawData(data, head), nullptr);
+    if (!utf)
+        return ByteOrderMark::None;
+    return utf->mibEnum() == Utf8Mib ? ByteOrderMark::Utf8 : ByteOrderMark::Wide;
+#endif
+}
+
+// A byte-order mark is a character here: the one at the start of the file
+// never comes this far. A sequence cut short by the end of `raw` is dropped.
+QString decodeUtf8(const QByteArray& raw)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(raw);
+#else
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return QTextCodec::codecForMib(Utf8Mib)->toUnicode(raw.constData(), raw.size(), &state);
+#endif
+}
 // A longer line that is not plain ASCII is decoded only this far, so that a
 // binary file without line feeds cannot make a QString several times its size.
 constexpr qsizetype MaxDecodedLine = qsizetype(1) << 26;
@@ -32,9 +70,8 @@ TextLines::TextLines(const char* data, qint64 size)
         last = pos = stop = 0;
         return;
     }
-    QTextCodec* utf = QTextCodec::codecForUtfText(
-        QByteArray::fromRawData(data, int(qMin<qint64>(size, 16))), nullptr);
-    if (utf && utf->mibEnum() != Utf8Mib) {
+    const ByteOrderMark bom = byteOrderMarkOf(data, size);
+    if (bom == ByteOrderMark::Wide) {
         // UTF-16/32: rare enough to let the stream itself do it all.
         wholeDecoded = true;
         QByteArray bytes = QByteArray::fromRawData(data, int(qMin<qint64>(size, INT_MAX)));
@@ -45,12 +82,8 @@ TextLines::TextLines(const char* data, qint64 size)
             decodedLines.append(stream.readLine());
         return;
     }
-    if (utf) {
-        codec = utf;
-        first = pos = 3;  // the UTF-8 BOM
-    } else {
-        codec = QTextCodec::codecForLocale();
-    }
+    if (bom == ByteOrderMark::Utf8)
+        first = pos = 3;
 }
 
 void TextLines::setRange(qint64 from, qint64 to)
@@ -80,8 +113,7 @@ QString TextLines::decode(const char* bytes, qsizetype size, bool lineFeedFollow
     // is dropped.
     if (lineFeedFollows)
         raw.append('\n');
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    QString text = codec->toUnicode(raw.constData(), raw.size(), &state);
+    QString text = decodeUtf8(raw);
     if (lineFeedFollows && text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     // The stream drops carriage returns after decoding, so one inside a

@@ -3,13 +3,12 @@
 #include <QString>
 #include <QStringList>
 
-class QTextCodec;
-
 // The lines of a text file as QTextStream::readLine hands them out when the
 // file is opened read-only in text mode: every CR dropped (after decoding, so
 // one inside a multi-byte sequence cuts it short), a UTF-8 BOM skipped, a
-// UTF-16 or UTF-32 BOM honoured, the locale's codec otherwise, and no empty
-// line after a final line feed. A line of plain ASCII comes out as the bytes
+// UTF-16 or UTF-32 BOM honoured, UTF-8 otherwise whatever the locale (as the
+// stream decodes in Qt 6, and in Qt 5 under a UTF-8 locale: a file reads the
+// same with either), and no empty line after a final line feed. A line of plain ASCII comes out as the bytes
 // themselves; only other lines are decoded, so the readers of big files
 // create no QString for the common line.
 class TextLines
@@ -48,7 +47,6 @@ private:
     qint64 last = 0;
     qint64 pos = 0;
     qint64 stop = 0;
-    QTextCodec* codec = nullptr;
     bool wholeDecoded = false;
     QStringList decodedLines;
     int decodedNext = 0;

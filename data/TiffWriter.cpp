@@ -42,7 +42,7 @@ struct MemoryFile
 tmsize_t memoryRead(thandle_t h, void* buffer, tmsize_t n)
 {
     auto* m = static_cast<MemoryFile*>(h);
-    const qint64 count = qBound<qint64>(0, m->bytes.size() - m->position, n);
+    const qint64 count = qBound(qint64(0), qint64(m->bytes.size() - m->position), qint64(n));
     std::memcpy(buffer, m->bytes.constData() + m->position, size_t(count));
     m->position += count;
     return tmsize_t(count);

@@ -19,6 +19,20 @@ int roundHalfUp(double v)
         return 1000000000;
     return static_cast<int>(r);
 }
+// The event's position in the widget: position() from Qt 6 on, where
+// localPos() is deprecated; localPos() in Qt 5, which has no position(). The
+// int/long argument makes the first the better match wherever it compiles.
+template <typename Event>
+auto eventPosition(const Event* e, int) -> decltype(e->position())
+{
+    return e->position();
+}
+
+template <typename Event>
+QPointF eventPosition(const Event* e, long)
+{
+    return e->localPos();
+}
 } // namespace
 
 MouseC::MouseC(QObject* parent)
@@ -34,7 +48,7 @@ QPoint MouseC::rounded(const QPointF& p)
 void MouseC::move(QMouseEvent* e)
 {
     prevPos = curPos;
-    curPos = rounded(e->localPos());
+    curPos = rounded(eventPosition(e, 0));
     moveButton = e->button();
     moveModifiers = e->modifiers();
 }
@@ -42,7 +56,7 @@ void MouseC::move(QMouseEvent* e)
 void MouseC::press(QMouseEvent* e)
 {
     prevPos = curPos;
-    curPos = rounded(e->localPos());
+    curPos = rounded(eventPosition(e, 0));
     pressPos = curPos;
     pressed = true;
     pressButton = e->button();
@@ -52,7 +66,7 @@ void MouseC::press(QMouseEvent* e)
 void MouseC::release(QMouseEvent* e)
 {
     prevPos = curPos;
-    curPos = rounded(e->localPos());
+    curPos = rounded(eventPosition(e, 0));
     releasePos = curPos;
     pressed = false;
     releaseButton = e->button();
@@ -61,7 +75,7 @@ void MouseC::release(QMouseEvent* e)
 
 void MouseC::dClick(QMouseEvent* e)
 {
-    dClickPos = rounded(e->localPos());
+    dClickPos = rounded(eventPosition(e, 0));
     dClickButton = e->button();
     dClickModifiers = e->modifiers();
 }

@@ -33,7 +33,7 @@ int pixelLoopThreads(int requested, qint64 pixels, int rows, qint64 bins)
     if (requested > 0)
         return threadCount(requested, rows);
     const qint64 perThread = qMax(kPixelsPerThread, bins / kBinsPerPixel);
-    const qint64 worth = qBound<qint64>(1, pixels / perThread, Parallel::available());
+    const qint64 worth = qBound(qint64(1), qint64(pixels / perThread), qint64(Parallel::available()));
     return threadCount(int(worth), rows);
 }
 
@@ -52,7 +52,7 @@ void mergeBins(const std::vector<HistBins*>& into, const std::vector<std::vector
     if (work == 0)
         return;
     // Some 256k bin additions a thread.
-    const int M = int(qBound<qint64>(1, work >> 18, qMax(1, threads)));
+    const int M = int(qBound(qint64(1), qint64(work >> 18), qint64(qMax(1, threads))));
     std::vector<int> maxima(size_t(M) * into.size(), 0);
     std::vector<int*> target(into.size());
     for (size_t h = 0; h < into.size(); ++h)

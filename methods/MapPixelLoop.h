@@ -75,7 +75,7 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
     const int images = views.size();
     // Up to some 64k pixels a stretch, and some eight stretches a thread:
     // taking one costs nothing, and a late thread finds work left.
-    const int stretch = int(qBound<qint64>(1, (qint64(1) << 16) / W, qMax(1, H / (8 * T))));
+    const int stretch = int(qBound(qint64(1), qint64((qint64(1) << 16) / W), qint64(qMax(1, H / (8 * T)))));
     std::atomic<int> nextRow(0);
 
     Parallel::inBands(T, [&](int t) {

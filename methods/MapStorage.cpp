@@ -12,7 +12,7 @@ namespace {
 // Large blocks are first written by many threads (see Parallel.h), some 4 MB each.
 void touchInParallel(void* block, size_t bytes, int threads)
 {
-    Parallel::touchInParallel(block, bytes, int(qBound<qint64>(1, qint64(bytes >> 22), threads)));
+    Parallel::touchInParallel(block, bytes, int(qBound(qint64(1), qint64(bytes >> 22), qint64(threads))));
 }
 
 // The records of a map of `count` pixels, in place when no copy holds them.

@@ -502,8 +502,8 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
     } else if (n > 2000) {
         // Reading millions of results is the cost: shared among threads, each
         // with a mask of its own, joined when all are done.
-        const int threads = int(qBound<qint64>(
-            1, n / 200000, qBound(1, Parallel::available(), 8)));
+        const int threads = int(qBound(
+            qint64(1), qint64(n / 200000), qint64(qBound(1, Parallel::available(), 8))));
         std::vector<GraphPaint::DotRaster> rasters(size_t(threads), GraphPaint::DotRaster(w, h));
         Parallel::inBands(threads, [&](int t) {
             int x = 0, y = 0;

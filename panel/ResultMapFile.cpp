@@ -127,8 +127,8 @@ bool write(QIODevice& out, const MapResult& result, const Columns& columns)
     // does not grow with the image.
     const qint64 room = maxPixelText(result, columns);
     const qint64 piece = qMax<qint64>(1, (qint64(4) << 20) / room);
-    const int threads = int(qBound<qint64>(1, Parallel::available(),
-                                           qMin<qint64>(16, (total + piece - 1) / piece)));
+    const int threads = int(qBound(qint64(1), qint64(Parallel::available()),
+                                   qMin<qint64>(16, (total + piece - 1) / piece)));
     const qint64 round = piece * threads;
     // Not initialised: every piece is written before it is read, by the
     // thread that formats it, which also takes the page faults.

@@ -303,7 +303,7 @@ void TestHdf5Stack::libraryStaysQuiet()
     const QByteArray bytes = fileBytes(good);
     const QString path = dir.filePath(QStringLiteral("damaged.h5"));
     const QByteArray printed = stderrOf([&] {
-        for (int cut : {8, 100, bytes.size() / 2, bytes.size() - 10}) {
+        for (int cut : {8, 100, int(bytes.size() / 2), int(bytes.size() - 10)}) {
             QFile f(path);
             if (!f.open(QIODevice::WriteOnly))
                 return;

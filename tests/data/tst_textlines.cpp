@@ -2,17 +2,84 @@
 
 #include "TextLines.h"
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#include <QTextCodec>
+#endif
+
+namespace {
+
+QStringList allLines(const QByteArray& bytes)
+{
+    QStringList got;
+    TextLines lines(bytes.constData(), bytes.size());
+    TextLines::Line line;
+    while (lines.next(line))
+        got << (line.plain ? QString::fromLatin1(line.bytes, int(line.size)) : line.text);
+    return got;
+}
+
+}  // namespace
+
 // The readers promise the lines a QTextStream gives for a file opened in
 // text mode; the stream over a real file is the reference.
 class TestTextLines : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void sameWithEitherQt_data();
+    void sameWithEitherQt();
     void sameLinesAsTextStream_data();
     void sameLinesAsTextStream();
     void plainLinesAreNotDecoded();
     void rangesCoverWholeLines();
 };
+
+void TestTextLines::initTestCase()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // A Qt 5 stream decodes in the locale's codec, Qt 6's always in UTF-8 as
+    // the reader does: the reference must not depend on the machine's locale.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForMib(106));
+#endif
+}
+
+// Written out, not taken from a stream: a file must give the same header
+// text whichever Qt the program was built with, and the streams of the two
+// differ in how they pick an encoding.
+void TestTextLines::sameWithEitherQt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    const QString bad(QChar(0xFFFD));
+    QTest::newRow("utf-8 bom is skipped")
+        << QByteArray("\xEF\xBB\xBF# caf\xC3\xA9\n1 2\n") << QStringList({QStringLiteral("# caf\u00E9"), "1 2"});
+    QTest::newRow("utf-8 bom alone") << QByteArray("\xEF\xBB\xBF") << QStringList();
+    QTest::newRow("bom after the start is a character")
+        << QByteArray("a\n\xEF\xBB\xBF" "b\n") << QStringList({"a", QStringLiteral("\uFEFFb")});
+    QTest::newRow("utf-16le bom")
+        << QByteArray("\xFF\xFE" "#\0 \0\xE9\0\r\0\n\0" "1\0", 14) << QStringList({QStringLiteral("# \u00E9"), "1"});
+    QTest::newRow("utf-16be bom")
+        << QByteArray("\xFE\xFF\0#\0 \x30\xA8\0\n\0" "1", 12) << QStringList({QStringLiteral("# \u30A8"), "1"});
+    QTest::newRow("utf-32le bom")
+        << QByteArray("\xFF\xFE\0\0" "a\0\0\0\n\0\0\0" "b\0\0\0", 16) << QStringList({"a", "b"});
+    QTest::newRow("latin-1 header")
+        << QByteArray("# \xE9nergie 25\xB0" "C\n1 2\n") << QStringList({"# " + bad + "nergie 25" + bad + "C", "1 2"});
+    QTest::newRow("shift_jis header")
+        << QByteArray("# \x93\xFA\x96\x7B\n") << QStringList({"# " + bad + bad + bad + "{"});
+    QTest::newRow("sequence cut by a line feed")
+        << QByteArray("x\xE3\x81\ny\n") << QStringList({"x" + bad + bad, "y"});
+    QTest::newRow("sequence cut by the end") << QByteArray("a\nb\xE3\x81") << QStringList({"a", "b"});
+    QTest::newRow("overlong and surrogate forms")
+        << QByteArray("\xC0\xAF|\xED\xA0\x80\n") << QStringList({bad + bad + "|" + bad + bad + bad});
+}
+
+void TestTextLines::sameWithEitherQt()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    QCOMPARE(allLines(bytes), expected);
+}
 
 void TestTextLines::sameLinesAsTextStream_data()
 {
@@ -55,12 +122,7 @@ void TestTextLines::sameLinesAsTextStream()
     while (!stream.atEnd())
         expected << stream.readLine();
 
-    QStringList got;
-    TextLines lines(bytes.constData(), bytes.size());
-    TextLines::Line line;
-    while (lines.next(line))
-        got << (line.plain ? QString::fromLatin1(line.bytes, int(line.size)) : line.text);
-    QCOMPARE(got, expected);
+    QCOMPARE(allLines(bytes), expected);
 }
 
 void TestTextLines::plainLinesAreNotDecoded()

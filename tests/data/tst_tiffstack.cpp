@@ -297,7 +297,7 @@ void TestTiffStack::libraryStaysQuiet()
         good = fileBytes(path);
     }
     const QByteArray printed = stderrOf([&] {
-        for (int cut : {4, 8, 20, good.size() / 2, good.size() - 30, good.size() - 1}) {
+        for (int cut : {4, 8, 20, int(good.size() / 2), int(good.size() - 30), int(good.size() - 1)}) {
             QByteArray bytes = good.left(cut);
             TiffStack stack;
             QString error;

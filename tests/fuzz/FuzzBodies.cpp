@@ -1,7 +1,9 @@
 #include "FuzzBodies.h"
 
 #include <QDir>
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 #include <QTextCodec>
+#endif
 #include <QtGlobal>
 
 #include <cmath>
@@ -615,7 +617,10 @@ void silent(QtMsgType, const QMessageLogContext&, const QString&)
 void setUp()
 {
     qInstallMessageHandler(silent);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // The reference readers' streams decode as the readers do; Qt 6's always do.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+#endif
 }
 
 }  // namespace fuzz

@@ -38,7 +38,7 @@ Catalogue readCatalogue()
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        const QStringRef name = xml.name();
+        const auto name = xml.name();
         if (name == QLatin1String("TS")) {
             cat.language = xml.attributes().value(QLatin1String("language")).toString();
         } else if (name == QLatin1String("name")) {

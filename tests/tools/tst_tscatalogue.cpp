@@ -65,8 +65,8 @@ void TestTsCatalogue::readsEntries()
     QCOMPARE(e.comment, QStringLiteral("map"));
     QCOMPARE(e.type, QStringLiteral("unfinished"));
     QCOMPARE(e.translation, QString::fromUtf8("エー"));
-    QVERIFY(text.midRef(e.begin).startsWith(QLatin1String("<message>")));
-    QVERIFY(text.leftRef(e.end).endsWith(QLatin1String("</message>")));
+    QVERIFY(QStringView(text).mid(e.begin).startsWith(QLatin1String("<message>")));
+    QVERIFY(QStringView(text).left(e.end).endsWith(QLatin1String("</message>")));
 }
 
 void TestTsCatalogue::keepsOnlyTheProgramsOwn_data()

@@ -48,7 +48,7 @@ Read read(const QString& text)
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            const QStringRef name = xml.name();
+            const auto name = xml.name();  // a QStringRef in Qt 5, a QStringView in Qt 6
             if (name == QLatin1String("context")) {
                 context.clear();
             } else if (name == QLatin1String("name") && !inMessage) {
@@ -126,10 +126,10 @@ QString without(const QString& text, const Read& parsed, const QSet<QString>& dr
     for (const auto& cut : cuts) {
         if (cut.first < at)
             continue;  // inside a context already cut whole
-        out += text.midRef(at, cut.first - at);
+        out.append(text.constData() + at, cut.first - at);
         at = cut.second;
     }
-    out += text.midRef(at);
+    out.append(text.constData() + at, text.size() - at);
     return out;
 }
 

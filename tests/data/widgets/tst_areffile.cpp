@@ -1,6 +1,8 @@
 #include <QtTest>
 #include <QFile>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 
 #include "ARefFile.h"
@@ -47,9 +49,14 @@ void TestARefFile::clickOnUseIsAnnounced()
     // The row's only radio button must switch off again when clicked.
     ARefFile row;
     auto* use = row.findChild<QRadioButton*>(QStringLiteral("UseCB"));
+    // On the indicator: the middle of the button lies outside the part that
+    // takes clicks whenever the default font makes its text short.
+    QStyleOptionButton option;
+    option.initFrom(use);
+    const QPoint indicator = use->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, use).center();
     QSignalSpy spy(&row, &ARefFile::changedUse);
-    QTest::mouseClick(use, Qt::LeftButton);
-    QTest::mouseClick(use, Qt::LeftButton);
+    QTest::mouseClick(use, Qt::LeftButton, Qt::NoModifier, indicator);
+    QTest::mouseClick(use, Qt::LeftButton, Qt::NoModifier, indicator);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(0).at(0).toBool(), true);
     QCOMPARE(spy.at(1).at(0).toBool(), false);
