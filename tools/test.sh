@@ -6,6 +6,8 @@
 #                                    AddressSanitizer and UndefinedBehaviorSanitizer,
 #                                    and the tests that use no widgets under
 #                                    ThreadSanitizer (Qt is not built with it)
+# Either way the suite then runs once more built with Qt 6 (build-qt6, no
+# sanitizers: one pass under them is enough, and CI has two cores).
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 sanitizers=0
 [ "${1:-}" = "--sanitizers" ] && sanitizers=1
@@ -26,4 +28,11 @@ if [ $sanitizers -eq 1 ]; then
   OSTRA_BUILD=$OSTRA_ROOT/build-tsan OSTRA_BUILD_TYPE=RelWithDebInfo ostra_build -DOSTRA_TSAN=ON -DOSTRA_WERROR=ON
   (cd "$OSTRA_ROOT/build-tsan" && ctest --output-on-failure -j"$(nproc)" -LE cluster --timeout 900) || status=1
 fi
+echo "== the same tests built with Qt 6 =="
+OSTRA_QT_MAJOR=6
+OSTRA_BUILD=$OSTRA_ROOT/build-qt6
+ostra_packages+=(qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev)
+ostra_install_missing
+ostra_build -DOSTRA_WERROR=ON
+(cd "$OSTRA_BUILD" && ctest --output-on-failure -j"$(nproc)" -LE soak) || status=1
 exit $status
