@@ -307,7 +307,14 @@ void TestGraphs::emptyHistogramKeepsTitles()
     DispArea* area = graphArea(panel, Displays::HistA);
     const QImage img = GraphFixture::paint(area);
     QVERIFY(area->coord.drawTitles);
-    QCOMPARE(countColour(img, qRgb(150, 150, 150), img.rect()), 0);  // no frame
+    // No frame, looked for on its lines only: an antialiased title may well
+    // have a pixel of the frame's grey, depending on the default font.
+    const QRect lines = frameRect(area->coord).adjusted(-1, -1, 1, 1);
+    for (const QRect& line : {QRect(lines.left(), lines.top(), 1, lines.height()),
+                              QRect(lines.right(), lines.top(), 1, lines.height()),
+                              QRect(lines.left(), lines.top(), lines.width(), 1),
+                              QRect(lines.left(), lines.bottom(), lines.width(), 1)})
+        QCOMPARE(countColour(img, qRgb(150, 150, 150), line), 0);
     QVERIFY(!allWhite(img));                                         // the titles
     // Nothing inside where the frame would be: no bars, no grid, no labels.
     QVERIFY(allWhite(img.copy(frameRect(area->coord))));
