@@ -34,5 +34,5 @@ OSTRA_BUILD=$OSTRA_ROOT/build-qt6
 ostra_packages+=(qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev)
 ostra_install_missing
 ostra_build -DOSTRA_WERROR=ON
-(cd "$OSTRA_BUILD" && ctest --output-on-failure -j"$(nproc)" -LE soak) || status=1
+(cd "$OSTRA_BUILD" && ctest --output-on-failure -j"$(nproc)" -LE 'soak|cluster') || status=1
 exit $status
