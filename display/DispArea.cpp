@@ -112,7 +112,7 @@ void DispArea::mouseReleaseEvent(QMouseEvent* e)
     }
     emit mReleased(&mouse);
     if (e->button() == Qt::RightButton && mouse.pressButton == Qt::RightButton && mouse.pressPos == mouse.releasePos)
-        emit contextMenuAsked(e->globalPos());
+        emit contextMenuAsked(mapToGlobal(mouse.releasePos));  // globalPos() is deprecated in Qt 6
 }
 
 void DispArea::mouseDoubleClickEvent(QMouseEvent* e)
