@@ -25,20 +25,7 @@ DispABase::DispABase(QWidget* parent)
     connect(PopDockB, &QPushButton::clicked, this, &DispABase::popDock);
     connect(pop, &PopBase::closed, this, &DispABase::popDock);
     DispA->relayMouse(this);
-    // On the content, not the frame: a popped-out frame's content lives in
-    // the pop-out window. The drawing area asks on a right click of its own
-    // (a right press may start a drag there), the header on the usual event.
-    const auto showMenu = [this](const QPoint& globalPos) {
-        auto* menu = new QMenu(DispABFrame);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        fillContextMenu(menu);
-        menu->popup(globalPos);
-    };
-    DispA->setContextMenuPolicy(Qt::PreventContextMenu);
-    connect(DispA, &DispArea::contextMenuAsked, this, showMenu);
-    DispABFrame->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DispABFrame, &QWidget::customContextMenuRequested, this,
-            [this, showMenu](const QPoint& at) { showMenu(DispABFrame->mapToGlobal(at)); });
+    DispA->offerContextMenu(DispABFrame, [this](QMenu* menu) { fillContextMenu(menu); });
 }
 
 void DispABase::fitYReadout(const QString& sample)

@@ -3,6 +3,7 @@
 #include "FrameLabels.h"
 #include "MarkLines.h"
 
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -130,6 +131,21 @@ void DispArea::wheelEvent(QWheelEvent* e)
     coord.wheelZoom(mouse.curPos.x(), mouse.curPos.y(), e->angleDelta().y());
     e->accept();
     update();
+}
+
+void DispArea::offerContextMenu(QWidget* header, std::function<void(QMenu*)> fill)
+{
+    const auto show = [header, fill](const QPoint& globalPos) {
+        auto* menu = new QMenu(header);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        fill(menu);
+        menu->popup(globalPos);
+    };
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    connect(this, &DispArea::contextMenuAsked, header, show);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, header,
+            [header, show](const QPoint& at) { show(header->mapToGlobal(at)); });
 }
 
 void DispArea::setScaleOnce(double x0, double y0, double x1, double y1)

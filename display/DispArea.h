@@ -9,7 +9,10 @@
 #include <QMetaType>
 #include <QStylePainter>
 
+#include <functional>
+
 class MarkLines;
+class QMenu;
 
 // The widget every graph is painted on. It knows nothing about what it shows:
 // each repaint emits draw() and the connected drawer paints synchronously.
@@ -41,6 +44,11 @@ public:
         connect(this, &DispArea::mReleased, frame, &Frame::mReleased);
         connect(this, &DispArea::mDClicked, frame, &Frame::mDClicked);
     }
+    // The frame's context menu, filled by fill each time it opens: on a
+    // right click of the area's own (a right press may start a drag here)
+    // and on the usual context-menu event of header, the frame's content
+    // (a popped-out frame's content lives in the pop-out window).
+    void offerContextMenu(QWidget* header, std::function<void(QMenu*)> fill);
     DrawText textDrawer;
     // The least step between labelled ticks (1 for axes of whole pixels).
     double leastTickStep = 0;

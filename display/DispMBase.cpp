@@ -26,20 +26,7 @@ DispMBase::DispMBase(QWidget* parent)
     connect(PopDockB, &QPushButton::clicked, this, &DispMBase::popDock);
     connect(pop, &PopBase::closed, this, &DispMBase::popDock);
     DispA->relayMouse(this);
-    // On the content, not the frame: a popped-out frame's content lives in
-    // the pop-out window. The drawing area asks on a right click of its own
-    // (a right press may start a drag there), the header on the usual event.
-    const auto showMenu = [this](const QPoint& globalPos) {
-        auto* menu = new QMenu(DispABFrame);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        fillContextMenu(menu);
-        menu->popup(globalPos);
-    };
-    DispA->setContextMenuPolicy(Qt::PreventContextMenu);
-    connect(DispA, &DispArea::contextMenuAsked, this, showMenu);
-    DispABFrame->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DispABFrame, &QWidget::customContextMenuRequested, this,
-            [this, showMenu](const QPoint& at) { showMenu(DispABFrame->mapToGlobal(at)); });
+    DispA->offerContextMenu(DispABFrame, [this](QMenu* menu) { fillContextMenu(menu); });
     connect(MaxV, &QLineEdit::editingFinished, this, &DispMBase::newZmax);
     connect(MinV, &QLineEdit::editingFinished, this, &DispMBase::newZmin);
     connect(CBar, &cBar::newScale, this, QOverload<>::of(&QWidget::update));
