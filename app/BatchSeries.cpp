@@ -40,6 +40,14 @@ int finish(const BatchOptions& options, const QVector<QStringList>& lines, int s
     return status;
 }
 
+// Where a run puts its summary line: nowhere without --summary, since the
+// line's region statistics order every pixel of every map kind, most of a
+// short run's time.
+QStringList* summaryLine(const BatchOptions& options, QStringList& line)
+{
+    return options.summary.isEmpty() ? nullptr : &line;
+}
+
 }  // namespace
 
 bool readMembers(const QString& list, QVector<Member>& members, QString& error)
@@ -146,7 +154,8 @@ int runSessions(const BatchOptions& options)
             outputs.insert(output);
         }
         QStringList line;
-        status = std::max(status, BatchRun::runSession(options, session, output, name, several, &line));
+        status = std::max(status, BatchRun::runSession(options, session, output, name, several,
+                                                       summaryLine(options, line)));
         lines << line;
     }
     return finish(options, lines, status);
@@ -296,7 +305,8 @@ int runTemplate(const BatchOptions& options)
         // The member runs from its written session, so that running that
         // session alone gives the same result.
         QStringList line;
-        status = std::max(status, BatchRun::runSession(options, sessionPath, QString(), m.name, true, &line));
+        status = std::max(status, BatchRun::runSession(options, sessionPath, QString(), m.name, true,
+                                                       summaryLine(options, line)));
         lines << line;
     }
     return finish(options, lines, status);

@@ -49,19 +49,10 @@ case "$data" in "$root"|"$root"/*) echo "compare.sh: keep the dataset outside th
 # OpenBLAS, as a scientist's installation would; /usr/bin/time reports the
 # peak memory.
 py=/usr/bin/python3
-packages=(cmake make g++ qtbase5-dev qttools5-dev qttools5-dev-tools python3-numpy python3-pandas
-          libopenblas0-pthread time util-linux)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# The build's own packages come from the set-up script, so that a library the
+# build gains is installed here too.
+source "$root/tools/setup.sh"
+ostra_install_missing python3-numpy python3-pandas libopenblas0-pthread time util-linux >/dev/null
 
 echo "Building (Release) in $build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -91,7 +91,7 @@ struct NeqPixels
                 if (Q || tb.nonNegative)
                     yy = yy + y * y;
             }
-            Lanes B[NC];
+            Lanes B[NC] = {};  // only read when filled, which the compiler cannot see
             if (Q || tb.nonNegative) {
                 for (int k = 0; k < NC; ++k)
                     B[k] = Z[k];
