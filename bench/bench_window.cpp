@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -95,10 +96,14 @@ void report(const char* what, const std::vector<Timed>& runs)
     std::fflush(stdout);
 }
 
-// Children are painted with their window.
+// Rendered into a picture rather than repainted on the screen: on the
+// offscreen platform a window that is not exposed skips its paint events,
+// and a repaint would then time nothing. The picture takes every child.
 void repaintAll(QWidget* w)
 {
-    w->repaint();
+    const QPixmap picture = w->grab();
+    if (picture.isNull())
+        std::fprintf(stderr, "could not render a window\n");
 }
 
 } // namespace
