@@ -149,6 +149,10 @@ void FourPs::setUpFileSelectors()
     mapFilesSelect->setObjectName(QStringLiteral("mapFilesSelect"));
     mapFilesSelect->multi = true;
     mapFilesSelect->setMode(AFileSelect::Open);
+    for (AFileSelect* field : {FlatField, DarkField}) {
+        connect(field, &AFileSelect::newDir, this, &FourPs::receiveNewDir);
+        connect(field, &AFileSelect::newFilePath, this, &FourPs::fieldFileChosen);
+    }
 }
 
 void FourPs::setUpDisplays()
@@ -518,6 +522,8 @@ void FourPs::receiveNewDir(QString dir)
         s->setDir(dir);
     DispFSelect->setDir(dir);
     mapFilesSelect->setDir(dir);
+    FlatField->setDir(dir);
+    DarkField->setDir(dir);
 }
 
 void FourPs::receiveNewFile(QString fname)

@@ -199,6 +199,9 @@ public:
     // Flat and dark field files for TIFF rows that name none of their own.
     QString sessionFlat;
     QString sessionDark;
+    // Takes them as a session names them, into "Flat Field" and "Dark
+    // Field" too; reads nothing, since a session reads its rows after.
+    void setFieldFiles(const QString& flat, const QString& dark);
 
 public slots:
     void noticedNewEdge(double e);
@@ -243,6 +246,7 @@ private slots:
     void receiveDetectorFile(QString path);
     void frameSettingsChanged();
     void frameRowsChosen();
+    void fieldFileChosen(QString path);
 
 private:
     // ---- detector frames (FourPsFrames.cpp) ----

@@ -13,6 +13,7 @@
 #include "EnergyList.h"
 #include "FrameAlign.h"
 #include "FrameImage.h"
+#include "GuardedRead.h"
 #include "Hdf5Stack.h"
 
 namespace {
@@ -92,9 +93,17 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh)
     {
         const BusyWork::Steps steps(int(reads.size()));
         for (FrameRead& read : reads) {
-            BusyWork::run(BusyWork::loading(QFileInfo(read.source.file).fileName()), [&] {
-                read.ok = FrameImage::read(read.source, binning, read.map, read.error, &fields);
-            });
+            const bool finished = GuardedRead::run(
+                [&] {
+                    BusyWork::run(BusyWork::loading(QFileInfo(read.source.file).fileName()), [&] {
+                        read.ok = FrameImage::read(read.source, binning, read.map, read.error, &fields);
+                    });
+                },
+                read.error);
+            if (!finished) {
+                read.ok = false;
+                read.map = AbsorbanceMap();
+            }
         }
     }
     std::vector<FrameRead*> good;
@@ -286,4 +295,51 @@ void FourPs::frameRowsChosen()
         const RecalcHold hold(*this, RecalcHold::AtEnd::Drop);
         readFrameRows();
     }
+}
+
+void FourPs::setFieldFiles(const QString& flat, const QString& dark)
+{
+    sessionFlat = flat;
+    sessionDark = dark;
+    FlatField->showFileName(flat);
+    DarkField->showFileName(dark);
+}
+
+// A flat or dark field chosen in the window: every TIFF row that took the
+// one before takes the new one and is read again (a row that names a file
+// of its own keeps it). A row that cannot be read with it keeps the image
+// it had, and the field it had it with, which a saved session then names
+// for that row.
+void FourPs::fieldFileChosen(QString path)
+{
+    auto* from = qobject_cast<AFileSelect*>(sender());
+    if (from != FlatField && from != DarkField)
+        return;
+    const bool flat = from == FlatField;
+    QString& field = flat ? sessionFlat : sessionDark;
+    const QString file = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    if (!file.isEmpty() && DetectorFile::kindOf(file) != DetectorFile::Kind::Tiff) {
+        showMessage(flat ? tr("The flat field [%1] was not taken: it is not a TIFF file that can be read.").arg(file)
+                         : tr("The dark field [%1] was not taken: it is not a TIFF file that can be read.").arg(file));
+        from->showFileName(field);
+        return;
+    }
+    const QString before = field;
+    field = file;
+    from->showFileName(file);
+    if (file == before)
+        return;
+    QMap<int, FrameSource> fresh;
+    for (int r = 0; r < energyPoints.size(); ++r) {
+        FrameSource source = energyPoints[r]->frameSource();
+        QString& used = flat ? source.flat : source.dark;
+        if (!source.isSet() || source.hdf5 || used != before)
+            continue;
+        used = file;
+        fresh.insert(r, source);
+    }
+    if (fresh.isEmpty())
+        return;
+    const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
+    readFrameRows(fresh);
 }

@@ -156,6 +156,12 @@ void FourPs::setUpToolTips()
     SaveFSelect->findChild<QWidget*>(QStringLiteral("FileName"))
         ->setToolTip(tipText(QT_TRANSLATE_NOOP(
             "PanelTips", "Name of the result map file to write; \".dat\" is added when the name has another suffix.")));
+    FlatField->findChild<QWidget*>(QStringLiteral("FileName"))
+        ->setToolTip(tipText(QT_TRANSLATE_NOOP(
+            "PanelTips", "Flat field: a TIFF frame of the beam without the sample, for every TIFF row of counts that names none of its own; the absorbance is ln((flat - dark) / (data - dark)). Choosing or clearing it reads those rows again.")));
+    DarkField->findChild<QWidget*>(QStringLiteral("FileName"))
+        ->setToolTip(tipText(QT_TRANSLATE_NOOP(
+            "PanelTips", "Dark field: a TIFF frame taken without the beam, subtracted from the frames and the flat field of every TIFF row that names none of its own; none counts as zero. Choosing or clearing it reads those rows again.")));
 
     const QString showIt = tipText(QT_TRANSLATE_NOOP("PanelTips", "Show in the result map. %1"));
     const QString writeIt = tipText(QT_TRANSLATE_NOOP("PanelTips", "Write as a column of the result map file. %1"));

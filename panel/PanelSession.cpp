@@ -245,8 +245,7 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
 
     // How frames are read, before any is: every frame is read once as the
     // session says.
-    panel.sessionFlat = s.flat.value_or(QString());
-    panel.sessionDark = s.dark.value_or(QString());
+    panel.setFieldFiles(s.flat.value_or(QString()), s.dark.value_or(QString()));
     QCheckBox* align = child<QCheckBox>(panel, "AlignFrames");
     if (QComboBox* binning = child<QComboBox>(panel, "Binning"); binning && s.binning) {
         const QSignalBlocker quiet(binning);

@@ -23,6 +23,18 @@
         <source>it is a 2dData file whose image cannot be read</source>
         <translation>画像を読み取れない 2dData ファイルです</translation>
     </message>
+    <message>
+        <source>an HDF5 stack is read by the analysis panel, which gives each row its frame</source>
+        <translation>HDF5 のスタックは解析パネルが読み込み、各行にフレームを割り当てます</translation>
+    </message>
+    <message>
+        <source>it is a stack of %1 frames; a row on its own takes a single frame</source>
+        <translation>%1 フレームのスタックです。パネルのない行は単一フレームだけを読み込みます</translation>
+    </message>
+    <message>
+        <source>its frame of %1 x %2 pixels is larger than an image can be</source>
+        <translation>そのフレームは %1 x %2 画素で、画像として扱える大きさを超えています</translation>
+    </message>
 </context>
 <context>
     <name>AFileSelect</name>
@@ -301,6 +313,22 @@
         <translation>フレーム位置合わせ</translation>
     </message>
     <message>
+        <source>Flat Field</source>
+        <translation>フラットフィールド</translation>
+    </message>
+    <message>
+        <source>Dark Field</source>
+        <translation>ダークフィールド</translation>
+    </message>
+    <message>
+        <source>The flat field [%1] was not taken: it is not a TIFF file that can be read.</source>
+        <translation>フラットフィールド[%1]は使いません: 読み込める TIFF ファイルではありません。</translation>
+    </message>
+    <message>
+        <source>The dark field [%1] was not taken: it is not a TIFF file that can be read.</source>
+        <translation>ダークフィールド[%1]は使いません: 読み込める TIFF ファイルではありません。</translation>
+    </message>
+    <message>
         <source>The frames are not aligned: the reference row %1 holds no detector frame.</source>
         <translation>フレームは位置合わせされません: 基準の行 %1 に検出器フレームがありません。</translation>
     </message>
@@ -488,6 +516,21 @@
     <message>
         <source>frame %1 of %2</source>
         <translation>%2 のフレーム %1</translation>
+    </message>
+</context>
+<context>
+    <name>GuardedRead</name>
+    <message>
+        <source>there is not enough memory to read it</source>
+        <translation>読み込むためのメモリーが足りません</translation>
+    </message>
+    <message>
+        <source>reading it stopped: %1</source>
+        <translation>読み込みが止まりました: %1</translation>
+    </message>
+    <message>
+        <source>reading it stopped</source>
+        <translation>読み込みが止まりました</translation>
     </message>
 </context>
 <context>
@@ -1257,6 +1300,14 @@
     <message>
         <source>Align the detector frames of the used rows to the frame of the V point&apos;s row (else the last used row) by phase correlation, to correct a sample that drifted between energies. The log gives each row&apos;s shift; pixels a shift leaves without data are missing.</source>
         <translation>使用中の行の検出器フレームを、V 点の行 (なければ最後の使用中の行) のフレームに位相相関で位置合わせし、エネルギー間の試料のずれを補正します。各行のずらし量はログに出ます。ずらしでデータのなくなったピクセルは欠測になります。</translation>
+    </message>
+    <message>
+        <source>Flat field: a TIFF frame of the beam without the sample, for every TIFF row of counts that names none of its own; the absorbance is ln((flat - dark) / (data - dark)). Choosing or clearing it reads those rows again.</source>
+        <translation>フラットフィールド: 試料なしでビームだけを撮った TIFF フレーム。自分のフラットフィールドを指定していないカウント値の TIFF 行すべてに使います。吸光度は ln((flat - dark) / (data - dark)) です。選ぶか消すと、それらの行を読み込み直します。</translation>
+    </message>
+    <message>
+        <source>Dark field: a TIFF frame taken without the beam, subtracted from the frames and the flat field of every TIFF row that names none of its own; none counts as zero. Choosing or clearing it reads those rows again.</source>
+        <translation>ダークフィールド: ビームなしで撮った TIFF フレーム。自分のダークフィールドを指定していない TIFF 行すべてで、フレームとフラットフィールドから差し引きます。なければ 0 とみなします。選ぶか消すと、それらの行を読み込み直します。</translation>
     </message>
 </context>
 <context>

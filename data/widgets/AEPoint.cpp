@@ -2,10 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 
 #include "BusyWork.h"
+#include "GuardedRead.h"
 #include "TDData0.h"
 #include "TextImage.h"
+#include "TiffStack.h"
 
 AEPoint::AEPoint(QWidget* parent)
     : QFrame(parent)
@@ -54,6 +57,13 @@ private:
     bool& flag;
     const bool before;
 };
+
+// The read on a worker as BusyWork runs it; an exception it throws is the
+// reason the file is refused.
+bool readFile(const QString& path, const std::function<void()>& read, QString& why)
+{
+    return GuardedRead::run([&] { BusyWork::run(BusyWork::loading(QFileInfo(path).fileName()), read); }, why);
+}
 
 } // namespace
 
@@ -108,8 +118,14 @@ void AEPoint::loadData(QString path)
         dropImage();
         return;
     }
-    if (DetectorFile::kindOf(path) != DetectorFile::Kind::None) {
-        emit detectorFileChosen(path);
+    if (const DetectorFile::Kind kind = DetectorFile::kindOf(path); kind != DetectorFile::Kind::None) {
+        // The panel reads these, since one stack may fill several rows and
+        // it holds the flat and dark fields; a row on its own reads a single
+        // frame itself.
+        if (isSignalConnected(QMetaMethod::fromSignal(&AEPoint::detectorFileChosen)))
+            emit detectorFileChosen(path);
+        else
+            loadFrame(path, kind);
         return;
     }
     if (TDData0::isTDData0File(path)) {
@@ -121,9 +137,11 @@ void AEPoint::loadData(QString path)
     // in place.
     A2DData fresh;
     TextImageLoad result;
-    BusyWork::run(BusyWork::loading(QFileInfo(path).fileName()), [&] {
-        result = loadTextImage(path, fresh);
-    });
+    QString failure;
+    if (!readFile(path, [&] { result = loadTextImage(path, fresh); }, failure)) {
+        refuse(path, failure);
+        return;
+    }
     if (!result.loaded) {
         const QString why = result.opened ? QString() : unreadableReason(path);
         refuse(path, !why.isEmpty() ? why
@@ -145,9 +163,11 @@ void AEPoint::load2dProcData(QString path)
     const ReadingNow now(reading);
     A2DData fresh;
     bool read = false;
-    BusyWork::run(BusyWork::loading(QFileInfo(path).fileName()), [&] {
-        read = loadProcessedImage(path, fresh);
-    });
+    QString failure;
+    if (!readFile(path, [&] { read = loadProcessedImage(path, fresh); }, failure)) {
+        refuse(path, failure);
+        return;
+    }
     if (!read || fresh.width <= 0 || fresh.height <= 0) {
         const QString why = unreadableReason(path);
         refuse(path, !why.isEmpty() ? why : tr("it is a 2dData file whose image cannot be read"));
@@ -155,4 +175,57 @@ void AEPoint::load2dProcData(QString path)
     }
     take(fresh, path);
     emit newData();
+}
+
+void AEPoint::loadFrame(const QString& path, DetectorFile::Kind kind)
+{
+    if (kind != DetectorFile::Kind::Tiff) {
+        refuse(path, tr("an HDF5 stack is read by the analysis panel, which gives each row its frame"));
+        return;
+    }
+    const QString file = QFileInfo(path).absoluteFilePath();
+    DetectorFrame frame;
+    QString error;
+    int frames = 0;
+    bool read = false;
+    QString failure;
+    if (!readFile(path, [&] {
+            TiffStack stack;
+            if (!stack.open(file, error))
+                return;
+            frames = stack.frameCount();
+            read = frames == 1 && stack.readFrame(0, frame, error);
+        }, failure)) {
+        refuse(path, failure);
+        return;
+    }
+    if (frames > 1) {
+        refuse(path, tr("it is a stack of %1 frames; a row on its own takes a single frame").arg(frames));
+        return;
+    }
+    if (!read) {
+        refuse(path, error);
+        return;
+    }
+    // Without flat and dark fields only floating-point frames give
+    // absorbance, as they do in the panel; the refusal is the panel's too.
+    if (frame.isCounts()) {
+        const QString name = QCoreApplication::translate("FrameImage", "frame %1 of %2").arg(0).arg(file);
+        refuse(path, QCoreApplication::translate("FrameAbsorbance",
+                                                 "%1 holds counts and needs a flat field to give absorbance")
+                         .arg(name));
+        return;
+    }
+    A2DData fresh;
+    if (!GuardedRead::run([&] { fresh.setAbsorbancePlane(frame.width, frame.height, frame.samples.data()); }, failure)) {
+        refuse(path, failure);
+        return;
+    }
+    if (fresh.width <= 0 || fresh.height <= 0) {
+        refuse(path, tr("its frame of %1 x %2 pixels is larger than an image can be").arg(frame.width).arg(frame.height));
+        return;
+    }
+    FrameSource from;
+    from.file = file;
+    takeFrame(fresh, from);
 }

@@ -67,6 +67,8 @@ public slots:
 
 private:
     void take(A2DData& image, const QString& path);
+    // A TIFF file chosen in a row that no panel reads detector files for.
+    void loadFrame(const QString& path, DetectorFile::Kind kind);
     void refuse(const QString& path, const QString& reason);
     void dropImage();
 

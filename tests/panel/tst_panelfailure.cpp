@@ -11,9 +11,11 @@
 #endif
 
 #include "AEPoint.h"
+#include "AFileSelect.h"
 #include "ARefFile.h"
 #include "FourPs.h"
 #include "PanelFixtures.h"
+#include "TiffWriter.h"
 
 using namespace PanelFixtures;
 
@@ -24,6 +26,7 @@ class TestPanelFailure : public QObject
     Q_OBJECT
 private slots:
     void mapWithoutMemoryIsLogged();
+    void frameWithoutMemoryIsRefused();
 };
 
 // An address space limit leaves AddressSanitizer's shadow memory no room.
@@ -99,6 +102,55 @@ void TestPanelFailure::mapWithoutMemoryIsLogged()
     // What the stopped run had set up is no map.
     QCOMPARE(panel.resultWidth(), 0);
     QVERIFY(panel.resultPixels().isEmpty());
+#endif
+}
+
+// A detector frame that is valid but cannot be had in the memory left is
+// refused like a broken file: the row keeps its image, the log says why.
+void TestPanelFailure::frameWithoutMemoryIsRefused()
+{
+#ifndef OSTRA_LIMIT_ADDRESS_SPACE
+    QSKIP("needs an address space limit, which AddressSanitizer's shadow memory does not allow");
+#else
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString big = dir.filePath("big.tif");
+    {
+        // 4096 x 4096 floats deflate to a small file, and need 192 MB to read.
+        DetectorFrame f;
+        f.width = 4096;
+        f.height = 4096;
+        f.kind = SampleKind::Float;
+        f.bits = 32;
+        f.samples.assign(size_t(f.width) * size_t(f.height), 0.5);
+        TiffLayout deflated;
+        deflated.deflate = true;
+        deflated.rowsPerStrip = 64;
+        QString error;
+        QVERIFY2(writeTiffStack(big, {f}, deflated, error), qPrintable(error));
+    }
+    QVERIFY(writeFlatImage(dir.filePath("kept.dat"), 0.25));
+    FourPs panel;
+    auto* selector = qobject_cast<AFileSelect*>(tableCell(panel, 0, 10));
+    choose(selector, dir.filePath("kept.dat"));
+    const int before = logLines(panel).size();
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(addressSpaceBytes() + (qint64(64) << 20));
+    QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
+    choose(selector, big);
+    setrlimit(RLIMIT_AS, &saved);
+
+    const QStringList log = logLines(panel).mid(before);
+    QVERIFY2(log.contains(QStringLiteral("Row 1: the image [%1] was not read: there is not enough memory to read it")
+                              .arg(big)),
+             qPrintable(log.join('\n')));
+    const AEPoint* row = panel.energyPointRows()[0];
+    QCOMPARE(row->width, 2);
+    QCOMPARE(row->imageFile(), dir.filePath("kept.dat"));
+    QCOMPARE(selector->fileNameText(), dir.filePath("kept.dat"));
 #endif
 }
 

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -97,6 +99,7 @@ private slots:
     void binningRereadsEveryFrameRow();
     void alignmentToTheVPointRow();
     void sessionKeepsFrames();
+    void fieldFilesChosenInTheWindow();
 
 private:
     QString file(const char* name) const { return dir.filePath(QLatin1String(name)); }
@@ -317,6 +320,83 @@ void TestPanelFrames::sessionKeepsFrames()
         }
     }
     QVERIFY(logLines(again).contains(QStringLiteral("Aligned row 3 by dx = 0.00, dy = 0.00 pixels.")));
+}
+
+// The demo's counts with the flat and dark fields chosen in the window give
+// what its session gives; a saved session names the fields, and a field
+// cleared is one no row uses any more.
+void TestPanelFrames::fieldFilesChosenInTheWindow()
+{
+    const QString at = file("demo");
+    QProcess demo;
+    demo.start(QStringLiteral(OSTRA_DEMO_EXE),
+               {QStringLiteral("--size"), QStringLiteral("32"), QStringLiteral("--layout"), QStringLiteral("tiffstack"), at});
+    QVERIFY(demo.waitForFinished(60000));
+    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0, demo.readAllStandardError().constData());
+    const QString stack = at + QStringLiteral("/stack.tif");
+    const QString flat = at + QStringLiteral("/flat.tif");
+    const QString dark = at + QStringLiteral("/dark.tif");
+
+    FourPs bySession;
+    QVERIFY(PanelSession::open(bySession, at + QStringLiteral("/demo.ostra")));
+    auto* flatField = bySession.findChild<AFileSelect*>(QStringLiteral("FlatField"));
+    auto* darkField = bySession.findChild<AFileSelect*>(QStringLiteral("DarkField"));
+    QVERIFY(flatField && darkField);
+    QCOMPARE(flatField->fileNameText(), flat);
+    QCOMPARE(darkField->fileNameText(), dark);
+
+    FourPs panel;
+    flatField = panel.findChild<AFileSelect*>(QStringLiteral("FlatField"));
+    darkField = panel.findChild<AFileSelect*>(QStringLiteral("DarkField"));
+    int before = logLines(panel).size();
+    chooseMany(panel.mapFilesSelector(), {stack});
+    QCOMPARE(linesSince(panel, before).filter(QStringLiteral("needs a flat field")).size(), 4);
+    for (int r = 0; r < 4; ++r)
+        QVERIFY(!row(panel, r)->loaded);
+
+    // A file that is no TIFF is not taken as a field.
+    before = logLines(panel).size();
+    choose(flatField, at + QStringLiteral("/stack.txt"));
+    QVERIFY(linesSince(panel, before).contains(
+        QStringLiteral("The flat field [%1/stack.txt] was not taken: it is not a TIFF file that can be read.").arg(at)));
+    QVERIFY(flatField->fileNameText().isEmpty());
+    QVERIFY(panel.sessionFlat.isEmpty());
+
+    choose(flatField, flat);
+    chooseMany(panel.mapFilesSelector(), {stack});
+    for (int r = 0; r < 4; ++r) {
+        QVERIFY(row(panel, r)->loaded);
+        QCOMPARE(row(panel, r)->frameSource().flat, flat);
+    }
+    // Without the dark field the counts give another absorbance.
+    QVERIFY(row(panel, 0)->absorbanceAt(0) != row(bySession, 0)->absorbanceAt(0));
+    // The dark field reads every frame row again.
+    choose(darkField, dark);
+    for (int r = 0; r < 4; ++r) {
+        QCOMPARE(row(panel, r)->frameSource().dark, dark);
+        QCOMPARE(row(panel, r)->pixelCount(), row(bySession, r)->pixelCount());
+        for (int k = 0; k < row(panel, r)->pixelCount(); ++k) {
+            const double a = row(panel, r)->absorbanceAt(k);
+            const double b = row(bySession, r)->absorbanceAt(k);
+            QVERIFY2(a == b || (std::isnan(a) && std::isnan(b)), qPrintable(QStringLiteral("row %1 pixel %2").arg(r).arg(k)));
+        }
+    }
+
+    const SessionFile saved = PanelSession::capture(panel);
+    QCOMPARE(saved.flat.value_or(QString()), flat);
+    QCOMPARE(saved.dark.value_or(QString()), dark);
+    QCOMPARE(saved.versionNeeded(), 2);
+    for (int r = 0; r < 4; ++r) {
+        QVERIFY(!saved.energyPoints[r].flat);
+        QVERIFY(!saved.energyPoints[r].dark);
+    }
+
+    const double withDark = row(panel, 0)->absorbanceAt(0);
+    darkField->findChild<QPushButton*>(QStringLiteral("ClearB"))->click();
+    QVERIFY(panel.sessionDark.isEmpty());
+    QVERIFY(row(panel, 0)->frameSource().dark.isEmpty());
+    QVERIFY(row(panel, 0)->absorbanceAt(0) != withDark);
+    QVERIFY(!PanelSession::capture(panel).dark);
 }
 
 QTEST_MAIN(TestPanelFrames)

@@ -9,10 +9,21 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "AEPoint.h"
 #include "AFileSelect.h"
+#include "Hdf5Writer.h"
 #include "TDData0.h"
+#include "TiffWriter.h"
+
+using Frames = std::vector<DetectorFrame>;
+Q_DECLARE_METATYPE(Frames)
 
 namespace {
 
@@ -75,6 +86,30 @@ private:
     QtMessageHandler previous = nullptr;
 };
 
+DetectorFrame frameOf(SampleKind kind, int bits, int w, int h, double level)
+{
+    DetectorFrame f;
+    f.width = w;
+    f.height = h;
+    f.kind = kind;
+    f.bits = bits;
+    for (int p = 0; p < w * h; ++p)
+        f.samples.push_back(level + 0.125 * p);
+    return f;
+}
+
+// An address space limit leaves AddressSanitizer's shadow memory no room.
+#if defined(Q_OS_LINUX) && !defined(__SANITIZE_ADDRESS__)
+#define OSTRA_LIMIT_ADDRESS_SPACE
+qint64 addressSpaceBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    qint64 pages = 0;
+    statm >> pages;
+    return pages * sysconf(_SC_PAGESIZE);
+}
+#endif
+
 } // namespace
 
 class TestAEPoint : public QObject
@@ -94,6 +129,9 @@ private slots:
     void typedEnergy();
     void checkBoxesAnnounceChange_data();
     void checkBoxesAnnounceChange();
+    void frameOnItsOwn_data();
+    void frameOnItsOwn();
+    void frameWithoutMemoryRefused();
 };
 
 void TestAEPoint::plainImageLoads()
@@ -341,6 +379,131 @@ void TestAEPoint::checkBoxesAnnounceChange()
     QCOMPARE(spy.count(), 1);
     QVERIFY(box->isChecked());
     row.hide();
+}
+
+void TestAEPoint::frameOnItsOwn_data()
+{
+    // A file written as `kind` ("tiff" with the frames, "hdf5", "cut" for
+    // a TIFF cut short); the reason it is refused for, "" when it is taken.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Frames>("frames");
+    QTest::addColumn<QString>("reason");
+    const DetectorFrame absorbance = frameOf(SampleKind::Float, 32, 4, 3, 0.5);
+    QTest::newRow("float frame is absorbance") << "tiff" << Frames{absorbance} << "";
+    QTest::newRow("counts need a flat field")
+        << "tiff" << Frames{frameOf(SampleKind::Unsigned, 16, 4, 3, 900)}
+        << "frame 0 of %1 holds counts and needs a flat field to give absorbance";
+    QTest::newRow("a stack fills no single row") << "tiff" << Frames{absorbance, absorbance}
+                                                 << "it is a stack of 2 frames; a row on its own takes a single frame";
+    QTest::newRow("HDF5 is the panel's") << "hdf5" << Frames{absorbance}
+                                         << "an HDF5 stack is read by the analysis panel, which gives each row its frame";
+    QTest::newRow("TIFF cut short") << "cut" << Frames{absorbance} << "%1 is not a TIFF file that can be read (*)";
+}
+
+// A row used without the panel takes a TIFF frame itself, since nobody
+// else would; what it cannot take leaves the image it had.
+void TestAEPoint::frameOnItsOwn()
+{
+    QFETCH(QString, kind);
+    QFETCH(Frames, frames);
+    QFETCH(QString, reason);
+    QTemporaryDir tmp;
+    const QString good = writeFixture(tmp, "img.txt", plainImage);
+    AEPoint row;
+    row.loadData(good);
+    QVERIFY(row.loaded);
+
+    const QString path = tmp.filePath(kind == QLatin1String("hdf5") ? "frame.h5" : "frame.tif");
+    QString error;
+    if (kind == QLatin1String("hdf5")) {
+        ExchangeContent content;
+        content.data = frames;
+        QVERIFY2(writeExchangeFile(path, content, error), qPrintable(error));
+    } else {
+        QVERIFY2(writeTiffStack(path, frames, TiffLayout(), error), qPrintable(error));
+    }
+    if (kind == QLatin1String("cut")) {
+        QFile f(path);
+        QVERIFY(f.resize(f.size() - 20));
+    }
+    QSignalSpy data(&row, &AEPoint::newData);
+    QSignalSpy refused(&row, &AEPoint::imageRefused);
+    selectorOf(row)->newFile(path);
+    if (reason.isEmpty()) {
+        QCOMPARE(refused.count(), 0);
+        QCOMPARE(data.count(), 1);
+        QCOMPARE(row.imageFile(), path);
+        QCOMPARE(row.frameSource().file, path);
+        QCOMPARE(row.width, 4);
+        QCOMPARE(row.height, 3);
+        QCOMPARE(row.pixelCount(), 12);
+        // Column 1 of row 2, as float32 holds it.
+        QCOMPARE(row.absorbanceAt(9), double(float(0.5 + 0.125 * 9)));
+        QCOMPARE(selectorOf(row)->fileNameText(), path);
+        return;
+    }
+    QCOMPARE(data.count(), 0);
+    QCOMPARE(refused.count(), 1);
+    const QString why = refused.first().at(1).toString();
+    const QString expected = reason.contains(QLatin1String("%1")) ? reason.arg(path) : reason;
+    QVERIFY2(QRegularExpression(QRegularExpression::wildcardToRegularExpression(expected)).match(why).hasMatch(),
+             qPrintable(why));
+    QCOMPARE(row.imageFile(), good);
+    QCOMPARE(row.pixelCount(), 6);
+    QCOMPARE(selectorOf(row)->fileNameText(), good);
+}
+
+// An image that is valid but larger than the memory left is refused like
+// a broken one, and the row keeps what it had: the exception of the failed
+// allocation must not reach the event loop, which would end the program.
+void TestAEPoint::frameWithoutMemoryRefused()
+{
+#ifndef OSTRA_LIMIT_ADDRESS_SPACE
+    QSKIP("needs an address space limit, which AddressSanitizer's shadow memory does not allow");
+#else
+    QTemporaryDir tmp;
+    const QString good = writeFixture(tmp, "img.txt", plainImage);
+    const QString big = tmp.filePath("big.tif");
+    {
+        // 4096 x 4096 floats deflate to a small file, and need 192 MB to read.
+        DetectorFrame f;
+        f.width = 4096;
+        f.height = 4096;
+        f.kind = SampleKind::Float;
+        f.bits = 32;
+        f.samples.assign(size_t(f.width) * size_t(f.height), 0.5);
+        TiffLayout deflated;
+        deflated.deflate = true;
+        deflated.rowsPerStrip = 64;
+        QString error;
+        QVERIFY2(writeTiffStack(big, {f}, deflated, error), qPrintable(error));
+    }
+    QVERIFY(QFileInfo(big).size() < (qint64(4) << 20));
+    AEPoint row;
+    row.loadData(good);
+    QVERIFY(row.loaded);
+    QSignalSpy data(&row, &AEPoint::newData);
+    QSignalSpy refused(&row, &AEPoint::imageRefused);
+
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(addressSpaceBytes() + (qint64(64) << 20));
+    QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
+    selectorOf(row)->newFile(big);
+    setrlimit(RLIMIT_AS, &saved);
+
+    QCOMPARE(data.count(), 0);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().at(1).toString(), QStringLiteral("there is not enough memory to read it"));
+    QCOMPARE(row.imageFile(), good);
+    QCOMPARE(row.pixelCount(), 6);
+    QCOMPARE(selectorOf(row)->fileNameText(), good);
+    // With the memory back, the same file is read.
+    selectorOf(row)->newFile(big);
+    QCOMPARE(row.width, 4096);
+    QCOMPARE(row.absorbanceAt(0), 0.5);
+#endif
 }
 
 QTEST_MAIN(TestAEPoint)
