@@ -697,7 +697,7 @@ void Soak::chooseImages()
 
 void Soak::useFrames()
 {
-    const int kind = below(5);
+    const int kind = below(6);
     if (kind < 2) {
         const QString path = chance(60) ? pick(d.frames) : pick(d.brokenFrames);
         const int r = below(8);
@@ -712,10 +712,17 @@ void Soak::useFrames()
         const int at = below(binning->count());
         note(QStringLiteral("binning <- %1").arg(binning->itemText(at)));
         binning->setCurrentIndex(at);
-    } else {
+    } else if (kind == 4) {
         auto* align = panel->findChild<QCheckBox*>(QStringLiteral("AlignFrames"));
         note(QStringLiteral("align frames <- %1").arg(!align->isChecked()));
         align->click();
+    } else {
+        const bool flat = chance(50);
+        const QString name = flat ? QStringLiteral("FlatField") : QStringLiteral("DarkField");
+        const QString path = pickInput({d.place(flat ? QStringLiteral("tiffstack/flat.tif") : QStringLiteral("tiffstack/dark.tif")),
+                                        pick(d.frames + d.brokenFrames)});
+        note(QStringLiteral("%1 <- \"%2\"").arg(name, path));
+        panel->findChild<AFileSelect*>(name)->newFile(path);
     }
 }
 
