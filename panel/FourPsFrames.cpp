@@ -139,16 +139,23 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh)
             for (const FrameRead* read : used)
                 maps.push_back(&read->map);
             std::vector<FrameShift> shifts;
+            std::vector<AbsorbanceMap> moved;
             QString error;
             bool measured = false;
-            BusyWork::run(tr("Aligning the frames"), [&] {
-                measured = FrameAlign::measureShifts(referenceRead->map, maps, 0, shifts, error);
+            // Every frame is shifted, or none (a step that stops half-way
+            // leaves the frames as read).
+            const bool ran = guarded(QStringLiteral("alignFrames"), [&] {
+                BusyWork::run(tr("Aligning the frames"), [&] {
+                    measured = FrameAlign::measureShifts(referenceRead->map, maps, 0, shifts, error);
+                });
+                for (size_t k = 0; measured && k < used.size(); ++k)
+                    moved.push_back(FrameAlign::shifted(used[k]->map, shifts[k]));
             });
-            if (!measured) {
+            if (ran && !measured) {
                 showMessage(tr("The frames are not aligned: %1").arg(error));
-            } else {
+            } else if (ran) {
                 for (size_t k = 0; k < used.size(); ++k) {
-                    used[k]->map = FrameAlign::shifted(used[k]->map, shifts[k]);
+                    used[k]->map = std::move(moved[k]);
                     showMessage(FrameAlign::shiftMessage(used[k]->row + 1, shifts[k]));
                 }
             }
@@ -167,8 +174,15 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh)
                             .arg(read->source.file));
         }
         A2DData image;
-        FrameImage::fill(read->map, image);
+        QString failure;
+        const bool filled = GuardedRead::run([&] { FrameImage::fill(read->map, image); }, failure);
         read->map = AbsorbanceMap();
+        if (!filled) {
+            showMessage(tr("Row %1: the image [%2] was not read: %3").arg(read->row + 1).arg(read->source.file, failure));
+            if (fresh.contains(read->row))
+                energyPoints[read->row]->keepShownFile();
+            continue;
+        }
         energyPoints[read->row]->takeFrame(image, read->source);
         if (fresh.contains(read->row))
             taken << read->row;
@@ -200,7 +214,8 @@ void FourPs::receiveDetectorFile(QString path)
     }
     StackContents stack;
     QString error;
-    if (!FrameImage::contents(base, stack, error)) {
+    bool opened = false;
+    if (!GuardedRead::run([&] { opened = FrameImage::contents(base, stack, error); }, error) || !opened) {
         showMessage(tr("Row %1: the image [%2] was not read: %3").arg(row + 1).arg(base.file, error));
         from->keepShownFile();
         return;
