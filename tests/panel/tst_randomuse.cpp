@@ -1159,7 +1159,7 @@ QString Soak::checkWrittenMap(const QString& path) const
     QVector<int> recorded;
     if (r.nonEquiv) {
         QString title = QStringLiteral("# x y");
-        for (int k = 0; k <= 12; ++k)
+        for (int k = 0; k < kMapKindCount; ++k)
             if (panel->isRecorded(k)) {
                 recorded << k;
                 title += QLatin1Char(' ') + FourPs::mapKindName(k);
