@@ -271,9 +271,8 @@ int main(int argc, char** argv)
             const QVector<double> valences{2.0, 3.0};
             const auto maskedMap = [&] {
                 Methods::calcMap(in, ranges, result);
-                const Mask mask = Masks::fromThreshold(
-                    Methods::kindValues(result, int(MapKind::Amount), valences), result.width,
-                    result.height, Masks::kDefaultThresholdPercent);
+                const Mask mask = Masks::fromThreshold(result, int(MapKind::Amount), valences,
+                                                       Masks::kDefaultThresholdPercent);
                 Methods::countKeptPixels(result, mask, valences);
             };
             maskedMap();
@@ -288,9 +287,8 @@ int main(int argc, char** argv)
                         repeated * 1e9 / pixels, repeated * 1e3, "", repeated / linear);
             // A mask loaded or drawn before: only the histograms are counted
             // again.
-            const Mask fixed = Masks::fromThreshold(
-                Methods::kindValues(result, int(MapKind::Amount), valences), result.width,
-                result.height, Masks::kDefaultThresholdPercent);
+            const Mask fixed = Masks::fromThreshold(result, int(MapKind::Amount), valences,
+                                                    Masks::kDefaultThresholdPercent);
             again.clear();
             for (int k = 0; k < runs; ++k) {
                 const auto start = std::chrono::steady_clock::now();

@@ -1,9 +1,13 @@
 #include "Mask.h"
 
+#include "MapResult.h"
+#include "OrderStatistics.h"
+#include "Parallel.h"
 #include "RegionStats.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 Mask Mask::keepingAll(int w, int h)
 {
@@ -58,19 +62,103 @@ bool MaskRegion::contains(double x, double y) const
 
 namespace Masks {
 
+namespace {
+
+// The mask of the values at(i) of a w x h map; what fromThreshold says.
+// The pass that finds the percentile decides already every pixel far from
+// the limit the sample's bracket allows, and notes the few near it.
+template <class At>
+Mask thresholdOf(const At& at, qint64 count, int w, int h, double percent)
+{
+    namespace Select = Methods::Select;
+    if (count != qint64(qMax(0, w)) * qMax(0, h))
+        return Mask::keepingAll(w, h);
+    Mask m;
+    m.width = w;
+    m.height = h;
+    m.keep = QByteArray(int(count), Qt::Uninitialized);
+    char* keep = m.keep.data();
+    const int T = Select::bandsFor(count);
+    const Select::Bracket bracket = Select::bracketOf(at, count, 0.99);
+    // The limit percent % of a quantile inside the bracket can take, a few
+    // units in the last place wider for the interpolation's rounding.
+    double lowest = -std::numeric_limits<double>::infinity(), highest = -lowest;
+    bool early = bracket.valid && std::isfinite(percent);
+    if (early && std::isfinite(bracket.from) && std::isfinite(bracket.to)) {
+        const double a = bracket.from * percent / 100.0, b = bracket.to * percent / 100.0;
+        lowest = std::min(a, b);
+        highest = std::max(a, b);
+        lowest -= std::abs(lowest) * 1e-12;
+        highest += std::abs(highest) * 1e-12;
+    } else {
+        early = false;
+    }
+    const qint64 most = std::max<qint64>(qint64(1) << 16, count / 16) / T;
+    std::vector<std::vector<qint64>> near(static_cast<size_t>(T));
+    std::vector<char> tooMany(static_cast<size_t>(T), 0);
+    const auto decide = [&](int b, qint64 i, double v) {
+        if (!early)
+            return;
+        if (!std::isfinite(v) || v < lowest) {
+            keep[i] = 0;
+        } else if (v > highest) {
+            keep[i] = 1;
+        } else if (!tooMany[size_t(b)]) {
+            if (qint64(near[size_t(b)].size()) >= most)
+                tooMany[size_t(b)] = 1;
+            else
+                near[size_t(b)].push_back(i);
+        }
+    };
+    const Select::Quantile p99 = Select::quantileIn(at, count, 0.99, bracket, decide);
+    if (std::isnan(p99.value))
+        return Mask::keepingAll(w, h);
+    const double limit = p99.value * percent / 100.0;
+    const bool decided = early && p99.inBracket
+        && std::find(tooMany.begin(), tooMany.end(), char(1)) == tooMany.end();
+    if (decided) {
+        for (const std::vector<qint64>& list : near)
+            for (const qint64 i : list)
+                keep[i] = at(i) >= limit;
+        return m;
+    }
+    Parallel::inBands(T, [&](int b) {
+        for (qint64 i = count * b / T; i < count * (b + 1) / T; ++i) {
+            const double v = at(i);
+            keep[i] = std::isfinite(v) && v >= limit;
+        }
+    });
+    return m;
+}
+
+} // namespace
+
 Mask fromThreshold(const QVector<double>& values, int w, int h, double percent)
 {
-    Mask m = Mask::keepingAll(w, h);
-    if (values.size() != m.keep.size())
-        return m;
-    const double p99 = Methods::quantileOf(values, 0.99);
-    if (std::isnan(p99))
-        return m;
-    const double limit = p99 * percent / 100.0;
-    char* keep = m.keep.data();
-    for (int i = 0; i < values.size(); ++i)
-        keep[i] = std::isfinite(values[i]) && values[i] >= limit;
-    return m;
+    const double* v = values.constData();
+    return thresholdOf([v](qint64 i) { return v[i]; }, values.size(), w, h, percent);
+}
+
+Mask fromThreshold(const MapResult& result, int kind, const QVector<double>& valences, double percent)
+{
+    const qint64 n = result.count();
+    double factor = 1.0;
+    if (const double* plane = Methods::kindPlane(result, kind, factor)) {
+        return thresholdOf([plane, factor](qint64 i) { return factor * plane[i]; }, n, result.width,
+                           result.height, percent);
+    }
+    // Records, or a kind computed from several planes: gathered once, as the
+    // passes over them would each gather it again.
+    if (n != qint64(qMax(0, result.width)) * qMax(0, result.height))
+        return Mask::keepingAll(result.width, result.height);
+    const std::unique_ptr<double[]> values(new double[size_t(n)]);
+    double* v = values.get();
+    const int T = Methods::Select::bandsFor(n);
+    Parallel::inBands(T, [&](int b) {
+        const qint64 from = n * b / T, to = n * (b + 1) / T;
+        Methods::kindValuesInto(result, kind, valences, from, to - from, v + from);
+    });
+    return thresholdOf([v](qint64 i) { return v[i]; }, n, result.width, result.height, percent);
 }
 
 void applyRegion(Mask& mask, const MaskRegion& region)

@@ -54,6 +54,11 @@ constexpr double kDefaultThresholdPercent = 5.0;
 // of everything kept when there are none finite.
 Mask fromThreshold(const QVector<double>& values, int w, int h, double percent);
 
+// The same mask over map kind `kind` of a result, as
+// fromThreshold(Methods::kindValues(result, kind, valences), ...) gives it,
+// reading a plane of a Planes result in place instead of copying it.
+Mask fromThreshold(const MapResult& result, int kind, const QVector<double>& valences, double percent);
+
 // The region's pixels of `mask` kept (an added region) or masked (a
 // subtracted one). A region with too few points changes nothing.
 void applyRegion(Mask& mask, const MaskRegion& region);

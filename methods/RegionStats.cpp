@@ -5,6 +5,7 @@
 #include "PixelView.h"
 #include "MapKind.h"
 #include "MapResult.h"
+#include "OrderStatistics.h"
 #include "Parallel.h"
 
 #include <algorithm>
@@ -42,118 +43,10 @@ double quantileOfSorted(const QVector<double>& sorted, double p)
     return sorted[lo] + (h - lo) * (sorted[lo + 1] - sorted[lo]);
 }
 
-namespace {
-
-// The k-th and (k + 1)-th smallest (from 0) of the finite values, given
-// their count n, least and largest: one histogram finds the bins that hold
-// them, and only the values of those bins are ordered.
-void orderStatistics(const QVector<double>& values, qint64 k, qint64 n, double lo, double hi,
-                     double& first, double& second)
-{
-    first = second = lo;
-    if (!(hi > lo))
-        return;
-    constexpr int kBins = 1 << 16;
-    const double scale = kBins / (hi - lo);
-    const auto binOf = [&](double v) { return std::min(kBins - 1, int((v - lo) * scale)); };
-    const qint64 count = values.size();
-    const double* v = values.constData();
-    const int T = Parallel::threadsFor(count, qint64(1) << 18);
-    std::vector<std::vector<qint64>> counts(size_t(qMax(T, 1)));
-    Parallel::inBands(T, [&](int b) {
-        std::vector<qint64> c(size_t(kBins), 0);
-        for (qint64 i = count * b / T; i < count * (b + 1) / T; ++i)
-            if (std::isfinite(v[i]))
-                ++c[size_t(binOf(v[i]))];
-        counts[size_t(b)] = std::move(c);
-    });
-    const qint64 last = std::min(k + 1, n - 1);
-    qint64 below = 0, belowFirst = 0;
-    int binFirst = -1, binLast = kBins - 1;
-    for (int bin = 0; bin < kBins; ++bin) {
-        qint64 inBin = 0;
-        for (const std::vector<qint64>& c : counts)
-            inBin += c[size_t(bin)];
-        if (binFirst < 0 && below + inBin > k) {
-            binFirst = bin;
-            belowFirst = below;
-        }
-        if (below + inBin > last) {
-            binLast = bin;
-            break;
-        }
-        below += inBin;
-    }
-    if (binFirst < 0)
-        binFirst = binLast;
-    // The values of the bins from binFirst to binLast, in rank order from
-    // belowFirst on.
-    std::vector<std::vector<double>> found(size_t(qMax(T, 1)));
-    Parallel::inBands(T, [&](int b) {
-        std::vector<double> f;
-        for (qint64 i = count * b / T; i < count * (b + 1) / T; ++i) {
-            if (!std::isfinite(v[i]))
-                continue;
-            const int bin = binOf(v[i]);
-            if (bin >= binFirst && bin <= binLast)
-                f.push_back(v[i]);
-        }
-        found[size_t(b)] = std::move(f);
-    });
-    std::vector<double> candidates;
-    for (const std::vector<double>& f : found)
-        candidates.insert(candidates.end(), f.begin(), f.end());
-    if (candidates.empty())
-        return;
-    const auto at = [&](qint64 rank) {
-        const qint64 index = std::min<qint64>(rank - belowFirst, qint64(candidates.size()) - 1);
-        std::nth_element(candidates.begin(), candidates.begin() + index, candidates.end());
-        return candidates[size_t(index)];
-    };
-    first = at(k);
-    second = at(last);
-}
-
-} // namespace
-
 double quantileOf(const QVector<double>& values, double p)
 {
-    const qint64 count = values.size();
-    const int T = Parallel::threadsFor(count, qint64(1) << 18);
-    struct Range
-    {
-        double lo = std::numeric_limits<double>::infinity();
-        double hi = -std::numeric_limits<double>::infinity();
-        qint64 n = 0;
-    };
-    std::vector<Range> ranges(size_t(qMax(T, 1)));
     const double* v = values.constData();
-    Parallel::inBands(T, [&](int b) {
-        Range r;
-        for (qint64 i = count * b / T; i < count * (b + 1) / T; ++i) {
-            if (!std::isfinite(v[i]))
-                continue;
-            ++r.n;
-            r.lo = std::min(r.lo, v[i]);
-            r.hi = std::max(r.hi, v[i]);
-        }
-        ranges[size_t(b)] = r;
-    });
-    Range all;
-    for (const Range& r : ranges) {
-        all.n += r.n;
-        all.lo = std::min(all.lo, r.lo);
-        all.hi = std::max(all.hi, r.hi);
-    }
-    if (all.n == 0)
-        return kNaN;
-    const double h = (all.n - 1) * std::min(1.0, std::max(0.0, p));
-    const qint64 k = qint64(std::floor(h));
-    double low = 0.0, high = 0.0;
-    orderStatistics(values, k, all.n, all.lo, all.hi, low, high);
-    if (k + 1 >= all.n || h == double(k))
-        return low;
-    return low + (h - k) * (high - low);
+    return Select::quantile([v](qint64 i) { return v[i]; }, values.size(), p);
 }
 
 QuantityStats describe(const QString& name, QVector<double> values)
@@ -184,34 +77,68 @@ QuantityStats describe(const QString& name, QVector<double> values)
     return s;
 }
 
-QVector<double> kindValues(const MapResult& result, int kind, const QVector<double>& valences)
+void kindValuesInto(const MapResult& result, int kind, const QVector<double>& valences, qint64 first,
+                    qint64 n, double* out)
 {
-    const qint64 n = result.count();
-    QVector<double> out(int(n), kNaN);
     if (result.nonEquiv) {
-        if (kind >= 0 && kind < result.valueCount()) {
-            const int T = Parallel::threadsFor(n, qint64(1) << 18);
-            double* o = out.data();
-            Parallel::inBands(T, [&](int b) {
-                const qint64 from = n * b / T, to = n * (b + 1) / T;
-                result.values(kind, from, to - from, o + from);
-            });
-        }
-        return out;
+        if (kind >= 0 && kind < result.valueCount())
+            result.values(kind, first, n, out);
+        else
+            std::fill(out, out + n, kNaN);
+        return;
     }
     const double V1 = valences.value(0), V2 = valences.value(1);
-    for (qint64 i = 0; i < n; ++i) {
+    for (qint64 k = 0; k < n; ++k) {
+        const qint64 i = first + k;
         if (kind == int(MapKind::Ratio1)) {
-            out[int(i)] = result.a(i);
+            out[k] = result.a(i);
         } else if (kind == int(MapKind::Valence)) {
             // The operations of the four-points loops, for the same bits.
             const double a = result.a(i);
-            out[int(i)] = a * V1 + (1 - a) * V2;
+            out[k] = a * V1 + (1 - a) * V2;
         } else if (kind == int(MapKind::Amount)) {
-            out[int(i)] = result.t(i);
+            out[k] = result.t(i);
+        } else {
+            out[k] = kNaN;
         }
     }
+}
+
+QVector<double> kindValues(const MapResult& result, int kind, const QVector<double>& valences)
+{
+    const qint64 n = result.count();
+    QVector<double> out(static_cast<int>(n));
+    const int T = Parallel::threadsFor(n, qint64(1) << 18);
+    double* o = out.data();
+    Parallel::inBands(T, [&](int b) {
+        const qint64 from = n * b / T, to = n * (b + 1) / T;
+        kindValuesInto(result, kind, valences, from, to - from, o + from);
+    });
     return out;
+}
+
+const double* kindPlane(const MapResult& result, int kind, double& factor)
+{
+    factor = 1.0;
+    const MapPlanes& p = result.planes;
+    if (result.store != MapResult::Store::Planes || !p.block || p.count != result.count())
+        return nullptr;
+    if (result.nonEquiv) {
+        if (kind >= 0 && kind < p.fitted)
+            return p.plane(kind);
+        if (kind == neqEntry(MapKind::Amount, p.refRows)) {
+            factor = p.sumJ;  // t = sumJ * A
+            return p.plane(p.amountPlane());
+        }
+        return nullptr;
+    }
+    if (p.planeCount < 2)
+        return nullptr;
+    if (kind == int(MapKind::Ratio1))
+        return p.plane(0);
+    if (kind == int(MapKind::Amount))
+        return p.plane(1);
+    return nullptr;
 }
 
 QVector<QuantityStats> regionStatistics(const MapResult& result, const Mask& mask,

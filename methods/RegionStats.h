@@ -44,6 +44,15 @@ QuantityStats describe(const QString& name, QVector<double> values);
 // and NaN for the kinds it has none of.
 QVector<double> kindValues(const MapResult& result, int kind, const QVector<double>& valences);
 
+// kindValues' values of pixels first .. first + n - 1 into out.
+void kindValuesInto(const MapResult& result, int kind, const QVector<double>& valences, qint64 first,
+                    qint64 n, double* out);
+
+// The plane of a Planes result whose pixel i, times `factor`, is
+// kindValues' value of pixel i bit for bit, to be read in place; nullptr
+// for a kind that is computed otherwise and for a Records result.
+const double* kindPlane(const MapResult& result, int kind, double& factor);
+
 // The quantities a region is summarised by, in this order: the valence,
 // the fraction of every fitted reference, the edge step (the amount; t for
 // a four-points result). Pixels outside the mask are left out; an empty

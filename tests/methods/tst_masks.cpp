@@ -110,6 +110,9 @@ private slots:
     void quantileWithoutSortingEqualsSorted();
     void describeLeavesOutWhatIsNotFinite();
     void thresholdMasksTheHole();
+    void thresholdNearTheLimitOfAMillionPixels();
+    void thresholdOnAResultEqualsThresholdOnItsValues_data();
+    void thresholdOnAResultEqualsThresholdOnItsValues();
     void regions_data();
     void regions();
     void maskRemovesExactlyItsPixelsFromHistograms_data();
@@ -166,7 +169,16 @@ void MasksTest::quantileWithoutSortingEqualsSorted_data()
         wide << (i % 50000 == 0 ? 1e12 : next());
     }
     ties[7] = kInf;
+    // Enough values for the sampled bracket: a gradient (as in a map) for
+    // a bracket that holds the quantile; many ties, which overflow it.
+    QVector<double> gradient, manyTies;
+    for (int i = 0; i < 1 << 20; ++i) {
+        gradient << (i % 1001 == 0 ? kNan : (i >> 10) * 1e-3 + next() * 0.5);
+        manyTies << double(int(next() * 3));
+    }
     QTest::newRow("spread, with NaN") << spread;
+    QTest::newRow("a million, gradient") << gradient;
+    QTest::newRow("a million, ties") << manyTies;
     QTest::newRow("ties, with an infinity") << ties;
     QTest::newRow("far outliers") << wide;
     QTest::newRow("all equal") << QVector<double>(1000, 0.25);
@@ -227,6 +239,80 @@ void MasksTest::thresholdMasksTheHole()
     QCOMPARE(picture(Masks::fromThreshold(amount, 5, 4, 100.0)), QString("111../11.../11111/11111"));
     // Values that do not fill the map mask nothing.
     QCOMPARE(Masks::fromThreshold(amount, 4, 4, 5.0).keptCount(), qint64(16));
+}
+
+void MasksTest::thresholdNearTheLimitOfAMillionPixels()
+{
+    // A fault in deciding pixels during the percentile's pass shows on
+    // pixels next to the limit, so many are put there.
+    const int w = 1024, h = 1024;
+    QVector<double> amount(w * h);
+    quint32 seed = 777;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1 << 24);
+    };
+    for (int i = 0; i < amount.size(); ++i)
+        amount[i] = i % 7 == 0 ? 0.1 * (next() - 0.5) : 1.0 + 0.3 * next() + (i / w) * 1e-4;
+    amount[5] = kNan;
+    for (double percent : {5.0, 50.0, -5.0}) {
+        QVector<double> sorted;
+        for (double v : amount)
+            if (std::isfinite(v))
+                sorted << v;
+        std::sort(sorted.begin(), sorted.end());
+        const double limit = Methods::quantileOfSorted(sorted, 0.99) * percent / 100.0;
+        QVector<double> values = amount;
+        // Only pixels far below the 99th percentile are moved, so it stays;
+        // a few thousand, as many as a map's edge of a hole has.
+        for (int i = 0; i < values.size(); i += 7) {
+            if (i % 343 == 0)
+                values[i] = limit;
+            else if (i % 343 == 7)
+                values[i] = std::nextafter(limit, -kInf);
+            else if (i % 343 == 14)
+                values[i] = std::nextafter(limit, kInf);
+            else if (i % 343 == 21)
+                values[i] = limit * (1 + 1e-4 * (next() - 0.5));
+        }
+        const Mask m = Masks::fromThreshold(values, w, h, percent);
+        QCOMPARE(m.keep.size(), values.size());
+        int wrong = 0;
+        for (int i = 0; i < values.size(); ++i)
+            wrong += m.kept(i) != (std::isfinite(values[i]) && values[i] >= limit);
+        QVERIFY2(wrong == 0, qPrintable(QString("%1 % : %2 pixels wrong").arg(percent).arg(wrong)));
+    }
+}
+
+void MasksTest::thresholdOnAResultEqualsThresholdOnItsValues_data()
+{
+    QTest::addColumn<bool>("nonEquiv");
+    QTest::addColumn<int>("store");
+    QTest::addColumn<int>("kind");
+    const int records = int(MapResult::Store::Records), planes = int(MapResult::Store::Planes);
+    QTest::newRow("non-isosbestic, planes, amount") << true << planes << int(MapKind::Amount);
+    QTest::newRow("non-isosbestic, planes, ratio 2") << true << planes << int(MapKind::Ratio2);
+    QTest::newRow("non-isosbestic, planes, valence") << true << planes << int(MapKind::Valence);
+    QTest::newRow("non-isosbestic, records, amount") << true << records << int(MapKind::Amount);
+    QTest::newRow("least square, planes, t") << false << planes << int(MapKind::Amount);
+    QTest::newRow("least square, planes, valence") << false << planes << int(MapKind::Valence);
+    QTest::newRow("least square, planes, ratio 1") << false << planes << int(MapKind::Ratio1);
+}
+
+void MasksTest::thresholdOnAResultEqualsThresholdOnItsValues()
+{
+    QFETCH(bool, nonEquiv);
+    QFETCH(int, store);
+    QFETCH(int, kind);
+    const QVector<double> valences{2.0, 3.0};
+    const MapResult full = map(nonEquiv, MapResult::Store(store));
+    for (double percent : {5.0, 60.0, 100.0}) {
+        const Mask want = Masks::fromThreshold(Methods::kindValues(full, kind, valences), 9, 7, percent);
+        const Mask got = Masks::fromThreshold(full, kind, valences, percent);
+        QCOMPARE(got.width, 9);
+        QCOMPARE(got.height, 7);
+        QCOMPARE(picture(got), picture(want));
+    }
 }
 
 void MasksTest::regions_data()
