@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 Mask Mask::keepingAll(int w, int h)
 {
@@ -96,18 +95,26 @@ Mask thresholdOf(const At& at, qint64 count, int w, int h, double percent)
     const qint64 most = std::max<qint64>(qint64(1) << 16, count / 16) / T;
     std::vector<std::vector<qint64>> near(static_cast<size_t>(T));
     std::vector<char> tooMany(static_cast<size_t>(T), 0);
-    const auto decide = [&](int b, qint64 i, double v) {
+    const auto decide = [&](int b, qint64 first, qint64 end) {
         if (!early)
             return;
-        if (!std::isfinite(v) || v < lowest) {
-            keep[i] = 0;
-        } else if (v > highest) {
-            keep[i] = 1;
-        } else if (!tooMany[size_t(b)]) {
-            if (qint64(near[size_t(b)].size()) >= most)
-                tooMany[size_t(b)] = 1;
-            else
-                near[size_t(b)].push_back(i);
+        // Locals: the compiler must assume that a byte written through keep
+        // changes anything it could reach through a reference.
+        const double below = lowest, above = highest;
+        char* const out = keep;
+        std::vector<qint64>& list = near[size_t(b)];
+        for (qint64 i = first; i < end; ++i) {
+            const double v = at(i);
+            if (!std::isfinite(v) || v < below) {
+                out[i] = 0;
+            } else if (v > above) {
+                out[i] = 1;
+            } else if (!tooMany[size_t(b)]) {
+                if (qint64(list.size()) >= most)
+                    tooMany[size_t(b)] = 1;
+                else
+                    list.push_back(i);
+            }
         }
     };
     const Select::Quantile p99 = Select::quantileIn(at, count, 0.99, bracket, decide);
@@ -147,18 +154,23 @@ Mask fromThreshold(const MapResult& result, int kind, const QVector<double>& val
         return thresholdOf([plane, factor](qint64 i) { return factor * plane[i]; }, n, result.width,
                            result.height, percent);
     }
-    // Records, or a kind computed from several planes: gathered once, as the
-    // passes over them would each gather it again.
-    if (n != qint64(qMax(0, result.width)) * qMax(0, result.height))
-        return Mask::keepingAll(result.width, result.height);
-    const std::unique_ptr<double[]> values(new double[size_t(n)]);
-    double* v = values.get();
-    const int T = Methods::Select::bandsFor(n);
-    Parallel::inBands(T, [&](int b) {
-        const qint64 from = n * b / T, to = n * (b + 1) / T;
-        Methods::kindValuesInto(result, kind, valences, from, to - from, v + from);
-    });
-    return thresholdOf([v](qint64 i) { return v[i]; }, n, result.width, result.height, percent);
+    if (result.store == MapResult::Store::Records && result.nonEquiv) {
+        // MapResult::value of a record, without a call per pixel.
+        const ResultPixel* pixels = result.pixels.constData();
+        const auto at = [pixels, kind](qint64 i) {
+            const QVector<double>& v = pixels[i].values;
+            return kind >= 0 && kind < v.size() ? v[kind] : 0.0;
+        };
+        return thresholdOf(at, n, result.width, result.height, percent);
+    }
+    // A kind computed from several planes: each pass takes a value as it
+    // goes, which costs no more than a copy would.
+    const auto at = [&](qint64 i) {
+        double v;
+        Methods::kindValuesInto(result, kind, valences, i, 1, &v);
+        return v;
+    };
+    return thresholdOf(at, n, result.width, result.height, percent);
 }
 
 void applyRegion(Mask& mask, const MaskRegion& region)

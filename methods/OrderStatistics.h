@@ -213,8 +213,9 @@ struct Quantile
 // none. One pass counts the values below a valid bracket and collects those
 // inside; when the bracket misses (ties, an unlucky sample) the histograms
 // above find the order statistics. Either way they are the exact ones.
-// The pass calls each(band, i, v) for every value, band by band in
-// parallel, for work that wants the same pass.
+// The pass calls each(band, first, end) for every few thousand values
+// first .. end - 1 it has read, band by band in parallel, for work that
+// wants the same pass.
 template <class At, class Each>
 Quantile quantileIn(const At& at, qint64 count, double p, const Bracket& bracket, const Each& each)
 {
@@ -234,27 +235,39 @@ Quantile quantileIn(const At& at, qint64 count, double p, const Bracket& bracket
     std::vector<Band> bands(static_cast<size_t>(T));
     const double from = bracket.from, to = bracket.to;
     const bool collect = bracket.valid;
+    // Chunks small enough that each() finds them still in the cache.
+    constexpr qint64 kChunk = 2048;
     Parallel::inBands(T, [&](int b) {
         Band r;
-        for (qint64 i = count * b / T; i < count * (b + 1) / T; ++i) {
-            const double v = at(i);
-            each(b, i, v);
-            if (!std::isfinite(v))
-                continue;
-            ++r.n;
-            r.lo = std::min(r.lo, v);
-            r.hi = std::max(r.hi, v);
-            if (!collect || r.overflow)
-                continue;
-            if (v < from) {
-                ++r.below;
-            } else if (v <= to) {
-                if (qint64(r.inside.size()) >= most)
-                    r.overflow = true;
-                else
-                    r.inside.push_back(v);
+        double lo = kInf, hi = -kInf;
+        qint64 n = 0, below = 0;
+        const qint64 end = count * (b + 1) / T;
+        for (qint64 start = count * b / T; start < end; start += kChunk) {
+            const qint64 stop = std::min(end, start + kChunk);
+            for (qint64 i = start; i < stop; ++i) {
+                const double v = at(i);
+                if (!std::isfinite(v))
+                    continue;
+                ++n;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+                if (!collect || r.overflow)
+                    continue;
+                if (v < from) {
+                    ++below;
+                } else if (v <= to) {
+                    if (qint64(r.inside.size()) >= most)
+                        r.overflow = true;
+                    else
+                        r.inside.push_back(v);
+                }
             }
+            each(b, start, stop);
         }
+        r.lo = lo;
+        r.hi = hi;
+        r.n = n;
+        r.below = below;
         bands[size_t(b)] = std::move(r);
     });
     Band all;
@@ -297,7 +310,7 @@ Quantile quantileIn(const At& at, qint64 count, double p, const Bracket& bracket
 template <class At>
 double quantile(const At& at, qint64 count, double p)
 {
-    return quantileIn(at, count, p, bracketOf(at, count, p), [](int, qint64, double) {}).value;
+    return quantileIn(at, count, p, bracketOf(at, count, p), [](int, qint64, qint64) {}).value;
 }
 
 } // namespace Methods::Select
