@@ -313,8 +313,13 @@ void FourPs::showStatistics()
         connect(log, &QPushButton::clicked, this, [this] {
             const qint64 kept = shownMask.isEmpty() ? mapResult.count() : shownMask.keptCount();
             showMessage(tr("Region statistics over %1 of %2 pixels:").arg(kept).arg(mapResult.count()));
-            for (const QString& text : statisticsText().split(QLatin1Char('\n')))
-                showMessage(text);
+            // A log line is one line with its spaces simplified: the table's
+            // tabs would leave columns nobody could tell apart.
+            for (const QuantityStats& q : regionStatistics()) {
+                showMessage(tr("%1: %2 pixels, mean %3, SD %4, median %5, 5 % %6, 95 % %7")
+                                .arg(q.name, QString::number(q.count), number(q.mean), number(q.sd),
+                                     number(q.median), number(q.p5), number(q.p95)));
+            }
         });
     }
     auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("RegionStatsTable"));

@@ -457,6 +457,10 @@
         <translation>%2 ピクセル中 %1 ピクセルの領域の統計:</translation>
     </message>
     <message>
+        <source>%1: %2 pixels, mean %3, SD %4, median %5, 5 % %6, 95 % %7</source>
+        <translation>%1: %2 ピクセル、平均 %3、標準偏差 %4、中央値 %5、5 % 点 %6、95 % 点 %7</translation>
+    </message>
+    <message>
         <source>Region of %1 pixels, fitted as the target:</source>
         <translation>%1 ピクセルの領域をターゲットとしてフィット:</translation>
     </message>
