@@ -28,9 +28,9 @@ namespace Methods {
 double quantileOfSorted(const QVector<double>& sorted, double p);
 
 // The same quantile of the finite values among unsorted values, without
-// sorting them: the two order statistics are found through a histogram
-// counted in parallel, so that a threshold over millions of pixels costs
-// a few passes over them.
+// sorting them: a sample brackets the two order statistics, so that over
+// millions of pixels it costs one pass in parallel (histograms find them
+// when the bracket misses).
 double quantileOf(const QVector<double>& values, double p);
 
 // Count, mean, sd, median and 5 / 95 % points of the finite values among
