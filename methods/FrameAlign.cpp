@@ -21,6 +21,14 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // Gaussian is a parabola, so three samples give its centre exactly, and
 // the weight also damps the noisiest frequencies.
 constexpr double PeakSigma = 1.5;
+// The first, global search uses a broader peak: its weight ignores the
+// finest detail, where a pattern that does not move with the sample (the
+// noise of a flat field shared by every frame) can outweigh the sample's
+// own structure in a frame of little contrast and pull the peak to no
+// shift. The narrow peak then searches only this close to the first
+// estimate, in pixels of the full frame.
+constexpr double BroadSigma = 3.0;
+constexpr double NearRadius = 2.5;
 constexpr qint64 LeastRowsEach = 64;
 
 struct Plans
@@ -84,23 +92,14 @@ struct Buffers
 };
 
 // Mean removed, missing pixels at the mean, and a Hann window so that the
-// frame's edges, which do not move with the sample, weigh nothing. The
-// window is moved by (offsetX, offsetY): a frame shifted by s against the
-// reference is windowed at x + s, so that the same part of the sample
-// carries the same weight in both and the window does not pull the peak
-// towards no shift.
+// frame's edges, which do not move with the sample, weigh nothing. The mean
+// is the one under the window, so that what remains has no part that
+// follows the window's shape. The window is moved by (offsetX, offsetY): a
+// frame shifted by s against the reference is windowed at x + s, so that
+// the same part of the sample carries the same weight in both and the
+// window does not pull the peak towards no shift.
 bool prepare(const AbsorbanceMap& m, double* out, double offsetX = 0.0, double offsetY = 0.0)
 {
-    double sum = 0.0;
-    qint64 n = 0;
-    for (double v : m.values)
-        if (std::isfinite(v)) {
-            sum += v;
-            ++n;
-        }
-    if (n == 0)
-        return false;
-    const double mean = sum / double(n);
     const auto hann = [](double at, int size) {
         const double u = (at + 0.5) / size;
         return u <= 0 || u >= 1 ? 0.0 : 0.5 - 0.5 * std::cos(2 * Pi * u);
@@ -111,6 +110,20 @@ bool prepare(const AbsorbanceMap& m, double* out, double offsetX = 0.0, double o
         wx[size_t(x)] = hann(x + offsetX, m.width);
     for (int y = 0; y < m.height; ++y)
         wy[size_t(y)] = hann(y + offsetY, m.height);
+    double sum = 0.0;
+    double weights = 0.0;
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x) {
+            const double v = m.values[size_t(qint64(y) * m.width + x)];
+            if (std::isfinite(v)) {
+                const double k = wx[size_t(x)] * wy[size_t(y)];
+                sum += k * v;
+                weights += k;
+            }
+        }
+    if (!(weights > 0))
+        return false;
+    const double mean = sum / weights;
     for (int y = 0; y < m.height; ++y)
         for (int x = 0; x < m.width; ++x) {
             const qint64 p = qint64(y) * m.width + x;
@@ -137,13 +150,25 @@ double subSample(double left, double middle, double right)
     return d < 0 ? qBound(-0.5, 0.5 * (left - right) / d, 0.5) : 0.0;
 }
 
+// Where a search for the correlation's peak looks: everywhere, or within a
+// radius of an earlier estimate.
+struct Search
+{
+    double sigma = PeakSigma;
+    const FrameShift* near = nullptr;
+    double radius = 0.0;
+};
+
 // The correlation of the prepared frame in b.real with the reference,
-// and the sub-pixel position of its peak.
-void correlate(const fftw_complex* reference, int w, int h, const Plans& plans, Buffers& b, FrameShift& shift)
+// and the sub-pixel position of its peak. The peak is the largest value
+// of either sign: across an absorption edge a structure can turn from
+// darker than its surroundings to lighter, and its correlation negative.
+void correlate(const fftw_complex* reference, int w, int h, const Plans& plans, Buffers& b, const Search& search,
+               FrameShift& shift)
 {
     const int half = w / 2 + 1;
     fftw_execute_dft_r2c(plans.forward, b.real, b.spectrum);
-    const double k = 2 * Pi * Pi * PeakSigma * PeakSigma;
+    const double k = 2 * Pi * Pi * search.sigma * search.sigma;
     for (int y = 0; y < h; ++y) {
         const double fy = double(y <= h / 2 ? y : y - h) / h;
         for (int x = 0; x < half; ++x) {
@@ -159,18 +184,39 @@ void correlate(const fftw_complex* reference, int w, int h, const Plans& plans, 
         }
     }
     fftw_execute_dft_c2r(plans.backward, b.spectrum, b.real);
-    qint64 best = 0;
-    for (qint64 p = 1; p < qint64(w) * h; ++p)
-        if (b.real[p] > b.real[best])
+    // Peaks past the middle are negative shifts, the correlation wrapping round.
+    const auto signedX = [w](int x) { return x > w / 2 ? x - w : x; };
+    const auto signedY = [h](int y) { return y > h / 2 ? y - h : y; };
+    qint64 best = -1;
+    const auto consider = [&](qint64 p) {
+        if (best < 0 || std::abs(b.real[p]) > std::abs(b.real[best]))
             best = p;
+    };
+    if (search.near) {
+        const int r = int(std::ceil(search.radius));
+        const int cx = int(std::lround(search.near->dx));
+        const int cy = int(std::lround(search.near->dy));
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                const int sx = cx + dx;
+                const int sy = cy + dy;
+                if (std::hypot(sx - search.near->dx, sy - search.near->dy) > search.radius || sx <= -w / 2
+                    || sx > w / 2 || sy <= -h / 2 || sy > h / 2)
+                    continue;
+                consider(qint64((sy + h) % h) * w + (sx + w) % w);
+            }
+    }
+    if (best < 0)
+        for (qint64 p = 0; p < qint64(w) * h; ++p)
+            consider(p);
     const int px = int(best % w);
     const int py = int(best / w);
-    const auto at = [&](int x, int y) { return b.real[qint64((y + h) % h) * w + (x + w) % w]; };
+    const double sign = b.real[best] < 0 ? -1.0 : 1.0;
+    const auto at = [&](int x, int y) { return sign * b.real[qint64((y + h) % h) * w + (x + w) % w]; };
     const double ox = w >= 3 ? subSample(at(px - 1, py), at(px, py), at(px + 1, py)) : 0.0;
     const double oy = h >= 3 ? subSample(at(px, py - 1), at(px, py), at(px, py + 1)) : 0.0;
-    // Peaks past the middle are negative shifts, the correlation wrapping round.
-    shift.dx = (px > w / 2 ? px - w : px) + ox;
-    shift.dy = (py > h / 2 ? py - h : py) + oy;
+    shift.dx = signedX(px) + ox;
+    shift.dy = signedY(py) + oy;
 }
 
 // Blocks of n x n averaged, missing pixels left out (a block of none is
@@ -220,31 +266,33 @@ struct Level
     bool valid() const { return plans.forward && plans.backward && reference.valid(); }
 };
 
-// One frame against the reference: a first estimate (coarse for a large
-// frame), then at full size with the frame's window moved by it.
+// One frame against the reference: a first, global estimate with the broad
+// peak (on the coarse frames for a large frame), then at full size with the
+// frame's window moved by it and the narrow peak looked for near it.
 bool shiftAgainst(const Level& full, const Level* rough, int factor, const AbsorbanceMap& frame, Buffers& b,
                   Buffers* roughBuffers, FrameShift& shift)
 {
     FrameShift first;
+    Search broad;
+    broad.sigma = BroadSigma;
     if (rough) {
         const AbsorbanceMap small = coarse(frame, factor);
         if (!prepare(small, roughBuffers->real))
             return false;
-        correlate(rough->reference.spectrum, rough->width, rough->height, rough->plans, *roughBuffers, first);
+        correlate(rough->reference.spectrum, rough->width, rough->height, rough->plans, *roughBuffers, broad, first);
         first.dx *= factor;
         first.dy *= factor;
     } else {
         if (!prepare(frame, b.real))
             return false;
-        correlate(full.reference.spectrum, full.width, full.height, full.plans, b, first);
-        if (first.dx == 0.0 && first.dy == 0.0) {
-            shift = first;
-            return true;
-        }
+        correlate(full.reference.spectrum, full.width, full.height, full.plans, b, broad, first);
     }
+    Search narrow;
+    narrow.near = &first;
+    narrow.radius = NearRadius + (rough ? factor : 0);
     if (!prepare(frame, b.real, first.dx, first.dy))
         return false;
-    correlate(full.reference.spectrum, full.width, full.height, full.plans, b, shift);
+    correlate(full.reference.spectrum, full.width, full.height, full.plans, b, narrow, shift);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "DemoReference.h"
 #include "FrameAbsorbance.h"
 #include "FrameAlign.h"
+#include "FrameImage.h"
 #include "Hdf5Stack.h"
 #include "TDData0.h"
 #include "TextImage.h"
@@ -100,6 +101,7 @@ private slots:
     void singleLayoutRun();
     void detectorLayouts_data();
     void detectorLayouts();
+    void driftedStackAligns();
 
 private:
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
@@ -509,6 +511,48 @@ void TestDemo::detectorLayouts()
     // energies show the sample with different contrasts.
     QVERIFY2(std::abs(shift.dx + 8.0) < 0.15 && std::abs(shift.dy - 4.0) < 0.15,
              qPrintable(QStringLiteral("%1, %2").arg(shift.dx).arg(shift.dy)));
+}
+
+// The stack's frames drift by (k * 3, -k * 1.5) pixels at point k and are
+// aligned to point 2, the session's V point. Frames below the edge show the
+// sample's structures lighter where those above show them darker, and the
+// frame just above the edge shows them faintly: each must still be laid
+// over the reference within half a pixel. The frames at 8313 and 8460 eV
+// show little but the smooth thickness, which fixes no position this well,
+// and are left out.
+void TestDemo::driftedStackAligns()
+{
+    const QString out = path(QStringLiteral("drifted"));
+    DemoOptions options;
+    options.size = 256;
+    options.layouts = DemoOptions::TiffStack;
+    options.drift = 3.0;
+    options.outDir = out;
+    QString error;
+    QVERIFY2(DemoDataset::write(options, nullptr, error), qPrintable(error));
+    const QDir d(out);
+    std::vector<AbsorbanceMap> maps(8);
+    std::vector<const AbsorbanceMap*> frames;
+    FrameImage::FieldCache fields;
+    for (int k = 0; k < 8; ++k) {
+        FrameSource source;
+        source.file = d.filePath("stack.tif");
+        source.frame = k;
+        source.flat = d.filePath("flat.tif");
+        source.dark = d.filePath("dark.tif");
+        QVERIFY2(FrameImage::read(source, 1, maps[size_t(k)], error, &fields), qPrintable(error));
+        frames.push_back(&maps[size_t(k)]);
+    }
+    const int reference = 2;
+    std::vector<FrameShift> shifts;
+    QVERIFY2(FrameAlign::measureShifts(maps[reference], frames, 0, shifts, error), qPrintable(error));
+    for (int k : {1, 3, 5, 6, 7}) {
+        const double dx = (reference - k) * options.drift;
+        const double dy = -dx / 2;
+        const FrameShift& s = shifts[size_t(k)];
+        QVERIFY2(std::hypot(s.dx - dx, s.dy - dy) < 0.5,
+                 qPrintable(QStringLiteral("frame %1: %2, %3 for %4, %5").arg(k).arg(s.dx).arg(s.dy).arg(dx).arg(dy)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDemo)
