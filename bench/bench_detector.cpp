@@ -1,12 +1,15 @@
 // Times what a detector dataset costs before the maps: reading eight frames
 // of a 2048 x 2048 16-bit stack of 100 frames with flat and dark fields (an
-// HDF5 file and a multi-page TIFF), to absorbance, and aligning eight such
-// frames to a reference. The files are written once into the folder given
+// HDF5 file stored whole, in one chunk per frame and in compressed chunks,
+// and a multi-page TIFF), to absorbance, and aligning eight such frames to a
+// reference. The chunked files are read as a session reads its rows: one
+// frame after another, the fields read once and shared. The files are written once into the folder given
 // (default: the system's temporary folder) and kept for later runs. Prints
 // the median of five runs of each. Run a Release build.
 
 #include "FrameAbsorbance.h"
 #include "FrameAlign.h"
+#include "FrameImage.h"
 #include "Hdf5Stack.h"
 #include "TiffStack.h"
 
@@ -52,7 +55,9 @@ void frameCounts(int frame, int kind, std::vector<uint16_t>& out)
         }
 }
 
-bool writeHdf5(const QString& path)
+enum class Storage { Whole, Chunks, Compressed };
+
+bool writeHdf5(const QString& path, Storage storage)
 {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     const hid_t file = H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
@@ -70,7 +75,17 @@ bool writeHdf5(const QString& path)
     for (const auto& s : sets) {
         const hsize_t dims[3] = {hsize_t(s.frames), kSide, kSide};
         const hid_t space = H5Screate_simple(3, dims, nullptr);
-        const hid_t set = H5Dcreate2(file, s.name, H5T_STD_U16LE, space, links, H5P_DEFAULT, H5P_DEFAULT);
+        const hid_t create = H5Pcreate(H5P_DATASET_CREATE);
+        if (storage != Storage::Whole) {
+            const hsize_t chunk[3] = {1, kSide, kSide};
+            H5Pset_chunk(create, 3, chunk);
+        }
+        if (storage == Storage::Compressed) {
+            H5Pset_shuffle(create);
+            H5Pset_deflate(create, 1);
+        }
+        const hid_t set = H5Dcreate2(file, s.name, H5T_STD_U16LE, space, links, create, H5P_DEFAULT);
+        H5Pclose(create);
         const hsize_t one[2] = {kSide, kSide};
         const hid_t memory = H5Screate_simple(2, one, nullptr);
         for (int k = 0; k < s.frames; ++k) {
@@ -148,10 +163,15 @@ int main(int argc, char* argv[])
     const QString tif = dir.filePath("ostra-bench-stack.tif");
     const QString flatTif = dir.filePath("ostra-bench-flat.tif");
     const QString darkTif = dir.filePath("ostra-bench-dark.tif");
-    if (!QFileInfo::exists(h5)) {
-        std::printf("writing %s\n", qPrintable(h5));
-        if (!writeHdf5(h5))
-            return 1;
+    const QString chunked = dir.filePath("ostra-bench-chunks.h5");
+    const QString compressed = dir.filePath("ostra-bench-deflate.h5");
+    for (const auto& [path, storage] : {std::pair<QString, Storage>{h5, Storage::Whole}, {chunked, Storage::Chunks},
+                                        {compressed, Storage::Compressed}}) {
+        if (!QFileInfo::exists(path)) {
+            std::printf("writing %s\n", qPrintable(path));
+            if (!writeHdf5(path, storage))
+                return 1;
+        }
     }
     if (!QFileInfo::exists(tif)) {
         std::printf("writing %s and its flat and dark fields\n", qPrintable(tif));
@@ -176,6 +196,22 @@ int main(int argc, char* argv[])
         }
         return true;
     });
+    const auto session = [&](const QString& path) {
+        return medianSeconds([&] {
+            FrameImage::FieldCache fields;
+            for (int k = 0; k < kUsed; ++k) {
+                FrameSource source;
+                source.file = path;
+                source.hdf5 = true;
+                source.frame = usedFrame(k);
+                if (!FrameImage::read(source, 1, maps[size_t(k)], error, &fields))
+                    return false;
+            }
+            return true;
+        });
+    };
+    const double chunkRead = session(chunked);
+    const double deflateRead = session(compressed);
     const double tiffRead = medianSeconds([&] {
         TiffStack stack;
         TiffStack flatFile;
@@ -206,13 +242,15 @@ int main(int argc, char* argv[])
                 return false;
         return true;
     });
-    if (hdf5Read < 0 || tiffRead < 0 || align < 0 || shift < 0) {
+    if (hdf5Read < 0 || chunkRead < 0 || deflateRead < 0 || tiffRead < 0 || align < 0 || shift < 0) {
         std::fprintf(stderr, "ostra-bench-detector: %s\n", qPrintable(error));
         return 1;
     }
     std::printf("8 of %d frames, %d x %d, 16-bit, %d flat and %d dark frames, to absorbance:\n", kFrames, kSide,
                 kSide, kFields, kFields);
     std::printf("  HDF5 stack   %.3f s\n", hdf5Read);
+    std::printf("  HDF5, one chunk per frame, as a session reads it   %.3f s\n", chunkRead);
+    std::printf("  HDF5, shuffled and deflated chunks, likewise       %.3f s\n", deflateRead);
     std::printf("  TIFF stack   %.3f s (one flat and one dark file)\n", tiffRead);
     std::printf("alignment of 8 frames: measuring %.3f s, shifting %.3f s\n", align, shift);
     return 0;

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 
 #include <hdf5.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -233,15 +235,30 @@ bool Hdf5Stack::checked(int64_t dataset, const QString& name, int rank, Shape& s
             return false;
         }
         const int filters = H5Pget_nfilters(plist);
+        // Deflate and shuffle of little-endian values are decoded here; any
+        // other filter, or values in the other byte order, by the library.
+        bool ownDecoding = H5Tget_order(type) == H5T_ORDER_LE || bytes == 1;
+        std::vector<int> pipeline;
         for (int k = 0; k < filters; ++k) {
             unsigned flags = 0;
-            size_t count = 0;
-            const H5Z_filter_t filter = H5Pget_filter2(plist, unsigned(k), &flags, &count, nullptr, 0, nullptr, nullptr);
+            size_t count = 4;
+            unsigned parameters[4] = {0, 0, 0, 0};
+            const H5Z_filter_t filter = H5Pget_filter2(plist, unsigned(k), &flags, &count, parameters, 0, nullptr, nullptr);
             if (filter < 0 || H5Zfilter_avail(filter) <= 0) {
                 H5Eclear2(H5E_DEFAULT);
                 error = tr("%1: %2 is compressed in a way that cannot be read (filter %3)").arg(fileName, name).arg(filter);
                 return false;
             }
+            // The shuffle's element size is the value's, as the library
+            // sets it when the dataset is made.
+            const bool decodable = filter == H5Z_FILTER_DEFLATE
+                || (filter == H5Z_FILTER_SHUFFLE && (count == 0 || parameters[0] == unsigned(bytes)));
+            ownDecoding = ownDecoding && decodable;
+            pipeline.push_back(int(filter));
+        }
+        if (ownDecoding && map) {
+            shape.chunk.assign(chunk.begin(), chunk.end());
+            shape.filters = pipeline;
         }
         // Chunks never written read as the fill value, so a small file
         // could claim frames of any size: a frame must fit the file.
@@ -274,23 +291,179 @@ const unsigned char* Hdf5Stack::plainFrame(const Shape& shape, int index) const
     return map + shape.plainOffset + qint64(index) * frameBytes;
 }
 
-bool Hdf5Stack::readSlab(int64_t dataset, const Shape& shape, int index, DetectorFrame& frame, QString& error) const
+namespace {
+
+// A frame's samples as the file holds them, widened to doubles on several
+// threads.
+void widenFrame(const Hdf5Stack::Shape& shape, const unsigned char* raw, DetectorFrame& frame)
+{
+    const qint64 count = qint64(shape.dims[1]) * qint64(shape.dims[2]);
+    frame.width = int(shape.dims[2]);
+    frame.height = int(shape.dims[1]);
+    frame.kind = shape.kind;
+    frame.bits = shape.bits;
+    sizeSamples(frame.samples, count);
+    const int bytes = shape.bits / 8;
+    double* out = frame.samples.data();
+    const int bands = Parallel::threadsFor(count, LeastValuesEach);
+    Parallel::inBands(bands, [&](int t) {
+        const qint64 from = count * t / bands;
+        const qint64 to = count * (t + 1) / bands;
+        widenSamples(shape.kind, shape.bits, raw + from * bytes, to - from, out + from);
+    });
+}
+
+// Where a chunk lies in the file and which of its filters were skipped.
+struct StoredChunk
+{
+    hsize_t frame = 0;  // the chunk's first frame, row and column
+    hsize_t y = 0;
+    hsize_t x = 0;
+    qint64 address = 0;
+    qint64 bytes = 0;
+    unsigned skipped = 0;
+};
+
+// A chunk's bytes undone from its filters, last applied first, into
+// `chunkBytes` bytes: a pointer into `in` or one of the buffers, or null
+// when the chunk does not decode to that size.
+const unsigned char* decodeChunk(const unsigned char* in, qint64 inBytes, const StoredChunk& c,
+                                 const std::vector<int>& filters, int valueBytes, qint64 chunkBytes,
+                                 std::vector<unsigned char>& first, std::vector<unsigned char>& second)
+{
+    const unsigned char* at = in;
+    qint64 size = inBytes;
+    for (int k = int(filters.size()) - 1; k >= 0; --k) {
+        if (c.skipped & (1u << unsigned(k)))
+            continue;
+        std::vector<unsigned char>& into = at == first.data() ? second : first;
+        into.resize(size_t(chunkBytes));
+        if (filters[size_t(k)] == H5Z_FILTER_DEFLATE) {
+            uLongf made = uLongf(chunkBytes);
+            if (uncompress(into.data(), &made, at, uLong(size)) != Z_OK || qint64(made) != chunkBytes)
+                return nullptr;
+        } else {
+            if (size != chunkBytes)
+                return nullptr;
+            const qint64 n = chunkBytes / valueBytes;
+            for (int b = 0; b < valueBytes; ++b) {
+                const unsigned char* plane = at + qint64(b) * n;
+                for (qint64 i = 0; i < n; ++i)
+                    into[size_t(i * valueBytes + b)] = plane[i];
+            }
+        }
+        at = into.data();
+        size = chunkBytes;
+    }
+    return size == chunkBytes ? at : nullptr;
+}
+
+// Buffers of decoded chunks held at once, at the most.
+constexpr qint64 MaxDecodingBytes = qint64(1) << 30;
+
+}  // namespace
+
+Hdf5Stack::ChunkRead Hdf5Stack::readChunks(int64_t dataset, const Shape& shape, int first, int count,
+                                           std::vector<std::vector<unsigned char>>& raw, QString& error,
+                                           std::unique_lock<std::mutex>& lock) const
+{
+    if (shape.chunk.size() != 3 || !map)
+        return ChunkRead::ByLibrary;
+    const hsize_t h = shape.dims[1];
+    const hsize_t w = shape.dims[2];
+    const hsize_t chunkFrames = shape.chunk[0];
+    const hsize_t chunkRows = shape.chunk[1];
+    const hsize_t chunkColumns = shape.chunk[2];
+    const int valueBytes = shape.bits / 8;
+    const qint64 chunkBytes = qint64(chunkFrames) * qint64(chunkRows) * qint64(chunkColumns) * valueBytes;
+    std::vector<StoredChunk> chunks;
+    const hsize_t last = hsize_t(first + count - 1);
+    for (hsize_t f = hsize_t(first) / chunkFrames * chunkFrames; f <= last; f += chunkFrames)
+        for (hsize_t y = 0; y < h; y += chunkRows)
+            for (hsize_t x = 0; x < w; x += chunkColumns) {
+                const hsize_t offset[3] = {f, y, x};
+                StoredChunk c;
+                c.frame = f;
+                c.y = y;
+                c.x = x;
+                haddr_t address = HADDR_UNDEF;
+                hsize_t bytes = 0;
+                if (H5Dget_chunk_info_by_coord(dataset, offset, &c.skipped, &address, &bytes) < 0) {
+                    error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(first).arg(libraryMessage());
+                    return ChunkRead::Failed;
+                }
+                // Never written: the library gives its fill value.
+                if (address == HADDR_UNDEF)
+                    return ChunkRead::ByLibrary;
+                if (bytes == 0 || address > haddr_t(fileBytes) || bytes > hsize_t(fileBytes - qint64(address))) {
+                    error = tr("%1: a chunk of frame %2 claims %3 bytes at byte %4, beyond the file's %5")
+                                .arg(fileName).arg(qMax(int(f), first)).arg(bytes).arg(address).arg(fileBytes);
+                    return ChunkRead::Failed;
+                }
+                c.address = qint64(address);
+                c.bytes = qint64(bytes);
+                chunks.push_back(c);
+            }
+    const qint64 frameBytes = qint64(h) * qint64(w) * valueBytes;
+    raw.resize(size_t(count));
+    for (std::vector<unsigned char>& r : raw)
+        r.resize(size_t(frameBytes));
+
+    lock.unlock();
+    const bool filtered = !shape.filters.empty();
+    const int most = int(qBound(qint64(1), MaxDecodingBytes / (2 * chunkBytes), qint64(1) << 20));
+    const int bands = filtered ? qBound(1, qMin(int(chunks.size()), most), Parallel::available())
+                               : Parallel::threadsFor(frameBytes * count / valueBytes, LeastValuesEach);
+    std::vector<char> bad(chunks.size(), 0);
+    Parallel::inBands(bands, [&](int t) {
+        std::vector<unsigned char> one;
+        std::vector<unsigned char> two;
+        for (size_t k = size_t(t); k < chunks.size(); k += size_t(bands)) {
+            const StoredChunk& c = chunks[k];
+            const unsigned char* in = map + c.address;
+            const unsigned char* decoded = filtered
+                ? decodeChunk(in, c.bytes, c, shape.filters, valueBytes, chunkBytes, one, two)
+                : (c.bytes == chunkBytes ? in : nullptr);
+            if (!decoded) {
+                bad[k] = 1;
+                continue;
+            }
+            // The part of the chunk inside the dataset and inside the frames asked for.
+            const hsize_t rows = qMin(chunkRows, h - c.y);
+            const hsize_t columns = qMin(chunkColumns, w - c.x);
+            for (hsize_t f = qMax(c.frame, hsize_t(first)); f < qMin(c.frame + chunkFrames, last + 1); ++f)
+                for (hsize_t y = 0; y < rows; ++y) {
+                    const unsigned char* from = decoded
+                        + (((f - c.frame) * chunkRows + y) * chunkColumns) * hsize_t(valueBytes);
+                    unsigned char* to = raw[size_t(f - hsize_t(first))].data() + ((c.y + y) * w + c.x) * hsize_t(valueBytes);
+                    std::memcpy(to, from, size_t(columns) * size_t(valueBytes));
+                }
+        }
+    });
+    lock.lock();
+    quiet();
+    for (size_t k = 0; k < chunks.size(); ++k)
+        if (bad[k]) {
+            error = tr("%1: the chunk of frame %2 at byte %3 is corrupt")
+                        .arg(fileName).arg(qMax(int(chunks[k].frame), first)).arg(chunks[k].address);
+            return ChunkRead::Failed;
+        }
+    return ChunkRead::Done;
+}
+
+bool Hdf5Stack::readSlab(int64_t dataset, const Shape& shape, int index, DetectorFrame& frame, QString& error,
+                         std::unique_lock<std::mutex>& lock) const
 {
     if (const unsigned char* raw = plainFrame(shape, index)) {
-        const qint64 count = qint64(shape.dims[1]) * qint64(shape.dims[2]);
-        frame.width = int(shape.dims[2]);
-        frame.height = int(shape.dims[1]);
-        frame.kind = shape.kind;
-        frame.bits = shape.bits;
-        sizeSamples(frame.samples, count);
-        const int bytes = shape.bits / 8;
-        double* out = frame.samples.data();
-        const int bands = Parallel::threadsFor(count, LeastValuesEach);
-        Parallel::inBands(bands, [&](int t) {
-            const qint64 from = count * t / bands;
-            const qint64 to = count * (t + 1) / bands;
-            widenSamples(shape.kind, shape.bits, raw + from * bytes, to - from, out + from);
-        });
+        widenFrame(shape, raw, frame);
+        return true;
+    }
+    std::vector<std::vector<unsigned char>> chunked;
+    const ChunkRead read = readChunks(dataset, shape, index, 1, chunked, error, lock);
+    if (read == ChunkRead::Failed)
+        return false;
+    if (read == ChunkRead::Done) {
+        widenFrame(shape, chunked[0].data(), frame);
         return true;
     }
     const hsize_t h = shape.dims[1];
@@ -298,21 +471,18 @@ bool Hdf5Stack::readSlab(int64_t dataset, const Shape& shape, int index, Detecto
     const hsize_t start[3] = {hsize_t(index), 0, 0};
     const hsize_t count[3] = {1, h, w};
     const Hdf5Handle fileSpace(H5Dget_space(dataset), H5Sclose);
-    const hsize_t flat = h * w;
-    const Hdf5Handle memorySpace(H5Screate_simple(1, &flat, nullptr), H5Sclose);
-    std::vector<unsigned char> raw(size_t(flat) * size_t(shape.bits / 8));
+    // The memory in the file's shape: the library copies whole rows then.
+    const Hdf5Handle memorySpace(H5Screate_simple(3, count, nullptr), H5Sclose);
+    std::vector<unsigned char> raw(size_t(h * w) * size_t(shape.bits / 8));
     if (!fileSpace.valid() || !memorySpace.valid()
         || H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) < 0
         || H5Dread(dataset, memoryType(shape.kind, shape.bits), memorySpace, fileSpace, H5P_DEFAULT, raw.data()) < 0) {
         error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(index).arg(libraryMessage());
         return false;
     }
-    frame.width = int(w);
-    frame.height = int(h);
-    frame.kind = shape.kind;
-    frame.bits = shape.bits;
-    sizeSamples(frame.samples, qint64(flat));
-    widenSamples(shape.kind, shape.bits, raw.data(), qint64(flat), frame.samples.data());
+    lock.unlock();
+    widenFrame(shape, raw.data(), frame);
+    lock.lock();
     return true;
 }
 
@@ -326,11 +496,13 @@ bool Hdf5Stack::readFrame(int index, DetectorFrame& frame, QString& error) const
         error = tr("%1 has no frame %2; its frames are 0 to %3").arg(fileName).arg(index).arg(frames - 1);
         return false;
     }
-    if (plainFrame(dataShape, index))
-        return readSlab(data, dataShape, index, frame, error);
-    std::lock_guard<std::mutex> guard(hdf5Lock());
+    if (const unsigned char* raw = plainFrame(dataShape, index)) {
+        widenFrame(dataShape, raw, frame);
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(hdf5Lock());
     quiet();
-    return readSlab(data, dataShape, index, frame, error);
+    return readSlab(data, dataShape, index, frame, error, lock);
 }
 
 bool Hdf5Stack::hasDataset(const QString& dataset) const
@@ -365,7 +537,7 @@ Hdf5Handle Hdf5Stack::openDataset(const QString& dataset, QString& error) const
 
 bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QString& error) const
 {
-    std::lock_guard<std::mutex> guard(hdf5Lock());
+    std::unique_lock<std::mutex> lock(hdf5Lock());
     quiet();
     const Hdf5Handle set = openDataset(dataset, error);
     if (!set.valid())
@@ -409,10 +581,15 @@ bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QStrin
                 }
             }
         });
+    } else if (const ChunkRead read = shape.chunk.empty() ? ChunkRead::ByLibrary
+                                                          : averageChunks(set, shape, n, sum, error, lock);
+               read != ChunkRead::ByLibrary) {
+        if (read == ChunkRead::Failed)
+            return false;
     } else {
         for (int k = 0; k < n; ++k) {
             DetectorFrame one;
-            if (!readSlab(set, shape, k, one, error))
+            if (!readSlab(set, shape, k, one, error, lock))
                 return false;
             if (k == 0) {
                 sum = std::move(one);
@@ -427,6 +604,54 @@ bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QStrin
             v /= n;
     frame = std::move(sum);
     return true;
+}
+
+// The sum of a chunked field's frames, a few frames decoded at a time on
+// several threads and added in frame order, as the frame-by-frame sum does.
+Hdf5Stack::ChunkRead Hdf5Stack::averageChunks(int64_t dataset, const Shape& shape, int n, DetectorFrame& sum,
+                                              QString& error, std::unique_lock<std::mutex>& lock) const
+{
+    const qint64 count = qint64(shape.dims[1]) * qint64(shape.dims[2]);
+    const int bytes = shape.bits / 8;
+    const int group = int(qBound(qint64(1), qMin(qint64(Parallel::available()), MaxDecodingBytes / (count * bytes)),
+                                 qint64(8)));
+    sum = DetectorFrame();
+    sum.width = int(shape.dims[2]);
+    sum.height = int(shape.dims[1]);
+    sum.kind = shape.kind;
+    sum.bits = shape.bits;
+    Samples total;
+    sizeSamples(total, count);
+    std::vector<std::vector<unsigned char>> raw;
+    for (int from = 0; from < n; from += group) {
+        const int m = qMin(group, n - from);
+        const ChunkRead read = readChunks(dataset, shape, from, m, raw, error, lock);
+        if (read != ChunkRead::Done)
+            return read;
+        lock.unlock();
+        const int bands = Parallel::threadsFor(count, LeastValuesEach);
+        Parallel::inBands(bands, [&](int t) {
+            constexpr qint64 Piece = 4096;
+            double part[Piece];
+            for (qint64 p = count * t / bands, end = count * (t + 1) / bands; p < end; p += Piece) {
+                const qint64 size = qMin(Piece, end - p);
+                double* out = total.data() + p;
+                for (int k = 0; k < m; ++k) {
+                    if (from + k == 0) {
+                        widenSamples(shape.kind, shape.bits, raw[0].data() + p * bytes, size, out);
+                        continue;
+                    }
+                    widenSamples(shape.kind, shape.bits, raw[size_t(k)].data() + p * bytes, size, part);
+                    for (qint64 i = 0; i < size; ++i)
+                        out[i] += part[i];
+                }
+            }
+        });
+        lock.lock();
+        quiet();
+    }
+    sum.samples = std::move(total);
+    return ChunkRead::Done;
 }
 
 bool Hdf5Stack::readEnergies(const QString& dataset, std::vector<double>& eV, QString& error) const

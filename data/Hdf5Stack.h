@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "DetectorFrame.h"
@@ -63,6 +64,12 @@ public:
         // (contiguous, little-endian): then frames are read straight from
         // the mapped file, on several threads. -1 otherwise.
         qint64 plainOffset = -1;
+        // Chunked storage whose chunks are taken straight from the mapped
+        // file and decoded here, on several threads: the chunk's size and its
+        // filters in the order they were applied (deflate and shuffle only).
+        // Empty when the library reads it.
+        std::vector<uint64_t> chunk;
+        std::vector<int> filters;
     };
 
 private:
@@ -71,7 +78,18 @@ private:
     // with the library's lock held.
     Hdf5Handle openDataset(const QString& dataset, QString& error) const;
     bool checked(int64_t dataset, const QString& name, int rank, Shape& shape, QString& error) const;
-    bool readSlab(int64_t dataset, const Shape& shape, int index, DetectorFrame& frame, QString& error) const;
+    // With the library's lock held on entry and on return; the lock is let
+    // go while chunks are decoded.
+    bool readSlab(int64_t dataset, const Shape& shape, int index, DetectorFrame& frame, QString& error,
+                  std::unique_lock<std::mutex>& lock) const;
+    enum class ChunkRead { Done, ByLibrary, Failed };
+    // Frames first .. first + count - 1, as they lie in the file, into one
+    // buffer each; ByLibrary when a chunk was never written.
+    ChunkRead readChunks(int64_t dataset, const Shape& shape, int first, int count,
+                         std::vector<std::vector<unsigned char>>& raw, QString& error,
+                         std::unique_lock<std::mutex>& lock) const;
+    ChunkRead averageChunks(int64_t dataset, const Shape& shape, int n, DetectorFrame& sum, QString& error,
+                            std::unique_lock<std::mutex>& lock) const;
     const unsigned char* plainFrame(const Shape& shape, int index) const;
 
     QString fileName;

@@ -18,6 +18,11 @@ struct ExchangeContent
     QString energyUnits = QStringLiteral("eV");  // empty: no attribute
     bool chunked = false;              // one chunk per frame
     bool deflate = false;              // chunked and compressed
+    bool shuffle = false;              // chunked, bytes shuffled before any compression
+    // Chunks of this many frames of `chunkSide` x `chunkSide` pixels in
+    // place of one per frame (chunked files only; a side of 0: the frame's).
+    int chunkFrames = 1;
+    int chunkSide = 0;
 };
 
 // The file is made in memory and written whole, beside its name and then

@@ -612,6 +612,14 @@
         <translation>%1: フレーム %2 を読み込めません (%3)</translation>
     </message>
     <message>
+        <source>%1: a chunk of frame %2 claims %3 bytes at byte %4, beyond the file&apos;s %5</source>
+        <translation>%1: フレーム %2 のチャンクはバイト %4 から %3 バイトとされていますが、ファイルの %5 バイトを超えています</translation>
+    </message>
+    <message>
+        <source>%1: the chunk of frame %2 at byte %3 is corrupt</source>
+        <translation>%1: バイト %3 にあるフレーム %2 のチャンクが壊れています</translation>
+    </message>
+    <message>
         <source>%1 is not open</source>
         <translation>%1は開かれていません</translation>
     </message>

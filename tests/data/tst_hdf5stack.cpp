@@ -79,14 +79,25 @@ void TestHdf5Stack::framesFieldsAndEnergies_data()
     QTest::addColumn<int>("bits");
     QTest::addColumn<bool>("chunked");
     QTest::addColumn<bool>("deflate");
-    QTest::newRow("8-bit unsigned") << SampleKind::Unsigned << 8 << false << false;
-    QTest::newRow("16-bit unsigned") << SampleKind::Unsigned << 16 << false << false;
-    QTest::newRow("16-bit unsigned, chunked") << SampleKind::Unsigned << 16 << true << false;
-    QTest::newRow("16-bit unsigned, deflated") << SampleKind::Unsigned << 16 << true << true;
-    QTest::newRow("32-bit unsigned") << SampleKind::Unsigned << 32 << false << false;
-    QTest::newRow("16-bit signed, deflated") << SampleKind::Signed << 16 << true << true;
-    QTest::newRow("32-bit float") << SampleKind::Float << 32 << false << false;
-    QTest::newRow("64-bit float, chunked") << SampleKind::Float << 64 << true << false;
+    QTest::addColumn<bool>("shuffle");
+    QTest::addColumn<int>("chunkFrames");
+    QTest::addColumn<int>("chunkSide");
+    QTest::newRow("8-bit unsigned") << SampleKind::Unsigned << 8 << false << false << false << 1 << 0;
+    QTest::newRow("16-bit unsigned") << SampleKind::Unsigned << 16 << false << false << false << 1 << 0;
+    QTest::newRow("16-bit unsigned, chunked") << SampleKind::Unsigned << 16 << true << false << false << 1 << 0;
+    QTest::newRow("16-bit unsigned, deflated") << SampleKind::Unsigned << 16 << true << true << false << 1 << 0;
+    QTest::newRow("32-bit unsigned") << SampleKind::Unsigned << 32 << false << false << false << 1 << 0;
+    QTest::newRow("16-bit signed, deflated") << SampleKind::Signed << 16 << true << true << false << 1 << 0;
+    QTest::newRow("32-bit float") << SampleKind::Float << 32 << false << false << false << 1 << 0;
+    QTest::newRow("64-bit float, chunked") << SampleKind::Float << 64 << true << false << false << 1 << 0;
+    QTest::newRow("32-bit unsigned, shuffled and deflated")
+        << SampleKind::Unsigned << 32 << true << true << true << 1 << 0;
+    QTest::newRow("16-bit unsigned, shuffled only") << SampleKind::Unsigned << 16 << true << false << true << 1 << 0;
+    // Chunks across frames and cut off at the right, bottom and last frame.
+    QTest::newRow("16-bit unsigned, chunks of 2 frames of 3 x 3")
+        << SampleKind::Unsigned << 16 << true << false << false << 2 << 3;
+    QTest::newRow("64-bit float, shuffled and deflated chunks of 2 frames of 2 x 2")
+        << SampleKind::Float << 64 << true << true << true << 2 << 2;
 }
 
 void TestHdf5Stack::framesFieldsAndEnergies()
@@ -95,9 +106,15 @@ void TestHdf5Stack::framesFieldsAndEnergies()
     QFETCH(int, bits);
     QFETCH(bool, chunked);
     QFETCH(bool, deflate);
+    QFETCH(bool, shuffle);
+    QFETCH(int, chunkFrames);
+    QFETCH(int, chunkSide);
     ExchangeContent c = dataset(kind, bits);
     c.chunked = chunked;
     c.deflate = deflate;
+    c.shuffle = shuffle;
+    c.chunkFrames = chunkFrames;
+    c.chunkSide = chunkSide;
     const QString path = dir.filePath(QStringLiteral("stack.h5"));
     QString error;
     QVERIFY2(writeExchangeFile(path, c, error), qPrintable(error));
@@ -195,6 +212,7 @@ void TestHdf5Stack::badFiles_data()
     QTest::newRow("chunks never written") << "unwrittenchunks.h5" << "more than the file's";
     QTest::newRow("huge chunks") << "hugechunks.h5" << "chunks of no or of an impossible size";
     QTest::newRow("no frames") << "noframes.h5" << "/exchange/data is empty ([0, 4, 4])";
+    QTest::newRow("damaged deflated chunk") << "damaged.h5" << "the chunk of frame 0 at byte";
     QTest::newRow("flat field of another size") << "flatsize.h5"
                                                 << "the frames of /exchange/data_white are 6 x 5 pixels, those of the data 7 x 5";
     QTest::newRow("energies for other frames") << "energies.h5" << "/exchange/energy holds 2 energies for 3 frames";
@@ -276,6 +294,24 @@ void TestHdf5Stack::badFiles()
         ExchangeContent c = dataset(SampleKind::Unsigned, 16);
         c.energies.pop_back();
         exchange(c);
+    } else if (name == "damaged.h5") {
+        ExchangeContent c = dataset(SampleKind::Unsigned, 16);
+        c.deflate = true;
+        exchange(c);
+        // The first flat frame's compressed bytes overwritten: what inflates
+        // no longer fills the chunk.
+        const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        const hid_t set = H5Dopen2(file, "/exchange/data_white", H5P_DEFAULT);
+        const hsize_t origin[3] = {0, 0, 0};
+        unsigned skipped = 0;
+        haddr_t address = 0;
+        hsize_t size = 0;
+        QVERIFY(H5Dget_chunk_info_by_coord(set, origin, &skipped, &address, &size) >= 0);
+        H5Dclose(set);
+        H5Fclose(file);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(qint64(address) + 2));
+        f.write(QByteArray(int(size) - 2, '\x5a'));
     } else if (name == "noframe.h5")
         exchange(dataset(SampleKind::Unsigned, 16));
 
