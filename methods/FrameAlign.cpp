@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "FrameFit.h"
 #include "Parallel.h"
 
 namespace {
@@ -29,6 +30,12 @@ constexpr double PeakSigma = 1.5;
 // estimate, in pixels of the full frame.
 constexpr double BroadSigma = 3.0;
 constexpr double NearRadius = 2.5;
+// A frame whose correlation peak holds less than this share of what a
+// perfect match gives shows the reference's detail too faintly for its
+// position to rest on that detail: it is fitted instead (FrameFit) to the
+// reference and the frames that matched well, which together hold whatever
+// mix of the sample's components it shows.
+constexpr double LeastCoherence = 0.3;
 constexpr qint64 LeastRowsEach = 64;
 
 struct Plans
@@ -163,12 +170,14 @@ struct Search
 // and the sub-pixel position of its peak. The peak is the largest value
 // of either sign: across an absorption edge a structure can turn from
 // darker than its surroundings to lighter, and its correlation negative.
-void correlate(const fftw_complex* reference, int w, int h, const Plans& plans, Buffers& b, const Search& search,
-               FrameShift& shift)
+// Its size, as a share of a perfect match's, is the coherence.
+double correlate(const fftw_complex* reference, int w, int h, const Plans& plans, Buffers& b, const Search& search,
+                 FrameShift& shift)
 {
     const int half = w / 2 + 1;
     fftw_execute_dft_r2c(plans.forward, b.real, b.spectrum);
     const double k = 2 * Pi * Pi * search.sigma * search.sigma;
+    double perfect = 0.0;
     for (int y = 0; y < h; ++y) {
         const double fy = double(y <= h / 2 ? y : y - h) / h;
         for (int x = 0; x < half; ++x) {
@@ -178,9 +187,14 @@ void correlate(const fftw_complex* reference, int w, int h, const Plans& plans, 
             const double re = reference[p][0] * b.spectrum[p][0] + reference[p][1] * b.spectrum[p][1];
             const double im = reference[p][1] * b.spectrum[p][0] - reference[p][0] * b.spectrum[p][1];
             const double magnitude = std::hypot(re, im);
-            const double weight = magnitude > 1e-300 ? std::exp(-k * (fx * fx + fy * fy)) / magnitude : 0.0;
+            const double gauss = std::exp(-k * (fx * fx + fy * fy));
+            const double weight = magnitude > 1e-300 ? gauss / magnitude : 0.0;
             b.spectrum[p][0] = re * weight;
             b.spectrum[p][1] = im * weight;
+            // The half spectrum stands for the whole: columns but the first
+            // and the middle one count twice.
+            if (weight > 0)
+                perfect += (x == 0 || 2 * x == w ? 1.0 : 2.0) * gauss;
         }
     }
     fftw_execute_dft_c2r(plans.backward, b.spectrum, b.real);
@@ -217,6 +231,7 @@ void correlate(const fftw_complex* reference, int w, int h, const Plans& plans, 
     const double oy = h >= 3 ? subSample(at(px, py - 1), at(px, py), at(px, py + 1)) : 0.0;
     shift.dx = signedX(px) + ox;
     shift.dy = signedY(py) + oy;
+    return perfect > 0 ? std::abs(b.real[best]) / perfect : 0.0;
 }
 
 // Blocks of n x n averaged, missing pixels left out (a block of none is
@@ -270,7 +285,7 @@ struct Level
 // peak (on the coarse frames for a large frame), then at full size with the
 // frame's window moved by it and the narrow peak looked for near it.
 bool shiftAgainst(const Level& full, const Level* rough, int factor, const AbsorbanceMap& frame, Buffers& b,
-                  Buffers* roughBuffers, FrameShift& shift)
+                  Buffers* roughBuffers, FrameShift& shift, double& coherence)
 {
     FrameShift first;
     Search broad;
@@ -292,8 +307,198 @@ bool shiftAgainst(const Level& full, const Level* rough, int factor, const Absor
     narrow.radius = NearRadius + (rough ? factor : 0);
     if (!prepare(frame, b.real, first.dx, first.dy))
         return false;
-    correlate(full.reference.spectrum, full.width, full.height, full.plans, b, narrow, shift);
+    coherence = correlate(full.reference.spectrum, full.width, full.height, full.plans, b, narrow, shift);
     return true;
+}
+
+// A smoothed frame, its mean removed and windowed, for a transform.
+void windowedSmooth(const FrameFit::Smooth& s, double* out)
+{
+    double sum = 0.0;
+    qint64 count = 0;
+    for (double v : s.values)
+        if (std::isfinite(v)) {
+            sum += v;
+            ++count;
+        }
+    const double mean = count ? sum / double(count) : 0.0;
+    for (int y = 0; y < s.height; ++y) {
+        const double wy = 0.5 - 0.5 * std::cos(2 * Pi * (y + 0.5) / s.height);
+        for (int x = 0; x < s.width; ++x) {
+            const double wx = 0.5 - 0.5 * std::cos(2 * Pi * (x + 0.5) / s.width);
+            const size_t p = size_t(y) * size_t(s.width) + size_t(x);
+            out[p] = std::isfinite(s.values[p]) ? (s.values[p] - mean) * wx * wy : 0.0;
+        }
+    }
+}
+
+// Where a faint frame lies, to the nearest block of the fit's grid and
+// searched over the whole frame: the shift at which the basis frames
+// together explain most of it. The basis, each at its shift, is made
+// orthonormal; the squares of the frame's correlations with it, summed,
+// are what it explains, whatever the sign and mix of each part.
+bool searchMix(const std::vector<const FrameFit::Smooth*>& basis, const std::vector<FrameShift>& basisShifts,
+               const FrameFit::Smooth& frame, FrameShift& found)
+{
+    const int w = frame.width;
+    const int h = frame.height;
+    if (w < 8 || h < 8)
+        return false;
+    const Plans plans = plansFor(w, h);
+    Buffers mine(w, h);
+    if (!plans.forward || !plans.backward || !mine.valid())
+        return false;
+    const int half = w / 2 + 1;
+    const qint64 bins = qint64(half) * h;
+    const auto inner = [&](const fftw_complex* a, const fftw_complex* b) {
+        double sum = 0.0;
+        for (qint64 p = 0; p < bins; ++p) {
+            const int x = int(p % half);
+            sum += (x == 0 || 2 * x == w ? 1.0 : 2.0) * (a[p][0] * b[p][0] + a[p][1] * b[p][1]);
+        }
+        return sum;
+    };
+    std::vector<std::unique_ptr<Buffers>> made;
+    for (size_t j = 0; j < basis.size(); ++j) {
+        std::unique_ptr<Buffers> b(new Buffers(w, h));
+        if (!b->valid())
+            return false;
+        windowedSmooth(*basis[j], b->real);
+        fftw_execute_dft_r2c(plans.forward, b->real, b->spectrum);
+        // Moved by its shift: the spectrum of b(p - d) is B e^{-2 pi i f.d}.
+        const double dx = basisShifts[j].dx / frame.factor;
+        const double dy = basisShifts[j].dy / frame.factor;
+        for (int y = 0; y < h; ++y) {
+            const double fy = double(y <= h / 2 ? y : y - h) / h;
+            for (int x = 0; x < half; ++x) {
+                const double phase = -2 * Pi * (double(x) / w * dx + fy * dy);
+                const double c = std::cos(phase);
+                const double sn = std::sin(phase);
+                fftw_complex& v = b->spectrum[qint64(y) * half + x];
+                const double re = v[0] * c - v[1] * sn;
+                v[1] = v[0] * sn + v[1] * c;
+                v[0] = re;
+            }
+        }
+        for (const std::unique_ptr<Buffers>& e : made) {
+            const double along = inner(b->spectrum, e->spectrum);
+            for (qint64 p = 0; p < bins; ++p) {
+                b->spectrum[p][0] -= along * e->spectrum[p][0];
+                b->spectrum[p][1] -= along * e->spectrum[p][1];
+            }
+        }
+        const double norm = std::sqrt(inner(b->spectrum, b->spectrum));
+        // A basis frame the others already hold adds nothing.
+        if (!(norm > 0) || (!made.empty() && norm < 1e-9 * std::sqrt(inner(made[0]->spectrum, made[0]->spectrum))))
+            continue;
+        for (qint64 p = 0; p < bins; ++p) {
+            b->spectrum[p][0] /= norm;
+            b->spectrum[p][1] /= norm;
+        }
+        made.push_back(std::move(b));
+    }
+    if (made.empty())
+        return false;
+    windowedSmooth(frame, mine.real);
+    Buffers frameSpectrum(w, h);
+    if (!frameSpectrum.valid())
+        return false;
+    fftw_execute_dft_r2c(plans.forward, mine.real, frameSpectrum.spectrum);
+    std::vector<double> explained(size_t(w) * size_t(h), 0.0);
+    for (const std::unique_ptr<Buffers>& e : made) {
+        for (qint64 p = 0; p < bins; ++p) {
+            const fftw_complex& a = e->spectrum[p];
+            const fftw_complex& f = frameSpectrum.spectrum[p];
+            mine.spectrum[p][0] = a[0] * f[0] + a[1] * f[1];
+            mine.spectrum[p][1] = a[1] * f[0] - a[0] * f[1];
+        }
+        fftw_execute_dft_c2r(plans.backward, mine.spectrum, mine.real);
+        for (size_t p = 0; p < explained.size(); ++p)
+            explained[p] += mine.real[p] * mine.real[p];
+    }
+    // Shifts beyond a third of the frame leave too little of it in common.
+    const int reachX = w / 3;
+    const int reachY = h / 3;
+    qint64 best = -1;
+    for (int y = 0; y < h; ++y) {
+        const int sy = y > h / 2 ? y - h : y;
+        if (std::abs(sy) > reachY)
+            continue;
+        for (int x = 0; x < w; ++x) {
+            const int sx = x > w / 2 ? x - w : x;
+            const qint64 p = qint64(y) * w + x;
+            if (std::abs(sx) <= reachX && (best < 0 || explained[size_t(p)] > explained[size_t(best)]))
+                best = p;
+        }
+    }
+    const int bx = int(best % w);
+    const int by = int(best / w);
+    found.dx = double(bx > w / 2 ? bx - w : bx) * frame.factor;
+    found.dy = double(by > h / 2 ? by - h : by) * frame.factor;
+    return true;
+}
+
+// Frames of little coherence fitted to the reference and the frames of
+// enough, each at the shift found for it. What one fit finds depends on
+// those shifts only, not on the other fits, so the order of the threads
+// does not matter.
+void refineFaint(const AbsorbanceMap& reference, const std::vector<const AbsorbanceMap*>& frames, int factor,
+                 const std::vector<double>& coherence, int bands, std::vector<FrameShift>& found)
+{
+    std::vector<int> faint;
+    std::vector<int> firm;
+    for (int k = 0; k < int(frames.size()); ++k) {
+        if (coherence[size_t(k)] < LeastCoherence)
+            faint.push_back(k);
+        else if (frames[size_t(k)] != &reference)
+            firm.push_back(k);
+    }
+    if (faint.empty())
+        return;
+    // The firmest first, when there are more than a fit takes.
+    std::stable_sort(firm.begin(), firm.end(),
+                     [&](int a, int b) { return coherence[size_t(a)] > coherence[size_t(b)]; });
+    std::vector<int> smoothed{-1};
+    smoothed.insert(smoothed.end(), firm.begin(), firm.end());
+    smoothed.insert(smoothed.end(), faint.begin(), faint.end());
+    std::vector<FrameFit::Smooth> smooth(smoothed.size());
+    const int all = int(smoothed.size());
+    const int smoothBands = qBound(1, all, bands);
+    Parallel::inBands(smoothBands, [&](int t) {
+        for (int i = t; i < all; i += smoothBands)
+            smooth[size_t(i)] = FrameFit::smooth(smoothed[size_t(i)] < 0 ? reference : *frames[size_t(smoothed[size_t(i)])],
+                                                 factor);
+    });
+    std::vector<const FrameFit::Smooth*> basis{&smooth[0]};
+    std::vector<FrameShift> basisShifts{FrameShift()};
+    for (size_t i = 0; i < firm.size(); ++i) {
+        basis.push_back(&smooth[i + 1]);
+        basisShifts.push_back(found[size_t(firm[i])]);
+    }
+    const int fits = int(faint.size());
+    const int fitBands = qBound(1, fits, bands);
+    std::vector<FrameShift> fitted(static_cast<size_t>(fits));
+    Parallel::inBands(fitBands, [&](int t) {
+        for (int i = t; i < fits; i += fitBands) {
+            // From the correlation's estimate and from the search's: the fit
+            // that leaves less unexplained counts.
+            const FrameFit::Smooth& frame = smooth[size_t(1 + firm.size()) + size_t(i)];
+            FrameShift starts[2] = {found[size_t(faint[size_t(i)])], FrameShift()};
+            const int tries = searchMix(basis, basisShifts, frame, starts[1]) ? 2 : 1;
+            fitted[size_t(i)] = starts[0];
+            double least = std::numeric_limits<double>::infinity();
+            for (int s = 0; s < tries; ++s) {
+                FrameShift shift = starts[s];
+                double misfit = 0.0;
+                if (FrameFit::refine(basis, basisShifts, frame, shift, &misfit) && misfit < least) {
+                    least = misfit;
+                    fitted[size_t(i)] = shift;
+                }
+            }
+        }
+    });
+    for (int i = 0; i < fits; ++i)
+        found[size_t(faint[size_t(i)])] = fitted[size_t(i)];
 }
 
 }  // namespace
@@ -343,6 +548,7 @@ bool FrameAlign::measureShifts(const AbsorbanceMap& reference, const std::vector
     const int cores = threads > 0 ? threads : Parallel::available();
     const int bands = qBound(1, n, cores);
     std::vector<FrameShift> found(static_cast<size_t>(n));
+    std::vector<double> coherence(size_t(n), 0.0);
     std::vector<char> ok(size_t(n), 0);
     Parallel::inBands(bands, [&](int t) {
         Buffers mine(w, h);
@@ -351,7 +557,7 @@ bool FrameAlign::measureShifts(const AbsorbanceMap& reference, const std::vector
             return;
         for (int k = t; k < n; k += bands)
             ok[size_t(k)] = shiftAgainst(full, rough.get(), factor, *frames[size_t(k)], mine, mineRough.get(),
-                                         found[size_t(k)])
+                                         found[size_t(k)], coherence[size_t(k)])
                 ? 1
                 : 0;
     });
@@ -360,6 +566,7 @@ bool FrameAlign::measureShifts(const AbsorbanceMap& reference, const std::vector
             error = tr("Frame %1 has no pixels to align by.").arg(k);
             return false;
         }
+    refineFaint(reference, frames, factor, coherence, bands, found);
     shifts = std::move(found);
     return true;
 }

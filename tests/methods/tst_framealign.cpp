@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 
 #include "FrameAlign.h"
 
@@ -47,6 +48,33 @@ AbsorbanceMap scene(int w, int h, double driftX, double driftY, double noise = 0
     return m;
 }
 
+// Frames of one sample at energies of different contrast: a broad dome of
+// thickness (times `dome`) and the blobs of scene() (times `detail`,
+// negative where the contrast has turned over), drifted, over a pattern
+// every frame shares as a flat field's noise and row offsets, and with
+// noise and row offsets of its own.
+AbsorbanceMap mixture(int w, int h, double driftX, double driftY, double dome, double detail, unsigned seed)
+{
+    const AbsorbanceMap blobs = scene(w, h, driftX, driftY);
+    std::mt19937 shared(99);
+    std::mt19937 own(seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    AbsorbanceMap m;
+    m.width = w;
+    m.height = h;
+    for (int y = 0; y < h; ++y) {
+        const double rows = 0.003 * gauss(shared) + 0.003 * gauss(own);
+        for (int x = 0; x < w; ++x) {
+            const double u = (x - driftX) / w - 0.45;
+            const double v = (y - driftY) / h - 0.5;
+            const double thickness = std::exp(-(u * u + v * v) / (2 * 0.3 * 0.3));
+            m.values.push_back(dome * thickness + detail * (blobs.values[size_t(y * w + x)] - 0.3) + rows
+                               + 0.004 * gauss(shared) + 0.004 * gauss(own));
+        }
+    }
+    return m;
+}
+
 bool sameBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -61,6 +89,7 @@ private slots:
     void recoversDrift_data();
     void recoversDrift();
     void missingPixelsTakeNoPart();
+    void faintFrameFollowsTheMix();
     void sameShiftsOnAnyThreadCount();
     void shiftedFrame_data();
     void shiftedFrame();
@@ -122,12 +151,32 @@ void TestFrameAlign::missingPixelsTakeNoPart()
              qPrintable(QStringLiteral("%1, %2").arg(shift.dx).arg(shift.dy)));
 }
 
+// A frame that shows the dome alone carries too little detail for its
+// correlation with the reference, and the pattern all frames share pulls
+// it towards no shift; it must be placed by the dome, in whatever mix the
+// other frames show it.
+void TestFrameAlign::faintFrameFollowsTheMix()
+{
+    const AbsorbanceMap reference = mixture(192, 160, 0.0, 0.0, 0.5, 0.6, 1);
+    const AbsorbanceMap turned = mixture(192, 160, 4.0, -3.0, 0.5, -0.5, 2);
+    const AbsorbanceMap faint = mixture(192, 160, -5.0, 2.5, 0.2, 0.0, 3);
+    std::vector<FrameShift> shifts;
+    QString error;
+    QVERIFY2(FrameAlign::measureShifts(reference, {&reference, &turned, &faint}, 0, shifts, error), qPrintable(error));
+    for (const auto& [k, x, y] : {std::make_tuple(1, -4.0, 3.0), std::make_tuple(2, 5.0, -2.5)})
+        QVERIFY2(std::hypot(shifts[size_t(k)].dx - x, shifts[size_t(k)].dy - y) < 0.5,
+                 qPrintable(QStringLiteral("frame %1: %2, %3").arg(k).arg(shifts[size_t(k)].dx).arg(shifts[size_t(k)].dy)));
+}
+
 void TestFrameAlign::sameShiftsOnAnyThreadCount()
 {
     const AbsorbanceMap reference = scene(96, 80, 0.0, 0.0);
     std::vector<AbsorbanceMap> frames;
     for (int k = 0; k < 7; ++k)
         frames.push_back(scene(96, 80, 0.7 * k - 2, 1.3 - 0.45 * k, 0.01, unsigned(k)));
+    // Faint frames, which are fitted to the others once those are placed.
+    for (int k = 0; k < 2; ++k)
+        frames.push_back(mixture(96, 80, 1.5 - k, -2.0, 0.2, 0.0, unsigned(40 + k)));
     std::vector<const AbsorbanceMap*> pointers;
     for (const AbsorbanceMap& f : frames)
         pointers.push_back(&f);

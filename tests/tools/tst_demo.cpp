@@ -515,11 +515,10 @@ void TestDemo::detectorLayouts()
 
 // The stack's frames drift by (k * 3, -k * 1.5) pixels at point k and are
 // aligned to point 2, the session's V point. Frames below the edge show the
-// sample's structures lighter where those above show them darker, and the
-// frame just above the edge shows them faintly: each must still be laid
-// over the reference within half a pixel. The frames at 8313 and 8460 eV
-// show little but the smooth thickness, which fixes no position this well,
-// and are left out.
+// sample's structures lighter where those above show them darker, the frame
+// just above the edge shows them faintly, and those at 8313 and 8460 eV show
+// little but the smooth thickness: each must still be laid over the
+// reference within half a pixel.
 void TestDemo::driftedStackAligns()
 {
     const QString out = path(QStringLiteral("drifted"));
@@ -546,7 +545,7 @@ void TestDemo::driftedStackAligns()
     const int reference = 2;
     std::vector<FrameShift> shifts;
     QVERIFY2(FrameAlign::measureShifts(maps[reference], frames, 0, shifts, error), qPrintable(error));
-    for (int k : {1, 3, 5, 6, 7}) {
+    for (int k = 0; k < 8; ++k) {
         const double dx = (reference - k) * options.drift;
         const double dy = -dx / 2;
         const FrameShift& s = shifts[size_t(k)];

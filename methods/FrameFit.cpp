@@ -1,0 +1,227 @@
+#include "FrameFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// Smoothing, in blocks of the grid: wide enough that a sample's smooth
+// thickness, not the noise, sets the fit.
+constexpr double SmoothSigma = 4.0;
+constexpr int MostSteps = 40;
+constexpr double Settled = 1e-4;
+// Blocks a fit may move from its first estimate.
+constexpr double MostWander = 8.0;
+constexpr int MostBasis = 8;
+
+// One pass of a Gaussian along rows (step 1) or columns (step width);
+// missing values take no part, and where too little is near the result is
+// missing.
+void blur(const std::vector<double>& in, std::vector<double>& out, int width, int height, bool alongRows)
+{
+    const int r = int(std::ceil(3 * SmoothSigma));
+    std::vector<double> kernel(size_t(2 * r + 1));
+    double total = 0.0;
+    for (int i = -r; i <= r; ++i)
+        total += kernel[size_t(i + r)] = std::exp(-double(i * i) / (2 * SmoothSigma * SmoothSigma));
+    out.assign(in.size(), NaN);
+    const int length = alongRows ? width : height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int at = alongRows ? x : y;
+            double sum = 0.0;
+            double weight = 0.0;
+            for (int i = std::max(-r, -at); i <= std::min(r, length - 1 - at); ++i) {
+                const double v = alongRows ? in[size_t(y) * width + x + i] : in[size_t(y + i) * width + x];
+                if (std::isfinite(v)) {
+                    sum += kernel[size_t(i + r)] * v;
+                    weight += kernel[size_t(i + r)];
+                }
+            }
+            if (weight > 0.5 * total)
+                out[size_t(y) * width + x] = sum / weight;
+        }
+}
+
+// The value and gradient at (x, y), bilinearly; false off the grid or next
+// to a missing value.
+bool sample(const FrameFit::Smooth& s, double x, double y, double& v, double& gx, double& gy)
+{
+    const double fx = std::floor(x);
+    const double fy = std::floor(y);
+    if (!(fx >= 0 && fy >= 0 && fx + 1 < s.width && fy + 1 < s.height))
+        return false;
+    const size_t p = size_t(fy) * size_t(s.width) + size_t(fx);
+    const double a = s.values[p];
+    const double b = s.values[p + 1];
+    const double c = s.values[p + size_t(s.width)];
+    const double d = s.values[p + size_t(s.width) + 1];
+    const double tx = x - fx;
+    const double ty = y - fy;
+    v = (1 - ty) * ((1 - tx) * a + tx * b) + ty * ((1 - tx) * c + tx * d);
+    gx = (1 - ty) * (b - a) + ty * (d - c);
+    gy = (1 - tx) * (c - a) + tx * (d - b);
+    return std::isfinite(v) && std::isfinite(gx) && std::isfinite(gy);
+}
+
+// Solves the symmetric system in place by elimination with pivoting; an
+// unknown whose pivot vanishes (a basis frame the others already hold) is
+// left at zero.
+std::vector<double> solve(std::vector<double> a, std::vector<double> b, int n)
+{
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i)
+        largest = std::max(largest, std::abs(a[size_t(i * n + i)]));
+    std::vector<char> dropped(size_t(n), 0);
+    for (int c = 0; c < n; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < n; ++r)
+            if (std::abs(a[size_t(r * n + c)]) > std::abs(a[size_t(pivot * n + c)]))
+                pivot = r;
+        if (!(std::abs(a[size_t(pivot * n + c)]) > 1e-12 * largest)) {
+            dropped[size_t(c)] = 1;
+            continue;
+        }
+        for (int j = 0; j < n; ++j)
+            std::swap(a[size_t(c * n + j)], a[size_t(pivot * n + j)]);
+        std::swap(b[size_t(c)], b[size_t(pivot)]);
+        for (int r = 0; r < n; ++r) {
+            if (r == c)
+                continue;
+            const double f = a[size_t(r * n + c)] / a[size_t(c * n + c)];
+            if (f == 0.0)
+                continue;
+            for (int j = c; j < n; ++j)
+                a[size_t(r * n + j)] -= f * a[size_t(c * n + j)];
+            b[size_t(r)] -= f * b[size_t(c)];
+        }
+    }
+    std::vector<double> x(size_t(n), 0.0);
+    for (int c = 0; c < n; ++c)
+        if (!dropped[size_t(c)])
+            x[size_t(c)] = b[size_t(c)] / a[size_t(c * n + c)];
+    return x;
+}
+
+}  // namespace
+
+FrameFit::Smooth FrameFit::smooth(const AbsorbanceMap& frame, int factor)
+{
+    Smooth s;
+    s.factor = std::max(1, factor);
+    s.width = frame.width / s.factor;
+    s.height = frame.height / s.factor;
+    std::vector<double> rowMean(size_t(frame.height), 0.0);
+    for (int y = 0; y < frame.height; ++y) {
+        double sum = 0.0;
+        int count = 0;
+        for (int x = 0; x < frame.width; ++x) {
+            const double v = frame.values[size_t(qint64(y) * frame.width + x)];
+            if (std::isfinite(v)) {
+                sum += v;
+                ++count;
+            }
+        }
+        rowMean[size_t(y)] = count ? sum / count : 0.0;
+    }
+    std::vector<double> blocks(size_t(s.width) * size_t(s.height), NaN);
+    for (int by = 0; by < s.height; ++by)
+        for (int bx = 0; bx < s.width; ++bx) {
+            double sum = 0.0;
+            int count = 0;
+            for (int y = by * s.factor; y < (by + 1) * s.factor; ++y)
+                for (int x = bx * s.factor; x < (bx + 1) * s.factor; ++x) {
+                    const double v = frame.values[size_t(qint64(y) * frame.width + x)];
+                    if (std::isfinite(v)) {
+                        sum += v - rowMean[size_t(y)];
+                        ++count;
+                    }
+                }
+            if (count)
+                blocks[size_t(by) * s.width + bx] = sum / count;
+        }
+    std::vector<double> across;
+    blur(blocks, across, s.width, s.height, true);
+    blur(across, s.values, s.width, s.height, false);
+    return s;
+}
+
+bool FrameFit::refine(const std::vector<const Smooth*>& basis, const std::vector<FrameShift>& basisShifts,
+                      const Smooth& frame, FrameShift& shift, double* misfit)
+{
+    const int nb = int(std::min(basis.size(), size_t(MostBasis)));
+    if (nb == 0 || frame.width < 4 || frame.height < 4)
+        return false;
+    const double f = frame.factor;
+    // Positions on the grid: a shift d moves content by d / factor blocks.
+    const double startX = shift.dx / f;
+    const double startY = shift.dy / f;
+    double dx = startX;
+    double dy = startY;
+    const int n = nb + 3;
+    std::vector<double> row(static_cast<size_t>(n));
+    for (int step = 0; step < MostSteps; ++step) {
+        std::vector<double> a(size_t(n * n), 0.0);
+        std::vector<double> b(size_t(n), 0.0);
+        qint64 used = 0;
+        double vv = 0.0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                double v = 0.0;
+                double gx = 0.0;
+                double gy = 0.0;
+                // aligned(p) = frame(p - d)
+                if (!sample(frame, x - dx, y - dy, v, gx, gy))
+                    continue;
+                bool inside = true;
+                for (int j = 0; j < nb && inside; ++j) {
+                    double bgx = 0.0;
+                    double bgy = 0.0;
+                    inside = sample(*basis[size_t(j)], x - basisShifts[size_t(j)].dx / f,
+                                    y - basisShifts[size_t(j)].dy / f, row[size_t(j)], bgx, bgy);
+                }
+                if (!inside)
+                    continue;
+                // frame(p - d - e) ~ frame(p - d) - grad . e = sum c_j basis_j + c
+                row[size_t(nb)] = 1.0;
+                row[size_t(nb + 1)] = gx;
+                row[size_t(nb + 2)] = gy;
+                for (int i = 0; i < n; ++i) {
+                    b[size_t(i)] += row[size_t(i)] * v;
+                    for (int j = i; j < n; ++j)
+                        a[size_t(i * n + j)] += row[size_t(i)] * row[size_t(j)];
+                }
+                vv += v * v;
+                ++used;
+            }
+        if (used < qint64(4 * n))
+            return false;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < i; ++j)
+                a[size_t(i * n + j)] = a[size_t(j * n + i)];
+        const std::vector<double> z = solve(a, b, n);
+        if (misfit) {
+            // |v - row . z|^2 = v.v - z.b at the least-squares solution
+            double zb = 0.0;
+            for (int i = 0; i < n; ++i)
+                zb += z[size_t(i)] * b[size_t(i)];
+            *misfit = (vv - zb) / double(used);
+        }
+        const double ex = std::clamp(z[size_t(nb + 1)], -1.0, 1.0);
+        const double ey = std::clamp(z[size_t(nb + 2)], -1.0, 1.0);
+        if (!std::isfinite(ex) || !std::isfinite(ey))
+            return false;
+        dx += ex;
+        dy += ey;
+        if (std::hypot(dx - startX, dy - startY) > MostWander)
+            return false;
+        if (std::abs(ex) + std::abs(ey) < Settled) {
+            shift.dx = dx * f;
+            shift.dy = dy * f;
+            return true;
+        }
+    }
+    return false;
+}
