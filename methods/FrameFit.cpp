@@ -161,41 +161,54 @@ bool FrameFit::refine(const std::vector<const Smooth*>& basis, const std::vector
     double dx = startX;
     double dy = startY;
     const int n = nb + 3;
+    // The basis frames stay where they are: their values are taken once.
+    // On a large grid every second block in each direction is enough, the
+    // smoothing being wider than that.
+    const int stride = frame.width >= 128 && frame.height >= 128 ? 2 : 1;
+    std::vector<int> points;
+    std::vector<double> values;
+    std::vector<double> at(static_cast<size_t>(nb));
+    for (int y = 0; y < frame.height; y += stride)
+        for (int x = 0; x < frame.width; x += stride) {
+            bool inside = true;
+            for (int j = 0; j < nb && inside; ++j) {
+                double bgx = 0.0;
+                double bgy = 0.0;
+                inside = sample(*basis[size_t(j)], x - basisShifts[size_t(j)].dx / f, y - basisShifts[size_t(j)].dy / f,
+                                at[size_t(j)], bgx, bgy);
+            }
+            if (!inside)
+                continue;
+            points.push_back(x);
+            points.push_back(y);
+            values.insert(values.end(), at.begin(), at.end());
+        }
     std::vector<double> row(static_cast<size_t>(n));
     for (int step = 0; step < MostSteps; ++step) {
         std::vector<double> a(size_t(n * n), 0.0);
         std::vector<double> b(size_t(n), 0.0);
         qint64 used = 0;
         double vv = 0.0;
-        for (int y = 0; y < frame.height; ++y)
-            for (int x = 0; x < frame.width; ++x) {
-                double v = 0.0;
-                double gx = 0.0;
-                double gy = 0.0;
-                // aligned(p) = frame(p - d)
-                if (!sample(frame, x - dx, y - dy, v, gx, gy))
-                    continue;
-                bool inside = true;
-                for (int j = 0; j < nb && inside; ++j) {
-                    double bgx = 0.0;
-                    double bgy = 0.0;
-                    inside = sample(*basis[size_t(j)], x - basisShifts[size_t(j)].dx / f,
-                                    y - basisShifts[size_t(j)].dy / f, row[size_t(j)], bgx, bgy);
-                }
-                if (!inside)
-                    continue;
-                // frame(p - d - e) ~ frame(p - d) - grad . e = sum c_j basis_j + c
-                row[size_t(nb)] = 1.0;
-                row[size_t(nb + 1)] = gx;
-                row[size_t(nb + 2)] = gy;
-                for (int i = 0; i < n; ++i) {
-                    b[size_t(i)] += row[size_t(i)] * v;
-                    for (int j = i; j < n; ++j)
-                        a[size_t(i * n + j)] += row[size_t(i)] * row[size_t(j)];
-                }
-                vv += v * v;
-                ++used;
+        for (size_t q = 0; q < points.size() / 2; ++q) {
+            double v = 0.0;
+            double gx = 0.0;
+            double gy = 0.0;
+            // aligned(p) = frame(p - d)
+            if (!sample(frame, points[2 * q] - dx, points[2 * q + 1] - dy, v, gx, gy))
+                continue;
+            std::copy(values.begin() + qint64(q) * nb, values.begin() + qint64(q + 1) * nb, row.begin());
+            // frame(p - d - e) ~ frame(p - d) - grad . e = sum c_j basis_j + c
+            row[size_t(nb)] = 1.0;
+            row[size_t(nb + 1)] = gx;
+            row[size_t(nb + 2)] = gy;
+            for (int i = 0; i < n; ++i) {
+                b[size_t(i)] += row[size_t(i)] * v;
+                for (int j = i; j < n; ++j)
+                    a[size_t(i * n + j)] += row[size_t(i)] * row[size_t(j)];
             }
+            vv += v * v;
+            ++used;
+        }
         if (used < qint64(4 * n))
             return false;
         for (int i = 0; i < n; ++i)
