@@ -61,37 +61,62 @@ inline const char* fieldValue(const char* p, const char* e, double& value)
     return end;
 }
 
-// fieldValue for a field of one to eight digits that a blank or the line
-// end follows, eight bytes at a time; anything else, and a field too
-// near the end of the text to load eight bytes, goes to fieldValue. The
-// bytes are plain ASCII here. Such a field is a whole number below 10^8:
-// its value is exact, as fieldValue's.
+// The number of a run of one to seven digits at p and the byte after it,
+// eight bytes at a time; null where the eight bytes at p do not start with
+// such a run (or there are fewer than eight before the end of the text).
+// Such a run is a whole number below 10^7: its value is exact, as
+// fieldValue's. Any byte may follow the digits, one above 0x7f too.
+inline const char* shortDigits(const char* p, const char* textEnd, double& value)
+{
+    if (textEnd - p < 8)
+        return nullptr;
+    quint64 w;
+    std::memcpy(&w, p, sizeof w);
+    const quint64 x = w ^ 0x3030303030303030ULL;  // digits become 0 .. 9
+    // The high bit of each byte that is no digit. A sum may carry into the
+    // byte above, but only above the first byte that is no digit, which the
+    // lowest flag marks all the same.
+    const quint64 other = ((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+    if (other == 0)
+        return nullptr;
+    const int digits = __builtin_ctzll(other) / 8;
+    if (digits == 0)
+        return nullptr;
+    // The digits moved to the top bytes, then summed in pairs, fours and
+    // eights.
+    quint64 v = x << (8 * (8 - digits));
+    v = (v * 10) + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL)
+         + (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
+    value = double(qint64(v));
+    return p + digits;
+}
+
+// fieldValue for a field of one to seven digits that a blank or the line
+// end follows; anything else, and a field too near the end of the text to
+// load eight bytes, goes to fieldValue. The bytes are plain ASCII here.
 inline const char* wholeFieldValue(const char* p, const char* e, const char* textEnd, double& value)
 {
-    if (textEnd - p >= 8) {
-        quint64 w;
-        std::memcpy(&w, p, sizeof w);
-        const quint64 x = w ^ 0x3030303030303030ULL;  // digits become 0 .. 9
-        // The high bit of each byte that is no digit; no byte is above
-        // 0x7f, so the sum carries into no neighbour.
-        const quint64 other = ((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
-        if (other != 0) {
-            const int digits = __builtin_ctzll(other) / 8;
-            const char* end = p + digits;
-            if (digits > 0 && (end == e || byteClasses.c[static_cast<unsigned char>(*end)] == SpaceByte)) {
-                // The digits moved to the top bytes, then summed in pairs,
-                // fours and eights.
-                quint64 v = x << (8 * (8 - digits));
-                v = (v * 10) + (v >> 8);
-                v = (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL)
-                     + (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
-                value = double(qint64(v));
-                return end;
-            }
-        }
-    }
+    const char* end = shortDigits(p, textEnd, value);
+    if (end && (end == e || byteClasses.c[static_cast<unsigned char>(*end)] == SpaceByte))
+        return end;
     return fieldValue(p, e, value);
 }
 
+// The line at p when it is four fields of one to seven digits with one
+// space between them and a line feed after, as most images are written:
+// its line feed, with the four numbers in v; null for any other line, which
+// the general walk then reads. In the plain layout such a line is a pixel
+// of these four numbers.
+inline const char* fourWholeFields(const char* p, const char* textEnd, double* v)
+{
+    for (int k = 0; k < 4; ++k) {
+        const char* end = shortDigits(p, textEnd, v[k]);
+        if (!end || *end != (k == 3 ? '\n' : ' '))
+            return nullptr;
+        p = end + 1;
+    }
+    return p - 1;
+}
 
 } // namespace TextImageDetail

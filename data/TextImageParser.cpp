@@ -49,8 +49,23 @@ void Parser::run(Chunk& chunk) const
     if (P == Pass::Count)
         chunk.kinds.clear();
     size_t line = 0;
+    double v[4];
     while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(textEnd - p)));
+        // The common line needs neither the search for its end nor the
+        // general walk; the first pass only looks at the kind of a line.
+        const char* nl = (pair || P == Pass::Count) ? nullptr : fourWholeFields(p, textEnd, v);
+        if (nl) {
+            if (P == Pass::Store)
+                ++line;
+            else
+                ++chunk.pixelCount;
+            // Both passes see the same pixels; this only guards the bound.
+            if (chunk.out < chunk.outEnd)
+                chunk.put(ParsedPixel{v[0], v[1], v[2], v[3]});
+            p = nl + 1;
+            continue;
+        }
+        nl = static_cast<const char*>(std::memchr(p, '\n', size_t(textEnd - p)));
         const char* e = nl ? nl : textEnd;
         LineKind kind;
         if (P == Pass::Both) {

@@ -330,6 +330,12 @@ void TestTextImage::matchesReference_data()
     QTest::newRow("plain layout named 1306") << QByteArray("# 1306\n# X-NUM 1\n# Y-NUM 1\n1 2 3\n");
     QTest::newRow("first line not the tag") << QByteArray(" # 2003901\n# X-NUM 1\n# Y-NUM 1\n1 2 3 4\n");
     QTest::newRow("no final line feed") << QByteArray("# X-NUM 1\n# Y-NUM 1\n1 2 3");
+    // Lines of four whole numbers with one blank between them are read
+    // without the general walk; these differ from that shape in one byte
+    // each, and the last lines lie too near the end for eight-byte loads.
+    QTest::newRow("near the shape of four whole numbers")
+        << QByteArray("# X-NUM 2\n# Y-NUM 2\n0 0 5 7\n1 0 5 7 9\n0 1 5 1234567\n1 1 5 12345678\n"
+                      "0 2 5 7\r\n1 2 5 7\xC2\xA0\n0 3  5 7\n1 3 5 7 \n0 4 5 -7\n1 4 5 7\n0 5 5 7");
     const QString text = "# X-NUM 1\n# Y-NUM 1\n1 2 3";
     QTest::newRow("utf-16") << QByteArray("\xFF\xFE")
                                    + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
