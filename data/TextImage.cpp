@@ -129,23 +129,23 @@ struct Planes
         c.outEnd = to;
     }
 
-    // Faults in the pages of pixels from .. to - 1.
+    // Faults in the pages of the absorbance of pixels from .. to - 1. Those
+    // of the coordinates are left to the stretches that write any.
     void touch(qint64 from, qint64 to) const
     {
-        if (to > from) {
+        if (to > from)
             std::memset(static_cast<void*>(mu.get() + from), 0, size_t(to - from) * sizeof(double));
-            std::memset(static_cast<void*>(xy.get() + 2 * from), 0, size_t(to - from) * 2 * sizeof(double));
-        }
     }
 };
 
 // The image of the first n pixels of the planes; a room much larger than
-// they need is given back.
-void takePixels(Planes& planes, qint64 n, A2DData& image)
+// they need is given back. The grid's row length, where the reader knows
+// the pixels are on it, or 0 to look at their coordinates.
+void takePixels(Planes& planes, qint64 n, A2DData& image, int gridWidth)
 {
     if (n <= 0)
         return;
-    const int w = A2DData::gridOf(planes.xy.get(), n, 2);
+    const int w = gridWidth > 0 ? gridWidth : A2DData::gridOf(planes.xy.get(), n, 2);
     const bool shrink = n < planes.room - planes.room / 8;
     std::shared_ptr<double[]> mu = std::move(planes.mu);
     if (shrink) {
@@ -170,9 +170,47 @@ void takePixels(Planes& planes, qint64 n, A2DData& image)
 // may need, then the pixels are closed up. False, with the image untouched,
 // when that room would be out of proportion to the file (many short lines
 // that cannot all be pixels): the two passes then read it.
+// The grid's row length if the stretches' runs join into the grid from
+// x = 0, y = 0 (rows of one length, each one after the other), else 0. The
+// same answer as A2DData::gridOf on their coordinates.
+int gridOfRuns(const std::vector<Chunk>& chunks, qint64 total)
+{
+    double row = 0;  // not known until a row ends
+    bool first = true;
+    double x = 0, y = 0;  // the last pixel so far
+    auto agree = [&row](double length) {
+        if (row == 0)
+            row = length;
+        return row == length;
+    };
+    for (const Chunk& c : chunks) {
+        const RasterRun& r = c.raster;
+        if (!r.follows())
+            return 0;
+        if (r.count() == 0)
+            continue;
+        bool joins;
+        if (first)
+            joins = r.startX() == 0 && r.startY() == 0;
+        else if (r.startX() == x + 1 && r.startY() == y)
+            joins = row == 0 || r.startX() < row;
+        else if (r.startX() == 0 && r.startY() == y + 1)
+            joins = agree(x + 1);
+        else
+            joins = false;
+        if (!joins || (r.rowLength() != 0 && !agree(r.rowLength())) || (row != 0 && r.endX() >= row))
+            return 0;
+        first = false;
+        x = r.endX();
+        y = r.endY();
+    }
+    const double w = row != 0 ? row : double(total);
+    return w <= INT_MAX ? int(w) : 0;
+}
+
 bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Parser& parser,
                    bool pair, qint64 size, const Tuning& tuning, A2DData& image, TextImageLoad& result,
-                   Planes& planes, qint64& total)
+                   Planes& planes, qint64& total, int& gridWidth)
 {
     inParallel(chunks, 0, tuning, [&](Chunk& c) { c.candidates = candidateLines(lines, c, pair); });
     qint64 room = 0;
@@ -191,6 +229,7 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
     qint64 at = 0;
     for (Chunk& c : chunks) {
         planes.point(c, at, at + c.candidates);
+        c.trackRaster = true;
         at += c.candidates;
     }
     const size_t n = chunks.size();
@@ -239,15 +278,27 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
     });
     mergeChunks(chunks, image, result);
 
+    qint64 stored = 0;
+    for (const Chunk& c : chunks)
+        stored += c.out - c.outBegin;
+    gridWidth = gridOfRuns(chunks, stored);
+    // Off the grid, every pixel needs its coordinates.
+    if (gridWidth == 0) {
+        inParallel(chunks, 0, tuning, [&planes](Chunk& c) {
+            if (!c.rasterOut)
+                c.raster.out(planes.xy.get() + 2 * c.outBegin);
+        });
+    }
     qint64 to = 0;
     for (const Chunk& c : chunks) {
-        const qint64 stored = c.out - c.outBegin;
+        const qint64 kept = c.out - c.outBegin;
         if (c.outBegin != to) {
-            std::memmove(planes.mu.get() + to, planes.mu.get() + c.outBegin, size_t(stored) * sizeof(double));
-            std::memmove(planes.xy.get() + 2 * to, planes.xy.get() + 2 * c.outBegin,
-                         size_t(stored) * 2 * sizeof(double));
+            std::memmove(planes.mu.get() + to, planes.mu.get() + c.outBegin, size_t(kept) * sizeof(double));
+            if (gridWidth == 0)
+                std::memmove(planes.xy.get() + 2 * to, planes.xy.get() + 2 * c.outBegin,
+                             size_t(kept) * 2 * sizeof(double));
         }
-        to += stored;
+        to += kept;
     }
     total = to;
     return true;
@@ -264,6 +315,7 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     image.width = image.height = 0;
     Planes planes;
     qint64 stored = 0;
+    int gridWidth = 0;
 
     const TextLines lines(data, size);
     const bool pair = startsPairLayout(lines);
@@ -274,7 +326,7 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     const bool onePass = lines.bytewise()
         && (tuning.onePass == Tuning::OnePass::Always
             || (tuning.onePass == Tuning::OnePass::Auto && chunks.size() > 1));
-    if (!onePass || !readInOnePass(chunks, lines, parser, pair, size, tuning, image, result, planes, stored)) {
+    if (!onePass || !readInOnePass(chunks, lines, parser, pair, size, tuning, image, result, planes, stored, gridWidth)) {
         // First pass: header lines and the number of pixels of every stretch.
         readStretches(chunks, lines, parser, pair, tuning, [&parser](Chunk& c) { parser.count(c); });
         mergeChunks(chunks, image, result);
@@ -300,7 +352,7 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
         }
     }
 
-    takePixels(planes, stored, image);
+    takePixels(planes, stored, image, gridWidth);
     planes = Planes();
     if (pair)
         image.sizeFromCoordinates();

@@ -218,6 +218,8 @@ void Parser::countAndStore(Chunk& chunk) const
     chunk.facts.energies.clear();
     chunk.facts.widthSet = chunk.facts.heightSet = false;
     chunk.out = chunk.outBegin;
+    chunk.raster.restart();
+    chunk.rasterOut = false;
     run<Pass::Both>(chunk);
 }
 

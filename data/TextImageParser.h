@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "A2DData.h"
+#include "RasterRun.h"
 #include "TextImageHeader.h"
 
 class TextLines;
@@ -46,9 +47,26 @@ struct Chunk
     qint64 out = 0;       // where the next pixel goes
     qint64 outEnd = 0;
 
+    // With trackRaster, the coordinates go to xy only from the first pixel
+    // off the raster on: the pixels before it are then written out of the
+    // run, and a stretch that stays on it writes none.
+    bool trackRaster = false;
+    bool rasterOut = false;  // the run's pixels are in xy
+    RasterRun raster;
+
     void put(const ParsedPixel& p)
     {
         mu[out] = A2DData::absorbanceOf(p.i, p.i0);
+        if (trackRaster) {
+            if (raster.take(p.x, p.y)) {
+                ++out;
+                return;
+            }
+            if (!rasterOut) {
+                raster.out(xy + 2 * outBegin);
+                rasterOut = true;
+            }
+        }
         xy[2 * out] = p.x;
         xy[2 * out + 1] = p.y;
         ++out;

@@ -122,6 +122,7 @@ void compareReads(const A2DData& img, const TextImageLoad& got, const A2DData& e
     QCOMPARE(img.height, expected.height);
     QCOMPARE(img.pixelCount(), expected.pixelCount());
     QVERIFY(samePixels(img, expected));
+    QCOMPARE(img.keepsCoordinates(), expected.keepsCoordinates());
 }
 
 }  // namespace
@@ -438,12 +439,28 @@ void TestTextImage::splitReadsMatch_data()
     const QString text = "# X-NUM 1\n# Y-NUM 2\n1 2 3\n4 5 6\n";
     const QByteArray utf16 = QByteArray("\xFF\xFE")
         + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    // The one pass stores no coordinates for pixels on the grid; these
+    // leave it in ways that show only where the stretches are joined, or
+    // part-way through a stretch, whose pixels before then must be stored.
+    const QByteArray head = "# X-NUM 3\n# Y-NUM 3\n";
+    const QByteArray grid = head + "0 0 5\n1 0 6\n2 0 7\n0 1 8\n1 1 9\n2 1 4\n0 2 3\n1 2 2\n";
+    const QByteArray fromOne = head + "1 1 5\n2 1 6\n3 1 7\n1 2 8\n2 2 9\n3 2 4\n1 3 3\n";
+    const QByteArray shortRow = head + "0 0 5\n1 0 6\n2 0 7\n0 1 8\n1 1 9\n0 2 4\n1 2 3\n2 2 2\n";
+    const QByteArray longRow = head + "0 0 5\n1 0 6\n0 1 7\n1 1 8\n2 1 9\n0 2 4\n1 2 3\n";
+    const QByteArray negativeZero = head + "0 0 5\n1 0 6\n2 0 7\n0 1 8\n1 1 9\n2 1 4\n-0 2 3\n1 2 2\n";
+    const QByteArray repeated = head + "0 0 5\n1 0 6\n2 0 7\n0 1 8\n1 1 9\n1 1 4\n2 1 3\n0 2 2\n";
+    const QByteArray columnsOuter = head + "0 0 5\n0 1 6\n0 2 7\n1 0 8\n1 1 9\n1 2 4\n";
     for (const auto& file : {std::make_pair("pair", pair), std::make_pair("plain", plain),
-                             std::make_pair("utf-16", utf16)}) {
+                             std::make_pair("utf-16", utf16), std::make_pair("grid", grid),
+                             std::make_pair("grid from 1", fromOne), std::make_pair("short row", shortRow),
+                             std::make_pair("long row", longRow), std::make_pair("-0 on the grid", negativeZero),
+                             std::make_pair("a pixel repeated", repeated),
+                             std::make_pair("columns outer", columnsOuter)}) {
         const QByteArray name(file.first);
         QTest::newRow((name + ", two passes, a line each").constData()) << file.second << false << 1 << 1 << 512;
         QTest::newRow((name + ", one pass, a line each").constData()) << file.second << true << 1 << 1 << 512;
         QTest::newRow((name + ", one pass, four threads").constData()) << file.second << true << 4 << 7 << 512;
+        QTest::newRow((name + ", one pass, a few lines each").constData()) << file.second << true << 2 << 20 << 512;
         QTest::newRow((name + ", two passes, three stretches").constData()) << file.second << false << 3 << 1 << 3;
     }
 }
