@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "LineFields.h"
 #include "NumberRule.h"
 #include "TextFieldScan.h"
@@ -258,22 +262,39 @@ Columns leadingColumns(const TextLines& lines, const Parser& parser, qint64 end)
 qint64 candidateLines(const TextLines& lines, const Chunk& chunk, bool pair)
 {
     const char* data = lines.data();
-    const char* p = data + chunk.from;
     const char* end = data + chunk.to;
     const char* textEnd = data + lines.textEnd();
     const qint64 shortest = pair ? 1 : 5;
     qint64 n = 0;
+    auto line = [&](const char* b, const char* e) {
+        if (e - b >= shortest) {
+            // CR counts as a blank here: text mode drops it.
+            while (b < e && (byteClasses.c[static_cast<unsigned char>(*b)] == SpaceByte || *b == '\r'))
+                ++b;
+            if (b < e && *b != '#')
+                ++n;
+        }
+    };
+    const char* p = data + chunk.from;  // where the next line starts
+#ifdef __SSE2__
+    // The line feeds sixteen bytes at a time: lines are short, and a search
+    // for each would cost more than the look at its start.
+    const __m128i feed = _mm_set1_epi8('\n');
+    for (const char* q = p; p < end && textEnd - q >= 16; q += 16) {
+        unsigned feeds = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), feed)));
+        while (feeds != 0 && p < end) {
+            const char* nl = q + __builtin_ctz(feeds);
+            feeds &= feeds - 1;
+            line(p, nl);
+            p = nl + 1;
+        }
+    }
+#endif
     while (p < end) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(textEnd - p)));
         const char* e = nl ? nl : textEnd;
-        if (e - p >= shortest) {
-            // CR counts as a blank here: text mode drops it.
-            const char* q = p;
-            while (q < e && (byteClasses.c[static_cast<unsigned char>(*q)] == SpaceByte || *q == '\r'))
-                ++q;
-            if (q < e && *q != '#')
-                ++n;
-        }
+        line(p, e);
         p = nl ? nl + 1 : textEnd;
     }
     return n;
