@@ -56,8 +56,14 @@ bool sixDigits(double v, char* out, int& len)
     // The decimal exponent X, the largest with 10^X <= a, without a
     // logarithm: a lies in [2^(b-1), 2^b), so b - 1 binary digits times
     // log10(2) is X or one less, and one comparison with the table decides.
-    int b = 0;
-    std::frexp(a, &b);
+    // b comes from the exponent bits; numbers below the normal range are
+    // beyond the table anyway.
+    quint64 bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int field = int(bits >> 52);
+    if (field == 0)
+        return false;
+    const int b = field - 1022;
     int X = int(std::floor((b - 1) * 0.30102999566398120));
     if (X < -kMaxPower + 5 || X > kMaxPower - 7)
         return false;
@@ -76,20 +82,27 @@ bool sixDigits(double v, char* out, int& len)
     const double fraction = s - whole;
     if (std::fabs(fraction - 0.5) < 1e-6)
         return false;
-    long n = long(whole) + (fraction > 0.5 ? 1 : 0);
+    unsigned n = unsigned(whole) + (fraction > 0.5 ? 1 : 0);
     if (n >= 1000000) {
         n /= 10;
         ++X;
     }
+    // The six digits two at a time.
+    static const char Pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char d[6];
-    for (int k = 5; k >= 0; --k) {
-        d[k] = char('0' + n % 10);
-        n /= 10;
-    }
+    const unsigned low4 = n % 10000;
+    std::memcpy(d, Pairs + 2 * (n / 10000), 2);
+    std::memcpy(d + 2, Pairs + 2 * (low4 / 100), 2);
+    std::memcpy(d + 4, Pairs + 2 * (low4 % 100), 2);
     int last = 5;  // last digit kept: trailing zeros go
     while (last > 0 && d[last] == '0')
         --last;
 
+    // Whole blocks of digits are copied and the end set back to the last
+    // one kept: every form fits in kMaxNumberLength so.
     char* o = out;
     if (v < 0)
         *o++ = '-';
@@ -97,8 +110,8 @@ bool sixDigits(double v, char* out, int& len)
         *o++ = d[0];
         if (last > 0) {
             *o++ = '.';
-            for (int k = 1; k <= last; ++k)
-                *o++ = d[k];
+            std::memcpy(o, d + 1, 5);
+            o += last;
         }
         *o++ = 'e';
         *o++ = X < 0 ? '-' : '+';
@@ -108,20 +121,20 @@ bool sixDigits(double v, char* out, int& len)
         *o++ = char('0' + e / 10 % 10);
         *o++ = char('0' + e % 10);
     } else if (X >= 0) {
-        for (int k = 0; k <= X; ++k)
-            *o++ = d[k];
+        std::memcpy(o, d, 6);
+        o += X + 1;
         if (last > X) {
             *o++ = '.';
-            for (int k = X + 1; k <= last; ++k)
-                *o++ = d[k];
+            std::memcpy(o, d + X + 1, size_t(5 - X));
+            o += last - X;
         }
     } else {
         *o++ = '0';
         *o++ = '.';
         for (int k = -1; k > X; --k)
             *o++ = '0';
-        for (int k = 0; k <= last; ++k)
-            *o++ = d[k];
+        std::memcpy(o, d, 6);
+        o += last + 1;
     }
     len = int(o - out);
     return true;
