@@ -9,26 +9,38 @@
 
 namespace {
 
+// "00" to "99", for writing digits two at a time.
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Whole numbers below a million print as their digits in the 'g' format with
 // six significant digits; pixel coordinates nearly always are such numbers.
 int smallInteger(double v, char* out)
 {
-    char digits[8];
+    char digits[16];
     long n = long(v);
     const bool negative = n < 0;
     if (negative)
         n = -n;
-    int k = 0;
-    do {
-        digits[k++] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
+    int k = 8;  // digits[k ..] hold the digits, two at a time
+    while (n >= 100) {
+        k -= 2;
+        std::memcpy(digits + k, DigitPairs + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        k -= 2;
+        std::memcpy(digits + k, DigitPairs + 2 * n, 2);
+    } else {
+        digits[--k] = char('0' + n);
+    }
     int len = 0;
     if (negative)
         out[len++] = '-';
-    while (k > 0)
-        out[len++] = digits[--k];
-    return len;
+    std::memcpy(out + len, digits + k, 8);
+    return len + 8 - k;
 }
 
 // Powers of ten for scaling a number to six digits before its point.
@@ -88,15 +100,11 @@ bool sixDigits(double v, char* out, int& len)
         ++X;
     }
     // The six digits two at a time.
-    static const char Pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     char d[6];
     const unsigned low4 = n % 10000;
-    std::memcpy(d, Pairs + 2 * (n / 10000), 2);
-    std::memcpy(d + 2, Pairs + 2 * (low4 / 100), 2);
-    std::memcpy(d + 4, Pairs + 2 * (low4 % 100), 2);
+    std::memcpy(d, DigitPairs + 2 * (n / 10000), 2);
+    std::memcpy(d + 2, DigitPairs + 2 * (low4 / 100), 2);
+    std::memcpy(d + 4, DigitPairs + 2 * (low4 % 100), 2);
     int last = 5;  // last digit kept: trailing zeros go
     while (last > 0 && d[last] == '0')
         --last;
@@ -178,12 +186,17 @@ int numberG6(double v, char* out)
 
 int number10(double v, char* out)
 {
-    char text[kMaxNumberLength];
-    const int len = numberG6(v, text);
-    const int pad = len < 10 ? 10 - len : 0;
-    std::memset(out, ' ', size_t(pad));
-    std::memcpy(out + pad, text, size_t(len));
-    return pad + len;
+    // The number after blanks, and the ten characters that end with it:
+    // copies of a fixed size, which take no call of their own.
+    char text[16 + kMaxNumberLength];
+    std::memset(text, ' ', 16);
+    const int len = numberG6(v, text + 16);
+    if (len <= 10) {
+        std::memcpy(out, text + 6 + len, 10);
+        return 10;
+    }
+    std::memcpy(out, text + 16, kMaxNumberLength);
+    return len;
 }
 
 } // namespace NumberText

@@ -8,7 +8,8 @@ namespace NumberText {
 constexpr int kMaxNumberLength = 16;
 
 // QString::number(v, 'g', 6) in ASCII; returns the number of characters
-// written to out (at most kMaxNumberLength).
+// of the text at out (at most kMaxNumberLength). Out needs room for
+// kMaxNumberLength characters: the bytes after the text may be written too.
 int numberG6(double v, char* out);
 // QString::arg(v, 10, 'g', 6): the same, right-aligned in 10 characters.
 int number10(double v, char* out);
