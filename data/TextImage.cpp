@@ -129,12 +129,17 @@ struct Planes
         c.outEnd = to;
     }
 
-    // Faults in the pages of the absorbance of pixels from .. to - 1. Those
-    // of the coordinates are left to the stretches that write any.
+    // Faults in the pages of the absorbance of pixels from .. to - 1, a
+    // write to each page: the stretch writes them all. Those of the
+    // coordinates are left to the stretches that write any.
     void touch(qint64 from, qint64 to) const
     {
+        constexpr qint64 Page = 4096 / sizeof(double);
+        double* p = mu.get();
+        for (qint64 k = from; k < to; k += Page)
+            p[k] = 0.0;
         if (to > from)
-            std::memset(static_cast<void*>(mu.get() + from), 0, size_t(to - from) * sizeof(double));
+            p[to - 1] = 0.0;
     }
 };
 
@@ -212,7 +217,7 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
                    bool pair, qint64 size, const Tuning& tuning, A2DData& image, TextImageLoad& result,
                    Planes& planes, qint64& total, int& gridWidth)
 {
-    inParallel(chunks, 0, tuning, [&](Chunk& c) { c.candidates = candidateLines(lines, c, pair); });
+    inParallel(chunks, 0, tuning, [&](Chunk& c) { c.candidates = candidateLines(lines, c); });
     qint64 room = 0;
     for (const Chunk& c : chunks)
         room += c.candidates;

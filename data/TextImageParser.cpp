@@ -259,44 +259,31 @@ Columns leadingColumns(const TextLines& lines, const Parser& parser, qint64 end)
     return header.end;
 }
 
-qint64 candidateLines(const TextLines& lines, const Chunk& chunk, bool pair)
+qint64 candidateLines(const TextLines& lines, const Chunk& chunk)
 {
     const char* data = lines.data();
-    const char* end = data + chunk.to;
-    const char* textEnd = data + lines.textEnd();
-    const qint64 shortest = pair ? 1 : 5;
-    qint64 n = 0;
-    auto line = [&](const char* b, const char* e) {
-        if (e - b >= shortest) {
-            // CR counts as a blank here: text mode drops it.
-            while (b < e && (byteClasses.c[static_cast<unsigned char>(*b)] == SpaceByte || *b == '\r'))
-                ++b;
-            if (b < e && *b != '#')
-                ++n;
-        }
-    };
-    const char* p = data + chunk.from;  // where the next line starts
+    const char* p = data + chunk.from;
+    // The lines after the first start after a line feed before the last
+    // byte of the stretch.
+    const char* last = data + chunk.to - 1;
+    if (p > last)
+        return 0;
+    qint64 n = 1;  // the first line
+    auto starts = [](char feed, char next) { return feed == '\n' && next != '\n' && next != '#'; };
 #ifdef __SSE2__
-    // The line feeds sixteen bytes at a time: lines are short, and a search
-    // for each would cost more than the look at its start.
+    // Sixteen bytes at a time, with the sixteen after each, for the look at
+    // what follows a line feed; the end of the text lies after last.
     const __m128i feed = _mm_set1_epi8('\n');
-    for (const char* q = p; p < end && textEnd - q >= 16; q += 16) {
-        unsigned feeds = unsigned(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), feed)));
-        while (feeds != 0 && p < end) {
-            const char* nl = q + __builtin_ctz(feeds);
-            feeds &= feeds - 1;
-            line(p, nl);
-            p = nl + 1;
-        }
+    const __m128i hash = _mm_set1_epi8('#');
+    for (; last - p >= 16; p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i no = _mm_or_si128(_mm_cmpeq_epi8(next, feed), _mm_cmpeq_epi8(next, hash));
+        n += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_andnot_si128(no, _mm_cmpeq_epi8(here, feed)))));
     }
 #endif
-    while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(textEnd - p)));
-        const char* e = nl ? nl : textEnd;
-        line(p, e);
-        p = nl ? nl + 1 : textEnd;
-    }
+    for (; p < last; ++p)
+        n += starts(p[0], p[1]) ? 1 : 0;
     return n;
 }
 

@@ -109,10 +109,9 @@ bool startsPairLayout(const TextLines& proto);
 // first assumed to start.
 Columns leadingColumns(const TextLines& lines, const Parser& parser, qint64 end);
 
-// The lines of the stretch that could give a pixel: every line with a field
-// whose first field does not begin with "#", and in the plain layout only
-// lines of five bytes or more (three fields and two blanks). Counting them
-// takes a look at the start of each line only.
-qint64 candidateLines(const TextLines& lines, const Chunk& chunk, bool pair);
+// At least as many as the lines of the stretch that could give a pixel:
+// its first line and every line after a line feed that does not start with
+// a line feed or "#". A look at the line feeds only.
+qint64 candidateLines(const TextLines& lines, const Chunk& chunk);
 
 } // namespace TextImageDetail
