@@ -268,18 +268,28 @@ qint64 candidateLines(const TextLines& lines, const Chunk& chunk)
     const char* last = data + chunk.to - 1;
     if (p > last)
         return 0;
-    qint64 n = 1;  // the first line
+    // An exact count for the usual file keeps the pixels of every stretch
+    // where they were read: nothing to close up.
     auto starts = [](char feed, char next) { return feed == '\n' && next != '\n' && next != '#'; };
+    qint64 n = starts('\n', *p) ? 1 : 0;  // the first line
 #ifdef __SSE2__
     // Sixteen bytes at a time, with the sixteen after each, for the look at
     // what follows a line feed; the end of the text lies after last.
+    // Each byte of a counter counts the starts at its place, for up to 255
+    // blocks; then the counter is summed.
     const __m128i feed = _mm_set1_epi8('\n');
     const __m128i hash = _mm_set1_epi8('#');
-    for (; last - p >= 16; p += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        const __m128i no = _mm_or_si128(_mm_cmpeq_epi8(next, feed), _mm_cmpeq_epi8(next, hash));
-        n += __builtin_popcount(unsigned(_mm_movemask_epi8(_mm_andnot_si128(no, _mm_cmpeq_epi8(here, feed)))));
+    while (last - p >= 16) {
+        __m128i counts = _mm_setzero_si128();
+        for (int k = 0; k < 255 && last - p >= 16; ++k, p += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+            const __m128i no = _mm_or_si128(_mm_cmpeq_epi8(next, feed), _mm_cmpeq_epi8(next, hash));
+            // A start is -1 in its byte.
+            counts = _mm_sub_epi8(counts, _mm_andnot_si128(no, _mm_cmpeq_epi8(here, feed)));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        n += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
     }
 #endif
     for (; p < last; ++p)

@@ -110,8 +110,8 @@ bool startsPairLayout(const TextLines& proto);
 Columns leadingColumns(const TextLines& lines, const Parser& parser, qint64 end);
 
 // At least as many as the lines of the stretch that could give a pixel:
-// its first line and every line after a line feed that does not start with
-// a line feed or "#". A look at the line feeds only.
+// those that do not start with a line feed or "#". A look at the line feeds
+// only.
 qint64 candidateLines(const TextLines& lines, const Chunk& chunk);
 
 } // namespace TextImageDetail
