@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #endif
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -51,11 +53,45 @@ void startWriteBack(QIODevice& out, qint64 from, qint64 to)
 #endif
 }
 
+// The ten characters of number10 for the whole numbers 0 .. count - 1,
+// formatted once: a grid's x and y are such numbers, two of every line's
+// few, and copying them costs a fraction of formatting them.
+class WholeTexts
+{
+public:
+    explicit WholeTexts(qint64 count) : n(qBound<qint64>(0, count, qint64(1) << 16))
+    {
+        texts.resize(size_t(n * 10));
+        char one[16 + NumberText::kMaxNumberLength];
+        for (qint64 k = 0; k < n; ++k) {
+            NumberText::number10(double(k), one);
+            std::memcpy(texts.data() + k * 10, one, 10);
+        }
+    }
+
+    // number10(v, o), from the table where v is one of its numbers.
+    int put(double v, char* o) const
+    {
+        if (v >= 0.0 && v < double(n) && !std::signbit(v)) {
+            const qint64 k = qint64(v);
+            if (double(k) == v) {
+                std::memcpy(o, texts.data() + k * 10, 10);
+                return 10;
+            }
+        }
+        return NumberText::number10(v, o);
+    }
+
+private:
+    qint64 n;
+    std::vector<char> texts;
+};
+
 // The lines of pixels i0 .. i1 - 1 in image order, each image row followed by
 // an empty line, into `out`, which has room for maxPixelText per pixel.
 // Returns the number of characters.
-qint64 formatPixels(const MapResult& r, const ResultMapFile::Columns& c, qint64 i0, qint64 i1,
-                    char* out)
+qint64 formatPixels(const MapResult& r, const ResultMapFile::Columns& c, const WholeTexts& whole,
+                    qint64 i0, qint64 i1, char* out)
 {
     using NumberText::number10;
     const qint64 W = r.width;
@@ -70,9 +106,9 @@ qint64 formatPixels(const MapResult& r, const ResultMapFile::Columns& c, qint64 
         const bool have = i < stored;
         const bool masked = i < nanCount && keep[i] == 0;
         *o++ = ' ';
-        o += number10(have ? r.x(i) : 0.0, o);
+        o += whole.put(have ? r.x(i) : 0.0, o);
         *o++ = ' ';
-        o += number10(have ? r.y(i) : 0.0, o);
+        o += whole.put(have ? r.y(i) : 0.0, o);
         if (!r.nonEquiv) {
             const double a = masked ? nan : have ? r.a(i) : 0.0;
             const double valence = masked ? nan : c.withValence ? c.valence1 * a + c.valence2 * (1 - a) : 0.0;
@@ -135,11 +171,12 @@ bool write(QIODevice& out, const MapResult& result, const Columns& columns)
     std::unique_ptr<char[]> texts[2] = {std::unique_ptr<char[]>(new char[size_t(round * room)]),
                                         std::unique_ptr<char[]>(new char[size_t(round * room)])};
     std::vector<qint64> sizes[2] = {std::vector<qint64>(size_t(threads)), std::vector<qint64>(size_t(threads))};
+    const WholeTexts whole(std::max(result.width, result.height));
     auto formatRound = [&](qint64 start, int b) {
         Parallel::inBands(threads, [&, start, b](int t) {
             const qint64 i0 = qMin(total, start + t * piece);
             const qint64 i1 = qMin(total, i0 + piece);
-            sizes[b][size_t(t)] = formatPixels(result, columns, i0, i1, texts[b].get() + t * piece * room);
+            sizes[b][size_t(t)] = formatPixels(result, columns, whole, i0, i1, texts[b].get() + t * piece * room);
         });
     };
     formatRound(0, 0);

@@ -75,6 +75,8 @@ private slots:
     void numbersAsQStringArg();
     void manyNumbersAsQString();
     void fourPointsLayout();
+    void coordinatesAsNumber10_data();
+    void coordinatesAsNumber10();
     void pixelLineOfTheExample();
     void nonEquivLayouts_data();
     void nonEquivLayouts();
@@ -183,6 +185,39 @@ void TestWriter::fourPointsLayout()
     QCOMPARE(lines[8], QByteArray("          1          1             0          3          0"));
     QCOMPARE(lines[9], QByteArray());
     QCOMPARE(lines[10], QByteArray());
+}
+
+void TestWriter::coordinatesAsNumber10_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::newRow("grid") << 7.0 << 0.0;
+    QTest::newRow("last of the row") << 99.0 << 1.0;
+    QTest::newRow("just beyond the image") << 100.0 << 1e5;
+    QTest::newRow("-0") << -0.0 << -0.0;
+    QTest::newRow("negative") << -1.0 << -99.0;
+    QTest::newRow("halves") << 2.5 << 0.5;
+    QTest::newRow("tiny") << 1e-300 << 4.9e-324;
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << std::numeric_limits<double>::infinity();
+}
+
+// A file's own coordinates are written as any number is, whether or not they
+// are the whole numbers of a grid.
+void TestWriter::coordinatesAsNumber10()
+{
+    QFETCH(double, x);
+    QFETCH(double, y);
+    MapResult r;
+    r.width = 100;
+    r.height = 1;
+    for (int k = 0; k < r.width; ++k)
+        r.pixels << pixel(k, 0, 0.5, 1);
+    r.pixels[0] = pixel(x, y, 0.5, 1);
+    ResultMapFile::Columns c;
+    const QList<QByteArray> lines = fileText(r, c).split('\n');
+    QVERIFY(lines.size() > 3);
+    QVERIFY2(lines[2].startsWith(' ' + fast10(x) + ' ' + fast10(y) + ' '), lines[2].constData());
+    QVERIFY(lines[3].startsWith(' ' + fast10(1.0) + ' ' + fast10(0.0) + ' '));
 }
 
 void TestWriter::pixelLineOfTheExample()
