@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "TiffWriter.h"
+
 DetectorFrame pattern(int w, int h, SampleKind kind, int bits, int page)
 {
     DetectorFrame f;
@@ -28,4 +30,18 @@ QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeLargeDeflatedFrame(const QString& path, QString& error)
+{
+    DetectorFrame f;
+    f.width = 4096;
+    f.height = 4096;
+    f.kind = SampleKind::Float;
+    f.bits = 32;
+    f.samples.assign(size_t(f.width) * size_t(f.height), 0.5);
+    TiffLayout deflated;
+    deflated.deflate = true;
+    deflated.rowsPerStrip = 64;
+    return writeTiffStack(path, {f}, deflated, error);
 }

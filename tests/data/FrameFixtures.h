@@ -17,6 +17,11 @@ DetectorFrame pattern(int w, int h, SampleKind kind, int bits, int page);
 
 QByteArray fileBytes(const QString& path);
 
+// One 4096 x 4096 float frame, deflated into a TIFF of under 4 MB that takes
+// 192 MB to read: a valid image that an address-space limit keeps out of
+// reach.
+bool writeLargeDeflatedFrame(const QString& path, QString& error);
+
 // Everything written to stderr while run runs: the file libraries print
 // there unless told not to.
 template <class F>

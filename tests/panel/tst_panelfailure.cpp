@@ -12,10 +12,10 @@
 
 #include "AEPoint.h"
 #include "AFileSelect.h"
+#include "FrameFixtures.h"
 #include "ARefFile.h"
 #include "FourPs.h"
 #include "PanelFixtures.h"
-#include "TiffWriter.h"
 
 using namespace PanelFixtures;
 
@@ -116,18 +116,8 @@ void TestPanelFailure::frameWithoutMemoryIsRefused()
     QVERIFY(dir.isValid());
     const QString big = dir.filePath("big.tif");
     {
-        // 4096 x 4096 floats deflate to a small file, and need 192 MB to read.
-        DetectorFrame f;
-        f.width = 4096;
-        f.height = 4096;
-        f.kind = SampleKind::Float;
-        f.bits = 32;
-        f.samples.assign(size_t(f.width) * size_t(f.height), 0.5);
-        TiffLayout deflated;
-        deflated.deflate = true;
-        deflated.rowsPerStrip = 64;
         QString error;
-        QVERIFY2(writeTiffStack(big, {f}, deflated, error), qPrintable(error));
+        QVERIFY2(writeLargeDeflatedFrame(big, error), qPrintable(error));
     }
     QVERIFY(writeFlatImage(dir.filePath("kept.dat"), 0.25));
     FourPs panel;

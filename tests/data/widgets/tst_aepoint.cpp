@@ -18,6 +18,7 @@
 
 #include "AEPoint.h"
 #include "AFileSelect.h"
+#include "FrameFixtures.h"
 #include "Hdf5Writer.h"
 #include "TDData0.h"
 #include "TiffWriter.h"
@@ -465,18 +466,8 @@ void TestAEPoint::frameWithoutMemoryRefused()
     const QString good = writeFixture(tmp, "img.txt", plainImage);
     const QString big = tmp.filePath("big.tif");
     {
-        // 4096 x 4096 floats deflate to a small file, and need 192 MB to read.
-        DetectorFrame f;
-        f.width = 4096;
-        f.height = 4096;
-        f.kind = SampleKind::Float;
-        f.bits = 32;
-        f.samples.assign(size_t(f.width) * size_t(f.height), 0.5);
-        TiffLayout deflated;
-        deflated.deflate = true;
-        deflated.rowsPerStrip = 64;
         QString error;
-        QVERIFY2(writeTiffStack(big, {f}, deflated, error), qPrintable(error));
+        QVERIFY2(writeLargeDeflatedFrame(big, error), qPrintable(error));
     }
     QVERIFY(QFileInfo(big).size() < (qint64(4) << 20));
     AEPoint row;
