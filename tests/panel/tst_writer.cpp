@@ -74,6 +74,7 @@ private slots:
     void numbersAsQStringArg_data();
     void numbersAsQStringArg();
     void manyNumbersAsQString();
+    void resultMagnitudesAsQString();
     void fourPointsLayout();
     void coordinatesAsNumber10_data();
     void coordinatesAsNumber10();
@@ -154,6 +155,46 @@ void TestWriter::manyNumbersAsQString()
         }
     }
     for (double v : values) {
+        const QString expected = QString::number(v, 'g', 6);
+        if (QString::fromLatin1(fastG6(v)) != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                 .arg(QString::number(v, 'g', 17), QString::fromLatin1(fastG6(v)), expected)));
+    }
+}
+
+// The magnitudes result files hold take a path of their own, laid out in
+// words: every length of text from "1" to six digits with the point at each
+// place, zeros after "0.", the exponent forms beside them, and the ties of a
+// seventh digit 5, against QString.
+void TestWriter::resultMagnitudesAsQString()
+{
+    double powers[23];
+    powers[0] = 1.0;
+    for (int k = 1; k < 23; ++k)
+        powers[k] = powers[k - 1] * 10.0;
+    quint64 bits = 0x2545F4914F6CDD1Dull;
+    const auto next = [&bits] {
+        bits ^= bits << 13;
+        bits ^= bits >> 7;
+        bits ^= bits << 17;
+        return bits;
+    };
+    for (int k = 0; k < 1000000; ++k) {
+        // A whole number of one to eight digits times 10^-12 .. 10^9, or a
+        // number with all its digits in the same range.
+        const quint64 r = next();
+        const int digits = 1 + int(r % 8);
+        const int power = int((r >> 8) % 22) - 12;
+        const quint64 whole = 1 + (r >> 16) % quint64(powers[digits] - 1);
+        double v = 0.0;
+        if ((r >> 60) % 4 == 0) {
+            v = (double(r >> 11) / double(1ull << 53)) * 10.0 * (power < 0 ? 1.0 / powers[-power] : powers[power]);
+        } else {
+            const double m = double(whole);
+            v = power < 0 ? m / powers[-power] : m * powers[power];
+        }
+        if (r >> 63)
+            v = -v;
         const QString expected = QString::number(v, 'g', 6);
         if (QString::fromLatin1(fastG6(v)) != expected)
             QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
