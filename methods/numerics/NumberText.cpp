@@ -60,29 +60,37 @@ constexpr int floorLog10Pow2(int e)
 // %g with six significant digits by scaling: s = a 10^(5 - X) lies in
 // [1e5, 1e6) and its rounding gives the digits n (100000 .. 999999) of a,
 // whose decimal exponent is X. a lies in [2^e, 2^(e + 1)), so X is
-// floorLog10Pow2(e) or one more, and one comparison with the table decides;
-// the checks of s catch a power of ten that the table holds rounded. The
-// scaled value is off by a few units in the last place at most (some 1e-9 at
-// this size), so it decides the rounding unless its fraction lies within
-// 1e-6 of one half; then it gives up (false).
+// floorLog10Pow2(e) or one more, and one comparison with the table decides.
+// The scaled value is off by a few units in the last place at most (some
+// 1e-9 at this size), so it decides the rounding unless its fraction lies
+// within 1e-6 of one half; then it gives up (false).
+// With the powers each the nearest double, the comparison misses 10^X only
+// for a equal to a power held below its value; then, and when s rounds to
+// one of its ends, s lies within units of the last place of 1e5 or 1e6 and
+// rounds to the digits 100000 all the same. A wider table, whose powers are
+// off by more, needs s checked and X mended.
+template <bool NearestPowers>
 Q_ALWAYS_INLINE bool sixDigits(double a, int e, const double* p10, unsigned& n, int& exponent)
 {
     int X = floorLog10Pow2(e);
     if (a >= p10[X + 1])
         ++X;
     double s = a * p10[5 - X];
-    if (s < 1e5) {
-        --X;
-        s = a * p10[5 - X];
-    } else if (s >= 1e6) {
-        ++X;
-        s = a * p10[5 - X];
+    if (!NearestPowers) {
+        if (s < 1e5) {
+            --X;
+            s = a * p10[5 - X];
+        } else if (s >= 1e6) {
+            ++X;
+            s = a * p10[5 - X];
+        }
     }
-    const unsigned whole = unsigned(s);
-    const double fraction = s - double(whole);
-    if (std::fabs(fraction - 0.5) < 1e-6)
+    // Rounding half up by truncating s + 1/2, whose fraction lies near 0 or
+    // near 1 at a tie.
+    const double up = s + 0.5;
+    n = unsigned(up);
+    if (std::fabs(up - double(n) - 0.5) > 0.5 - 1e-6)
         return false;
-    n = whole + (fraction > 0.5 ? 1 : 0);
     if (n == 1000000) {
         n = 100000;
         ++X;
@@ -122,9 +130,13 @@ Q_ALWAYS_INLINE int writeSixDigits(bool negative, unsigned n, int X, char* out)
     o += negative ? 1 : 0;
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     // The six digits in bytes 0 .. 5, zeros in 6 and 7.
-    const unsigned low4 = n % 10000;
-    const quint64 digits = pairAt(n / 10000) | pairAt(low4 / 100) << 16 | pairAt(low4 % 100) << 32
-                           | (zeros & 0xffff000000000000ull);
+    // The pairs of digits one after the other as the fraction n / 10^4 in
+    // 32 bits times 100 (exact for every n below 10^6, checked over all).
+    const quint64 t1 = quint64(n) * 429497u;
+    const quint64 t2 = (t1 & 0xffffffffu) * 100u;
+    const quint64 t3 = (t2 & 0xffffffffu) * 100u;
+    const quint64 digits = pairAt(unsigned(t1 >> 32)) | pairAt(unsigned(t2 >> 32)) << 16
+                           | pairAt(unsigned(t3 >> 32)) << 32 | (zeros & 0xffff000000000000ull);
     // The last digit kept (trailing zeros go): the highest byte that is no
     // '0'. The first digit never is.
     const int last = highestByte(digits ^ zeros);
@@ -236,7 +248,7 @@ Q_NEVER_INLINE int rareG6(double v, char* out)
     unsigned n = 0;
     int X = 0;
     if (field != 0 && X0 >= -kMaxPower + 5 && X0 <= kMaxPower - 7
-        && sixDigits(std::fabs(v), e, widePowersOfTen(), n, X))
+        && sixDigits<false>(std::fabs(v), e, widePowersOfTen(), n, X))
         return writeSixDigits(v < 0, n, X, out);
     return viaQString(v, out);
 }
@@ -251,7 +263,7 @@ Q_ALWAYS_INLINE int formatG6(double v, char* out)
     if (e >= -53 && e <= 66) {
         unsigned n = 0;
         int X = 0;
-        if (sixDigits(std::fabs(v), e, kExactPowers.p + kExactPower, n, X))
+        if (sixDigits<true>(std::fabs(v), e, kExactPowers.p + kExactPower, n, X))
             return writeSixDigits((bits >> 63) != 0, n, X, out);
         return viaQString(v, out);
     }
