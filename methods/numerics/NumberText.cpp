@@ -124,14 +124,14 @@ inline int highestByte(quint64 word)
 // are in little-endian order; other machines take the byte by byte form.
 Q_ALWAYS_INLINE int writeSixDigits(bool negative, unsigned n, int X, char* out)
 {
-    constexpr quint64 zeros = 0x3030303030303030ull;
     char* o = out;
     *o = '-';
     o += negative ? 1 : 0;
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    // The six digits in bytes 0 .. 5, zeros in 6 and 7.
-    // The pairs of digits one after the other as the fraction n / 10^4 in
-    // 32 bits times 100 (exact for every n below 10^6, checked over all).
+    constexpr quint64 zeros = 0x3030303030303030ull;
+    // The six digits in bytes 0 .. 5, '0' in 6 and 7. The pairs come one
+    // after the other from the fraction n / 10^4 in 32 bits, times 100 each
+    // time (exact for every n below 10^6, checked over all of them).
     const quint64 t1 = quint64(n) * 429497u;
     const quint64 t2 = (t1 & 0xffffffffu) * 100u;
     const quint64 t3 = (t2 & 0xffffffffu) * 100u;
@@ -207,7 +207,6 @@ Q_ALWAYS_INLINE int writeSixDigits(bool negative, unsigned n, int X, char* out)
         std::memcpy(o, d, 6);
         o += last + 1;
     }
-    (void)zeros;
     return int(o - out);
 #endif
 }
