@@ -35,6 +35,9 @@ constexpr ExactPowers makeExactPowers()
     return t;
 }
 constexpr ExactPowers kExactPowers = makeExactPowers();
+static_assert(kExactPowers.p[0] == 1e-22 && kExactPowers.p[kExactPower - 1] == 0.1
+                  && kExactPowers.p[kExactPower - 3] == 0.001 && kExactPowers.p[2 * kExactPower] == 1e22,
+              "the powers of ten are the nearest doubles, as the literals are");
 
 // Powers of ten for the magnitudes beyond the exact table.
 constexpr int kMaxPower = 300;
