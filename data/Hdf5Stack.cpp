@@ -313,6 +313,47 @@ void widenFrame(const Hdf5Stack::Shape& shape, const unsigned char* raw, Detecto
     });
 }
 
+// Frames `first` .. first + m - 1 of a field added into `total` pixel by
+// pixel, on several threads, each pixel in frame order; the field's first
+// frame is taken as it is. frameAt(k) holds frame first + k as the file
+// holds it.
+template <class FrameAt>
+void addFrames(const Hdf5Stack::Shape& shape, int first, int m, const FrameAt& frameAt, double* total)
+{
+    const qint64 count = qint64(shape.dims[1]) * qint64(shape.dims[2]);
+    const int bytes = shape.bits / 8;
+    const int bands = Parallel::threadsFor(count, LeastValuesEach);
+    Parallel::inBands(bands, [&](int t) {
+        constexpr qint64 Piece = 4096;
+        double part[Piece];
+        for (qint64 p = count * t / bands, end = count * (t + 1) / bands; p < end; p += Piece) {
+            const qint64 size = qMin(Piece, end - p);
+            double* out = total + p;
+            for (int k = 0; k < m; ++k) {
+                if (first + k == 0) {
+                    widenSamples(shape.kind, shape.bits, frameAt(k) + p * bytes, size, out);
+                    continue;
+                }
+                widenSamples(shape.kind, shape.bits, frameAt(k) + p * bytes, size, part);
+                for (qint64 i = 0; i < size; ++i)
+                    out[i] += part[i];
+            }
+        }
+    });
+}
+
+// A field's sum, sized and described as its frames, before any is added.
+DetectorFrame emptySum(const Hdf5Stack::Shape& shape)
+{
+    DetectorFrame sum;
+    sum.width = int(shape.dims[2]);
+    sum.height = int(shape.dims[1]);
+    sum.kind = shape.kind;
+    sum.bits = shape.bits;
+    sizeSamples(sum.samples, qint64(shape.dims[1]) * qint64(shape.dims[2]));
+    return sum;
+}
+
 // Where a chunk lies in the file and which of its filters were skipped.
 struct StoredChunk
 {
@@ -559,28 +600,8 @@ bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QStrin
     if (plainFrame(shape, 0)) {
         // Each thread sums its own pixels over every frame, in frame order,
         // as the frame-by-frame sum below does.
-        const qint64 count = qint64(shape.dims[1]) * qint64(shape.dims[2]);
-        sum.width = frameWidth;
-        sum.height = frameHeight;
-        sum.kind = shape.kind;
-        sum.bits = shape.bits;
-        sizeSamples(sum.samples, count);
-        const int bytes = shape.bits / 8;
-        const int bands = Parallel::threadsFor(count, LeastValuesEach);
-        Parallel::inBands(bands, [&](int t) {
-            constexpr qint64 Piece = 4096;
-            double part[Piece];
-            for (qint64 from = count * t / bands, end = count * (t + 1) / bands; from < end; from += Piece) {
-                const qint64 m = qMin(Piece, end - from);
-                double* out = sum.samples.data() + from;
-                widenSamples(shape.kind, shape.bits, plainFrame(shape, 0) + from * bytes, m, out);
-                for (int k = 1; k < n; ++k) {
-                    widenSamples(shape.kind, shape.bits, plainFrame(shape, k) + from * bytes, m, part);
-                    for (qint64 p = 0; p < m; ++p)
-                        out[p] += part[p];
-                }
-            }
-        });
+        sum = emptySum(shape);
+        addFrames(shape, 0, n, [&](int k) { return plainFrame(shape, k); }, sum.samples.data());
     } else if (const ChunkRead read = shape.chunk.empty() ? ChunkRead::ByLibrary
                                                           : averageChunks(set, shape, n, sum, error, lock);
                read != ChunkRead::ByLibrary) {
@@ -615,13 +636,7 @@ Hdf5Stack::ChunkRead Hdf5Stack::averageChunks(int64_t dataset, const Shape& shap
     const int bytes = shape.bits / 8;
     const int group = int(qBound(qint64(1), qMin(qint64(Parallel::available()), MaxDecodingBytes / (count * bytes)),
                                  qint64(8)));
-    sum = DetectorFrame();
-    sum.width = int(shape.dims[2]);
-    sum.height = int(shape.dims[1]);
-    sum.kind = shape.kind;
-    sum.bits = shape.bits;
-    Samples total;
-    sizeSamples(total, count);
+    DetectorFrame total = emptySum(shape);
     std::vector<std::vector<unsigned char>> raw;
     for (int from = 0; from < n; from += group) {
         const int m = qMin(group, n - from);
@@ -629,28 +644,11 @@ Hdf5Stack::ChunkRead Hdf5Stack::averageChunks(int64_t dataset, const Shape& shap
         if (read != ChunkRead::Done)
             return read;
         lock.unlock();
-        const int bands = Parallel::threadsFor(count, LeastValuesEach);
-        Parallel::inBands(bands, [&](int t) {
-            constexpr qint64 Piece = 4096;
-            double part[Piece];
-            for (qint64 p = count * t / bands, end = count * (t + 1) / bands; p < end; p += Piece) {
-                const qint64 size = qMin(Piece, end - p);
-                double* out = total.data() + p;
-                for (int k = 0; k < m; ++k) {
-                    if (from + k == 0) {
-                        widenSamples(shape.kind, shape.bits, raw[0].data() + p * bytes, size, out);
-                        continue;
-                    }
-                    widenSamples(shape.kind, shape.bits, raw[size_t(k)].data() + p * bytes, size, part);
-                    for (qint64 i = 0; i < size; ++i)
-                        out[i] += part[i];
-                }
-            }
-        });
+        addFrames(shape, from, m, [&](int k) { return raw[size_t(k)].data(); }, total.samples.data());
         lock.lock();
         quiet();
     }
-    sum.samples = std::move(total);
+    sum = std::move(total);
     return ChunkRead::Done;
 }
 
