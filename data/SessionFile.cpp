@@ -190,7 +190,7 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
         return false;
     }
     const double v = versionValue.toDouble();
-    if (v != 1 && v != version) {
+    if (v < 1 || v > version || v != static_cast<int>(v)) {
         error = v > version ? tr("it is a session of version %1; this program reads version %2")
                                   .arg(v).arg(version)
                             : tr("\"%1\" is %2, not a session version").arg(keyVersion).arg(v);
@@ -252,6 +252,8 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
         rd.path(o, QStringLiteral("energies"), where, p.energies);
         rd.path(o, QStringLiteral("flat"), where, p.flat);
         rd.path(o, QStringLiteral("dark"), where, p.dark);
+        rd.text(o, QStringLiteral("flatDataset"), where, p.flatDataset);
+        rd.text(o, QStringLiteral("darkDataset"), where, p.darkDataset);
         s.energyPoints << p;
     }
 
@@ -291,6 +293,7 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
     if (!rd.failed() && s.binning && *s.binning != 1 && *s.binning != 2 && *s.binning != 4 && *s.binning != 8)
         rd.fail(tr("binning is %1, not 1, 2, 4 or 8").arg(*s.binning));
     rd.flag(root, QStringLiteral("align"), top, s.align);
+    rd.flag(root, QStringLiteral("repair"), top, s.repair);
 
     const QJsonValue output = root.value(QLatin1String("output"));
     if (!rd.failed() && !output.isUndefined()) {
@@ -365,6 +368,10 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
             o.insert(QStringLiteral("flat"), stored(p.flat));
         if (p.dark)
             o.insert(QStringLiteral("dark"), stored(p.dark));
+        if (p.flatDataset)
+            o.insert(QStringLiteral("flatDataset"), *p.flatDataset);
+        if (p.darkDataset)
+            o.insert(QStringLiteral("darkDataset"), *p.darkDataset);
         points.append(o);
     }
     QJsonObject fieldObject;
@@ -399,6 +406,8 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
         root.insert(QStringLiteral("binning"), *binning);
     if (align)
         root.insert(QStringLiteral("align"), *align);
+    if (repair)
+        root.insert(QStringLiteral("repair"), *repair);
     if (mask)
         root.insert(QStringLiteral("mask"), stored(mask));
     if (maskThreshold) {
@@ -412,6 +421,12 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
 
 int SessionFile::versionNeeded() const
 {
+    if (repair)
+        return 3;
+    for (const EnergyPoint& p : energyPoints) {
+        if (p.flatDataset || p.darkDataset)
+            return 3;
+    }
     if (flat || dark || binning || align)
         return 2;
     for (const EnergyPoint& p : energyPoints) {

@@ -22,10 +22,12 @@ class SessionFile
     Q_DECLARE_TR_FUNCTIONS(SessionFile)
 
 public:
-    // The newest version this program reads and writes; a session that uses
-    // none of the detector keys is written as version 1, which older
-    // programs read too.
-    static constexpr int version = 2;
+    // The newest version this program reads and writes. A session is written
+    // with the lowest version whose keys it uses (1 without detector keys, 2
+    // with the first detector keys, 3 with any later key), so that an older
+    // program reads it whenever it can and refuses it whenever it would
+    // misread it.
+    static constexpr int version = 3;
     // The panel's rows; a session with more entries does not describe this panel.
     static constexpr int referenceRows = 4;
     static constexpr int energyPointRows = 8;
@@ -60,6 +62,8 @@ public:
         std::optional<QString> energies;           // a TIFF stack's energy list
         std::optional<QString> flat;               // TIFF flat field file
         std::optional<QString> dark;               // TIFF dark field file
+        std::optional<QString> flatDataset;        // HDF5, version 3
+        std::optional<QString> darkDataset;        // HDF5, version 3
     };
 
     QVector<Reference> references;      // at most referenceRows, row order
@@ -78,8 +82,12 @@ public:
     std::optional<QString> dark;
     std::optional<int> binning;         // 1, 2, 4 or 8
     std::optional<bool> align;
+    // Version 3: defective detector pixels replaced before the logarithm;
+    // absent reads as off, so older sessions give the same maps.
+    std::optional<bool> repair;
 
-    // 2 when any detector key is used, else 1.
+    // 3 when any key of version 3 is used, else 2 when any detector key is
+    // used, else 1.
     int versionNeeded() const;
     // The mask: the image it is kept in, the threshold when it is on (the
     // map kind by its result file name, the percentage as typed) and the

@@ -32,8 +32,8 @@ private slots:
     void storedPaths_data();
     void storedPaths();
     void roundTripThroughJson();
-    void detectorKeysMakeVersion2_data();
-    void detectorKeysMakeVersion2();
+    void keysSetVersion_data();
+    void keysSetVersion();
     void oversizedFileRefused();
     void failedWriteReported();
 };
@@ -51,7 +51,8 @@ void TestSessionFile::unreadable_data()
     QTest::newRow("a list") << QByteArray("[1, 2]") << "not a JSON object";
     QTest::newRow("no version") << QByteArray("{\"fields\": {}}") << "ostraSession";
     QTest::newRow("version as text") << QByteArray("{\"ostraSession\": \"1\"}") << "ostraSession";
-    QTest::newRow("newer version") << QByteArray("{\"ostraSession\": 3}") << "version 3";
+    QTest::newRow("newer version") << QByteArray("{\"ostraSession\": 4}") << "version 4";
+    QTest::newRow("version between") << QByteArray("{\"ostraSession\": 2.5}") << "ostraSession";
     QTest::newRow("version 0") << QByteArray("{\"ostraSession\": 0}") << "ostraSession";
     QTest::newRow("use not a bool")
         << withVersion("\"references\": [{}, {\"use\": \"yes\"}]") << "references[1].use";
@@ -188,9 +189,10 @@ void TestSessionFile::storedPaths()
         QCOMPARE(SessionFile::resolvedPath(stored, QStringLiteral("/d/s")), QDir::cleanPath(path));
 }
 
-// A session whose frames an older program would read as text images must
-// carry the version that program refuses; one without them must not.
-void TestSessionFile::detectorKeysMakeVersion2_data()
+// A session that an older program would misread (frames taken for text
+// images, flat fields or repair ignored) must carry the version that program
+// refuses; one without such keys must not.
+void TestSessionFile::keysSetVersion_data()
 {
     QTest::addColumn<QByteArray>("members");
     QTest::addColumn<int>("version");
@@ -203,9 +205,12 @@ void TestSessionFile::detectorKeysMakeVersion2_data()
     QTest::newRow("session flat") << QByteArray("\"flat\": \"f.tif\"") << 2;
     QTest::newRow("binning") << QByteArray("\"binning\": 4") << 2;
     QTest::newRow("align") << QByteArray("\"align\": true") << 2;
+    QTest::newRow("repair") << QByteArray("\"align\": true, \"repair\": false") << 3;
+    QTest::newRow("row flat dataset") << QByteArray("\"energyPoints\": [{\"flatDataset\": \"/f\"}]") << 3;
+    QTest::newRow("row dark dataset") << QByteArray("\"energyPoints\": [{\"darkDataset\": \"/d\"}]") << 3;
 }
 
-void TestSessionFile::detectorKeysMakeVersion2()
+void TestSessionFile::keysSetVersion()
 {
     QFETCH(QByteArray, members);
     QFETCH(int, version);
