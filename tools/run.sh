@@ -4,8 +4,9 @@
 # generated into build/demo/ the first time.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 ostra_install_missing
-# Explicitly off: the build directory is shared with test.sh, which turns it on.
-ostra_build -DOSTRA_WERROR=OFF
+# build/ holds the program only; the tests build into build-test/ with
+# warnings as errors, so neither rebuilds the other's objects.
+ostra_build -DOSTRA_WERROR=OFF -DOSTRA_TESTS=OFF
 
 demo_dir="$OSTRA_BUILD/demo"
 demo_session="$demo_dir/demo.ostra"

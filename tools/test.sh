@@ -8,6 +8,8 @@
 #                                    ThreadSanitizer (Qt is not built with it)
 # Either way the suite then runs once more built with Qt 6 (build-qt6, no
 # sanitizers: one pass under them is enough, and CI has two cores).
+# The tests build into a folder of their own, apart from the program's build/.
+OSTRA_BUILD=${OSTRA_BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build-test}
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 sanitizers=0
 [ "${1:-}" = "--sanitizers" ] && sanitizers=1

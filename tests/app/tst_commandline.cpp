@@ -19,6 +19,8 @@ private slots:
     void batch();
     void batchThreads_data();
     void batchThreads();
+    void manPageNamesEveryOption_data();
+    void manPageNamesEveryOption();
 };
 
 void TestCommandLine::language_data()
@@ -224,6 +226,41 @@ void TestCommandLine::batchThreads()
         QVERIFY(error.contains(QLatin1String("--threads")));
     else
         QCOMPARE(options.threads, threads);
+}
+
+void TestCommandLine::manPageNamesEveryOption_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("ostra") << QStringLiteral(OSTRA_EXE) << QStringLiteral(OSTRA_MAN_DIR "/ostra.1");
+    QTest::newRow("ostra-batch") << QStringLiteral(OSTRA_BATCH_EXE)
+                                 << QStringLiteral(OSTRA_MAN_DIR "/ostra-batch.1");
+}
+
+// An option added to a program's help but not to its manual page is an
+// option that users of the installed program cannot look up.
+void TestCommandLine::manPageNamesEveryOption()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, page);
+    QProcess p;
+    p.start(program, {QStringLiteral("--help")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QFile man(page);
+    QVERIFY2(man.open(QIODevice::ReadOnly), qPrintable(page));
+    // roff writes a minus in an option as "\-".
+    const QString text = QString::fromUtf8(man.readAll()).replace(QLatin1String("\\-"), QLatin1String("-"));
+    const QRegularExpression option(QStringLiteral("(?:^|[\\s\\[|(])(--?[a-z][a-z0-9-]*)"));
+    QStringList missing;
+    for (auto it = option.globalMatch(help); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!text.contains(QRegularExpression(QStringLiteral("(?<![a-z-])") + QRegularExpression::escape(name)
+                                              + QStringLiteral("(?![a-z-])"))))
+            missing << name;
+    }
+    missing.removeDuplicates();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
