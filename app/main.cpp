@@ -1,10 +1,10 @@
 #include <QApplication>
-#include <QTranslator>
 
 #include <cstdio>
 
 #include "Body.h"
 #include "CommandLine.h"
+#include "Translations.h"
 
 namespace {
 
@@ -34,15 +34,8 @@ int main(int argc, char* argv[])
     const CommandLine line = CommandLine::parse(app.arguments());
 
     // Installed before any widget exists, so that every form's translation
-    // step already sees them. A catalogue that fails to load leaves English.
-    QTranslator translator;
-    QTranslator sessionTranslator;
-    if (line.japanese) {
-        if (translator.load(QStringLiteral(":ostrel_ja_JP"), QCoreApplication::applicationDirPath()))
-            app.installTranslator(&translator);
-        if (sessionTranslator.load(QStringLiteral(":/ostra_session_ja_JP.qm")))
-            app.installTranslator(&sessionTranslator);
-    }
+    // step already sees them.
+    const Translations translations(line.japanese);
 
     int code = 0;
     {

@@ -15,9 +15,9 @@ else
 fi
 ostra_packages=(cmake make g++ pkg-config fonts-noto-cjk libtiff-dev libhdf5-dev libfftw3-dev zlib1g-dev)
 case $OSTRA_QT_MAJOR in
-  5) ostra_packages+=(qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev) ;;
+  5) ostra_packages+=(qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev qttranslations5-l10n) ;;
   6) ostra_packages+=(qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-                      qt6-svg-dev libgl-dev) ;;
+                      qt6-svg-dev libgl-dev qt6-translations-l10n) ;;
   *) echo "OSTRA_QT_MAJOR is 5 or 6, not $OSTRA_QT_MAJOR" >&2; exit 1 ;;
 esac
 # What the test command needs besides: GNU parallel for the series recipe test.

@@ -33,7 +33,8 @@ fi
 echo "== the same tests built with Qt 6 =="
 OSTRA_QT_MAJOR=6
 OSTRA_BUILD=$OSTRA_ROOT/build-qt6
-ostra_packages+=(qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libgl-dev)
+ostra_packages+=(qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev libgl-dev
+                qt6-translations-l10n)
 ostra_install_missing
 ostra_build -DOSTRA_WERROR=ON
 (cd "$OSTRA_BUILD" && ctest --output-on-failure -j"$(nproc)" -LE 'soak|cluster') || status=1

@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include <QTranslator>
 
 #include "Body.h"
+#include "Translations.h"
 #include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
@@ -33,29 +35,13 @@ QLineEdit* edgeField(const Body& body)
     return body.panel()->findChild<QLineEdit*>(QStringLiteral("EdgeE"));
 }
 
-// The program's two catalogues, installed as the program does for "-j".
+// The catalogues installed as the program installs them for "-j".
 class Japanese
 {
 public:
-    explicit Japanese(bool on)
-    {
-        if (!on)
-            return;
-        installed = original.load(QStringLiteral(":/ostrel_ja_JP.qm"))
-            && session.load(QStringLiteral(":/ostra_session_ja_JP.qm"))
-            && QCoreApplication::installTranslator(&original)
-            && QCoreApplication::installTranslator(&session);
-    }
-    ~Japanese()
-    {
-        QCoreApplication::removeTranslator(&session);
-        QCoreApplication::removeTranslator(&original);
-    }
+    explicit Japanese(bool on) : translations(on), installed(on) {}
+    Translations translations;
     bool installed = false;
-
-private:
-    QTranslator original;
-    QTranslator session;
 };
 
 // The outer rectangle a window manager would give the window.
@@ -88,6 +74,8 @@ private slots:
     void exportMenuNamesEveryGraph();
     void openedSessionReplacesThePanel();
     void sessionSavedAndReopened();
+    void standardButtonsInTheWindowsLanguage_data();
+    void standardButtonsInTheWindowsLanguage();
 };
 
 void TestBody::titleInBothLanguages_data()
@@ -449,6 +437,32 @@ void TestBody::sessionSavedAndReopened()
     // Saved with its windows: only the data map was open.
     QVERIFY(body.panel()->dataMapWindow()->isVisible());
     QVERIFY(!body.panel()->displayWindow()->isVisible());
+}
+
+void TestBody::standardButtonsInTheWindowsLanguage_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::addColumn<QStringList>("texts");  // Save, Discard, Cancel, Close
+    QTest::newRow("English") << false << QStringList{"Save", "Discard", "Cancel", "Close"};
+    QTest::newRow("Japanese") << true << QStringList{"保存", "変更を破棄", "キャンセル", "閉じる"};
+}
+
+// The question on closing and every other box with standard buttons: in the
+// Japanese window they were English, Qt's own catalogue not being loaded.
+void TestBody::standardButtonsInTheWindowsLanguage()
+{
+    QFETCH(bool, japanese);
+    QFETCH(QStringList, texts);
+    const Translations translations(japanese);
+    if (japanese && !translations.hasQtCatalogue())
+        QFAIL("Qt's Japanese catalogue is not installed (qttranslations5-l10n / qt6-translations-l10n)");
+    QDialogButtonBox box(QDialogButtonBox::Save | QDialogButtonBox::Discard | QDialogButtonBox::Cancel
+                         | QDialogButtonBox::Close);
+    QStringList shown;
+    for (QDialogButtonBox::StandardButton b : {QDialogButtonBox::Save, QDialogButtonBox::Discard,
+                                               QDialogButtonBox::Cancel, QDialogButtonBox::Close})
+        shown << box.button(b)->text().remove(QLatin1Char('&'));
+    QCOMPARE(shown, texts);
 }
 
 QTEST_MAIN(TestBody)
