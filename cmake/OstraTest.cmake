@@ -24,6 +24,8 @@ function(ostra_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt::Test ${T_LIBS})
+  # The fixtures every test folder shares (TypeInto.h).
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   ostra_test_environment(env)
   set_tests_properties(${name} PROPERTIES

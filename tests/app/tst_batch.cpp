@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QCheckBox>
 #include <QImage>
+#include "TypeInto.h"
 #include "HistBins.h"
 #include "Histgram.h"
 #include <QJsonArray>
@@ -58,16 +59,6 @@ QStringList logLines(const FourPs& panel)
 }
 
 // Typing a new text into a field and pressing Return, as the user does.
-void type(QLineEdit* field, const QString& text)
-{
-    field->setFocus();
-    field->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(field, Qt::Key_Delete);
-    else
-        QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
-}
 
 QStringList fieldLinesOf(const FourPs& panel)
 {
@@ -397,9 +388,9 @@ void TestBatch::panelEqualsBatchAfterChange()
 
     const auto image = [this](const char* name) { return data.filePath(QLatin1String(name)); };
     if (change == "energy") {
-        type(energyField(panel, 1), QStringLiteral("8385"));
+        typeInto(energyField(panel, 1), QStringLiteral("8385"));
     } else if (change == "no energy") {
-        type(energyField(panel, 7), QString());
+        typeInto(energyField(panel, 7), QString());
         QVERIFY(muField(panel, 7, 0)->text().isEmpty());
         QVERIFY(muField(panel, 7, 4)->text().isEmpty());
     } else if (change == "image") {
@@ -421,10 +412,10 @@ void TestBatch::panelEqualsBatchAfterChange()
         emit lines->moving();
         lines->letGo();
     } else if (change == "reference dE") {
-        type(panel.spectrumSelectors()[0]->findChild<QLineEdit*>(QStringLiteral("dE")),
+        typeInto(panel.spectrumSelectors()[0]->findChild<QLineEdit*>(QStringLiteral("dE")),
              QStringLiteral("1.5"));
     } else if (change == "target dE") {
-        type(panel.spectrumSelectors()[4]->findChild<QLineEdit*>(QStringLiteral("dE")),
+        typeInto(panel.spectrumSelectors()[4]->findChild<QLineEdit*>(QStringLiteral("dE")),
              QStringLiteral("-2"));
     }
     QCOMPARE(panel.lcfVs4psPointList().size(), 2);

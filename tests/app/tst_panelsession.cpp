@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include "TypeInto.h"
 #include "AEPoint.h"
 #include "AFileSelect.h"
 #include "ARefFile.h"
@@ -58,11 +59,6 @@ QStringList logLines(const FourPs& panel)
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setText(text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
 
 void clickTo(QAbstractButton* b, bool checked)
 {

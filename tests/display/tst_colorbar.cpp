@@ -4,6 +4,7 @@
 #include <cmath>
 #include <QLineEdit>
 
+#include "TypeInto.h"
 #include "CColors.h"
 #include "ColorScale.h"
 #include "DispArea.h"
@@ -348,10 +349,7 @@ void TestColorBar::rangeFields()
     QVERIFY(QTest::qWaitForWindowExposed(&map));
     auto* edit = map.findChild<QLineEdit*>(field);
     QVERIFY(edit);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, typed);
-    QTest::keyClick(edit, Qt::Key_Return);
+    typeInto(edit, typed);
     QCOMPARE(map.colorBar()->zmin, zmin);
     QCOMPARE(map.colorBar()->zmax, zmax);
 }
@@ -440,10 +438,7 @@ void TestColorBar::dragShowsSpanThenTypedRangeHolds()
     QCOMPARE(bar->colorAt(lo + 1e-9), bar->table[0]);
 
     auto* edit = map.findChild<QLineEdit*>(field);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, typed);
-    QTest::keyClick(edit, Qt::Key_Return);
+    typeInto(edit, typed);
     const double wantMax = field == "MaxV" ? typed.toDouble() : hi;
     const double wantMin = field == "MinV" ? typed.toDouble() : lo;
     QCOMPARE(bar->zmax, wantMax);

@@ -120,30 +120,15 @@ void TestFourPsForm::controls_data()
     // The panel scrolls above the log, which a splitter keeps in sight.
     row("panelSplitter", "QSplitter", "FourPs");
     row("panelScroll", "QScrollArea", "panelSplitter");
-    row("frame", "QFrame", "panelContents");
-    row("FourPsFiles", "QFrame", "panelContents");
-    row("FourPsAction", "QFrame", "panelContents");
     // The two start-up recalculations have already logged their refusals.
     row("Message", "QTextEdit", "panelSplitter", "*");
 
     // Spectra
-    row("frame_5", "QFrame", "frame");
-    row("label_22", "QLabel", "frame_5", "XAFS spectra");
-    row("frame_11", "QFrame", "frame_5");
-    row("widget_9", "QWidget", "frame_5");
-    row("label_3", "QLabel", "widget_9", "Target");
     row("TargetFile", "AXafsFileSelect", "widget_9");
-    row("label", "QLabel", "frame_5", "Amount dMut");
     row("TargetDMut", "QLineEdit", "frame_5");
-    row("widget_10", "QWidget", "frame_5");
-    row("line", "QFrame", "frame_5");
-    row("widget_7", "QWidget", "frame_5");
-    row("label_16", "QLabel", "widget_7", "Disp. Only");
     row("DispFSelect", "AFileSelect", "widget_7");
     row("SelectedFs", "QComboBox", "widget_7");
     row("RemoveAFile", "QPushButton", "widget_7", "Remove");
-    row("frame_3", "QFrame", "frame_5");
-    row("label_27", "QLabel", "frame_3", "When drawing all mut");
     row("NNone", "QRadioButton", "frame_3", "No normalize", off);
     row("NBySubPre", "QRadioButton", "frame_3", "Sub pre Vic.", off);
     row("NByEJ", "QRadioButton", "frame_3", "Normalized by edge jump", off);
@@ -151,30 +136,16 @@ void TestFourPsForm::controls_data()
     row("FullRangeCB", "QCheckBox", "frame_3", "Full Range", off);
 
     // Processing
-    row("frame_6", "QFrame", "frame");
-    row("label_23", "QLabel", "frame_6", "Data Processing");
     row("MapWGrid", "QCheckBox", "frame_6", "with Grid", off);
     row("ShowDMap", "QPushButton", "frame_6", "Show Data Map");
     row("ShowMap", "QPushButton", "frame_6", "Show Res. Map");
     row("ShowDAB", "QPushButton", "frame_6", "Show Graphs");
-    row("widget_6", "QWidget", "frame_6");
-    row("label_24", "QLabel", "frame_6", "Exec. and Results");
-    row("widget_5", "QWidget", "frame_6");
-    row("widget_3", "QWidget", "frame_6");
     row("CConds", "QFrame", "frame_6", "", off, enabled, hidden);
 
-    row("frame_2", "QFrame", "widget_6");
-    row("label_25", "QLabel", "frame_2", "Params for Vic. Lines");
-    row("line_3", "QFrame", "frame_2");
-    row("label_14", "QLabel", "frame_2", "Edge[eV]");
     row("EdgeE", "QLineEdit", "frame_2", "8350");
-    row("label_12", "QLabel", "frame_2", "Pre Edge End [eV]");
     row("PreEEndDE", "QLineEdit", "frame_2", "-50");
-    row("label_13", "QLabel", "frame_2", "Post Edge Start [eV]");
     row("PostEStartDE", "QLineEdit", "frame_2", "100");
 
-    row("widget_11", "QWidget", "widget_5");
-    row("FourPMethod", "QWidget", "widget_5");
     row("LCFB", "QPushButton", "widget_11", "LCF");
     row("LCFRes", "QLineEdit", "widget_11");
 
@@ -185,44 +156,21 @@ void TestFourPsForm::controls_data()
     row("DispCondsB", "QCheckBox", "widget_3", "More Conds", off);
 
     // Further conditions: hidden with CConds; the four-points options disabled
-    row("CConds2", "QFrame", "CConds", "", off, enabled, hidden);
-    row("label_15", "QLabel", "CConds2", "Refs/Target XAFS Spectra", off, enabled, hidden);
-    row("frame_7", "QFrame", "CConds2", "", off, enabled, hidden);
-    row("label_5", "QLabel", "frame_7", "Refs: Sub.", off, enabled, hidden);
     row("SubPreEforRef", "QRadioButton", "frame_7", "Pre E. Line", on, enabled, hidden);
     row("SubPostEforRef", "QRadioButton", "frame_7", "Post E. Line", off, enabled, hidden);
-    row("frame_8", "QFrame", "CConds2", "", off, enabled, hidden);
-    row("label_17", "QLabel", "frame_8", "Target: Sub.", off, enabled, hidden);
     row("SubPreEforTarget", "QRadioButton", "frame_8", "Pre E. Line", on, enabled, hidden);
     row("SubPostEforTarget", "QRadioButton", "frame_8", "Post E. Line", off, enabled, hidden);
     row("CConds3", "QFrame", "CConds", "", off, disabled, hidden);
-    row("label_26", "QLabel", "CConds3", "4 Points Meth.", off, disabled, hidden);
-    row("frame_9", "QFrame", "CConds3", "", off, disabled, hidden);
-    row("label_18", "QLabel", "frame_9", "Calc. Type for t, mu0, and k: ", off, disabled, hidden);
     row("TypeTMKisExact", "QRadioButton", "frame_9", "Exact 4 points", off, disabled, hidden);
     row("TypeTMKisLS", "QRadioButton", "frame_9", "Least Square", on, disabled, hidden);
-    row("frame_4", "QFrame", "CConds", "", off, enabled, hidden);
-    row("label_28", "QLabel", "frame_4", "  Non Equiv. Meth.", off, enabled, hidden);
-    row("frame_10", "QFrame", "frame_4", "", off, enabled, hidden);
-    row("label_19", "QLabel", "frame_10", "B.G.Line Type: ", off, enabled, hidden);
     row("NonEquivBGLinear", "QRadioButton", "frame_10", "Linear", on, enabled, hidden);
     row("NonEquivBGVic", "QRadioButton", "frame_10", "Vic.", off, enabled, hidden);
 
     // Map actions
-    row("widget_2", "QWidget", "FourPsAction");
     row("CalcMapB", "QPushButton", "widget_2", "Calc.");
     row("SaveFSelect", "AFileSelect", "widget_2");
     row("WriteB", "QPushButton", "widget_2", "Write");
-    row("frame_21", "QFrame", "FourPsAction");
-    row("frame_13", "QFrame", "FourPsAction");
-    row("frame_12", "QFrame", "FourPsAction");
-    row("widget", "QWidget", "FourPsAction");
 
-    row("label_20", "QLabel", "frame_21", "Map Select");
-    row("line_2", "QFrame", "frame_21");
-    row("line_4", "QFrame", "frame_21");
-    row("line_5", "QFrame", "frame_21");
-    row("line_6", "QFrame", "frame_21");
     row("MapValence", "QRadioButton", "frame_21", "Valence", on);
     row("MapAmount", "QRadioButton", "frame_21", "Amount", off);
     row("MapRatio1", "QRadioButton", "frame_21", "Ratio 1", off);
@@ -237,10 +185,6 @@ void TestFourPsForm::controls_data()
     row("MapC1", "QRadioButton", "frame_21", "C1", off);
     row("MapC2", "QRadioButton", "frame_21", "C2", off);
 
-    row("label_4", "QLabel", "frame_13", "Disp Select : ");
-    row("frame_14", "QFrame", "frame_13");
-    row("frame_16", "QFrame", "frame_13");
-    row("frame_15", "QFrame", "frame_13");
     row("HgValence", "QCheckBox", "frame_14", "Valence", on);
     row("HgRatio1", "QCheckBox", "frame_14", "Ratio 1", off);
     row("HgRatio2", "QCheckBox", "frame_14", "Ratio 2", off);
@@ -255,11 +199,6 @@ void TestFourPsForm::controls_data()
     row("HgC1", "QRadioButton", "frame_15", "C1", off);
     row("HgC2", "QRadioButton", "frame_15", "C2", off);
 
-    row("label_2", "QLabel", "frame_12", "Record Select :");
-    row("frame_20", "QFrame", "frame_12");
-    row("frame_19", "QFrame", "frame_12");
-    row("frame_18", "QFrame", "frame_12");
-    row("frame_17", "QFrame", "frame_12");
     row("RecRatio1", "QCheckBox", "frame_20", "Ratio 1", off);
     row("RecRatio2", "QCheckBox", "frame_20", "Ratio 2", off);
     row("RecRatio3", "QCheckBox", "frame_20", "Ratio 3", off);
@@ -274,11 +213,6 @@ void TestFourPsForm::controls_data()
     row("RecValence", "QCheckBox", "frame_17", "Valence", on);
     row("RecAmount", "QCheckBox", "frame_17", "Amount", on);
 
-    row("label_6", "QLabel", "widget", "Hist Grams");
-    row("label_7", "QLabel", "widget", "From");
-    row("label_8", "QLabel", "widget", "To");
-    row("label_9", "QLabel", "widget", "Boxes");
-    row("label_10", "QLabel", "widget", "Valence");
     // Both ranges are automatic, so the start-up recalculations have replaced
     // the typed defaults by the ranges of the default references (valences 0
     // and 1, no spectra).
@@ -286,7 +220,6 @@ void TestFourPsForm::controls_data()
     row("HgATo", "QLineEdit", "widget", "1.5");
     row("HgABoxes", "QLineEdit", "widget", "51");
     row("HgAAuto", "QRadioButton", "widget", "Auto", on);
-    row("label_11", "QLabel", "widget", "dMut");
     row("HgTFrom", "QLineEdit", "widget", "-0.5");
     row("HgTTo", "QLineEdit", "widget", "0.5");
     row("HgTBoxes", "QLineEdit", "widget", "51");

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TypeInto.h"
 #include "A2DData.h"
 #include "AEPoint.h"
 #include "ARefFile.h"
@@ -77,13 +78,6 @@ void dataRange(const FourPs& panel, int kind, double& min, double& max)
 }
 
 // Types a number into a range field and leaves it, as the user does.
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTranslator>
 
+#include "TypeInto.h"
 #include "AEPoint.h"
 #include "AFileSelect.h"
 #include "AMutE.h"
@@ -48,16 +49,6 @@ QLineEdit* rowField(const ARefFile* row, const char* name)
 // for a mouse event to hit: buttons are pressed with click().
 
 // Typing a new text into a field and pressing Return, as the user does.
-void type(QLineEdit* field, const QString& text)
-{
-    field->setFocus();
-    field->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(field, Qt::Key_Delete);
-    else
-        QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
-}
 
 const QStringList kStartRefusals = {
     QStringLiteral("Number of valied Ref Files is 0, which is less than 2."),
@@ -288,9 +279,9 @@ void TestPanel::edgeFields()
     FourPs panel;
     panel.receiveNewDispFiles({path("target.dat")});
     QCOMPARE(panel.displayOnlySpectra().size(), 1);
-    type(named<QLineEdit>(panel, "PreEEndDE"), preText);
-    type(named<QLineEdit>(panel, "PostEStartDE"), postText);
-    type(named<QLineEdit>(panel, "EdgeE"), edgeText);
+    typeInto(named<QLineEdit>(panel, "PreEEndDE"), preText);
+    typeInto(named<QLineEdit>(panel, "PostEStartDE"), postText);
+    typeInto(named<QLineEdit>(panel, "EdgeE"), edgeText);
 
     QVector<const AMutE*> all;
     for (const AXafsFileSelect* s : panel.spectrumSelectors())
@@ -470,7 +461,7 @@ void TestPanel::editedEnergy()
     QVERIFY(!before[4].isEmpty());
     const QStringList log = logLines(panel);
 
-    type(energyField(panel, 4), energy);
+    typeInto(energyField(panel, 4), energy);
 
     double v = 0.0;
     QCOMPARE(target->bgSubtractedAt(energy.toDouble(), v), filled);

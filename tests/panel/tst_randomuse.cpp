@@ -44,6 +44,7 @@
 #include <functional>
 #include <memory>
 
+#include "TypeInto.h"
 #include "AEPoint.h"
 #include "AFileSelect.h"
 #include "AXafsFileSelect.h"
@@ -775,13 +776,7 @@ void Soak::editField()
     for (const QChar c : text)
         typeable = typeable && c.unicode() > 0x20 && c.unicode() < 0x7f;
     if (how == 0 && (typeable || text.isEmpty())) {
-        e->setFocus();
-        e->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(e, Qt::Key_Delete);
-        else
-            QTest::keyClicks(e, text);
-        QTest::keyClick(e, Qt::Key_Return);
+        typeInto(e, text);
     } else if (how == 1) {
         e->setFocus();
         e->setText(text);
