@@ -2,6 +2,8 @@
 
 #include "BatchExport.h"
 
+#include <cmath>
+
 QString BatchOptions::usage()
 {
     return QStringLiteral(
@@ -11,6 +13,8 @@ QString BatchOptions::usage()
         "                   [--summary FILE.csv] [--fields] [--timing] [--threads N]\n"
         "       ostra-batch --merge-summaries OUT.csv A.csv B.csv ...\n"
         "       and, with any run: [--export-tiff DIR] [--export-png DIR] [--kinds K,...]\n"
+        "       ostra-batch --plan-energies N [--counts C] [--thickness T] [--matrix A]\n"
+        "                   [--method neq-linear|neq-victoreen] SESSION.ostra\n"
         "Loads each session into the analysis panel without a window, runs the full\n"
         "recalculation and prints the lines it adds to the message log.\n"
         "  --write FILE  write the result map (and its two histogram files) to FILE;\n"
@@ -42,6 +46,15 @@ QString BatchOptions::usage()
         "  --kinds K,... the map kinds to export, by their result file column names in\n"
         "                any case (Valence,alpha1,Total-dMut); without it the kinds\n"
         "                the session records in its result file\n"
+        "  --plan-energies N  choose the N energies (references and background terms + 1\n"
+        "                to 8) that minimise the predicted SD of the valence, from the\n"
+        "                session's references only; prints energy<TAB>E lines and\n"
+        "                predicted SD of valence<TAB>planned<TAB>current; writes nothing\n"
+        "  --counts C    photons I0 per pixel per frame for the plan (default 10000)\n"
+        "  --thickness T the sample's edge step in absorbance (default 1)\n"
+        "  --matrix A    the absorbance of the matrix around it (default 0.5)\n"
+        "  --method M    the fit planned for: neq-linear or neq-victoreen (default: the\n"
+        "                session's background)\n"
         "  -h, --help    print this text and exit\n"
         "  --version     print the version and exit\n"
         "Exit status, the highest over the sessions: 0 done; 1 the map calculation refused\n"
@@ -85,6 +98,7 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
     QStringList positional;
     bool optionsEnd = false;
     QString memberText;
+    bool planModel = false;  // one of the plan's model options was given
     // The options that name a file or folder, and where their value goes.
     const QVector<QPair<QString, QString*>> named = {
         {QStringLiteral("--write"), &o.write},
@@ -153,6 +167,40 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
                 error = QStringLiteral("--kinds: %1 is not a map kind").arg(bad.isEmpty() ? QStringLiteral("\"\"") : bad);
                 return Bad;
             }
+        } else if (valueOption(arguments, k, QStringLiteral("--plan-energies"), value, missing)) {
+            bool number = false;
+            const int n = value.toInt(&number);
+            if (!number || n < 1) {
+                error = QStringLiteral("--plan-energies needs a whole number of energies, not \"%1\"").arg(value);
+                return Bad;
+            }
+            o.planEnergies = n;
+        } else if (valueOption(arguments, k, QStringLiteral("--counts"), value, missing)
+                   || valueOption(arguments, k, QStringLiteral("--thickness"), value, missing)
+                   || valueOption(arguments, k, QStringLiteral("--matrix"), value, missing)) {
+            const QString name = a.section(QLatin1Char('='), 0, 0);
+            bool number = false;
+            const double v = value.toDouble(&number);
+            const bool matrix = name == QLatin1String("--matrix");
+            if (missing || !number || !std::isfinite(v) || v < 0 || (!matrix && v == 0)) {
+                error = matrix ? QStringLiteral("--matrix needs an absorbance of 0 or more, not \"%1\"").arg(value)
+                               : QStringLiteral("%1 needs a positive number, not \"%2\"").arg(name, value);
+                return Bad;
+            }
+            (name == QLatin1String("--counts") ? o.planCounts : matrix ? o.planMatrix : o.planThickness) = v;
+            planModel = true;
+        } else if (valueOption(arguments, k, QStringLiteral("--method"), value, missing)) {
+            if (value == QLatin1String("four-points")) {
+                error = QStringLiteral("--method four-points: the planner models the fitting methods only; "
+                                       "plan for neq-linear or neq-victoreen");
+                return Bad;
+            }
+            if (value != QLatin1String("neq-linear") && value != QLatin1String("neq-victoreen")) {
+                error = QStringLiteral("--method is neq-linear or neq-victoreen, not \"%1\"").arg(value);
+                return Bad;
+            }
+            o.planMethod = value;
+            planModel = true;
         } else if (valueOption(arguments, k, QStringLiteral("--member"), value, missing)) {
             bool number = false;
             const int n = value.toInt(&number);
@@ -177,6 +225,25 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
             || !o.exportTiff.isEmpty() || !o.exportPng.isEmpty() || !o.kinds.isEmpty()
             || !o.stats.isEmpty()) {
             error = QStringLiteral("--merge-summaries runs nothing: it takes no other option");
+            return Bad;
+        }
+        o.sessions = positional;
+        options = o;
+        return Run;
+    }
+    if (planModel && o.planEnergies == 0) {
+        error = QStringLiteral("--counts, --thickness, --matrix and --method belong to --plan-energies");
+        return Bad;
+    }
+    if (o.planEnergies > 0) {
+        if (!o.write.isEmpty() || !o.out.isEmpty() || !o.templateSession.isEmpty() || !o.members.isEmpty()
+            || !o.summary.isEmpty() || o.member > 0 || !o.exportTiff.isEmpty() || !o.exportPng.isEmpty()
+            || !o.kinds.isEmpty() || !o.stats.isEmpty() || o.fields) {
+            error = QStringLiteral("--plan-energies writes nothing: it takes no output option");
+            return Bad;
+        }
+        if (positional.size() != 1) {
+            error = QStringLiteral("--plan-energies takes one session");
             return Bad;
         }
         o.sessions = positional;

@@ -10,6 +10,7 @@
 //   ostra-batch --template T.ostra --members LIST.csv [--member N] [--out DIR] ...
 //   ostra-batch --merge-summaries OUT.csv A.csv B.csv ...
 // Any run but a merge also takes [--export-tiff DIR] [--export-png DIR] [--kinds K,...].
+//   ostra-batch --plan-energies N [--counts C] [--thickness T] [--matrix A] [--method M] SESSION.ostra
 struct BatchOptions
 {
     enum Parsed { Run, Help, Version, Bad };
@@ -29,6 +30,13 @@ struct BatchOptions
     QString exportPng;
     QVector<int> kinds;   // the map kinds exported; empty: the result file's columns
     QString stats;        // region statistics CSV of the one session; empty: none
+    // --plan-energies N: plans N energies from the session's references and
+    // writes nothing; 0 runs the session. The model's numbers as given.
+    int planEnergies = 0;
+    double planCounts = 10000.0;
+    double planThickness = 1.0;
+    double planMatrix = 0.5;
+    QString planMethod;   // neq-linear or neq-victoreen; empty: the session's background
 
     // arguments without the program name; error says what is wrong for Bad.
     static Parsed parse(const QStringList& arguments, BatchOptions& options, QString& error);

@@ -8,6 +8,7 @@
 
 #include "BatchExport.h"
 #include "BatchOptions.h"
+#include "BatchPlan.h"
 #include "BatchSeries.h"
 #include "FourPs.h"
 #include "PanelSession.h"
@@ -124,6 +125,8 @@ int run(const BatchOptions& options)
 {
     if (!options.mergeSummaries.isEmpty())
         return BatchSeries::merge(options);
+    if (options.planEnergies > 0)
+        return BatchPlan::run(options);
     Parallel::setThreads(options.threads);
     if (!options.templateSession.isEmpty())
         return BatchSeries::runTemplate(options);

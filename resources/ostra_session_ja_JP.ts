@@ -243,6 +243,53 @@
     </message>
 </context>
 <context>
+    <name>EnergyPlanner</name>
+    <message>
+        <source>Ref %1 has no edge jump: its pre-edge and post-edge lines meet at the edge, so no energies can be planned for it.</source>
+        <translation>Ref %1 にエッジジャンプがありません: プレエッジ線とポストエッジ線がエッジで交わるため、エネルギーを計画できません。</translation>
+    </message>
+    <message>
+        <source>Planning energies needs at least two used references that hold a spectrum; %1 do.</source>
+        <translation>エネルギーの計画には、スペクトルを持つ使用中の参照が 2 つ以上必要です。現在は %1 つです。</translation>
+    </message>
+    <message>
+        <source>The used references have no measured energy range in common (after dE), so no energies can be planned.</source>
+        <translation>使用中の参照に共通の測定エネルギー範囲 (dE 補正後) がないため、エネルギーを計画できません。</translation>
+    </message>
+    <message>
+        <source>The count level %1 is not a positive number of photons.</source>
+        <translation>カウントレベル %1 は正の光子数ではありません。</translation>
+    </message>
+    <message>
+        <source>The edge step %1 is not a positive absorbance.</source>
+        <translation>エッジステップ %1 は正の吸光度ではありません。</translation>
+    </message>
+    <message>
+        <source>The matrix absorbance %1 is not a number of 0 or more.</source>
+        <translation>マトリックスの吸光度 %1 は 0 以上の数ではありません。</translation>
+    </message>
+    <message>
+        <source>The energy grid %1 eV is not a positive step.</source>
+        <translation>エネルギーの刻み %1 eV は正の値ではありません。</translation>
+    </message>
+    <message>
+        <source>%1 references and the background have %2 coefficients: more than %3 energies would be needed. Use fewer references.</source>
+        <translation>%1 つの参照とバックグラウンドの係数は %2 個です: %3 点を超えるエネルギーが必要になります。参照を減らしてください。</translation>
+    </message>
+    <message>
+        <source>%1 energies cannot be planned for %2 coefficients (%3 references and the background): choose from %4 to %5.</source>
+        <translation>%2 個の係数 (%3 つの参照とバックグラウンド) に対して %1 点のエネルギーは計画できません: %4 から %5 の間で選んでください。</translation>
+    </message>
+    <message>
+        <source>The common range of the references holds only %1 energies on a grid of %2 eV, fewer than the %3 asked for.</source>
+        <translation>参照の共通範囲には %2 eV 刻みで %1 点のエネルギーしかなく、指定の %3 点より少なくなります。</translation>
+    </message>
+    <message>
+        <source>No energies in the common range of the references can determine the fit.</source>
+        <translation>参照の共通範囲のどのエネルギーでもフィットを決定できません。</translation>
+    </message>
+</context>
+<context>
     <name>FourPs</name>
     <message>
         <source>The session of this result is not written: [%1] is not one this program wrote for it.</source>

@@ -173,6 +173,19 @@ void TestCommandLine::batch_data()
                                     << false;
     QTest::newRow("unknown option") << QStringList{"-e", "s.ostra"} << bad << "" << "" << false
                                     << false;
+    QTest::newRow("plan") << QStringList{"--plan-energies", "6", "--counts", "1e5", "--method", "neq-victoreen",
+                                         "s.ostra"}
+                          << run << "s.ostra" << "" << false << false;
+    QTest::newRow("plan, counts not a number") << QStringList{"--plan-energies", "6", "--counts", "abc", "s.ostra"}
+                                               << bad << "" << "" << false << false;
+    QTest::newRow("plan, no counts") << QStringList{"--plan-energies", "6", "--counts=0", "s.ostra"} << bad << ""
+                                     << "" << false << false;
+    QTest::newRow("plan, four points") << QStringList{"--plan-energies", "6", "--method", "four-points", "s.ostra"}
+                                       << bad << "" << "" << false << false;
+    QTest::newRow("plan writes nothing") << QStringList{"--plan-energies", "6", "--write", "o.dat", "s.ostra"}
+                                         << bad << "" << "" << false << false;
+    QTest::newRow("counts without a plan") << QStringList{"--counts", "5", "s.ostra"} << bad << "" << ""
+                                           << false << false;
 }
 
 void TestCommandLine::batch()

@@ -1,3 +1,4 @@
+#include "EnergyPlan.h"
 #include "Fixtures.h"
 #include "Lcf.h"
 #include "MapCalc.h"
@@ -37,6 +38,8 @@ class RealSpectraTest : public QObject
 private slots:
     void referencesAsAUserLoadsThem_data();
     void referencesAsAUserLoadsThem();
+    void plannedEnergiesBeatHandPickedOnes_data();
+    void plannedEnergiesBeatHandPickedOnes();
 };
 
 void RealSpectraTest::referencesAsAUserLoadsThem_data()
@@ -150,4 +153,45 @@ void RealSpectraTest::referencesAsAUserLoadsThem()
 }
 
 QTEST_GUILESS_MAIN(RealSpectraTest)
+void RealSpectraTest::plannedEnergiesBeatHandPickedOnes_data()
+{
+    QTest::addColumn<QString>("file1");
+    QTest::addColumn<QString>("file2");
+    QTest::newRow("Fe: FeO, Fe2O3") << "Fe-FeO.dat" << "Fe-Fe2O3.dat";
+    QTest::newRow("Mn: MnO, Mn2O3") << "Mn-MnO.dat" << "Mn-Mn2O3.dat";
+    QTest::newRow("Ni: NiO, LaNiO3") << "Ni-NiO.dat" << "Ni-LaNiO3.dat";
+}
+
+// Six energies a user would pick by hand at the usual offsets from the edge
+// against six planned ones, for the same photons: the plan must buy at least
+// a quarter off the valence's SD, or it is not worth the user's trust.
+void RealSpectraTest::plannedEnergiesBeatHandPickedOnes()
+{
+    QFETCH(QString, file1);
+    QFETCH(QString, file2);
+    if (!QFileInfo::exists(spectraDir() + "/" + file1))
+        QSKIP("the measured spectra are not there");
+    AMutE ref1, ref2;
+    QVERIFY(ref1.readFile(spectraDir() + "/" + file1));
+    QVERIFY(ref2.readFile(spectraDir() + "/" + file2));
+    const double e0 = ref1.findEdge();
+    setEdge(ref1, e0);
+    setEdge(ref2, e0);
+    const QVector<RefRow> refs{{true, &ref1, 2.0}, {true, &ref2, 3.0}};
+    Methods::PlanRequest request;
+    request.energies = 6;
+    for (double offset : {-30.0, -10.0, -3.0, 3.0, 10.0, 40.0})
+        request.current << e0 + offset;
+    const Methods::PlanResult plan = Methods::EnergyPlanner::plan(refs, request);
+    QVERIFY2(plan.ok, qPrintable(plan.error));
+    QStringList planned;
+    for (double e : plan.energies)
+        planned << QString::number(e - e0, 'f', 2);
+    qInfo("%s edge %.2f eV: planned SD %.4g, by hand %.4g (%.0f %% lower), at edge %s eV",
+          qPrintable(QString::fromLatin1(QTest::currentDataTag())), e0, plan.plannedSD, plan.currentSD,
+          100 * (1 - plan.plannedSD / plan.currentSD), qPrintable(planned.join(QStringLiteral(", "))));
+    QVERIFY(std::isfinite(plan.currentSD));
+    QVERIFY(plan.plannedSD <= 0.75 * plan.currentSD);
+}
+
 #include "tst_realspectra.moc"

@@ -1,0 +1,101 @@
+#include "BatchPlan.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include <cmath>
+#include <cstdio>
+
+#include "ARefFile.h"
+#include "AXafsFileSelect.h"
+#include "BatchOptions.h"
+#include "EnergyPlan.h"
+#include "FourPs.h"
+#include "PanelSession.h"
+#include "SessionFile.h"
+
+namespace {
+
+void print(std::FILE* to, const QString& line)
+{
+    std::fputs(line.toLocal8Bit().constData(), to);
+    std::fputc('\n', to);
+    std::fflush(to);
+}
+
+int refuse(const QString& why)
+{
+    print(stderr, QStringLiteral("ostra-batch: ") + why);
+    return 2;
+}
+
+QString number(double v)
+{
+    return std::isfinite(v) ? QString::number(v, 'g', 6) : QStringLiteral("nan");
+}
+
+}  // namespace
+
+namespace BatchPlan {
+
+int run(const BatchOptions& options)
+{
+    const QString path = options.sessions.value(0);
+    SessionFile session;
+    QString error;
+    if (!SessionFile::read(path, session, error))
+        return refuse(QStringLiteral("%1: %2").arg(path, error));
+
+    // The references and the typed fields only: a plan is made before the
+    // images exist.
+    SessionFile references;
+    references.references = session.references;
+    references.fields = session.fields;
+    references.checks = session.checks;
+    for (int k = 0; k < session.references.size(); ++k) {
+        const std::optional<QString>& file = session.references[k].file;
+        if (file && !file->isEmpty() && !QFileInfo(*file).isFile())
+            return refuse(QStringLiteral("%1: Ref %2 names %3, which is not there").arg(path).arg(k + 1).arg(*file));
+    }
+    FourPs panel;
+    PanelSession::apply(panel, references);
+
+    QVector<RefRow> rows;
+    for (ARefFile* row : panel.referenceRows()) {
+        RefRow r;
+        const auto* use = row->findChild<QAbstractButton*>(QStringLiteral("UseCB"));
+        const auto* valence = row->findChild<QLineEdit*>(QStringLiteral("Valence"));
+        r.use = use && use->isChecked();
+        r.spectrum = row->findChild<AXafsFileSelect*>(QStringLiteral("XafsFS"));
+        r.valence = valence ? valence->text().toDouble() : 0.0;
+        rows << r;
+    }
+
+    Methods::PlanRequest request;
+    request.energies = options.planEnergies;
+    request.counts = options.planCounts;
+    request.thickness = options.planThickness;
+    request.matrix = options.planMatrix;
+    const bool victoreen = options.planMethod.isEmpty()
+        ? session.checks.value(QStringLiteral("NonEquivBGVic"), false)
+        : options.planMethod == QLatin1String("neq-victoreen");
+    request.method = victoreen ? Methods::PlanMethod::NeqVictoreen : Methods::PlanMethod::NeqLinear;
+    request.subPostForRef = session.checks.value(QStringLiteral("SubPostEforRef"), false);
+    for (const SessionFile::EnergyPoint& p : session.energyPoints) {
+        bool ok = false;
+        const double e = p.energy.value_or(QString()).toDouble(&ok);
+        if (p.use.value_or(false) && ok && std::isfinite(e))
+            request.current << e;
+    }
+
+    const Methods::PlanResult plan = Methods::EnergyPlanner::plan(rows, request);
+    if (!plan.ok)
+        return refuse(plan.error);
+    for (double e : plan.energies)
+        print(stdout, QStringLiteral("energy\t") + QString::number(e, 'g', 10));
+    print(stdout, QStringLiteral("predicted SD of valence\t%1\t%2").arg(number(plan.plannedSD), number(plan.currentSD)));
+    return 0;
+}
+
+}  // namespace BatchPlan
