@@ -1,16 +1,13 @@
 #include "BatchPlan.h"
 
-#include <QAbstractButton>
 #include <QFileInfo>
-#include <QLineEdit>
 
 #include <cmath>
 #include <cstdio>
 
-#include "ARefFile.h"
-#include "AXafsFileSelect.h"
 #include "BatchOptions.h"
 #include "EnergyPlan.h"
+#include "EnergyPlanning.h"
 #include "FourPs.h"
 #include "PanelSession.h"
 #include "SessionFile.h"
@@ -61,16 +58,7 @@ int run(const BatchOptions& options)
     FourPs panel;
     PanelSession::apply(panel, references);
 
-    QVector<RefRow> rows;
-    for (ARefFile* row : panel.referenceRows()) {
-        RefRow r;
-        const auto* use = row->findChild<QAbstractButton*>(QStringLiteral("UseCB"));
-        const auto* valence = row->findChild<QLineEdit*>(QStringLiteral("Valence"));
-        r.use = use && use->isChecked();
-        r.spectrum = row->findChild<AXafsFileSelect*>(QStringLiteral("XafsFS"));
-        r.valence = valence ? valence->text().toDouble() : 0.0;
-        rows << r;
-    }
+    const QVector<RefRow> rows = EnergyPlanning::references(panel);
 
     Methods::PlanRequest request;
     request.energies = options.planEnergies;

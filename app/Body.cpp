@@ -16,6 +16,7 @@
 #include "FourPs.h"
 #include "HelpPages.h"
 #include "PanelSession.h"
+#include "PlanDialog.h"
 #include "ScreenFit.h"
 
 Body::Body(QWidget* parent)
@@ -52,6 +53,11 @@ Body::Body(QWidget* parent)
     QAction* quit = file->addAction(QCoreApplication::translate("SessionMenu", "Quit"), this, &Body::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setObjectName(QStringLiteral("quitAction"));
+
+    QMenu* tools = menubar->addMenu(QCoreApplication::translate("ToolsMenu", "Tools"));
+    tools->setObjectName(QStringLiteral("toolsMenu"));
+    tools->addAction(QCoreApplication::translate("ToolsMenu", "Plan Energies..."), this, &Body::planEnergies)
+        ->setObjectName(QStringLiteral("planEnergiesAction"));
 
     QMenu* help = menubar->addMenu(QCoreApplication::translate("HelpMenu", "Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
@@ -204,4 +210,10 @@ bool Body::chooseSessionToSave()
         dialog.selectFile(lastSession);
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
         && saveSession(dialog.selectedFiles().first());
+}
+
+void Body::planEnergies()
+{
+    PlanDialog dialog(*fourPs, this);
+    dialog.exec();
 }

@@ -39,6 +39,8 @@ public slots:
     void quit();
     void showMethods();
     void showAbout();
+    // Tools > Plan Energies...: a modal dialog over the panel.
+    void planEnergies();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1370,6 +1370,65 @@
     </message>
 </context>
 <context>
+    <name>PlanDialog</name>
+    <message>
+        <source>Plan Energies</source>
+        <translation>エネルギーの計画</translation>
+    </message>
+    <message>
+        <source>The energies at which the chosen references tell a pixel&apos;s valence most surely, for the photons and the sample below.</source>
+        <translation>下の光子数と試料について、選んだ参照でピクセルの価数を最も確かに決められるエネルギーを求めます。</translation>
+    </message>
+    <message>
+        <source>&amp;Energies:</source>
+        <translation>エネルギー数(&amp;E):</translation>
+    </message>
+    <message>
+        <source>&amp;Photons per pixel and frame (I0):</source>
+        <translation>ピクセル・フレームあたりの光子数 I0(&amp;P):</translation>
+    </message>
+    <message>
+        <source>Edge &amp;step of the sample (absorbance):</source>
+        <translation>試料のエッジステップ (吸光度)(&amp;S):</translation>
+    </message>
+    <message>
+        <source>&amp;Matrix absorbance:</source>
+        <translation>マトリックスの吸光度(&amp;M):</translation>
+    </message>
+    <message>
+        <source>&amp;Background of the fit:</source>
+        <translation>フィットのバックグラウンド(&amp;B):</translation>
+    </message>
+    <message>
+        <source>Linear</source>
+        <translation>Linear</translation>
+    </message>
+    <message>
+        <source>Vic.</source>
+        <translation>Vic.</translation>
+    </message>
+    <message>
+        <source>&amp;Plan</source>
+        <translation>計画(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Planned (eV)</source>
+        <translation>計画 (eV)</translation>
+    </message>
+    <message>
+        <source>Now (eV)</source>
+        <translation>現在 (eV)</translation>
+    </message>
+    <message>
+        <source>cannot be predicted (too few used rows)</source>
+        <translation>予測できません (使用行が少なすぎます)</translation>
+    </message>
+    <message>
+        <source>Predicted SD of the valence: %1 planned, %2 now.</source>
+        <translation>価数の予測標準偏差: 計画 %1、現在 %2。</translation>
+    </message>
+</context>
+<context>
     <name>SessionFile</name>
     <message>
         <source>%1 is not a text</source>
@@ -1589,6 +1648,17 @@
     <message>
         <source>%1 cannot be written (%2)</source>
         <translation>%1に書き込めません (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>ToolsMenu</name>
+    <message>
+        <source>Tools</source>
+        <translation>ツール</translation>
+    </message>
+    <message>
+        <source>Plan Energies...</source>
+        <translation>エネルギーの計画...</translation>
     </message>
 </context>
 <context>

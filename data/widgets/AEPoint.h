@@ -19,6 +19,7 @@ class AEPoint : public QFrame, public A2DData, private Ui_AEPoint
     // form names.
     friend class FourPs;
     friend class PanelSession;
+    friend class EnergyPlanning;
 
 public:
     explicit AEPoint(QWidget* parent = nullptr);

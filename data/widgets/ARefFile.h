@@ -14,6 +14,7 @@ class ARefFile : public QFrame, private Ui_ARefFile
     // The panel reads and writes the row's fields by their form names.
     friend class FourPs;
     friend class PanelSession;
+    friend class EnergyPlanning;
 
 public:
     explicit ARefFile(QWidget* parent = nullptr);

@@ -134,7 +134,7 @@ void TestBody::fileMenu()
     {
         Body body;
         const QList<QAction*> menus = body.menuBar()->actions();
-        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus.size(), 3);  // File, Tools, Help
         QCOMPARE(menus[0]->text(), texts[0]);
         QList<QAction*> items;
         for (QAction* a : menus[0]->menu()->actions()) {
