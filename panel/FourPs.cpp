@@ -13,6 +13,7 @@
 #include "AMutE.h"
 #include "ARefFile.h"
 #include "AXafsFileSelect.h"
+#include "FileDialogTitles.h"
 #include "CalcInput.h"
 #include "DispABase.h"
 #include "DispArea.h"
@@ -39,6 +40,7 @@ FourPs::FourPs(QWidget* parent)
     setUpEnergyRows();
 
     buildEnergyTable();
+    FileDialogTitles::apply(*this);
     setEnergyDefaults();
     setEdge();
 

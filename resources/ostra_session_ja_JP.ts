@@ -50,6 +50,14 @@
         <source>Data files (*.dat)</source>
         <translation>データファイル (*.dat)</translation>
     </message>
+    <message>
+        <source>Name the file to write</source>
+        <translation>書き出すファイルの名前</translation>
+    </message>
+    <message>
+        <source>Choose a file</source>
+        <translation>ファイルの選択</translation>
+    </message>
 </context>
 <context>
     <name>BusyWork</name>
@@ -287,6 +295,41 @@
     <message>
         <source>No energies in the common range of the references can determine the fit.</source>
         <translation>参照の共通範囲のどのエネルギーでもフィットを決定できません。</translation>
+    </message>
+</context>
+<context>
+    <name>FileDialogTitles</name>
+    <message>
+        <source>Target: choose the target spectrum</source>
+        <translation>Target: 対象スペクトルを選択</translation>
+    </message>
+    <message>
+        <source>Ref %1: choose a reference spectrum</source>
+        <translation>Ref %1: 参照スペクトルを選択</translation>
+    </message>
+    <message>
+        <source>Row %1: choose an image</source>
+        <translation>行 %1: 画像を選択</translation>
+    </message>
+    <message>
+        <source>Rows: choose images or a stack for the rows from the top</source>
+        <translation>行: 上の行から順に入る画像またはスタックを選択</translation>
+    </message>
+    <message>
+        <source>Display: choose spectra to draw beside the others</source>
+        <translation>表示: 並べて描くスペクトルを選択</translation>
+    </message>
+    <message>
+        <source>Flat Field: choose a TIFF file of the beam alone</source>
+        <translation>Flat Field: ビームだけの TIFF ファイルを選択</translation>
+    </message>
+    <message>
+        <source>Dark Field: choose a TIFF file taken without beam</source>
+        <translation>Dark Field: ビームなしで撮った TIFF ファイルを選択</translation>
+    </message>
+    <message>
+        <source>Result: name the result map file</source>
+        <translation>結果: 結果マップファイルの名前</translation>
     </message>
 </context>
 <context>

@@ -36,6 +36,8 @@ public:
     // while the row holds no image. A file that cannot be read as an image
     // leaves the row with the image it had, and its name with it.
     QString imageFile() const { return imageSource; }
+    // The row's own file chooser (its dialog's title says which row it is for).
+    AFileSelect* fileSelector() const { return FileSelect; }
     // A choice of file is being read; what the row announces meanwhile (the
     // energies of ENERGY lines) is followed by newData.
     bool isReading() const { return reading; }

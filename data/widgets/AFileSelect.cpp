@@ -32,7 +32,9 @@ AFileSelect::AFileSelect(QWidget* parent, int initialMode)
 
     setMode(mode);
 
-    connect(SelectB, &QPushButton::clicked, this, [this] { fileDialog()->show(); });
+    // Window-modal: with one dialog per field, several open at once let a
+    // choice land in another field than the one meant.
+    connect(SelectB, &QPushButton::clicked, this, [this] { fileDialog()->open(); });
     connect(ClearB, &QPushButton::clicked, this, &AFileSelect::clearFileName);
     connect(dE, &QLineEdit::editingFinished, this, &AFileSelect::newDE);
 }
@@ -42,9 +44,10 @@ QFileDialog* AFileSelect::fileDialog()
     if (dialog)
         return dialog;
     // A dialog with a parent is a window of its own; the Qt dialog rather than
-    // the platform's keeps currentChanged and the modeless show() alike everywhere.
+    // the platform's keeps currentChanged alike everywhere.
     dialog = new QFileDialog(this);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setWindowModality(Qt::WindowModal);
     applyModeToDialog();
     if (!dir.isEmpty())
         dialog->setDirectory(dir);
@@ -54,10 +57,19 @@ QFileDialog* AFileSelect::fileDialog()
     return dialog;
 }
 
+void AFileSelect::setPurpose(const QString& title)
+{
+    purposeText = title;
+    applyModeToDialog();
+}
+
 void AFileSelect::applyModeToDialog()
 {
     if (!dialog)
         return;
+    dialog->setWindowTitle(!purposeText.isEmpty() ? purposeText
+                           : mode == Save       ? tr("Name the file to write")
+                                                : tr("Choose a file"));
     // The first filter is the one a dialog opens with: it shows every kind of
     // file the program reads (spectra in .txt or .xdi, images in .txt, 2dData, TIFF and HDF5),
     // so that none of them is hidden until "All files" is chosen.

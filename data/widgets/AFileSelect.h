@@ -10,8 +10,9 @@ class QDragEnterEvent;
 class QDropEvent;
 class QFileDialog;
 
-// One-line file chooser: shows the last choice, owns a modeless dialog,
-// accepts dropped file URLs and announces every choice. It reads nothing.
+// One-line file chooser: shows the last choice, owns a dialog modal to its
+// window and titled with what it chooses, accepts dropped file URLs and
+// announces every choice. It reads nothing.
 class AFileSelect : public QFrame, private Ui_AFileSelect
 {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
     QString suffix = QStringLiteral("dat");  // appended in save mode
 
     void setMode(int m);
+    // The dialog's title: what is chosen, for which field ("Ref 1: choose a
+    // reference spectrum"); empty gives a plain one.
+    void setPurpose(const QString& title);
+    QString purpose() const { return purposeText; }
     // What the file name field shows (the writer takes its path from here).
     QString fileNameText() const;
     // Puts a name into the field without announcing a choice: for an owner
@@ -63,4 +68,5 @@ private:
     void applyModeToDialog();
 
     QFileDialog* dialog = nullptr;
+    QString purposeText;
 };

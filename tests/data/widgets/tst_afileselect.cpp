@@ -256,7 +256,8 @@ void TestAFileSelect::highlightLoadsOnlyWhileShown()
     if (shown) {
         QTest::mouseClick(sel.findChild<QPushButton*>(QStringLiteral("SelectB")), Qt::LeftButton);
         QVERIFY(sel.fileDialog()->isVisible());
-        QVERIFY(!sel.fileDialog()->isModal());
+        // Modal to its window, so that no second dialog can be opened meanwhile.
+        QCOMPARE(sel.fileDialog()->windowModality(), Qt::WindowModal);
     }
     QSignalSpy paths(&sel, &AFileSelect::newFilePath);
     emit sel.fileDialog()->currentChanged(tmp.filePath(name));
