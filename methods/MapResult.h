@@ -89,6 +89,10 @@ struct MapResult
     // Map kind `kind` (0 .. 2N + 4) of a non-isosbestic result; 0 for a kind
     // the pixel has no value for, as for every kind of a four-points result.
     double value(qint64 i, int kind) const;
+    // Whether the pixels hold values of this kind: a non-isosbestic result
+    // every kind but the fit quality it was made without; a four-points one
+    // the fit quality only, when it was made with it.
+    bool hasKind(int kind) const;
     // value(i, kind) for i = first .. first + n - 1, all inside count().
     void values(int kind, qint64 first, qint64 n, double* out) const;
     // Pixel i as a record, whichever the store: for tests and small images.

@@ -126,6 +126,10 @@ public:
     // micrometres puts a scale bar in the picture; 0: none.
     bool exportResultMap(const QString& path, int kind, bool asShown, QString& error, double pixelSize = 0);
     bool exportDataMap(const QString& path, QString& error, double pixelSize = 0);
+    // The last map, or for a kind it was made without (the fit quality) the
+    // same map made with it; null, with the reason, when the method gives no
+    // such values.
+    const MapResult* mapResultWith(int kind, QString& error);
     // File > Export: the graphs, the graph window, the map windows and the maps.
     void fillExportMenu(QMenu* menu);
     // Ask for a file name, export, and say in the log how it went.
@@ -395,6 +399,10 @@ private:
     class MapValueCache;
     std::shared_ptr<MapValueCache> resultMapValues;
     quint64 mapRuns = 0;  // map calculations so far, to tell the caches
+    // The last map made again with its fit quality for an export, and the
+    // map run it was made for.
+    std::shared_ptr<MapResult> qualityMap;
+    quint64 qualityMapRun = 0;
     // What the dots of "dMut vs A" were last drawn for, and their picture.
     struct ScatterKey
     {

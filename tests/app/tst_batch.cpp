@@ -5,6 +5,8 @@
 #include "Histgram.h"
 #include <QJsonArray>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -109,6 +111,7 @@ private slots:
     void detectorSessionsComputeWhatTheyName();
     void exportsHoldTheMapValues();
     void exportsTheRecordedKindsByDefault();
+    void exportsAKindTheSessionDoesNotRecord();
     void pngExportDrawsTheSessionsScaleBar();
     void statsOverTheSessionsMask_data();
     void statsOverTheSessionsMask();
@@ -219,8 +222,10 @@ void TestBatch::exitStatus_data()
     QTest::newRow("export: an empty kind") << QStringList{"--export-png", data.filePath("x"), "--kinds", "valence,", demo}
         << 2 << "is not a map kind" << "" << "";
     QTest::newRow("export: kinds without a folder") << QStringList{"--kinds", "valence", demo} << 2
-        << "--kinds needs --export-tiff or --export-png" << "" << "";
+        << "--kinds needs --export-tiff, --export-png or --export-csv" << "" << "";
     QTest::newRow("export: no folder") << QStringList{demo, "--export-tiff"} << 2 << "--export-tiff needs a name"
+        << "" << "";
+    QTest::newRow("export: no CSV folder") << QStringList{demo, "--export-csv"} << 2 << "--export-csv needs a name"
         << "" << "";
     QTest::newRow("not JSON") << QStringList{notJson} << 2 << "not JSON" << "" << "";
     QTest::newRow("names a missing file") << QStringList{missing} << 2 << "gone.dat" << "" << "";
@@ -688,6 +693,61 @@ void TestBatch::exportsTheRecordedKindsByDefault()
     got.sort();
     expected.sort();
     QCOMPARE(got, expected);
+}
+
+// The demo records no fit quality, so its map is made without it: the
+// export computes the residual for itself, in all three forms, instead of
+// writing the zeros the map holds for it.
+void TestBatch::exportsAKindTheSessionDoesNotRecord()
+{
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    QVERIFY(!panel.isRecorded(int(MapKind::Residual)));
+    QVERIFY(!panel.lastMapResult().hasKind(int(MapKind::Residual)));
+
+    QTemporaryDir out;
+    const Run r = batch({"--export-tiff", out.filePath("t"), "--export-png", out.filePath("p"), "--export-csv",
+                         out.filePath("c"), "--kinds", "residual", demo});
+    QVERIFY2(r.code == 0, qPrintable(r.err.join('\n')));
+    // The result file keeps the columns the session records.
+    QVERIFY(fileBytes(data.filePath("result.dat")).contains("\n# x y Valence Total-dMut\n"));
+
+    // The residual as the window has it once it is shown.
+    panel.findChild<QRadioButton*>(QStringLiteral("MapResidual"))->setChecked(true);
+    const MapResult& map = panel.lastMapResult();
+    QVERIFY(map.hasKind(int(MapKind::Residual)));
+    const int w = map.width, h = map.height;
+
+    TiffStack stack;
+    DetectorFrame frame;
+    QString error;
+    QVERIFY2(stack.open(out.filePath("t/demo_Residual.tif"), error) && stack.readFrame(0, frame, error),
+             qPrintable(error));
+    const QList<QByteArray> lines = fileBytes(out.filePath("c/demo_Residual.csv")).split('\n');
+    QCOMPARE(lines.size(), w * h + 2);
+    double lo = 1e300, hi = -1e300;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double v = map.value(qint64(y) * w + x, int(MapKind::Residual));
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            QCOMPARE(frame.samples[size_t(h - 1 - y) * w + x], double(float(v)));
+            const QList<QByteArray> cells = lines[1 + y * w + x].split(',');
+            QCOMPARE(cells.size(), 3);
+            QCOMPARE(cells[0].toInt(), x);
+            QCOMPARE(cells[1].toInt(), y);
+            QCOMPARE(cells[2].toDouble(), v);
+        }
+    QVERIFY(lo > 0 && hi > lo);
+
+    // Spread over the data's range: the picture has many colours, not one.
+    const QImage picture(out.filePath("p/demo_Residual.png"));
+    QVERIFY(!picture.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
 }
 
 QTEST_MAIN(TestBatch)
