@@ -69,12 +69,10 @@ bool writeCsv(const QString& path, const MapPlane& map, QString& error)
             block.push_back(',');
             block.insert(block.end(), text, std::to_chars(text, end, r).ptr);
             block.push_back(',');
-            if (v != v) {
-                const char nan[] = "nan";
-                block.insert(block.end(), nan, nan + 3);
-            } else {
+            // A pixel without a value is an empty cell, as spreadsheets and
+            // data frames read a missing one.
+            if (v == v)
                 block.insert(block.end(), text, std::to_chars(text, end, v).ptr);
-            }
             block.push_back('\n');
         }
         if (block.size() > (1 << 20) - 4096)

@@ -20,7 +20,8 @@ bool writeTiff(const QString& path, const MapPlane& map, QString& error);
 
 // "x,y,value" and one line per pixel, x the column and y the row as the
 // map windows count them (row 0 at the bottom), values with the fewest
-// digits that read back as the same double.
+// digits that read back as the same double; NaN (a missing or masked pixel)
+// an empty cell.
 bool writeCsv(const QString& path, const MapPlane& map, QString& error);
 
 }  // namespace MapExport

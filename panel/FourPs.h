@@ -332,6 +332,8 @@ private:
     // The quantity of a map kind as the frame's title names it.
     QString mapKindTitle(int kind) const;
     void showMapTitles();
+    // "no data" beside each map's colour bar while it has pixels without a value.
+    void showNoDataLegends();
 
     // Members in the panel's declared order.
     AFileSelect* mapFilesSelect = nullptr;

@@ -207,6 +207,10 @@
         <source>Export Map...</source>
         <translation>マップをエクスポート...</translation>
     </message>
+    <message>
+        <source>no data</source>
+        <translation>データなし</translation>
+    </message>
 </context>
 <context>
     <name>Displays</name>
@@ -463,6 +467,10 @@
     <message>
         <source>Region of %1 pixels, fitted as the target:</source>
         <translation>%1 ピクセルの領域をターゲットとしてフィット:</translation>
+    </message>
+    <message>
+        <source>The map of this method has no %1 values to export.</source>
+        <translation>この手法のマップにはエクスポートする %1 の値がありません。</translation>
     </message>
 </context>
 <context>
@@ -776,6 +784,10 @@
     <message>
         <source>%1 cannot be written</source>
         <translation>%1に書き込めません</translation>
+    </message>
+    <message>
+        <source>no data</source>
+        <translation>データなし</translation>
     </message>
 </context>
 <context>

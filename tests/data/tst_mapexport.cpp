@@ -141,7 +141,7 @@ void TestMapExport::csvListsEveryPixel()
     QVERIFY2(MapExport::writeCsv(path, MapPlane{values.data(), 3, 2}, error), qPrintable(error));
     QCOMPARE(fileBytes(path), QByteArray("x,y,value\n"
                                          "0,0,0.5\n1,0,-2\n2,0,1e-20\n"
-                                         "0,1,nan\n1,1,3\n2,1,7.25\n"));
+                                         "0,1,\n1,1,3\n2,1,7.25\n"));
 }
 
 void TestMapExport::csvNumbersReadBackExactly()

@@ -9,6 +9,7 @@
 
 #include "DispABase.h"
 #include "DispArea.h"
+#include "ColorScale.h"
 #include "DispMBase.h"
 #include "MapImage.h"
 #include "MapImageLayout.h"
@@ -36,6 +37,8 @@ private slots:
     void scaleBarOnlyWithAPixelSize();
     void renderShowsRowZeroAtTheBottom();
     void renderUsesTheBarsStretch();
+    void renderDrawsMissingPixelsAsNoData_data();
+    void renderDrawsMissingPixelsAsNoData();
     void savedPngIsTheRendering();
     void widgetPictures_data();
     void widgetPictures();
@@ -153,6 +156,52 @@ void TestMapImage::renderUsesTheBarsStretch()
     QCOMPARE(image.pixel(MapImage::layoutOf(s).map.center()), bar.rgbAt(0.6));
     QCOMPARE(bar.rgbAt(0.6), bar.table.last()->rgb());
     QCOMPARE(s.labelMax, bar.spanMax());
+}
+
+void TestMapImage::renderDrawsMissingPixelsAsNoData_data()
+{
+    QTest::addColumn<double>("hole");
+    QTest::addColumn<bool>("legend");
+    QTest::newRow("NaN") << double(NAN) << true;
+    QTest::newRow("-inf") << -double(INFINITY) << true;
+    QTest::newRow("+inf") << double(INFINITY) << true;
+    QTest::newRow("every pixel a value") << 0.5 << false;
+}
+
+// A missing pixel once took the table's bottom colour, as if it were the
+// range's minimum; now it is grey, and the legend beside the bar says so.
+void TestMapImage::renderDrawsMissingPixelsAsNoData()
+{
+    QFETCH(double, hole);
+    QFETCH(bool, legend);
+    cBar bar;
+    const std::vector<double> v = {0, hole, 1, 0.25};
+    MapImageSource s = MapImageSource::fromBar(bar, 0, 1);
+    s.map = MapPlane{v.data(), 2, 2};
+    const QImage image = MapImage::render(s);
+    const MapImageLayout l = MapImage::layoutOf(s);
+    // Pixel (1, 0) lies in the bottom row, right.
+    const QPoint at = l.map.topLeft() + QPoint(l.scale + l.scale / 2, l.scale + l.scale / 2);
+    QCOMPARE(image.pixel(at) == ColorScale::noData, legend);
+    QCOMPARE(!l.noDataSwatch.isEmpty(), legend);
+    QVERIFY(!MapImage::noDataText().isEmpty());
+    if (!legend) {
+        // A map without holes is drawn as it always was.
+        QCOMPARE(l.size, MapImageLayout::compute(2, 2, l.maxLabel.height(), l.maxLabel.width(), 0).size);
+        return;
+    }
+    const QRect whole(QPoint(0, 0), l.size);
+    QVERIFY(whole.contains(l.noDataSwatch) && whole.contains(l.noDataLabel));
+    for (const QRect& r : {l.map, l.bar, l.maxLabel, l.minLabel}) {
+        QVERIFY(!l.noDataSwatch.intersects(r));
+        QVERIFY(!l.noDataLabel.intersects(r));
+    }
+    QCOMPARE(image.pixel(l.noDataSwatch.center()), ColorScale::noData);
+    int inked = 0;
+    for (int y = l.noDataLabel.top(); y <= l.noDataLabel.bottom(); ++y)
+        for (int x = l.noDataLabel.left(); x <= l.noDataLabel.right(); ++x)
+            inked += qGray(image.pixel(x, y)) < 128;
+    QVERIFY(inked > 10);
 }
 
 void TestMapImage::savedPngIsTheRendering()
