@@ -35,7 +35,8 @@ bool writeTiff(const QString& path, const MapPlane& map, QString& error)
     frame.bits = 32;
     sizeSamples(frame.samples, qint64(map.width) * map.height);
     for (int r = 0; r < map.height; ++r) {
-        const double* from = map.values + qint64(map.height - 1 - r) * map.width;
+        const int row = map.rows == RowOrder::TopDown ? r : map.height - 1 - r;
+        const double* from = map.values + qint64(row) * map.width;
         std::copy(from, from + map.width, frame.samples.begin() + qint64(r) * map.width);
     }
     std::vector<DetectorFrame> frames;

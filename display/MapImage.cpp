@@ -118,7 +118,7 @@ QImage render(const MapImageSource& s)
                     : s.table[ColorScale::index(v[c], s.zmin, s.zmax, s.indexAtBottom, s.indexAtTop, n)];
                 std::fill_n(row.begin() + qint64(c) * l.scale, l.scale, colour);
             }
-            const int top = l.map.top() + (h - 1 - r) * l.scale;
+            const int top = l.map.top() + (s.map.rows == RowOrder::TopDown ? r : h - 1 - r) * l.scale;
             for (int k = 0; k < l.scale; ++k)
                 std::copy(row.begin(), row.end(), reinterpret_cast<QRgb*>(image.scanLine(top + k)) + l.map.left());
         }

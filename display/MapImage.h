@@ -43,8 +43,8 @@ namespace MapImage {
 // Where render puts the parts of the picture.
 MapImageLayout layoutOf(const MapImageSource& source);
 
-// Row 0 of the map at the bottom, as in the map windows. Pixels without a
-// value take the no-data colour, explained beside the colour bar.
+// The rows run as the map's rows say, as in the map windows. Pixels without
+// a value take the no-data colour, explained beside the colour bar.
 QImage render(const MapImageSource& source);
 // The legend's text, in the program's language.
 QString noDataText();

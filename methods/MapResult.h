@@ -3,6 +3,7 @@
 #include "A2DData.h"
 #include "HistBins.h"
 #include "ResultPixel.h"
+#include "RowOrder.h"
 
 #include <QStringList>
 #include <QVector>
@@ -64,6 +65,9 @@ struct MapResult
     int width = 0;                 // resultWidth
     int height = 0;                // resultHeight
     bool nonEquiv = false;         // resultIsNonEquiv
+    // TopDown when the geometry image is a detector frame: pictures of the
+    // map then lie on its frames.
+    RowOrder rows = RowOrder::BottomUp;
     // Whether the pixels have the quality kinds (Residual, RFactor). A
     // four-points record then has a value vector indexed by kind, zero but
     // for those two.

@@ -395,6 +395,8 @@ private:
     double resultValue(qint64 index, int kind) const;
     // The energy-point row the data map shows, null when it has no image.
     const AEPoint* dataMapRow() const;
+    // A row's image as the data map draws it: a detector frame top down.
+    static RowOrder rowOrderOf(const AEPoint* row);
     // Component kind of every pixel of the last map result, in one
     // contiguous row that paints can walk cheaply; rebuilt only when the
     // result or the kind has changed since the last call.

@@ -144,7 +144,7 @@ bool FourPs::exportResultMap(const QString& path, int kind, bool asShown, QStrin
         }
         picture = MapImageSource::fromBar(bar, min, max);
     }
-    picture.map = MapPlane{values.data(), source->width, source->height};
+    picture.map = MapPlane{values.data(), source->width, source->height, source->rows};
     picture.name = mapKindTitle(kind);
     picture.pixelSize = pixelSize;
     return writeMap(path, picture, error);
@@ -169,7 +169,7 @@ bool FourPs::exportDataMap(const QString& path, QString& error, double pixelSize
         // Never drawn yet: the range the window would fit to the image.
         picture = MapImageSource::fromBar(*dataMap->colorBar(), lo, hi);
     }
-    picture.map = MapPlane{values.data(), row->width, row->height};
+    picture.map = MapPlane{values.data(), row->width, row->height, rowOrderOf(row)};
     picture.name = tr("Absorbance ln(I0/I) at %1 eV").arg(row->Energy->text());
     picture.pixelSize = pixelSize;
     return writeMap(path, picture, error);

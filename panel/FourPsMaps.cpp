@@ -52,6 +52,16 @@ qint64 cellIndex(double x, double y, qint64 w, qint64 h)
     return qint64(y) * w + qint64(x);
 }
 
+// The view of a whole map of w x h pixels. Real y is the row either way, so
+// read-outs, regions and masks need not know which way the rows run.
+void showWhole(ChCoord& c, int w, int h, RowOrder rows)
+{
+    if (rows == RowOrder::TopDown)
+        c.setRealRange(0, h, w, 0);
+    else
+        c.setRealRange(0, 0, w, h);
+}
+
 } // namespace
 
 // Most map kinds are not kept but follow from a few planes with the
@@ -98,6 +108,11 @@ double FourPs::resultValue(qint64 index, int kind) const
     if (index < 0 || index >= mapResult.count())
         return 0.0;
     return kind >= 0 && kind < mapResult.valueCount() ? mapResult.value(index, kind) : 0.0;
+}
+
+RowOrder FourPs::rowOrderOf(const AEPoint* row)
+{
+    return row && row->frameSource().isSet() ? RowOrder::TopDown : RowOrder::BottomUp;
 }
 
 const AEPoint* FourPs::dataMapRow() const
@@ -247,7 +262,7 @@ void FourPs::drawMap(QStylePainter* p)
     if (!area->scaleSet) {
         if (!autoZRange())
             fitZRangeToData(false);
-        area->coord.setRealRange(0, 0, mw, mh);
+        showWhole(area->coord, mw, mh, mapResult.rows);
         area->scaleSet = true;
     }
     placeMapFrame(area->coord);
@@ -292,7 +307,7 @@ void FourPs::drawDMap(QStylePainter* p)
             if (v > max)
                 max = v;
         }
-        area->coord.setRealRange(0, 0, mw, mh);
+        showWhole(area->coord, mw, mh, rowOrderOf(row));
         area->scaleSet = true;
         dataMap->setZRange(min, max);
     }

@@ -11,12 +11,16 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <cmath>
+#include <cstring>
+
 #include "AEPoint.h"
 #include "AFileSelect.h"
 #include "AXafsFileSelect.h"
 #include "DemoFixture.h"
 #include "DispABase.h"
 #include "DispArea.h"
+#include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
 #include "MapImageLayout.h"
@@ -25,6 +29,8 @@
 #include "PanelFixtures.h"
 #include "PanelSession.h"
 #include "TiffStack.h"
+
+#include <tiffio.h>
 
 namespace {
 
@@ -112,6 +118,7 @@ private slots:
     void exportsHoldTheMapValues();
     void exportsTheRecordedKindsByDefault();
     void exportsAKindTheSessionDoesNotRecord();
+    void detectorExportsLieOnTheirFrames();
     void pngExportDrawsTheSessionsScaleBar();
     void statsOverTheSessionsMask_data();
     void statsOverTheSessionsMask();
@@ -748,6 +755,117 @@ void TestBatch::exportsAKindTheSessionDoesNotRecord()
         for (int x = 0; x < picture.width(); ++x)
             colours.insert(picture.pixel(x, y));
     QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
+}
+
+namespace {
+
+// A one-page grey TIFF as any program reads it, through libtiff alone:
+// row 0 is the file's first row.
+bool readTiff(const QString& path, int& w, int& h, std::vector<double>& samples)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return false;
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0, format = SAMPLEFORMAT_UINT;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    bool ok = bits == 32 && (format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_IEEEFP);
+    std::vector<uint32_t> line(width);
+    samples.assign(size_t(width) * height, 0.0);
+    for (uint32_t r = 0; ok && r < height; ++r) {
+        ok = TIFFReadScanline(tif, line.data(), r) == 1;
+        for (uint32_t c = 0; ok && c < width; ++c) {
+            float f;
+            std::memcpy(&f, &line[c], sizeof f);
+            samples[size_t(r) * width + c] = format == SAMPLEFORMAT_IEEEFP ? double(f) : double(line[c]);
+        }
+    }
+    TIFFClose(tif);
+    w = int(width);
+    h = int(height);
+    return ok;
+}
+
+}  // namespace
+
+// A detector frame's row 0 was drawn at the bottom of the map and became the
+// last row of an exported TIFF: frame and map lay flipped against each other
+// in an image viewer. Now the exports of a detector map lie on its frames,
+// and the result file keeps y = the frame's row.
+void TestBatch::detectorExportsLieOnTheirFrames()
+{
+    QTemporaryDir work;
+    QVERIFY2(writeDemoLayout(work.path(), QStringLiteral("tiff")), "ostra-demo");
+    const QString session = work.filePath("demo.ostra");
+    const Run r = batch({"--write", work.filePath("r.dat"), "--export-tiff", work.filePath("t"), "--kinds", "valence",
+                         session});
+    QVERIFY2(r.code == 0, qPrintable(r.err.join('\n')));
+
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, session));
+    QCOMPARE(panel.lastMapResult().rows, RowOrder::TopDown);
+    const AEPoint* row = panel.energyPointRows()[panel.shownEnergyPoint()];
+    QString error;
+    QVERIFY2(panel.exportDataMap(work.filePath("data.tif"), error), qPrintable(error));
+
+    // The shown row's absorbance from its frame, flat and dark fields as
+    // they lie in their files.
+    int w = 0, h = 0, fw = 0, fh = 0;
+    std::vector<double> frame, flat, dark, exported;
+    QVERIFY(readTiff(row->frameSource().file, w, h, frame));
+    QVERIFY(readTiff(work.filePath("flat.tif"), fw, fh, flat) && fw == w && fh == h);
+    QVERIFY(readTiff(work.filePath("dark.tif"), fw, fh, dark) && fw == w && fh == h);
+    QVERIFY(readTiff(work.filePath("data.tif"), fw, fh, exported));
+    QCOMPARE(QSize(fw, fh), QSize(w, h));
+    int flipShows = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t k = size_t(y) * w + x, mirror = size_t(h - 1 - y) * w + x;
+            const double mu = std::log((flat[k] - dark[k]) / (frame[k] - dark[k]));
+            QCOMPARE(exported[k], double(float(mu)));
+            flipShows += exported[mirror] != double(float(mu));
+        }
+    QVERIFY(flipShows > w * h / 2);  // the frame is no mirror image of itself
+
+    // The valence map's TIFF row y is the result file's y.
+    QVERIFY(readTiff(work.filePath("t/demo_Valence.tif"), fw, fh, exported));
+    QCOMPARE(QSize(fw, fh), QSize(w, h));
+    int checked = 0;
+    flipShows = 0;
+    // Six digits in the result file.
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-5 * std::fabs(b); };
+    for (const QByteArray& line : fileBytes(work.filePath("r.dat")).split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (line.startsWith('#') || f.size() < 3)
+            continue;
+        const int x = f[0].toInt(), y = f[1].toInt();
+        const double valence = f[2].toDouble();
+        QVERIFY(near(exported[size_t(y) * w + x], valence));
+        flipShows += !near(exported[size_t(h - 1 - y) * w + x], valence);
+        ++checked;
+    }
+    QCOMPARE(checked, w * h);
+    QVERIFY(flipShows > w * h / 2);
+
+    // The windows draw a detector map as the file has it, row 0 at the top
+    // (screen y grows downwards); a text-image map keeps row 0 at the bottom.
+    panel.resultMapWindow()->resize(300, 300);
+    panel.dataMapWindow()->resize(300, 300);
+    for (DispMBase* map : {panel.resultMapWindow(), panel.dataMapWindow()}) {
+        map->area()->grab();
+        QVERIFY(map->area()->coord.toScreenY(0.5) < map->area()->coord.toScreenY(h - 0.5));
+    }
+    FourPs text;
+    QVERIFY(PanelSession::open(text, demo));
+    QCOMPARE(text.lastMapResult().rows, RowOrder::BottomUp);
+    for (DispMBase* map : {text.resultMapWindow(), text.dataMapWindow()}) {
+        map->resize(300, 300);
+        map->area()->grab();
+        QVERIFY(map->area()->coord.toScreenY(0.5) > map->area()->coord.toScreenY(1.5));
+    }
 }
 
 QTEST_MAIN(TestBatch)

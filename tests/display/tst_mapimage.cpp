@@ -16,6 +16,8 @@
 #include "WidgetExport.h"
 #include "cBar.h"
 
+Q_DECLARE_METATYPE(RowOrder)
+
 namespace {
 
 QByteArray fileBytes(const QString& path)
@@ -35,7 +37,8 @@ private slots:
     void roundLength_data();
     void roundLength();
     void scaleBarOnlyWithAPixelSize();
-    void renderShowsRowZeroAtTheBottom();
+    void renderShowsRowsAsTheWindow_data();
+    void renderShowsRowsAsTheWindow();
     void renderUsesTheBarsStretch();
     void renderDrawsMissingPixelsAsNoData_data();
     void renderDrawsMissingPixelsAsNoData();
@@ -120,25 +123,36 @@ void TestMapImage::scaleBarOnlyWithAPixelSize()
     QVERIFY(some.size.height() > none.size.height());
 }
 
-void TestMapImage::renderShowsRowZeroAtTheBottom()
+void TestMapImage::renderShowsRowsAsTheWindow_data()
 {
+    QTest::addColumn<RowOrder>("rows");
+    QTest::addColumn<int>("topRow");  // the map row drawn at the top
+    QTest::newRow("row 0 at the bottom") << RowOrder::BottomUp << 1;
+    QTest::newRow("detector rows, row 0 at the top") << RowOrder::TopDown << 0;
+}
+
+void TestMapImage::renderShowsRowsAsTheWindow()
+{
+    QFETCH(RowOrder, rows);
+    QFETCH(int, topRow);
     cBar bar;
     // Three columns, two rows; row 0 holds the range's ends and a value past it.
     const std::vector<double> v = {0, 1, 5, 1, 0, -5};
     MapImageSource s = MapImageSource::fromBar(bar, 0, 1);
-    s.map = MapPlane{v.data(), 3, 2};
+    s.map = MapPlane{v.data(), 3, 2, rows};
     const QImage image = MapImage::render(s);
     const MapImageLayout l = MapImage::layoutOf(s);
     QCOMPARE(image.size(), l.size);
     QCOMPARE(l.scale, 171);
     const QRgb black = bar.table.first()->rgb();
     const QRgb white = bar.table.last()->rgb();
-    const QRgb expected[2][3] = {{white, black, black}, {black, white, white}};  // top row first
+    const QRgb expected[2][3] = {{black, white, white}, {white, black, black}};  // map rows 0 and 1
     for (int row = 0; row < 2; ++row)
         for (int c = 0; c < 3; ++c)
             // Both corners of the square: every image pixel of a data pixel has its colour.
             for (const QPoint d : {QPoint(0, 0), QPoint(l.scale - 1, l.scale - 1)}) {
-                const QPoint at = l.map.topLeft() + QPoint(c * l.scale, row * l.scale) + d;
+                const int drawnAt = row == topRow ? 0 : 1;
+                const QPoint at = l.map.topLeft() + QPoint(c * l.scale, drawnAt * l.scale) + d;
                 QCOMPARE(image.pixel(at), expected[row][c]);
             }
 }
