@@ -106,7 +106,7 @@ const MapResult* FourPs::mapResultWith(int kind, QString& error)
         if (qualityMap->hasKind(kind))
             return qualityMap.get();
     }
-    error = resultVectorsAvailable()
+    error = mapResult.count() > 0
         ? tr("The map of this method has no %1 values to export.").arg(mapKindName(kind))
         : tr("There is no result map to export: calculate a map with the non-isosbestic-point method first.");
     return nullptr;
