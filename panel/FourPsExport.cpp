@@ -2,14 +2,14 @@
 
 #include "AEPoint.h"
 #include "CalcInput.h"
-#include "MapCalc.h"
-#include "MapHistogramRanges.h"
-#include "StepGuard.h"
 #include "DispABase.h"
 #include "DispMBase.h"
+#include "MapCalc.h"
 #include "MapExport.h"
+#include "MapHistogramRanges.h"
 #include "MapImage.h"
 #include "PixelView.h"
+#include "StepGuard.h"
 #include "WidgetExport.h"
 #include "cBar.h"
 

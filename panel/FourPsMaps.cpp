@@ -189,7 +189,7 @@ void FourPs::fitZRangeToData(bool extend)
         for (int i = 0; i < cells.size(); ++i) {
             if (masked && !shownMask.kept(i))
                 continue;
-            // Pixels without a value are drawn as such, not as the ends of the range.
+            // A pixel without a value has no place in the range.
             const double v = cells[i];
             if (ColorScale::isNoData(v))
                 continue;
