@@ -211,6 +211,10 @@
         <source>no data</source>
         <translation>データなし</translation>
     </message>
+    <message>
+        <source>Pixels drawn in this grey have no value: their data give none (NaN or an infinity), or the mask leaves them out.</source>
+        <translation>この灰色のピクセルには値がありません。データから値が得られない (NaN または無限大) か、マスクで除外されています。</translation>
+    </message>
 </context>
 <context>
     <name>Displays</name>

@@ -17,12 +17,14 @@
 #include "AEPoint.h"
 #include "AFileSelect.h"
 #include "AXafsFileSelect.h"
+#include "ColorScale.h"
 #include "DemoFixture.h"
 #include "DispABase.h"
 #include "DispArea.h"
 #include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
+#include "MapImage.h"
 #include "MapImageLayout.h"
 #include "MapKind.h"
 #include "MarkLines.h"
@@ -123,6 +125,7 @@ private slots:
     void statsOverTheSessionsMask_data();
     void statsOverTheSessionsMask();
     void maskedPixelsLeaveHistogramsAndMayBeWrittenAsNan();
+    void exportsLeaveMaskedPixelsOut();
 
 private:
     QString sessionWith(const QString& name, const std::function<void(QJsonObject&)>& edit);
@@ -866,6 +869,53 @@ void TestBatch::detectorExportsLieOnTheirFrames()
         map->area()->grab();
         QVERIFY(map->area()->coord.toScreenY(0.5) > map->area()->coord.toScreenY(1.5));
     }
+}
+
+// The PNG export drew masked pixels with their values, the TIFF and CSV
+// exports wrote them: now they are no data in all three.
+void TestBatch::exportsLeaveMaskedPixelsOut()
+{
+    QTemporaryDir out;
+    QImage corner(32, 32, QImage::Format_Grayscale8);
+    corner.fill(255);
+    corner.setPixel(0, 31, 0);  // the map's pixel (0, 0), row 0 at the bottom
+    corner.setPixel(5, 31, 0);  // (5, 0)
+    QVERIFY(corner.save(out.filePath("corner.png")));
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    QVERIFY(panel.loadMask(out.filePath("corner.png")));
+    const MapResult& map = panel.lastMapResult();
+    const int w = map.width, h = map.height;
+    const int kind = int(MapKind::Valence);
+    QString error;
+    for (const char* name : {"v.png", "v.tif", "v.csv"})
+        QVERIFY2(panel.exportResultMap(out.filePath(name), kind, false, error), qPrintable(error));
+    const auto masked = [](int x, int y) { return y == 0 && (x == 0 || x == 5); };
+
+    TiffStack stack;
+    DetectorFrame frame;
+    QVERIFY(stack.open(out.filePath("v.tif"), error) && stack.readFrame(0, frame, error));
+    const QList<QByteArray> lines = fileBytes(out.filePath("v.csv")).split('\n');
+    std::vector<double> values(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double v = frame.samples[size_t(h - 1 - y) * w + x];
+            QCOMPARE(std::isnan(v), masked(x, y));
+            QCOMPARE(lines[1 + y * w + x].endsWith(','), masked(x, y));
+            values[size_t(y) * w + x] = masked(x, y) ? v : map.value(qint64(y) * w + x, kind);
+        }
+
+    // Laid out as the export lays out this map, the valence's range 1.5 .. 3.5.
+    MapImageSource source = MapImageSource::fromBar(*panel.resultMapWindow()->colorBar(), 1.5, 3.5);
+    source.map = MapPlane{values.data(), w, h};
+    const MapImageLayout l = MapImage::layoutOf(source);
+    const QImage picture(out.filePath("v.png"));
+    QCOMPARE(picture.size(), l.size);
+    for (const QPoint cell : {QPoint(0, 0), QPoint(5, 0), QPoint(1, 0), QPoint(5, 1)}) {
+        const QPoint at = l.map.topLeft() + QPoint(cell.x(), h - 1 - cell.y()) * l.scale + QPoint(l.scale / 2, l.scale / 2);
+        QCOMPARE(picture.pixel(at) == ColorScale::noData, masked(cell.x(), cell.y()));
+    }
+    QCOMPARE(picture.pixel(l.noDataSwatch.center()), ColorScale::noData);
 }
 
 QTEST_MAIN(TestBatch)
