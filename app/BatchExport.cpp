@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "BatchOptions.h"
 #include "FourPs.h"
 #include "MapKind.h"
@@ -44,7 +46,9 @@ bool run(FourPs& panel, const BatchOptions& options, const QString& sessionPath,
             if (panel.isRecorded(k))
                 kinds.append(k);
     }
-    if (!panel.resultIsNonEquiv()) {
+    // The four-points methods give the fit quality at most.
+    if (!panel.resultIsNonEquiv()
+        && std::any_of(kinds.begin(), kinds.end(), [](int k) { return !isQualityKind(k); })) {
         report(QStringLiteral("the map result has no map kinds to export "
                               "(only the non-isosbestic-point method gives them)"));
         return false;
@@ -54,7 +58,8 @@ bool run(FourPs& panel, const BatchOptions& options, const QString& sessionPath,
         base.chop(6);
     bool ok = true;
     const QPair<QString, QString> targets[] = {{options.exportTiff, QStringLiteral(".tif")},
-                                               {options.exportPng, QStringLiteral(".png")}};
+                                               {options.exportPng, QStringLiteral(".png")},
+                                               {options.exportCsv, QStringLiteral(".csv")}};
     for (const auto& target : targets) {
         if (target.first.isEmpty())
             continue;

@@ -8,7 +8,7 @@
 class FourPs;
 struct BatchOptions;
 
-// The map exports of a batch run: DIR/BASE_KIND.tif and .png for each kind
+// The map exports of a batch run: DIR/BASE_KIND.tif, .png and .csv for each kind
 // asked for, BASE the session file's name without ".ostra".
 namespace BatchExport {
 

@@ -12,7 +12,8 @@ QString BatchOptions::usage()
         "       ostra-batch --template T.ostra --members LIST.csv [--member N] [--out DIR]\n"
         "                   [--summary FILE.csv] [--fields] [--timing] [--threads N]\n"
         "       ostra-batch --merge-summaries OUT.csv A.csv B.csv ...\n"
-        "       and, with any run: [--export-tiff DIR] [--export-png DIR] [--kinds K,...]\n"
+        "       and, with any run: [--export-tiff DIR] [--export-png DIR] [--export-csv DIR]\n"
+        "                          [--kinds K,...]\n"
         "       ostra-batch --plan-energies N [--counts C] [--thickness T] [--matrix A]\n"
         "                   [--method neq-linear|neq-victoreen] SESSION.ostra\n"
         "Loads each session into the analysis panel without a window, runs the full\n"
@@ -43,6 +44,7 @@ QString BatchOptions::usage()
         "  --export-tiff DIR  write each map kind as a 32-bit float TIFF, DIR/BASE_KIND.tif,\n"
         "                BASE being the session file's name without .ostra\n"
         "  --export-png DIR   the same as pictures with their colour bars, DIR/BASE_KIND.png\n"
+        "  --export-csv DIR   the same as x,y,value tables, DIR/BASE_KIND.csv\n"
         "  --kinds K,... the map kinds to export, by their result file column names in\n"
         "                any case (Valence,alpha1,Total-dMut); without it the kinds\n"
         "                the session records in its result file\n"
@@ -109,6 +111,7 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
         {QStringLiteral("--merge-summaries"), &o.mergeSummaries},
         {QStringLiteral("--export-tiff"), &o.exportTiff},
         {QStringLiteral("--export-png"), &o.exportPng},
+        {QStringLiteral("--export-csv"), &o.exportCsv},
         {QStringLiteral("--stats"), &o.stats},
     };
     for (int k = 0; k < arguments.size(); ++k) {
@@ -222,7 +225,7 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
         }
         if (!o.write.isEmpty() || !o.out.isEmpty() || !o.templateSession.isEmpty()
             || !o.members.isEmpty() || !o.summary.isEmpty() || o.member > 0
-            || !o.exportTiff.isEmpty() || !o.exportPng.isEmpty() || !o.kinds.isEmpty()
+            || o.exports() || !o.kinds.isEmpty()
             || !o.stats.isEmpty()) {
             error = QStringLiteral("--merge-summaries runs nothing: it takes no other option");
             return Bad;
@@ -237,7 +240,7 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
     }
     if (o.planEnergies > 0) {
         if (!o.write.isEmpty() || !o.out.isEmpty() || !o.templateSession.isEmpty() || !o.members.isEmpty()
-            || !o.summary.isEmpty() || o.member > 0 || !o.exportTiff.isEmpty() || !o.exportPng.isEmpty()
+            || !o.summary.isEmpty() || o.member > 0 || o.exports()
             || !o.kinds.isEmpty() || !o.stats.isEmpty() || o.fields) {
             error = QStringLiteral("--plan-energies writes nothing: it takes no output option");
             return Bad;
@@ -250,8 +253,8 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
         options = o;
         return Run;
     }
-    if (!o.kinds.isEmpty() && o.exportTiff.isEmpty() && o.exportPng.isEmpty()) {
-        error = QStringLiteral("--kinds needs --export-tiff or --export-png");
+    if (!o.kinds.isEmpty() && !o.exports()) {
+        error = QStringLiteral("--kinds needs --export-tiff, --export-png or --export-csv");
         return Bad;
     }
     if (o.templateSession.isEmpty() != o.members.isEmpty()) {

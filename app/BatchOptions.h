@@ -9,7 +9,8 @@
 //               [--threads N] [--stats FILE.csv] SESSION.ostra ...
 //   ostra-batch --template T.ostra --members LIST.csv [--member N] [--out DIR] ...
 //   ostra-batch --merge-summaries OUT.csv A.csv B.csv ...
-// Any run but a merge also takes [--export-tiff DIR] [--export-png DIR] [--kinds K,...].
+// Any run but a merge also takes [--export-tiff DIR] [--export-png DIR] [--export-csv DIR]
+// [--kinds K,...].
 //   ostra-batch --plan-energies N [--counts C] [--thickness T] [--matrix A] [--method M] SESSION.ostra
 struct BatchOptions
 {
@@ -26,8 +27,9 @@ struct BatchOptions
     int member = 0;       // 1-based data line of members; 0: all of them
     QString summary;      // the summary table to write
     QString mergeSummaries;  // the joined table; sessions then holds its parts
-    QString exportTiff;   // folders for the maps as float TIFF and PNG; empty: none
+    QString exportTiff;   // folders for the maps as float TIFF, PNG and CSV; empty: none
     QString exportPng;
+    QString exportCsv;
     QVector<int> kinds;   // the map kinds exported; empty: the result file's columns
     QString stats;        // region statistics CSV of the one session; empty: none
     // --plan-energies N: plans N energies from the session's references and
@@ -42,4 +44,6 @@ struct BatchOptions
     static Parsed parse(const QStringList& arguments, BatchOptions& options, QString& error);
     static QString usage();
     static QString version();
+    // Whether any map export is asked for.
+    bool exports() const { return !exportTiff.isEmpty() || !exportPng.isEmpty() || !exportCsv.isEmpty(); }
 };

@@ -88,7 +88,7 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
         timing(options, QStringLiteral("write"), clock.nsecsElapsed() / 1e9);
     }
 
-    if (ran && (!options.exportTiff.isEmpty() || !options.exportPng.isEmpty())) {
+    if (ran && options.exports()) {
         clock.start();
         const auto report = [&why](const QString& line) {
             why = line;

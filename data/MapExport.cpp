@@ -35,7 +35,8 @@ bool writeTiff(const QString& path, const MapPlane& map, QString& error)
     frame.bits = 32;
     sizeSamples(frame.samples, qint64(map.width) * map.height);
     for (int r = 0; r < map.height; ++r) {
-        const double* from = map.values + qint64(map.height - 1 - r) * map.width;
+        const int row = map.rows == RowOrder::TopDown ? r : map.height - 1 - r;
+        const double* from = map.values + qint64(row) * map.width;
         std::copy(from, from + map.width, frame.samples.begin() + qint64(r) * map.width);
     }
     std::vector<DetectorFrame> frames;
@@ -69,12 +70,10 @@ bool writeCsv(const QString& path, const MapPlane& map, QString& error)
             block.push_back(',');
             block.insert(block.end(), text, std::to_chars(text, end, r).ptr);
             block.push_back(',');
-            if (v != v) {
-                const char nan[] = "nan";
-                block.insert(block.end(), nan, nan + 3);
-            } else {
+            // A pixel without a value is an empty cell, as spreadsheets and
+            // data frames read a missing one.
+            if (v == v)
                 block.insert(block.end(), text, std::to_chars(text, end, v).ptr);
-            }
             block.push_back('\n');
         }
         if (block.size() > (1 << 20) - 4096)

@@ -2,25 +2,31 @@
 
 #include <QString>
 
-// A map of one value per pixel, row-major with row 0 first, as the map
-// windows show it: row 0 at the bottom.
+#include "RowOrder.h"
+
+// A map of one value per pixel, row-major with row 0 first, and the way
+// its rows run in the map window.
 struct MapPlane
 {
     const double* values = nullptr;
     int width = 0;
     int height = 0;
+    RowOrder rows = RowOrder::BottomUp;
 };
 
 namespace MapExport {
 
 // One page of 32-bit IEEE floats in one strip, which every image program
-// reads. The file's first row is the map's top row (its last), so that a
-// viewer shows the map the right way up; NaN and infinities are kept.
+// reads. The file's first row is the map's top row as the window shows it
+// (row 0 of a detector map, which so lies on its frames; the last row of
+// one counted upwards), so that a viewer shows the map as the window does;
+// NaN and infinities are kept.
 bool writeTiff(const QString& path, const MapPlane& map, QString& error);
 
 // "x,y,value" and one line per pixel, x the column and y the row as the
 // map windows count them (row 0 at the bottom), values with the fewest
-// digits that read back as the same double.
+// digits that read back as the same double; NaN (a missing or masked pixel)
+// an empty cell.
 bool writeCsv(const QString& path, const MapPlane& map, QString& error);
 
 }  // namespace MapExport

@@ -1,7 +1,24 @@
 #include "ColorScale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+
+bool ColorScale::isNoData(double v)
+{
+    return !std::isfinite(v);
+}
+
+bool ColorScale::anyNoData(const double* values, qint64 n, const char* keep, qint64 keepCount)
+{
+    for (qint64 i = 0; i < std::min(n, keepCount); ++i)
+        if (keep && !keep[i])
+            return true;
+    for (qint64 i = 0; values && i < n; ++i)
+        if (isNoData(values[i]))
+            return true;
+    return false;
+}
 
 int ColorScale::index(double v, double zmin, double zmax, double indexAtBottom, double indexAtTop,
                       int count)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRgb>
 #include <QVector>
 
 // The arithmetic of the colour bar, apart from any widget: which table entry a
@@ -8,6 +9,15 @@
 class ColorScale
 {
 public:
+    // Pixels without a value (missing, masked, NaN or infinite): a mid grey,
+    // which no colour scale gives, so that a hole never reads as a value.
+    static constexpr QRgb noData = 0xff969696;  // rgb(150, 150, 150)
+    static bool isNoData(double v);
+    // Whether a map of n values shows any pixel in noData: one without a
+    // value, or one that keep masks (keepCount bytes, 0 for a masked pixel;
+    // null for no mask).
+    static bool anyNoData(const double* values, qint64 n, const char* keep = nullptr, qint64 keepCount = 0);
+
     // trunc(indexAtBottom + (v - zmin) * (indexAtTop - indexAtBottom) / (zmax - zmin)),
     // limited to 0 .. count - 1. A value that gives no index (NaN, or an empty
     // range at zmin) gets entry 0. count must be positive.

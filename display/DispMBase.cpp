@@ -6,6 +6,8 @@
 #include "WidgetExport.h"
 #include "cBar.h"
 
+#include <QColor>
+#include <QLabel>
 #include <QMenu>
 
 #include <cmath>
@@ -37,6 +39,15 @@ DispMBase::DispMBase(QWidget* parent)
         Readout::fit(field, Readout::anyNumber());
     for (QLineEdit* field : {XPos, YPos})
         Readout::fit(field, Readout::pixelNumber());
+    NoData->setStyleSheet(QStringLiteral("background-color: %1; color: black;")
+                              .arg(QColor(ColorScale::noData).name()));
+    NoData->hide();
+}
+
+void DispMBase::showNoData(bool shown)
+{
+    if (NoData->isHidden() == shown)
+        NoData->setHidden(!shown);
 }
 
 DispMBase::~DispMBase()

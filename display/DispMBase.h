@@ -31,6 +31,10 @@ public:
     QLineEdit* maxEdit() const { return MaxV; }
     QLineEdit* minEdit() const { return MinV; }
     QLabel* titleLabel() const { return Title; }
+    // "no data" under the colour bar, in the colour of the pixels that have
+    // none; shown only while the map has such pixels.
+    QLabel* noDataLabel() const { return NoData; }
+    void showNoData(bool shown);
     PopBase* popWindow() const { return pop; }
     // What the frame shows, docked or popped out: its exported picture.
     QWidget* content() const { return DispABFrame; }

@@ -57,6 +57,7 @@ MapImageSource MapImageSource::fromBar(const cBar& bar)
         s.table.append(bar.table[k]->rgb());
     s.below = bar.belowColor.rgb();
     s.above = bar.aboveColor.rgb();
+    s.noData = bar.noDataColor.rgb();
     s.zmin = bar.zmin;
     s.zmax = bar.zmax;
     s.indexAtBottom = bar.indexAtBottom;
@@ -84,7 +85,14 @@ MapImageLayout layoutOf(const MapImageSource& s)
     const QFontMetrics metrics(labelFont());
     const int labelWidth = std::max(metrics.horizontalAdvance(rangeText(s.labelMax)),
                                     metrics.horizontalAdvance(rangeText(s.labelMin))) + 2;
-    return MapImageLayout::compute(s.map.width, s.map.height, metrics.height(), labelWidth, s.pixelSize);
+    const qint64 n = s.map.width > 0 && s.map.height > 0 ? qint64(s.map.width) * s.map.height : 0;
+    const int noDataWidth = ColorScale::anyNoData(s.map.values, n) ? metrics.horizontalAdvance(noDataText()) + 2 : 0;
+    return MapImageLayout::compute(s.map.width, s.map.height, metrics.height(), labelWidth, s.pixelSize, noDataWidth);
+}
+
+QString noDataText()
+{
+    return QCoreApplication::translate("MapImage", "no data");
 }
 
 QImage render(const MapImageSource& s)
@@ -105,10 +113,12 @@ QImage render(const MapImageSource& s)
         for (int r = 0; r < h; ++r) {
             const double* v = s.map.values + qint64(r) * w;
             for (int c = 0; c < w; ++c) {
-                const QRgb colour = s.table[ColorScale::index(v[c], s.zmin, s.zmax, s.indexAtBottom, s.indexAtTop, n)];
+                const QRgb colour = ColorScale::isNoData(v[c])
+                    ? s.noData
+                    : s.table[ColorScale::index(v[c], s.zmin, s.zmax, s.indexAtBottom, s.indexAtTop, n)];
                 std::fill_n(row.begin() + qint64(c) * l.scale, l.scale, colour);
             }
-            const int top = l.map.top() + (h - 1 - r) * l.scale;
+            const int top = l.map.top() + (s.map.rows == RowOrder::TopDown ? r : h - 1 - r) * l.scale;
             for (int k = 0; k < l.scale; ++k)
                 std::copy(row.begin(), row.end(), reinterpret_cast<QRgb*>(image.scanLine(top + k)) + l.map.left());
         }
@@ -123,6 +133,11 @@ QImage render(const MapImageSource& s)
     p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter, s.name);
     p.drawText(l.maxLabel, Qt::AlignLeft | Qt::AlignTop, maxText);
     p.drawText(l.minLabel, Qt::AlignLeft | Qt::AlignBottom, minText);
+    if (!l.noDataSwatch.isEmpty()) {
+        p.fillRect(l.noDataSwatch, QColor(s.noData));
+        p.drawRect(l.noDataSwatch.adjusted(0, 0, -1, -1));
+        p.drawText(l.noDataLabel, Qt::AlignLeft | Qt::AlignVCenter, noDataText());
+    }
     if (!l.scaleBar.isEmpty()) {
         p.fillRect(l.scaleBar, Qt::black);
         p.drawText(l.scaleLabel, Qt::AlignLeft | Qt::AlignTop, lengthText(l.scaleLength));

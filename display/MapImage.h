@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColorScale.h"
 #include "MapExport.h"
 
 #include <QImage>
@@ -18,6 +19,7 @@ struct MapImageSource
     QVector<QRgb> table;
     QRgb below = qRgb(0, 0, 0);
     QRgb above = qRgb(255, 255, 255);
+    QRgb noData = ColorScale::noData;  // NaN and infinities: missing and masked pixels
     double zmin = 0;
     double zmax = 1;
     double indexAtBottom = 0;
@@ -41,8 +43,11 @@ namespace MapImage {
 // Where render puts the parts of the picture.
 MapImageLayout layoutOf(const MapImageSource& source);
 
-// Row 0 of the map at the bottom, as in the map windows.
+// The rows run as the map's rows say, as in the map windows. Pixels without
+// a value take the no-data colour, explained beside the colour bar.
 QImage render(const MapImageSource& source);
+// The legend's text, in the program's language.
+QString noDataText();
 bool savePng(const QString& path, const MapImageSource& source, QString& error);
 
 }  // namespace MapImage

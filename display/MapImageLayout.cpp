@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-MapImageLayout MapImageLayout::compute(int width, int height, int lineHeight, int labelWidth, double pixelSize)
+MapImageLayout MapImageLayout::compute(int width, int height, int lineHeight, int labelWidth, double pixelSize,
+                                       int noDataWidth)
 {
     MapImageLayout l;
     const int w = std::max(1, width);
@@ -39,7 +40,16 @@ MapImageLayout MapImageLayout::compute(int width, int height, int lineHeight, in
             l.scaleLength = 0;
         }
     }
-    l.size = QSize(std::max(l.title.right(), l.maxLabel.right()) + 1 + margin, bottom + 1 + margin);
+    int right = std::max(l.title.right(), l.maxLabel.right());
+    if (noDataWidth > 0) {
+        // A swatch of the bar's width in the colour of the pixels without a
+        // value, and what it means, below the bar.
+        l.noDataSwatch = QRect(l.bar.left(), l.bar.bottom() + 1 + line, l.bar.width(), line);
+        l.noDataLabel = QRect(labelLeft, l.noDataSwatch.top(), noDataWidth, line);
+        bottom = std::max(bottom, l.noDataSwatch.bottom());
+        right = std::max(right, l.noDataLabel.right());
+    }
+    l.size = QSize(right + 1 + margin, bottom + 1 + margin);
     return l;
 }
 

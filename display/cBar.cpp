@@ -40,6 +40,8 @@ int cBar::entryAt(double v) const
 
 const QColor* cBar::colorAt(double v) const
 {
+    if (ColorScale::isNoData(v))
+        return &noDataColor;
     const int i = entryAt(v);
     return i < 0 ? &belowColor : table[i];
 }

@@ -25,6 +25,7 @@ public:
     QColor aboveColor = Qt::white;
     QColor belowColor = Qt::black;
     QColor handleColor = QColor(150, 255, 150);
+    QColor noDataColor = QColor(ColorScale::noData);  // values that are no numbers
     int count = 0;
     int topIndex = 0;
     int bottomIndex = 0;
@@ -37,7 +38,8 @@ public:
     enum Handle { TopHandle = 0, BottomHandle = 1, NoHandle = 2 };
     int grabbed = NoHandle;       // the handle a drag moves; stays after the release
 
-    // The colour for a data value; never null.
+    // The colour for a data value, noDataColor for NaN and infinities; never
+    // null.
     const QColor* colorAt(double v) const;
     // The same colour as a plain value, for painting many map cells.
     QRgb rgbAt(double v) const;

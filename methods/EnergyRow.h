@@ -17,4 +17,5 @@ struct EnergyRow
     // reads as an image without pixels.
     const A2DData* image = nullptr;
     bool loaded = false;   // the map refuses a used row without an image
+    bool frame = false;    // the image is a detector frame: its rows run top down
 };

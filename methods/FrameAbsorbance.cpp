@@ -98,8 +98,13 @@ bool FrameAbsorbance::absorbance(const DetectorFrame& data, const DetectorFrame*
     if (!flat) {
         const DetectorFrame b = binned(data, binning);
         out.values = b.samples;
-        for (double v : out.values)
-            out.missing += std::isnan(v) ? 1 : 0;
+        // An infinity is no absorbance either: it would take part in the
+        // fit as a value.
+        for (double& v : out.values)
+            if (!std::isfinite(v)) {
+                v = NaN;
+                ++out.missing;
+            }
         return true;
     }
     // Fields are summed like the counts they divide, whatever their kind;
@@ -132,7 +137,9 @@ bool FrameAbsorbance::absorbance(const DetectorFrame& data, const DetectorFrame*
                 ++lost;
                 continue;
             }
-            out.values[size_t(p)] = std::log(open / through);
+            const double v = std::log(open / through);
+            out.values[size_t(p)] = std::isfinite(v) ? v : NaN;  // an infinite flat or dark field
+            lost += std::isfinite(v) ? 0 : 1;
         }
         missing[size_t(t)] = lost;
     });

@@ -8,7 +8,7 @@
 #include "DetectorFrame.h"
 
 // A frame's absorbance per pixel, at the binned size. Pixels without a
-// usable value are NaN and counted in `missing`.
+// usable value (NaN or infinite) are NaN and counted in `missing`.
 struct AbsorbanceMap
 {
     int width = 0;

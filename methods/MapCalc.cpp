@@ -117,8 +117,16 @@ MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult&
         run = forms.nonEquiv(vic);
         break;
     }
-    if (run.ok)
+    if (run.ok) {
+        // The image the map takes its geometry from: the first used row, or
+        // the V point of a four-points map.
+        int geometryRow = form == CalcForm::NonEquiv ? kNoRow : roles.vPoint;
+        for (int r = 0; geometryRow == kNoRow && r < in.rows.size(); ++r)
+            if (in.rows[r].use)
+                geometryRow = r;
+        result.rows = geometryRow != kNoRow && in.rows[geometryRow].frame ? RowOrder::TopDown : RowOrder::BottomUp;
         run.log += Methods::tallyMap(result);
+    }
     return run;
 }
 

@@ -114,6 +114,13 @@ double MapResult::value(qint64 i, int kind) const
     return 0.0;
 }
 
+bool MapResult::hasKind(int kind) const
+{
+    if (!isMapKind(kind) || kind >= valueCount())
+        return false;
+    return isQualityKind(kind) ? quality : nonEquiv;
+}
+
 void MapResult::values(int kind, qint64 first, qint64 n, double* out) const
 {
     if (store == Store::Planes && nonEquiv && kind >= 0 && kind < planes.fitted) {

@@ -3,6 +3,7 @@
 #include "A2DData.h"
 #include "HistBins.h"
 #include "ResultPixel.h"
+#include "RowOrder.h"
 
 #include <QStringList>
 #include <QVector>
@@ -64,6 +65,9 @@ struct MapResult
     int width = 0;                 // resultWidth
     int height = 0;                // resultHeight
     bool nonEquiv = false;         // resultIsNonEquiv
+    // TopDown when the geometry image is a detector frame: pictures of the
+    // map then lie on its frames.
+    RowOrder rows = RowOrder::BottomUp;
     // Whether the pixels have the quality kinds (Residual, RFactor). A
     // four-points record then has a value vector indexed by kind, zero but
     // for those two.
@@ -89,6 +93,10 @@ struct MapResult
     // Map kind `kind` (0 .. 2N + 4) of a non-isosbestic result; 0 for a kind
     // the pixel has no value for, as for every kind of a four-points result.
     double value(qint64 i, int kind) const;
+    // Whether the pixels hold values of this kind: a non-isosbestic result
+    // every kind but the fit quality it was made without; a four-points one
+    // the fit quality only, when it was made with it.
+    bool hasKind(int kind) const;
     // value(i, kind) for i = first .. first + n - 1, all inside count().
     void values(int kind, qint64 first, qint64 n, double* out) const;
     // Pixel i as a record, whichever the store: for tests and small images.

@@ -27,8 +27,8 @@ struct Mask
     qint64 keptCount() const;
 };
 
-// A shape drawn on the result map, in the map's pixel coordinates (x to the
-// right, y upwards, pixel (c, r) covering c .. c + 1 and r .. r + 1). A pixel
+// A shape drawn on the result map, in the map's pixel coordinates (x the
+// column, y the row, pixel (c, r) covering c .. c + 1 and r .. r + 1). A pixel
 // belongs to it when its centre lies inside. A rectangle or an ellipse is
 // given by two opposite corners of its bounding box, a polygon by its
 // corners in order (closed by the last edge, inside by the even-odd rule).

@@ -126,6 +126,10 @@ public:
     // micrometres puts a scale bar in the picture; 0: none.
     bool exportResultMap(const QString& path, int kind, bool asShown, QString& error, double pixelSize = 0);
     bool exportDataMap(const QString& path, QString& error, double pixelSize = 0);
+    // The last map, or for a kind it was made without (the fit quality) the
+    // same map made with it; null, with the reason, when the method gives no
+    // such values.
+    const MapResult* mapResultWith(int kind, QString& error);
     // File > Export: the graphs, the graph window, the map windows and the maps.
     void fillExportMenu(QMenu* menu);
     // Ask for a file name, export, and say in the log how it went.
@@ -328,6 +332,8 @@ private:
     // The quantity of a map kind as the frame's title names it.
     QString mapKindTitle(int kind) const;
     void showMapTitles();
+    // "no data" beside each map's colour bar while it has pixels without a value.
+    void showNoDataLegends();
 
     // Members in the panel's declared order.
     AFileSelect* mapFilesSelect = nullptr;
@@ -389,12 +395,18 @@ private:
     double resultValue(qint64 index, int kind) const;
     // The energy-point row the data map shows, null when it has no image.
     const AEPoint* dataMapRow() const;
+    // A row's image as the data map draws it: a detector frame top down.
+    static RowOrder rowOrderOf(const AEPoint* row);
     // Component kind of every pixel of the last map result, in one
     // contiguous row that paints can walk cheaply; rebuilt only when the
     // result or the kind has changed since the last call.
     class MapValueCache;
     std::shared_ptr<MapValueCache> resultMapValues;
     quint64 mapRuns = 0;  // map calculations so far, to tell the caches
+    // The last map made again with its fit quality for an export, and the
+    // map run it was made for.
+    std::shared_ptr<MapResult> qualityMap;
+    quint64 qualityMapRun = 0;
     // What the dots of "dMut vs A" were last drawn for, and their picture.
     struct ScatterKey
     {

@@ -63,6 +63,7 @@ CalcInput FourPs::readCalcInput() const
         r.mutT = row->MutT->text().toDouble();
         r.image = row;
         r.loaded = row->loaded;
+        r.frame = row->frameSource().isSet();
         in.rows.append(r);
     }
     in.refs.reserve(refFiles.refs.size());
@@ -228,10 +229,12 @@ bool FourPs::calcMap()
 {
     const int oldWidth = mapResult.width;
     const int oldHeight = mapResult.height;
+    const RowOrder oldRows = mapResult.rows;
     // Whatever the run leaves, the windows show it now, not at the next paint
-    // something else asks for; a map of another size is shown whole.
+    // something else asks for; a map of another size or orientation is shown
+    // whole.
     const auto showNow = [&] {
-        if (mapResult.width != oldWidth || mapResult.height != oldHeight)
+        if (mapResult.width != oldWidth || mapResult.height != oldHeight || mapResult.rows != oldRows)
             resultMap->clearScale();
         updateMaps(true);
     };

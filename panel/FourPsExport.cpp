@@ -1,11 +1,15 @@
 #include "FourPs.h"
 
 #include "AEPoint.h"
+#include "CalcInput.h"
 #include "DispABase.h"
 #include "DispMBase.h"
+#include "MapCalc.h"
 #include "MapExport.h"
+#include "MapHistogramRanges.h"
 #include "MapImage.h"
 #include "PixelView.h"
+#include "StepGuard.h"
 #include "WidgetExport.h"
 #include "cBar.h"
 
@@ -15,6 +19,8 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -54,19 +60,77 @@ bool writeMap(const QString& path, const MapImageSource& picture, QString& error
     return false;
 }
 
+// The range of the values that are numbers: missing pixels take no part.
+// False when there are none.
+bool finiteRange(const std::vector<double>& values, double& min, double& max)
+{
+    min = std::numeric_limits<double>::infinity();
+    max = -min;
+    for (const double v : values)
+        if (std::isfinite(v)) {
+            min = std::min(min, v);
+            max = std::max(max, v);
+        }
+    return min <= max;
+}
+
 }  // namespace
+
+const MapResult* FourPs::mapResultWith(int kind, QString& error)
+{
+    if (mapResult.hasKind(kind))
+        return &mapResult;
+    // The fit quality costs time in the pixel loop, so a map leaves it out
+    // unless it is shown or recorded; an export of it makes the map again
+    // from the same inputs. That run neither logs nor replaces the panel's
+    // result, and the other kinds it gives are the panel's to the bit.
+    if (isQualityKind(kind) && mapResult.count() > 0) {
+        if (!qualityMap || qualityMapRun != mapRuns) {
+            CalcInput in = readCalcInput();
+            in.options.fitQuality = true;
+            auto made = std::make_shared<MapResult>();
+            made->store = mapResult.store;
+            MapRun run;
+            const bool ran = StepGuard::run(
+                QStringLiteral("calcMap"), [&] { run = Methods::calcMap(in, readHistogramRanges(), *made); },
+                [&](const QString& message) { error = message; });
+            if (!ran || !run.ok) {
+                if (error.isEmpty())
+                    error = run.log.isEmpty() ? QString() : run.log.last();
+                qualityMap.reset();
+                return nullptr;
+            }
+            qualityMap = made;
+            qualityMapRun = mapRuns;
+        }
+        if (qualityMap->hasKind(kind))
+            return qualityMap.get();
+    }
+    error = mapResult.count() > 0
+        ? tr("The map of this method has no %1 values to export.").arg(mapKindName(kind))
+        : tr("There is no result map to export: calculate a map with the non-isosbestic-point method first.");
+    return nullptr;
+}
 
 bool FourPs::exportResultMap(const QString& path, int kind, bool asShown, QString& error, double pixelSize)
 {
-    if (!resultMap || !resultVectorsAvailable() || !isMapKind(kind)) {
+    if (!resultMap || !isMapKind(kind) || mapResult.width <= 0 || mapResult.height <= 0) {
         error = tr("There is no result map to export: calculate a map with the non-isosbestic-point method first.");
         return false;
     }
-    const qint64 n = qint64(mapResult.width) * mapResult.height;
-    std::vector<double> values(size_t(n), 0.0);
-    const qint64 kept = std::min(n, mapResult.count());
-    if (kind < mapResult.valueCount() && kept > 0)
-        mapResult.values(kind, 0, kept, values.data());
+    const MapResult* source = mapResultWith(kind, error);
+    if (!source)
+        return false;
+    const qint64 n = qint64(source->width) * source->height;
+    // Cells without a record of their own, and masked pixels, have no value.
+    std::vector<double> values(size_t(n), std::numeric_limits<double>::quiet_NaN());
+    const qint64 kept = std::min(n, source->count());
+    if (kept > 0)
+        source->values(kind, 0, kept, values.data());
+    if (shownMask.fits(source->width, source->height))
+        for (qint64 i = 0; i < n; ++i)
+            if (!shownMask.kept(i))
+                values[size_t(i)] = std::numeric_limits<double>::quiet_NaN();
 
     const cBar& bar = *resultMap->colorBar();
     MapImageSource picture;
@@ -74,14 +138,13 @@ bool FourPs::exportResultMap(const QString& path, int kind, bool asShown, QStrin
         picture = MapImageSource::fromBar(bar);
     } else {
         double min = 0, max = 0;
-        if (!autoRangeOf(kind, min, max)) {
-            const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-            min = *lo;
-            max = *hi;
+        if (!autoRangeOf(kind, min, max) && !finiteRange(values, min, max)) {
+            min = 0;
+            max = 1;
         }
         picture = MapImageSource::fromBar(bar, min, max);
     }
-    picture.map = MapPlane{values.data(), mapResult.width, mapResult.height};
+    picture.map = MapPlane{values.data(), source->width, source->height, source->rows};
     picture.name = mapKindTitle(kind);
     picture.pixelSize = pixelSize;
     return writeMap(path, picture, error);
@@ -101,12 +164,12 @@ bool FourPs::exportDataMap(const QString& path, QString& error, double pixelSize
     for (qint64 k = 0; k < std::min(n, image.count); ++k)
         values[size_t(k)] = image.at(k);
     MapImageSource picture = MapImageSource::fromBar(*dataMap->colorBar());
-    if (!dataMap->area()->scaleSet) {
+    double lo = 0, hi = 0;
+    if (!dataMap->area()->scaleSet && finiteRange(values, lo, hi)) {
         // Never drawn yet: the range the window would fit to the image.
-        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-        picture = MapImageSource::fromBar(*dataMap->colorBar(), *lo, *hi);
+        picture = MapImageSource::fromBar(*dataMap->colorBar(), lo, hi);
     }
-    picture.map = MapPlane{values.data(), row->width, row->height};
+    picture.map = MapPlane{values.data(), row->width, row->height, rowOrderOf(row)};
     picture.name = tr("Absorbance ln(I0/I) at %1 eV").arg(row->Energy->text());
     picture.pixelSize = pixelSize;
     return writeMap(path, picture, error);

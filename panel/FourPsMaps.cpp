@@ -4,6 +4,7 @@
 #include "ARefFile.h"
 #include "AXafsFileSelect.h"
 #include "ChCoord.h"
+#include "ColorScale.h"
 #include "DispArea.h"
 #include "DispMBase.h"
 #include "MapCells.h"
@@ -19,13 +20,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 const QColor gridColour(200, 200, 200);
-// Masked pixels: a grey the colour table (black, red, yellow, white) never
-// gives.
-const QRgb maskedColour = qRgb(150, 150, 150);
 
 void showValue(QLineEdit* field, double v)
 {
@@ -53,6 +52,16 @@ qint64 cellIndex(double x, double y, qint64 w, qint64 h)
     return qint64(y) * w + qint64(x);
 }
 
+// The view of a whole map of w x h pixels. Real y is the row either way, so
+// read-outs, regions and masks need not know which way the rows run.
+void showWhole(ChCoord& c, int w, int h, RowOrder rows)
+{
+    if (rows == RowOrder::TopDown)
+        c.setRealRange(0, h, w, 0);
+    else
+        c.setRealRange(0, 0, w, h);
+}
+
 } // namespace
 
 // Most map kinds are not kept but follow from a few planes with the
@@ -66,10 +75,10 @@ public:
         if (kind != cachedKind || run != cachedRun) {
             const qint64 n = r.count();
             cells.resize(int(n));
-            if (n > 0 && kind >= 0 && kind < r.valueCount())
+            if (n > 0 && r.hasKind(kind))
                 r.values(kind, 0, n, cells.data());
             else
-                cells.fill(0.0);
+                cells.fill(std::numeric_limits<double>::quiet_NaN());  // the method gives no such values
             cachedKind = kind;
             cachedRun = run;
         }
@@ -99,6 +108,11 @@ double FourPs::resultValue(qint64 index, int kind) const
     if (index < 0 || index >= mapResult.count())
         return 0.0;
     return kind >= 0 && kind < mapResult.valueCount() ? mapResult.value(index, kind) : 0.0;
+}
+
+RowOrder FourPs::rowOrderOf(const AEPoint* row)
+{
+    return row && row->frameSource().isSet() ? RowOrder::TopDown : RowOrder::BottomUp;
 }
 
 const AEPoint* FourPs::dataMapRow() const
@@ -175,7 +189,10 @@ void FourPs::fitZRangeToData(bool extend)
         for (int i = 0; i < cells.size(); ++i) {
             if (masked && !shownMask.kept(i))
                 continue;
+            // A pixel without a value has no place in the range.
             const double v = cells[i];
+            if (ColorScale::isNoData(v))
+                continue;
             if (v < min)
                 min = v;
             if (v > max)
@@ -194,6 +211,7 @@ void FourPs::fitZRangeToData(bool extend)
 
 void FourPs::updateMaps(bool)
 {
+    showNoDataLegends();
     if (resultMap)
         resultMap->area()->update();
     if (dataMap)
@@ -204,8 +222,29 @@ void FourPs::updateDMap()
 {
     if (!dataMap)
         return;
+    showNoDataLegends();
     dataMap->clearScale();
     dataMap->area()->update();
+}
+
+void FourPs::showNoDataLegends()
+{
+    if (resultMap) {
+        bool none = false;
+        if (resultVectorsAvailable()) {
+            const QVector<double>& cells = resultMapCells(selectedMapKind());
+            const bool masked = shownMask.fits(mapResult.width, mapResult.height);
+            none = cells.size() < qint64(mapResult.width) * mapResult.height
+                || ColorScale::anyNoData(cells.constData(), cells.size(), masked ? shownMask.keep.constData() : nullptr,
+                                         masked ? shownMask.keep.size() : 0);
+        }
+        resultMap->showNoData(none);
+    }
+    if (dataMap) {
+        const AEPoint* row = dataMapRow();
+        const PixelView image(row);
+        dataMap->showNoData(row && ColorScale::anyNoData(image.values, image.count));
+    }
 }
 
 void FourPs::drawMap(QStylePainter* p)
@@ -223,7 +262,7 @@ void FourPs::drawMap(QStylePainter* p)
     if (!area->scaleSet) {
         if (!autoZRange())
             fitZRangeToData(false);
-        area->coord.setRealRange(0, 0, mw, mh);
+        showWhole(area->coord, mw, mh, mapResult.rows);
         area->scaleSet = true;
     }
     placeMapFrame(area->coord);
@@ -237,8 +276,8 @@ void FourPs::drawMap(QStylePainter* p)
     const qint64 kept = masked ? shownMask.keep.size() : 0;
     cells.paint(p, [&](qint64 i) {
         if (i < kept && !keep[i])
-            return maskedColour;
-        return bar->rgbAt(i < n ? v[i] : 0.0);
+            return ColorScale::noData;
+        return bar->rgbAt(i < n ? v[i] : std::numeric_limits<double>::quiet_NaN());
     }, MapWGrid->isChecked(), gridColour);
     drawRegionOutline(p);
     area->drawFrame(p, true);
@@ -261,12 +300,14 @@ void FourPs::drawDMap(QStylePainter* p)
         double min = 1e300, max = -1e300;
         for (qint64 k = 0; k < image.count; ++k) {
             const double v = image.at(k);
+            if (ColorScale::isNoData(v))
+                continue;
             if (v < min)
                 min = v;
             if (v > max)
                 max = v;
         }
-        area->coord.setRealRange(0, 0, mw, mh);
+        showWhole(area->coord, mw, mh, rowOrderOf(row));
         area->scaleSet = true;
         dataMap->setZRange(min, max);
     }
@@ -323,6 +364,7 @@ void FourPs::selectedNewMap()
     resultMap->area()->update();
     autoZRange();
     showMapTitles();
+    showNoDataLegends();
 }
 
 void FourPs::receiveNowPosInMap(double x, double y)

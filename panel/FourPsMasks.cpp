@@ -100,7 +100,7 @@ void FourPs::applyMask()
     if (maskPending) {
         maskPending = false;
         QString error;
-        if (!MaskFile::read(maskPath, w, h, baseMask, error))
+        if (!MaskFile::read(maskPath, w, h, mapResult.rows, baseMask, error))
             showMessage(error);
     }
     if (!baseMask.isEmpty() && !baseMask.fits(w, h)) {
@@ -129,7 +129,7 @@ bool FourPs::loadMask(const QString& path)
 {
     Mask m;
     QString error;
-    if (!MaskFile::read(path, mapResult.width, mapResult.height, m, error)) {
+    if (!MaskFile::read(path, mapResult.width, mapResult.height, mapResult.rows, m, error)) {
         showMessage(error);
         return false;
     }
@@ -152,7 +152,7 @@ bool FourPs::saveMask(const QString& path)
 {
     QString error;
     const Mask& m = !shownMask.isEmpty() ? shownMask : baseMask;
-    if (!MaskFile::write(path, m, error)) {
+    if (!MaskFile::write(path, m, mapResult.rows, error)) {
         showMessage(error);
         return false;
     }

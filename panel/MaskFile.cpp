@@ -19,7 +19,13 @@ bool sizeFits(const QString& path, int w, int h, int width, int height, QString&
     return false;
 }
 
-bool readTiff(const QString& path, int width, int height, Mask& mask, QString& error)
+// The image row that holds map row r.
+int imageRow(int r, int height, RowOrder rows)
+{
+    return rows == RowOrder::TopDown ? r : height - 1 - r;
+}
+
+bool readTiff(const QString& path, int width, int height, RowOrder rows, Mask& mask, QString& error)
 {
     TiffStack tiff;
     QString why;
@@ -37,7 +43,7 @@ bool readTiff(const QString& path, int width, int height, Mask& mask, QString& e
     Mask m = Mask::keepingAll(width, height);
     char* keep = m.keep.data();
     for (int r = 0; r < height; ++r) {
-        const double* row = frame.samples.data() + qint64(height - 1 - r) * width;
+        const double* row = frame.samples.data() + qint64(imageRow(r, height, rows)) * width;
         for (int c = 0; c < width; ++c)
             keep[qint64(r) * width + c] = row[c] != 0.0;
     }
@@ -47,7 +53,7 @@ bool readTiff(const QString& path, int width, int height, Mask& mask, QString& e
 
 } // namespace
 
-bool MaskFile::read(const QString& path, int width, int height, Mask& mask, QString& error)
+bool MaskFile::read(const QString& path, int width, int height, RowOrder rows, Mask& mask, QString& error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -57,7 +63,7 @@ bool MaskFile::read(const QString& path, int width, int height, Mask& mask, QStr
     const QByteArray magic = file.peek(4);
     file.close();
     if (magic == QByteArray("II*\0", 4) || magic == QByteArray("MM\0*", 4))
-        return readTiff(path, width, height, mask, error);
+        return readTiff(path, width, height, rows, mask, error);
 
     QImageReader reader(path, "png");
     // The size is checked before the pixels are decoded, so a file that
@@ -82,7 +88,7 @@ bool MaskFile::read(const QString& path, int width, int height, Mask& mask, QStr
     Mask m = Mask::keepingAll(width, height);
     char* keep = m.keep.data();
     for (int r = 0; r < height; ++r) {
-        const uchar* line = image.constScanLine(height - 1 - r);
+        const uchar* line = image.constScanLine(imageRow(r, height, rows));
         for (int c = 0; c < width; ++c)
             keep[qint64(r) * width + c] = indexed ? qGray(image.color(line[c])) != 0 : line[c] != 0;
     }
@@ -90,7 +96,7 @@ bool MaskFile::read(const QString& path, int width, int height, Mask& mask, QStr
     return true;
 }
 
-bool MaskFile::write(const QString& path, const Mask& mask, QString& error)
+bool MaskFile::write(const QString& path, const Mask& mask, RowOrder rows, QString& error)
 {
     if (mask.isEmpty() || mask.keep.size() != qint64(mask.width) * mask.height) {
         error = tr("There is no mask to save.");
@@ -98,7 +104,7 @@ bool MaskFile::write(const QString& path, const Mask& mask, QString& error)
     }
     QImage image(mask.width, mask.height, QImage::Format_Grayscale8);
     for (int r = 0; r < mask.height; ++r) {
-        uchar* line = image.scanLine(mask.height - 1 - r);
+        uchar* line = image.scanLine(imageRow(r, mask.height, rows));
         for (int c = 0; c < mask.width; ++c)
             line[c] = mask.kept(qint64(r) * mask.width + c) ? 255 : 0;
     }

@@ -215,6 +215,14 @@
         <source>Export Map...</source>
         <translation>マップをエクスポート...</translation>
     </message>
+    <message>
+        <source>no data</source>
+        <translation>データなし</translation>
+    </message>
+    <message>
+        <source>Pixels drawn in this grey have no value: their data give none (NaN or an infinity), or the mask leaves them out.</source>
+        <translation>この灰色のピクセルには値がありません。データから値が得られない (NaN または無限大) か、マスクで除外されています。</translation>
+    </message>
 </context>
 <context>
     <name>Displays</name>
@@ -554,6 +562,10 @@
         <source>Region of %1 pixels, fitted as the target:</source>
         <translation>%1 ピクセルの領域をターゲットとしてフィット:</translation>
     </message>
+    <message>
+        <source>The map of this method has no %1 values to export.</source>
+        <translation>この手法のマップにはエクスポートする %1 の値がありません。</translation>
+    </message>
 </context>
 <context>
     <name>FrameAbsorbance</name>
@@ -866,6 +878,10 @@
     <message>
         <source>%1 cannot be written</source>
         <translation>%1に書き込めません</translation>
+    </message>
+    <message>
+        <source>no data</source>
+        <translation>データなし</translation>
     </message>
 </context>
 <context>

@@ -6,24 +6,34 @@
 #include "Histgram.h"
 #include <QJsonArray>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <cmath>
+#include <cstring>
+
 #include "AEPoint.h"
 #include "AFileSelect.h"
 #include "AXafsFileSelect.h"
+#include "ColorScale.h"
 #include "DemoFixture.h"
 #include "DispABase.h"
 #include "DispArea.h"
+#include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
+#include "MapImage.h"
 #include "MapImageLayout.h"
 #include "MapKind.h"
 #include "MarkLines.h"
 #include "PanelFixtures.h"
 #include "PanelSession.h"
 #include "TiffStack.h"
+
+#include <tiffio.h>
 
 namespace {
 
@@ -100,10 +110,13 @@ private slots:
     void detectorSessionsComputeWhatTheyName();
     void exportsHoldTheMapValues();
     void exportsTheRecordedKindsByDefault();
+    void exportsAKindTheSessionDoesNotRecord();
+    void detectorExportsLieOnTheirFrames();
     void pngExportDrawsTheSessionsScaleBar();
     void statsOverTheSessionsMask_data();
     void statsOverTheSessionsMask();
     void maskedPixelsLeaveHistogramsAndMayBeWrittenAsNan();
+    void exportsLeaveMaskedPixelsOut();
 
 private:
     QString sessionWith(const QString& name, const std::function<void(QJsonObject&)>& edit);
@@ -210,8 +223,10 @@ void TestBatch::exitStatus_data()
     QTest::newRow("export: an empty kind") << QStringList{"--export-png", data.filePath("x"), "--kinds", "valence,", demo}
         << 2 << "is not a map kind" << "" << "";
     QTest::newRow("export: kinds without a folder") << QStringList{"--kinds", "valence", demo} << 2
-        << "--kinds needs --export-tiff or --export-png" << "" << "";
+        << "--kinds needs --export-tiff, --export-png or --export-csv" << "" << "";
     QTest::newRow("export: no folder") << QStringList{demo, "--export-tiff"} << 2 << "--export-tiff needs a name"
+        << "" << "";
+    QTest::newRow("export: no CSV folder") << QStringList{demo, "--export-csv"} << 2 << "--export-csv needs a name"
         << "" << "";
     QTest::newRow("not JSON") << QStringList{notJson} << 2 << "not JSON" << "" << "";
     QTest::newRow("names a missing file") << QStringList{missing} << 2 << "gone.dat" << "" << "";
@@ -679,6 +694,219 @@ void TestBatch::exportsTheRecordedKindsByDefault()
     got.sort();
     expected.sort();
     QCOMPARE(got, expected);
+}
+
+// The demo records no fit quality, so its map is made without it: the
+// export computes the residual for itself, in all three forms, instead of
+// writing the zeros the map holds for it.
+void TestBatch::exportsAKindTheSessionDoesNotRecord()
+{
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    QVERIFY(!panel.isRecorded(int(MapKind::Residual)));
+    QVERIFY(!panel.lastMapResult().hasKind(int(MapKind::Residual)));
+
+    QTemporaryDir out;
+    const Run r = batch({"--export-tiff", out.filePath("t"), "--export-png", out.filePath("p"), "--export-csv",
+                         out.filePath("c"), "--kinds", "residual", demo});
+    QVERIFY2(r.code == 0, qPrintable(r.err.join('\n')));
+    // The result file keeps the columns the session records.
+    QVERIFY(fileBytes(data.filePath("result.dat")).contains("\n# x y Valence Total-dMut\n"));
+
+    // The residual as the window has it once it is shown.
+    panel.findChild<QRadioButton*>(QStringLiteral("MapResidual"))->setChecked(true);
+    const MapResult& map = panel.lastMapResult();
+    QVERIFY(map.hasKind(int(MapKind::Residual)));
+    const int w = map.width, h = map.height;
+
+    TiffStack stack;
+    DetectorFrame frame;
+    QString error;
+    QVERIFY2(stack.open(out.filePath("t/demo_Residual.tif"), error) && stack.readFrame(0, frame, error),
+             qPrintable(error));
+    const QList<QByteArray> lines = fileBytes(out.filePath("c/demo_Residual.csv")).split('\n');
+    QCOMPARE(lines.size(), w * h + 2);
+    double lo = 1e300, hi = -1e300;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double v = map.value(qint64(y) * w + x, int(MapKind::Residual));
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            QCOMPARE(frame.samples[size_t(h - 1 - y) * w + x], double(float(v)));
+            const QList<QByteArray> cells = lines[1 + y * w + x].split(',');
+            QCOMPARE(cells.size(), 3);
+            QCOMPARE(cells[0].toInt(), x);
+            QCOMPARE(cells[1].toInt(), y);
+            QCOMPARE(cells[2].toDouble(), v);
+        }
+    QVERIFY(lo > 0 && hi > lo);
+
+    // Spread over the data's range: the picture has many colours, not one.
+    const QImage picture(out.filePath("p/demo_Residual.png"));
+    QVERIFY(!picture.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
+}
+
+namespace {
+
+// A one-page grey TIFF as any program reads it, through libtiff alone:
+// row 0 is the file's first row.
+bool readTiff(const QString& path, int& w, int& h, std::vector<double>& samples)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return false;
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0, format = SAMPLEFORMAT_UINT;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    bool ok = bits == 32 && (format == SAMPLEFORMAT_UINT || format == SAMPLEFORMAT_IEEEFP);
+    std::vector<uint32_t> line(width);
+    samples.assign(size_t(width) * height, 0.0);
+    for (uint32_t r = 0; ok && r < height; ++r) {
+        ok = TIFFReadScanline(tif, line.data(), r) == 1;
+        for (uint32_t c = 0; ok && c < width; ++c) {
+            float f;
+            std::memcpy(&f, &line[c], sizeof f);
+            samples[size_t(r) * width + c] = format == SAMPLEFORMAT_IEEEFP ? double(f) : double(line[c]);
+        }
+    }
+    TIFFClose(tif);
+    w = int(width);
+    h = int(height);
+    return ok;
+}
+
+}  // namespace
+
+// A detector frame's row 0 was drawn at the bottom of the map and became the
+// last row of an exported TIFF: frame and map lay flipped against each other
+// in an image viewer. Now the exports of a detector map lie on its frames,
+// and the result file keeps y = the frame's row.
+void TestBatch::detectorExportsLieOnTheirFrames()
+{
+    QTemporaryDir work;
+    QVERIFY2(writeDemoLayout(work.path(), QStringLiteral("tiff")), "ostra-demo");
+    const QString session = work.filePath("demo.ostra");
+    const Run r = batch({"--write", work.filePath("r.dat"), "--export-tiff", work.filePath("t"), "--kinds", "valence",
+                         session});
+    QVERIFY2(r.code == 0, qPrintable(r.err.join('\n')));
+
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, session));
+    QCOMPARE(panel.lastMapResult().rows, RowOrder::TopDown);
+    const AEPoint* row = panel.energyPointRows()[panel.shownEnergyPoint()];
+    QString error;
+    QVERIFY2(panel.exportDataMap(work.filePath("data.tif"), error), qPrintable(error));
+
+    // The shown row's absorbance from its frame, flat and dark fields as
+    // they lie in their files.
+    int w = 0, h = 0, fw = 0, fh = 0;
+    std::vector<double> frame, flat, dark, exported;
+    QVERIFY(readTiff(row->frameSource().file, w, h, frame));
+    QVERIFY(readTiff(work.filePath("flat.tif"), fw, fh, flat) && fw == w && fh == h);
+    QVERIFY(readTiff(work.filePath("dark.tif"), fw, fh, dark) && fw == w && fh == h);
+    QVERIFY(readTiff(work.filePath("data.tif"), fw, fh, exported));
+    QCOMPARE(QSize(fw, fh), QSize(w, h));
+    int flipShows = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t k = size_t(y) * w + x, mirror = size_t(h - 1 - y) * w + x;
+            const double mu = std::log((flat[k] - dark[k]) / (frame[k] - dark[k]));
+            QCOMPARE(exported[k], double(float(mu)));
+            flipShows += exported[mirror] != double(float(mu));
+        }
+    QVERIFY(flipShows > w * h / 2);  // the frame is no mirror image of itself
+
+    // The valence map's TIFF row y is the result file's y.
+    QVERIFY(readTiff(work.filePath("t/demo_Valence.tif"), fw, fh, exported));
+    QCOMPARE(QSize(fw, fh), QSize(w, h));
+    int checked = 0;
+    flipShows = 0;
+    // Six digits in the result file.
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-5 * std::fabs(b); };
+    for (const QByteArray& line : fileBytes(work.filePath("r.dat")).split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (line.startsWith('#') || f.size() < 3)
+            continue;
+        const int x = f[0].toInt(), y = f[1].toInt();
+        const double valence = f[2].toDouble();
+        QVERIFY(near(exported[size_t(y) * w + x], valence));
+        flipShows += !near(exported[size_t(h - 1 - y) * w + x], valence);
+        ++checked;
+    }
+    QCOMPARE(checked, w * h);
+    QVERIFY(flipShows > w * h / 2);
+
+    // The windows draw a detector map as the file has it, row 0 at the top
+    // (screen y grows downwards); a text-image map keeps row 0 at the bottom.
+    panel.resultMapWindow()->resize(300, 300);
+    panel.dataMapWindow()->resize(300, 300);
+    for (DispMBase* map : {panel.resultMapWindow(), panel.dataMapWindow()}) {
+        map->area()->grab();
+        QVERIFY(map->area()->coord.toScreenY(0.5) < map->area()->coord.toScreenY(h - 0.5));
+    }
+    FourPs text;
+    QVERIFY(PanelSession::open(text, demo));
+    QCOMPARE(text.lastMapResult().rows, RowOrder::BottomUp);
+    for (DispMBase* map : {text.resultMapWindow(), text.dataMapWindow()}) {
+        map->resize(300, 300);
+        map->area()->grab();
+        QVERIFY(map->area()->coord.toScreenY(0.5) > map->area()->coord.toScreenY(1.5));
+    }
+}
+
+// The PNG export drew masked pixels with their values, the TIFF and CSV
+// exports wrote them: now they are no data in all three.
+void TestBatch::exportsLeaveMaskedPixelsOut()
+{
+    QTemporaryDir out;
+    QImage corner(32, 32, QImage::Format_Grayscale8);
+    corner.fill(255);
+    corner.setPixel(0, 31, 0);  // the map's pixel (0, 0), row 0 at the bottom
+    corner.setPixel(5, 31, 0);  // (5, 0)
+    QVERIFY(corner.save(out.filePath("corner.png")));
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    QVERIFY(panel.loadMask(out.filePath("corner.png")));
+    const MapResult& map = panel.lastMapResult();
+    const int w = map.width, h = map.height;
+    const int kind = int(MapKind::Valence);
+    QString error;
+    for (const char* name : {"v.png", "v.tif", "v.csv"})
+        QVERIFY2(panel.exportResultMap(out.filePath(name), kind, false, error), qPrintable(error));
+    const auto masked = [](int x, int y) { return y == 0 && (x == 0 || x == 5); };
+
+    TiffStack stack;
+    DetectorFrame frame;
+    QVERIFY(stack.open(out.filePath("v.tif"), error) && stack.readFrame(0, frame, error));
+    const QList<QByteArray> lines = fileBytes(out.filePath("v.csv")).split('\n');
+    std::vector<double> values(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double v = frame.samples[size_t(h - 1 - y) * w + x];
+            QCOMPARE(std::isnan(v), masked(x, y));
+            QCOMPARE(lines[1 + y * w + x].endsWith(','), masked(x, y));
+            values[size_t(y) * w + x] = masked(x, y) ? v : map.value(qint64(y) * w + x, kind);
+        }
+
+    // Laid out as the export lays out this map, the valence's range 1.5 .. 3.5.
+    MapImageSource source = MapImageSource::fromBar(*panel.resultMapWindow()->colorBar(), 1.5, 3.5);
+    source.map = MapPlane{values.data(), w, h};
+    const MapImageLayout l = MapImage::layoutOf(source);
+    const QImage picture(out.filePath("v.png"));
+    QCOMPARE(picture.size(), l.size);
+    for (const QPoint cell : {QPoint(0, 0), QPoint(5, 0), QPoint(1, 0), QPoint(5, 1)}) {
+        const QPoint at = l.map.topLeft() + QPoint(cell.x(), h - 1 - cell.y()) * l.scale + QPoint(l.scale / 2, l.scale / 2);
+        QCOMPARE(picture.pixel(at) == ColorScale::noData, masked(cell.x(), cell.y()));
+    }
+    QCOMPARE(picture.pixel(l.noDataSwatch.center()), ColorScale::noData);
 }
 
 QTEST_MAIN(TestBatch)

@@ -253,6 +253,7 @@ private slots:
     void unknownKeysIgnored();
     void failedSaveSaysSo();
     void mapExportsFollowTheWindow();
+    void exportsOnlyTheKindsTheMethodGives();
 
 private:
     QTemporaryDir data;
@@ -638,6 +639,25 @@ void TestPanelSession::mapExportsFollowTheWindow()
     QVERIFY(!panel.exportResultMap(out.filePath("map.jpg"), kind, true, error));
     QVERIFY(error.contains(".tif"));
     map->close();
+}
+
+// The four-points methods give the fit quality and no other kind: an
+// export of another kind once wrote the zeros the map held for it.
+void TestPanelSession::exportsOnlyTheKindsTheMethodGives()
+{
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    panel.findChild<QAbstractButton*>(QStringLiteral("radioButton"))->click();
+    panel.findChild<QAbstractButton*>(QStringLiteral("TypeTMKisLS"))->click();
+    QVERIFY(!panel.resultIsNonEquiv());
+    QVERIFY(panel.lastMapRefusal().isEmpty());
+    QTemporaryDir out;
+    QString error;
+    QVERIFY2(panel.exportResultMap(out.filePath("residual.tif"), int(MapKind::Residual), false, error),
+             qPrintable(error));
+    QVERIFY(!panel.exportResultMap(out.filePath("valence.tif"), int(MapKind::Valence), false, error));
+    QCOMPARE(error, QStringLiteral("The map of this method has no Valence values to export."));
+    QVERIFY(!QFile::exists(out.filePath("valence.tif")));
 }
 
 QTEST_MAIN(TestPanelSession)

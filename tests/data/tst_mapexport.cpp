@@ -10,6 +10,8 @@
 #include "MapExport.h"
 #include "TiffStack.h"
 
+Q_DECLARE_METATYPE(RowOrder)
+
 namespace {
 
 QByteArray fileBytes(const QString& path)
@@ -46,24 +48,30 @@ private slots:
     void unwritablePathFails();
 };
 
+// Rows read with the program's own reader; the round trip through libtiff
+// alone, as other programs read the file, is the detector test's.
 void TestMapExport::tiffReadsBackTopRowFirst_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
-    QTest::newRow("one pixel") << 1 << 1;
-    QTest::newRow("wide") << 37 << 3;
-    QTest::newRow("tall") << 2 << 41;
+    QTest::addColumn<RowOrder>("rows");
+    QTest::newRow("one pixel") << 1 << 1 << RowOrder::BottomUp;
+    QTest::newRow("wide") << 37 << 3 << RowOrder::BottomUp;
+    QTest::newRow("tall") << 2 << 41 << RowOrder::BottomUp;
+    QTest::newRow("wide, detector rows") << 37 << 3 << RowOrder::TopDown;
+    QTest::newRow("tall, detector rows") << 2 << 41 << RowOrder::TopDown;
 }
 
 void TestMapExport::tiffReadsBackTopRowFirst()
 {
     QFETCH(int, width);
     QFETCH(int, height);
+    QFETCH(RowOrder, rows);
     QTemporaryDir dir;
     const QString path = dir.filePath("map.tif");
     const std::vector<double> values = pattern(width, height);
     QString error;
-    QVERIFY2(MapExport::writeTiff(path, MapPlane{values.data(), width, height}, error), qPrintable(error));
+    QVERIFY2(MapExport::writeTiff(path, MapPlane{values.data(), width, height, rows}, error), qPrintable(error));
 
     TiffStack stack;
     QVERIFY2(stack.open(path, error), qPrintable(error));
@@ -74,10 +82,13 @@ void TestMapExport::tiffReadsBackTopRowFirst()
     QCOMPARE(stack.bits(), 32);
     DetectorFrame frame;
     QVERIFY2(stack.readFrame(0, frame, error), qPrintable(error));
-    // The file's first row is the map's top row, its last.
-    for (int r = 0; r < height; ++r)
+    // The file's first row is the map's top row as the window shows it: the
+    // last of a map counted upwards, row 0 of a detector map.
+    for (int r = 0; r < height; ++r) {
+        const int fileRow = rows == RowOrder::TopDown ? r : height - 1 - r;
         for (int c = 0; c < width; ++c)
-            QCOMPARE(frame.samples[size_t(height - 1 - r) * width + c], double(float(values[size_t(r) * width + c])));
+            QCOMPARE(frame.samples[size_t(fileRow) * width + c], double(float(values[size_t(r) * width + c])));
+    }
 }
 
 void TestMapExport::tiffTagsAreBaselineFloat()
@@ -141,7 +152,7 @@ void TestMapExport::csvListsEveryPixel()
     QVERIFY2(MapExport::writeCsv(path, MapPlane{values.data(), 3, 2}, error), qPrintable(error));
     QCOMPARE(fileBytes(path), QByteArray("x,y,value\n"
                                          "0,0,0.5\n1,0,-2\n2,0,1e-20\n"
-                                         "0,1,nan\n1,1,3\n2,1,7.25\n"));
+                                         "0,1,\n1,1,3\n2,1,7.25\n"));
 }
 
 void TestMapExport::csvNumbersReadBackExactly()

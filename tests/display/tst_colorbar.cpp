@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "TypeInto.h"
@@ -43,6 +44,11 @@ private slots:
     void table();
     void colorAt_data();
     void colorAt();
+    void valuesWithoutNumberAreNoData_data();
+    void valuesWithoutNumberAreNoData();
+    void anyNoData_data();
+    void anyNoData();
+    void noDataLegendOnlyWithMissingPixels();
     void newZmaxZmin_data();
     void newZmaxZmin();
     void rowsCoverTheBar_data();
@@ -125,7 +131,6 @@ void TestColorBar::table()
 
 void TestColorBar::colorAt_data()
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     QTest::addColumn<double>("zmin");
     QTest::addColumn<double>("zmax");
     QTest::addColumn<double>("v");
@@ -137,7 +142,6 @@ void TestColorBar::colorAt_data()
     QTest::newRow("middle") << 0.0 << 1.0 << 0.5 << 384;
     QTest::newRow("truncates") << 0.0 << 1.0 << 0.4999 << 383;
     QTest::newRow("other range") << 2.0 << 4.0 << 3.0 << 384;
-    QTest::newRow("NaN value") << 0.0 << 1.0 << nan << 0;
     QTest::newRow("empty range at zmin") << 1.0 << 1.0 << 1.0 << 0;
     QTest::newRow("empty range above") << 1.0 << 1.0 << 1.5 << 767;
     QTest::newRow("huge value") << 0.0 << 1.0 << 1e300 << 767;
@@ -154,6 +158,67 @@ void TestColorBar::colorAt()
     bar.zmax = zmax;
     QCOMPARE(bar.colorAt(v), bar.table[entry]);
     QCOMPARE(bar.rgbAt(v), bar.table[entry]->rgb());
+}
+
+void TestColorBar::valuesWithoutNumberAreNoData_data()
+{
+    QTest::addColumn<double>("v");
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("+inf") << std::numeric_limits<double>::infinity();
+    QTest::newRow("-inf") << -std::numeric_limits<double>::infinity();
+}
+
+// A hole in a map once took the bottom colour (black): it read as the
+// range's minimum.
+void TestColorBar::valuesWithoutNumberAreNoData()
+{
+    QFETCH(double, v);
+    cBar bar;
+    QCOMPARE(bar.colorAt(v), &bar.noDataColor);
+    QCOMPARE(bar.rgbAt(v), ColorScale::noData);
+    // Outside the scale: no entry of the table and neither end colour.
+    for (const QColor* c : bar.table)
+        QVERIFY(c->rgb() != ColorScale::noData);
+    QVERIFY(bar.aboveColor.rgb() != ColorScale::noData && bar.belowColor.rgb() != ColorScale::noData);
+}
+
+void TestColorBar::anyNoData_data()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    QTest::addColumn<QVector<double>>("values");
+    QTest::addColumn<QByteArray>("keep");
+    QTest::addColumn<bool>("none");
+    QTest::newRow("all numbers") << QVector<double>{0, -1e300, 5} << QByteArray() << false;
+    QTest::newRow("NaN") << QVector<double>{0, nan, 5} << QByteArray() << true;
+    QTest::newRow("-inf last") << QVector<double>{0, 1, -inf} << QByteArray() << true;
+    QTest::newRow("all kept") << QVector<double>{0, 1, 2} << QByteArray("\1\1\1", 3) << false;
+    QTest::newRow("one masked") << QVector<double>{0, 1, 2} << QByteArray("\1\0\1", 3) << true;
+    QTest::newRow("no pixels") << QVector<double>{} << QByteArray() << false;
+}
+
+void TestColorBar::anyNoData()
+{
+    QFETCH(QVector<double>, values);
+    QFETCH(QByteArray, keep);
+    QFETCH(bool, none);
+    QCOMPARE(ColorScale::anyNoData(values.constData(), values.size(), keep.isEmpty() ? nullptr : keep.constData(),
+                                   keep.size()),
+             none);
+}
+
+void TestColorBar::noDataLegendOnlyWithMissingPixels()
+{
+    DispMBase frame;
+    QLabel* legend = frame.noDataLabel();
+    QVERIFY(legend);
+    QVERIFY(legend->isHidden());
+    QCOMPARE(legend->text(), QStringLiteral("no data"));
+    frame.showNoData(true);
+    QVERIFY(!legend->isHidden());
+    QCOMPARE(legend->palette().color(legend->backgroundRole()).rgb(), ColorScale::noData);
+    frame.showNoData(false);
+    QVERIFY(legend->isHidden());
 }
 
 void TestColorBar::newZmaxZmin_data()

@@ -9,11 +9,14 @@
 
 #include "DispABase.h"
 #include "DispArea.h"
+#include "ColorScale.h"
 #include "DispMBase.h"
 #include "MapImage.h"
 #include "MapImageLayout.h"
 #include "WidgetExport.h"
 #include "cBar.h"
+
+Q_DECLARE_METATYPE(RowOrder)
 
 namespace {
 
@@ -34,8 +37,11 @@ private slots:
     void roundLength_data();
     void roundLength();
     void scaleBarOnlyWithAPixelSize();
-    void renderShowsRowZeroAtTheBottom();
+    void renderShowsRowsAsTheWindow_data();
+    void renderShowsRowsAsTheWindow();
     void renderUsesTheBarsStretch();
+    void renderDrawsMissingPixelsAsNoData_data();
+    void renderDrawsMissingPixelsAsNoData();
     void savedPngIsTheRendering();
     void widgetPictures_data();
     void widgetPictures();
@@ -117,25 +123,36 @@ void TestMapImage::scaleBarOnlyWithAPixelSize()
     QVERIFY(some.size.height() > none.size.height());
 }
 
-void TestMapImage::renderShowsRowZeroAtTheBottom()
+void TestMapImage::renderShowsRowsAsTheWindow_data()
 {
+    QTest::addColumn<RowOrder>("rows");
+    QTest::addColumn<int>("topRow");  // the map row drawn at the top
+    QTest::newRow("row 0 at the bottom") << RowOrder::BottomUp << 1;
+    QTest::newRow("detector rows, row 0 at the top") << RowOrder::TopDown << 0;
+}
+
+void TestMapImage::renderShowsRowsAsTheWindow()
+{
+    QFETCH(RowOrder, rows);
+    QFETCH(int, topRow);
     cBar bar;
     // Three columns, two rows; row 0 holds the range's ends and a value past it.
     const std::vector<double> v = {0, 1, 5, 1, 0, -5};
     MapImageSource s = MapImageSource::fromBar(bar, 0, 1);
-    s.map = MapPlane{v.data(), 3, 2};
+    s.map = MapPlane{v.data(), 3, 2, rows};
     const QImage image = MapImage::render(s);
     const MapImageLayout l = MapImage::layoutOf(s);
     QCOMPARE(image.size(), l.size);
     QCOMPARE(l.scale, 171);
     const QRgb black = bar.table.first()->rgb();
     const QRgb white = bar.table.last()->rgb();
-    const QRgb expected[2][3] = {{white, black, black}, {black, white, white}};  // top row first
+    const QRgb expected[2][3] = {{black, white, white}, {white, black, black}};  // map rows 0 and 1
     for (int row = 0; row < 2; ++row)
         for (int c = 0; c < 3; ++c)
             // Both corners of the square: every image pixel of a data pixel has its colour.
             for (const QPoint d : {QPoint(0, 0), QPoint(l.scale - 1, l.scale - 1)}) {
-                const QPoint at = l.map.topLeft() + QPoint(c * l.scale, row * l.scale) + d;
+                const int drawnAt = row == topRow ? 0 : 1;
+                const QPoint at = l.map.topLeft() + QPoint(c * l.scale, drawnAt * l.scale) + d;
                 QCOMPARE(image.pixel(at), expected[row][c]);
             }
 }
@@ -153,6 +170,52 @@ void TestMapImage::renderUsesTheBarsStretch()
     QCOMPARE(image.pixel(MapImage::layoutOf(s).map.center()), bar.rgbAt(0.6));
     QCOMPARE(bar.rgbAt(0.6), bar.table.last()->rgb());
     QCOMPARE(s.labelMax, bar.spanMax());
+}
+
+void TestMapImage::renderDrawsMissingPixelsAsNoData_data()
+{
+    QTest::addColumn<double>("hole");
+    QTest::addColumn<bool>("legend");
+    QTest::newRow("NaN") << double(NAN) << true;
+    QTest::newRow("-inf") << -double(INFINITY) << true;
+    QTest::newRow("+inf") << double(INFINITY) << true;
+    QTest::newRow("every pixel a value") << 0.5 << false;
+}
+
+// A missing pixel once took the table's bottom colour, as if it were the
+// range's minimum; now it is grey, and the legend beside the bar says so.
+void TestMapImage::renderDrawsMissingPixelsAsNoData()
+{
+    QFETCH(double, hole);
+    QFETCH(bool, legend);
+    cBar bar;
+    const std::vector<double> v = {0, hole, 1, 0.25};
+    MapImageSource s = MapImageSource::fromBar(bar, 0, 1);
+    s.map = MapPlane{v.data(), 2, 2};
+    const QImage image = MapImage::render(s);
+    const MapImageLayout l = MapImage::layoutOf(s);
+    // Pixel (1, 0) lies in the bottom row, right.
+    const QPoint at = l.map.topLeft() + QPoint(l.scale + l.scale / 2, l.scale + l.scale / 2);
+    QCOMPARE(image.pixel(at) == ColorScale::noData, legend);
+    QCOMPARE(!l.noDataSwatch.isEmpty(), legend);
+    QVERIFY(!MapImage::noDataText().isEmpty());
+    if (!legend) {
+        // A map without holes is drawn as it always was.
+        QCOMPARE(l.size, MapImageLayout::compute(2, 2, l.maxLabel.height(), l.maxLabel.width(), 0).size);
+        return;
+    }
+    const QRect whole(QPoint(0, 0), l.size);
+    QVERIFY(whole.contains(l.noDataSwatch) && whole.contains(l.noDataLabel));
+    for (const QRect& r : {l.map, l.bar, l.maxLabel, l.minLabel}) {
+        QVERIFY(!l.noDataSwatch.intersects(r));
+        QVERIFY(!l.noDataLabel.intersects(r));
+    }
+    QCOMPARE(image.pixel(l.noDataSwatch.center()), ColorScale::noData);
+    int inked = 0;
+    for (int y = l.noDataLabel.top(); y <= l.noDataLabel.bottom(); ++y)
+        for (int x = l.noDataLabel.left(); x <= l.noDataLabel.right(); ++x)
+            inked += qGray(image.pixel(x, y)) < 128;
+    QVERIFY(inked > 10);
 }
 
 void TestMapImage::savedPngIsTheRendering()

@@ -99,14 +99,25 @@ void TestFrameAbsorbance::countsNeedAFlatField()
     }
 }
 
+// Infinities in a float frame were kept as values and left out of the
+// log's count of missing pixels.
 void TestFrameAbsorbance::floatIsAbsorbanceAlready()
 {
-    const DetectorFrame d = frame(3, 1, SampleKind::Float, {0.25, NaN, -1.5});
+    const double inf = std::numeric_limits<double>::infinity();
+    const DetectorFrame d = frame(5, 1, SampleKind::Float, {0.25, NaN, -1.5, -inf, inf});
     AbsorbanceMap map;
     QString error;
     QVERIFY(FrameAbsorbance::absorbance(d, nullptr, nullptr, 1, "row", map, error));
-    QCOMPARE(map.missing, qint64(1));
+    QCOMPARE(map.missing, qint64(3));
     QVERIFY(sameBits(map.values[0], 0.25) && std::isnan(map.values[1]) && sameBits(map.values[2], -1.5));
+    QVERIFY(std::isnan(map.values[3]) && std::isnan(map.values[4]));
+
+    // Taken as intensities with a flat field: an infinite one gives none.
+    const DetectorFrame through = frame(2, 1, SampleKind::Float, {100, 100});
+    const DetectorFrame flat = frame(2, 1, SampleKind::Float, {1000, inf});
+    QVERIFY(FrameAbsorbance::absorbance(through, &flat, nullptr, 1, "row", map, error));
+    QCOMPARE(map.missing, qint64(1));
+    QVERIFY(sameBits(map.values[0], std::log(10.0)) && std::isnan(map.values[1]));
 }
 
 void TestFrameAbsorbance::binning_data()

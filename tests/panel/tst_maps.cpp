@@ -19,6 +19,9 @@
 #include "FourPs.h"
 #include "GraphFixture.h"
 #include "MapCells.h"
+#include "ColorScale.h"
+#include "FrameSource.h"
+#include "Mask.h"
 #include "cBar.h"
 
 namespace {
@@ -105,6 +108,7 @@ private slots:
     void titlesNameQuantity_data();
     void titlesNameQuantity();
     void noGridOnFineCells();
+    void missingAndMaskedPixelsDrawnAsNoData();
 
 private:
     GraphFixture* data = nullptr;
@@ -460,6 +464,62 @@ void TestMaps::noGridOnFineCells()
     wheel(area, QPoint(area->width() / 2, area->height() / 2), -30);
     QVERIFY(std::fabs(area->coord.toScreenX(1) - area->coord.toScreenX(0)) < 4);
     QCOMPARE(gridPixels(), 0);
+}
+
+// A pixel whose data hold no number was drawn black, the bottom of the
+// scale, and a masked one grey without a word: both are grey now, outside
+// every colour of the scale, with "no data" beside each bar, and they take
+// no part in the colour ranges.
+void TestMaps::missingAndMaskedPixelsDrawnAsNoData()
+{
+    DispMBase* result = panel->resultMapWindow();
+    DispMBase* dataMap = panel->dataMapWindow();
+    QVERIFY(result->noDataLabel()->isHidden());
+    QVERIFY(dataMap->noDataLabel()->isHidden());
+
+    const int w = data->width, h = data->height;
+    AEPoint* row = panel->energyPointRows()[0];
+    std::vector<double> plane(row->absorbance(), row->absorbance() + row->pixelCount());
+    plane[size_t(1 * w + 2)] = std::numeric_limits<double>::quiet_NaN();
+    A2DData holed;
+    holed.setAbsorbancePlane(w, h, plane.data());
+    FrameSource source;
+    source.file = row->imageFile();
+    row->takeFrame(holed, source);
+    QVERIFY(panel->resultIsNonEquiv());
+    QVERIFY(!result->noDataLabel()->isHidden());
+    QVERIFY(!dataMap->noDataLabel()->isHidden());
+
+    const auto cellColour = [](DispMBase* map, const QImage& img, int x, int y) {
+        const ChCoord& c = map->area()->coord;
+        return img.pixel(int(c.toScreenX(x + 0.5)), int(c.toScreenY(y + 0.5)));
+    };
+    field<QRadioButton>(*panel, "MapC1")->click();  // a range fitted to the data
+    result->area()->scaleSet = false;
+    QImage shown = GraphFixture::paint(result->area());
+    QCOMPARE(cellColour(result, shown, 2, 1), ColorScale::noData);
+    QVERIFY(cellColour(result, shown, 3, 1) != ColorScale::noData);
+    QVERIFY(std::isfinite(result->colorBar()->zmin) && std::isfinite(result->colorBar()->zmax));
+    QVERIFY(result->colorBar()->zmin < result->colorBar()->zmax);
+    const QImage picture = GraphFixture::paint(dataMap->area());
+    QCOMPARE(cellColour(dataMap, picture, 2, 1), ColorScale::noData);
+    QVERIFY(std::isfinite(dataMap->colorBar()->zmin) && dataMap->colorBar()->zmin < dataMap->colorBar()->zmax);
+
+    // The row made whole again, a masked pixel alone is no data.
+    plane[size_t(1 * w + 2)] = 0.5;
+    A2DData whole;
+    whole.setAbsorbancePlane(w, h, plane.data());
+    row->takeFrame(whole, source);
+    QVERIFY(dataMap->noDataLabel()->isHidden());
+    QVERIFY(result->noDataLabel()->isHidden());
+    MaskRegion keep;
+    keep.points = {QPointF(0, 0), QPointF(w, h - 1)};  // every row but the last
+    panel->addRegion(keep);
+    QCOMPARE(panel->appliedMask().keptCount(), qint64(w * (h - 1)));
+    QVERIFY(!result->noDataLabel()->isHidden());
+    shown = GraphFixture::paint(result->area());
+    QCOMPARE(cellColour(result, shown, 0, h - 1), ColorScale::noData);
+    QVERIFY(cellColour(result, shown, 0, 0) != ColorScale::noData);
 }
 
 QTEST_MAIN(TestMaps)

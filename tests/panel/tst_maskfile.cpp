@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(RowOrder)
+
 class MaskFileTest : public QObject
 {
     Q_OBJECT
@@ -31,42 +33,67 @@ private:
     }
 
 private slots:
+    void pngRoundTripLooksLikeTheMap_data();
     void pngRoundTripLooksLikeTheMap();
+    void tiffZeroMasks_data();
     void tiffZeroMasks();
     void refusals_data();
     void refusals();
 };
 
+void MaskFileTest::pngRoundTripLooksLikeTheMap_data()
+{
+    QTest::addColumn<RowOrder>("rows");
+    QTest::addColumn<int>("imageRowOf0");  // the image row that holds map row 0
+    QTest::newRow("counted upwards") << RowOrder::BottomUp << 2;
+    // A detector map's mask lies on its frames: the file's row is the map's.
+    QTest::newRow("detector rows") << RowOrder::TopDown << 0;
+}
+
 void MaskFileTest::pngRoundTripLooksLikeTheMap()
 {
+    QFETCH(RowOrder, rows);
+    QFETCH(int, imageRowOf0);
     Mask mask = Mask::keepingAll(4, 3);
-    mask.keep[0] = 0;          // map pixel (0, 0): the bottom left corner
-    mask.keep[2 * 4 + 3] = 0;  // (3, 2): top right
+    mask.keep[0] = 0;          // map pixel (0, 0)
+    mask.keep[2 * 4 + 3] = 0;  // (3, 2)
     const QString path = dir.filePath("mask.png");
     QString error;
-    QVERIFY2(MaskFile::write(path, mask, error), qPrintable(error));
+    QVERIFY2(MaskFile::write(path, mask, rows, error), qPrintable(error));
 
     const QImage image(path);
     QCOMPARE(image.size(), QSize(4, 3));
-    QCOMPARE(qGray(image.pixel(0, 2)), 0);
-    QCOMPARE(qGray(image.pixel(3, 0)), 0);
+    QCOMPARE(qGray(image.pixel(0, imageRowOf0)), 0);
+    QCOMPARE(qGray(image.pixel(3, 2 - imageRowOf0)), 0);
+    QCOMPARE(qGray(image.pixel(0, 2 - imageRowOf0)), 255);
     QCOMPARE(qGray(image.pixel(1, 1)), 255);
 
     Mask back;
-    QVERIFY2(MaskFile::read(path, 4, 3, back, error), qPrintable(error));
+    QVERIFY2(MaskFile::read(path, 4, 3, rows, back, error), qPrintable(error));
     QCOMPARE(back.keep, mask.keep);
     QCOMPARE(back.width, 4);
     QCOMPARE(back.height, 3);
 }
 
+void MaskFileTest::tiffZeroMasks_data()
+{
+    QTest::addColumn<RowOrder>("rows");
+    QTest::addColumn<QByteArray>("keep");
+    // The file's first row is the map's top row as the window shows it.
+    QTest::newRow("counted upwards") << RowOrder::BottomUp << QByteArray("\1\1\1\1\0\1", 6);
+    QTest::newRow("detector rows") << RowOrder::TopDown << QByteArray("\1\0\1\1\1\1", 6);
+}
+
 void MaskFileTest::tiffZeroMasks()
 {
-    // Any value but 0 keeps; the file's first row is the map's top row.
+    QFETCH(RowOrder, rows);
+    QFETCH(QByteArray, keep);
+    // Any value but 0 keeps.
     const QString path = tiff("mask.tif", 3, 2, 8, [](int c, int r) { return r == 0 && c == 1 ? 0.0 : c + 1.0; });
     Mask mask;
     QString error;
-    QVERIFY2(MaskFile::read(path, 3, 2, mask, error), qPrintable(error));
-    QCOMPARE(mask.keep, QByteArray("\1\1\1\1\0\1", 6));
+    QVERIFY2(MaskFile::read(path, 3, 2, rows, mask, error), qPrintable(error));
+    QCOMPARE(mask.keep, keep);
 }
 
 void MaskFileTest::refusals_data()
@@ -111,7 +138,7 @@ void MaskFileTest::refusals()
     QFETCH(QString, message);
     Mask mask = Mask::keepingAll(2, 2);
     QString error;
-    QVERIFY(!MaskFile::read(path, 4, 3, mask, error));
+    QVERIFY(!MaskFile::read(path, 4, 3, RowOrder::BottomUp, mask, error));
     if (!message.isEmpty())
         QCOMPARE(error, message);
     else
