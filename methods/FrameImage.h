@@ -18,6 +18,10 @@ struct StackContents
     int frames = 0;
     std::vector<double> energies;  // eV, one per frame; empty when the stack has none
     QString energySource;          // the list or dataset they came from
+    // Why the frames from some index on cannot be read (a file cut short);
+    // empty when every frame is there. The energy list then tells how many
+    // frames the stack had.
+    QString truncation;
 };
 
 // A row's detector frame from its file to the image the maps read: the
@@ -35,8 +39,10 @@ public:
     // one stack share them, and an HDF5 field is the mean of many frames.
     using FieldCache = std::map<QString, std::shared_ptr<const DetectorFrame>>;
 
+    // lacksFlat, when given, tells whether the frame was refused only for
+    // want of a flat field: counts from a TIFF file with none named.
     static bool read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error,
-                     FieldCache* fields = nullptr);
+                     FieldCache* fields = nullptr, bool* lacksFlat = nullptr);
 
     // The map as processed data, pixel (column, row) on the plain grid;
     // missing pixels stay NaN.

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "AEPoint.h"
@@ -15,6 +17,7 @@
 #include "FrameImage.h"
 #include "GuardedRead.h"
 #include "Hdf5Stack.h"
+#include "NearestFrame.h"
 
 namespace {
 
@@ -35,6 +38,7 @@ struct FrameRead
     AbsorbanceMap map;
     QString error;
     bool ok = false;
+    bool lacksFlat = false;
 };
 
 }  // namespace
@@ -76,7 +80,7 @@ QString FourPs::alignmentKey() const
     return key;
 }
 
-QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh)
+QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh, const QMap<int, double>& energies)
 {
     std::vector<FrameRead> reads;
     for (int r = 0; r < energyPoints.size(); ++r) {
@@ -96,7 +100,8 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh)
             const bool finished = GuardedRead::run(
                 [&] {
                     BusyWork::run(BusyWork::loading(QFileInfo(read.source.file).fileName()), [&] {
-                        read.ok = FrameImage::read(read.source, binning, read.map, read.error, &fields);
+                        read.ok = FrameImage::read(read.source, binning, read.map, read.error, &fields,
+                                                   &read.lacksFlat);
                     });
                 },
                 read.error);
@@ -117,6 +122,8 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh)
             // The row keeps the image it had, and what it came from.
             if (fresh.contains(read.row))
                 energyPoints[read.row]->keepShownFile();
+            if (read.lacksFlat)
+                lackingFlat.insert(read.row, LackingFlat{read.source, energies.value(read.row, 0.0)});
         }
     }
 
@@ -187,6 +194,15 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh)
         if (fresh.contains(read->row))
             taken << read->row;
     }
+    for (int r : qAsConst(taken)) {
+        const double e = energies.value(r, 0.0);
+        if (e <= 0)
+            continue;
+        AEPoint* row = energyPoints[r];
+        row->Energy->setText(number(e));
+        row->Energy->setCursorPosition(0);
+        row->inNewEnergy();
+    }
     // The key is that of the rows as they now are.
     if (AlignFrames->isChecked())
         alignedFor = alignmentKey();
@@ -225,64 +241,81 @@ void FourPs::receiveDetectorFile(QString path)
     } else {
         QMap<int, FrameSource> fresh;
         fresh.insert(row, base);
-        if (!readFrameRows(fresh).isEmpty() && !stack.energies.empty()) {
-            from->Energy->setText(number(stack.energies.front()));
-            from->Energy->setCursorPosition(0);
-            from->inNewEnergy();
-        }
+        QMap<int, double> energy;
+        if (!stack.energies.empty())
+            energy.insert(row, stack.energies.front());
+        readFrameRows(fresh, energy);
     }
 }
 
 void FourPs::fillRowsFromStack(const FrameSource& base, const StackContents& stack)
 {
+    if (!stack.truncation.isEmpty())
+        showMessage(tr("[%1] ends early: %2").arg(base.file, stack.truncation));
+    for (const auto& pair : EnergyList::repeated(stack.energies)) {
+        showMessage(tr("Frames %1 and %2 of [%3] have the same energy, %4 eV: frame %2 counts.")
+                        .arg(pair.first).arg(pair.second).arg(base.file)
+                        .arg(number(stack.energies[size_t(pair.first)])));
+    }
+    std::vector<FrameSource> frames;
+    for (int k = 0; k < stack.frames; ++k) {
+        FrameSource source = base;
+        source.frame = k;
+        frames.push_back(source);
+    }
+    fillRowsByEnergy(frames, stack.energies, base.file);
+}
+
+void FourPs::fillRowsByEnergy(const std::vector<FrameSource>& frames, const std::vector<double>& energies,
+                              const QString& stack)
+{
+    const bool sequence = stack.isEmpty();
+    std::vector<NearestFrame::Row> rows;
+    bool anyRowEnergy = false;
+    for (const AEPoint* row : qAsConst(energyPoints)) {
+        NearestFrame::Row r;
+        r.used = row->UseCB->isChecked();
+        r.energy = hasEnergy(row->Energy) ? row->Energy->text().toDouble() : 0.0;
+        anyRowEnergy = anyRowEnergy || (r.used && r.energy > 0);
+        rows.push_back(r);
+    }
+    const bool anyFrameEnergy = std::any_of(energies.begin(), energies.end(), [](double e) { return std::isfinite(e); });
+    const bool anyRowWithout = std::any_of(rows.begin(), rows.end(), [](const NearestFrame::Row& r) { return r.used && r.energy <= 0; });
+    if (anyFrameEnergy && !anyRowEnergy && !anyRowWithout)
+        showMessage(tr("No used row has an energy to take a frame of [%1] for.").arg(sequence ? frames.front().file : stack));
+    const NearestFrame::Plan plan = NearestFrame::plan(rows, energies, int(frames.size()));
+    const auto fileOf = [&](int k) { return sequence ? frames[size_t(k)].file : stack; };
+    for (const auto& [r, m] : plan.refused)
+        showMessage(NearestFrame::refusal(r + 1, fileOf(m.frame), m));
+
     QMap<int, FrameSource> fresh;
     QMap<int, double> frameEnergy;
-    if (!stack.energies.empty()) {
-        for (const auto& pair : EnergyList::repeated(stack.energies)) {
-            showMessage(tr("Frames %1 and %2 of [%3] have the same energy, %4 eV: frame %2 counts.")
-                            .arg(pair.first).arg(pair.second).arg(base.file)
-                            .arg(number(stack.energies[size_t(pair.first)])));
-        }
-        std::vector<double> rowEnergies;
-        QVector<int> rows;
-        for (int r = 0; r < energyPoints.size(); ++r) {
-            if (energyPoints[r]->UseCB->isChecked() && hasEnergy(energyPoints[r]->Energy)) {
-                rows << r;
-                rowEnergies.push_back(energyPoints[r]->Energy->text().toDouble());
-            }
-        }
-        if (rows.isEmpty())
-            showMessage(tr("No used row has an energy to take a frame of [%1] for.").arg(base.file));
-        const std::vector<EnergyList::Match> matches = EnergyList::nearestFrames(rowEnergies, stack.energies);
-        for (int k = 0; k < rows.size(); ++k) {
-            const EnergyList::Match& m = matches[size_t(k)];
-            if (m.frame < 0)
-                continue;
-            FrameSource source = base;
-            source.frame = m.frame;
-            fresh.insert(rows[k], source);
-            frameEnergy.insert(rows[k], stack.energies[size_t(m.frame)]);
-            showMessage(tr("Row %1 takes frame %2 of [%3] at %4 eV, %5 eV from the row's %6 eV.")
-                            .arg(rows[k] + 1).arg(m.frame).arg(base.file)
-                            .arg(number(stack.energies[size_t(m.frame)]), number(m.distance),
-                                 number(rowEnergies[size_t(k)])));
-        }
-    } else {
-        for (int r = 0; r < energyPoints.size() && r < stack.frames; ++r) {
-            FrameSource source = base;
-            source.frame = r;
-            fresh.insert(r, source);
-            showMessage(tr("Row %1 takes frame %2 of [%3], which has no energies.").arg(r + 1).arg(r).arg(base.file));
+    for (const NearestFrame::Take& t : plan.taken) {
+        fresh.insert(t.row, frames[size_t(t.frame)]);
+        const QString file = fileOf(t.frame);
+        if (t.byEnergy) {
+            frameEnergy.insert(t.row, t.match.energy);
+            showMessage(sequence ? tr("Row %1 takes [%2] at %3 eV, %4 eV from the row's %5 eV.")
+                                       .arg(t.row + 1).arg(file)
+                                       .arg(number(t.match.energy), number(t.match.distance),
+                                            number(rows[size_t(t.row)].energy))
+                                 : tr("Row %1 takes frame %2 of [%3] at %4 eV, %5 eV from the row's %6 eV.")
+                                       .arg(t.row + 1).arg(t.frame).arg(file)
+                                       .arg(number(t.match.energy), number(t.match.distance),
+                                            number(rows[size_t(t.row)].energy)));
+        } else if (std::isfinite(t.match.energy)) {
+            frameEnergy.insert(t.row, t.match.energy);
+            showMessage(sequence ? tr("Row %1 takes [%2] at %3 eV; the row had no energy.")
+                                       .arg(t.row + 1).arg(file).arg(number(t.match.energy))
+                                 : tr("Row %1 takes frame %2 of [%3] at %4 eV; the row had no energy.")
+                                       .arg(t.row + 1).arg(t.frame).arg(file).arg(number(t.match.energy)));
+        } else {
+            showMessage(sequence ? tr("Row %1 takes [%2], whose name carries no energy.").arg(t.row + 1).arg(file)
+                                 : tr("Row %1 takes frame %2 of [%3], which has no energies.")
+                                       .arg(t.row + 1).arg(t.frame).arg(file));
         }
     }
-    for (int r : readFrameRows(fresh)) {
-        if (!frameEnergy.contains(r))
-            continue;
-        AEPoint* row = energyPoints[r];
-        row->Energy->setText(number(frameEnergy.value(r)));
-        row->Energy->setCursorPosition(0);
-        row->inNewEnergy();
-    }
+    readFrameRows(fresh, frameEnergy);
 }
 
 void FourPs::frameSettingsChanged()
@@ -353,8 +386,23 @@ void FourPs::fieldFileChosen(QString path)
         used = file;
         fresh.insert(r, source);
     }
+    // Rows refused for want of a flat field take this one now, in place of
+    // the image they kept; a dark field alone gives them none, and they
+    // wait with it.
+    QMap<int, double> energies;
+    for (auto it = lackingFlat.begin(); it != lackingFlat.end(); ++it) {
+        QString& used = flat ? it->source.flat : it->source.dark;
+        if (used != before)
+            continue;
+        used = file;
+        if (it->source.flat.isEmpty())
+            continue;
+        fresh.insert(it.key(), it->source);
+        if (it->energy > 0)
+            energies.insert(it.key(), it->energy);
+    }
     if (fresh.isEmpty())
         return;
     const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
-    readFrameRows(fresh);
+    readFrameRows(fresh, energies);
 }

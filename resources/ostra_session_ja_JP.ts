@@ -464,6 +464,26 @@
         <source>Region of %1 pixels, fitted as the target:</source>
         <translation>%1 ピクセルの領域をターゲットとしてフィット:</translation>
     </message>
+    <message>
+        <source>[%1] ends early: %2</source>
+        <translation>[%1] は途中で切れています: %2</translation>
+    </message>
+    <message>
+        <source>Row %1 takes [%2] at %3 eV, %4 eV from the row&apos;s %5 eV.</source>
+        <translation>行 %1 は [%2] (%3 eV) を使います。行の %5 eV から %4 eV です。</translation>
+    </message>
+    <message>
+        <source>Row %1 takes [%2] at %3 eV; the row had no energy.</source>
+        <translation>行 %1 は [%2] (%3 eV) を使います。行にはエネルギーがありませんでした。</translation>
+    </message>
+    <message>
+        <source>Row %1 takes frame %2 of [%3] at %4 eV; the row had no energy.</source>
+        <translation>行 %1 は [%3] のフレーム %2 (%4 eV) を使います。行にはエネルギーがありませんでした。</translation>
+    </message>
+    <message>
+        <source>Row %1 takes [%2], whose name carries no energy.</source>
+        <translation>行 %1 は [%2] を使います。このファイル名にはエネルギーがありません。</translation>
+    </message>
 </context>
 <context>
     <name>FrameAbsorbance</name>
@@ -914,6 +934,13 @@
     <message>
         <source>Can&apos;t open the file [%1]</source>
         <translation>ファイル [%1] を開けません</translation>
+    </message>
+</context>
+<context>
+    <name>NearestFrame</name>
+    <message>
+        <source>Row %1: the nearest frame of [%2] is at %3 eV, %4 eV from the row&apos;s energy</source>
+        <translation>行 %1: [%2] の最も近いフレームは %3 eV にあり、行のエネルギーから %4 eV 離れています</translation>
     </message>
 </context>
 <context>
@@ -1509,14 +1536,6 @@
         <translation>%1: フレーム %2 のタイルの大きさがないか、ありえない大きさです</translation>
     </message>
     <message>
-        <source>%1: frame %2 is %3 x %4 pixels, frame 0 is %5 x %6</source>
-        <translation>%1: フレーム %2 は %3 x %4 画素ですが、フレーム 0 は %5 x %6 画素です</translation>
-    </message>
-    <message>
-        <source>%1: frame %2 holds %3 samples, frame 0 %4</source>
-        <translation>%1: フレーム %2 は%3サンプルですが、フレーム 0 は%4サンプルです</translation>
-    </message>
-    <message>
         <source>%1 is not open</source>
         <translation>%1は開かれていません</translation>
     </message>
@@ -1531,6 +1550,26 @@
     <message>
         <source>%1: frame %2 lacks some of its strips</source>
         <translation>%1: フレーム %2 のストリップが一部欠けています</translation>
+    </message>
+    <message>
+        <source>the file ends inside the link to the next frame</source>
+        <translation>次のフレームへのリンクの途中でファイルが終わっています</translation>
+    </message>
+    <message>
+        <source>the next frame lies beyond the end of the file, at byte %1 of %2</source>
+        <translation>次のフレームはファイルの終わりより先 (%2 バイト中の %1 バイト目) にあります</translation>
+    </message>
+    <message>
+        <source>%1: frame %2 is %3 x %4 pixels, frame %5 is %6 x %7</source>
+        <translation>%1: フレーム %2 は %3 x %4 画素ですが、フレーム %5 は %6 x %7 画素です</translation>
+    </message>
+    <message>
+        <source>%1: frame %2 holds %3 samples, frame %4 %5</source>
+        <translation>%1: フレーム %2 は%3サンプルですが、フレーム %4 は%5サンプルです</translation>
+    </message>
+    <message>
+        <source>%1: the frames from %2 on cannot be read (%3)</source>
+        <translation>%1: フレーム %2 以降は読めません (%3)</translation>
     </message>
 </context>
 <context>
