@@ -13,6 +13,7 @@
 #include "AFileSelect.h"
 #include "BusyWork.h"
 #include "EnergyList.h"
+#include "FrameSequence.h"
 #include "FrameAlign.h"
 #include "FrameImage.h"
 #include "GuardedRead.h"
@@ -215,6 +216,12 @@ void FourPs::receiveDetectorFile(QString path)
     const int row = energyPoints.indexOf(from);
     if (row < 0)
         return;
+    // A folder dropped on a row is a sequence for all the rows.
+    if (QFileInfo(path).isDir()) {
+        from->keepShownFile();
+        receiveSequence({path});
+        return;
+    }
     // Every row the stack fills announces its image: one recalculation
     // after the last of them.
     const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
@@ -316,6 +323,35 @@ void FourPs::fillRowsByEnergy(const std::vector<FrameSource>& frames, const std:
         }
     }
     readFrameRows(fresh, frameEnergy);
+}
+
+bool FourPs::receiveSequence(const QStringList& paths)
+{
+    if (!FrameSequence::isSequence(paths))
+        return false;
+    const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
+    std::vector<FrameSequence::Frame> files;
+    QStringList notes;
+    QString error;
+    bool listed = false;
+    if (!GuardedRead::run([&] { listed = FrameSequence::list(paths, files, notes, error); }, error) || !listed) {
+        showMessage(tr("The sequence in [%1] was not read: %2").arg(FrameSequence::folderOf(paths), error));
+        return true;
+    }
+    for (const QString& note : qAsConst(notes))
+        showMessage(note);
+    std::vector<FrameSource> frames;
+    std::vector<double> energies;
+    for (const FrameSequence::Frame& f : files) {
+        FrameSource source;
+        source.file = f.file;
+        source.flat = sessionFlat;
+        source.dark = sessionDark;
+        frames.push_back(source);
+        energies.push_back(f.eV);
+    }
+    fillRowsByEnergy(frames, energies, QString());
+    return true;
 }
 
 void FourPs::frameSettingsChanged()

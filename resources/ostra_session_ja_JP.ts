@@ -484,6 +484,10 @@
         <source>Row %1 takes [%2], whose name carries no energy.</source>
         <translation>行 %1 は [%2] を使います。このファイル名にはエネルギーがありません。</translation>
     </message>
+    <message>
+        <source>The sequence in [%1] was not read: %2</source>
+        <translation>[%1] のシーケンスは読み込まれませんでした: %2</translation>
+    </message>
 </context>
 <context>
     <name>FrameAbsorbance</name>
@@ -540,6 +544,33 @@
     <message>
         <source>frame %1 of %2</source>
         <translation>%2 のフレーム %1</translation>
+    </message>
+</context>
+<context>
+    <name>FrameSequence</name>
+    <message>
+        <source>%1 holds %2 TIFF files, more than a sequence of frames</source>
+        <translation>%1 には TIFF ファイルが %2 個あり、フレームのシーケンスとしては多すぎます</translation>
+    </message>
+    <message>
+        <source>%1 holds no TIFF files</source>
+        <translation>%1 には TIFF ファイルがありません</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 frames; a sequence takes files of one frame each</source>
+        <translation>%1 には %2 フレームあります。シーケンスには1ファイル1フレームのファイルだけを使います</translation>
+    </message>
+    <message>
+        <source>%1 is %2 x %3 pixels, the other frames of the sequence %4 x %5</source>
+        <translation>%1 は %2 x %3 画素ですが、シーケンスのほかのフレームは %4 x %5 画素です</translation>
+    </message>
+    <message>
+        <source>%1: its name carries no energy; it is taken in name order</source>
+        <translation>%1: ファイル名にエネルギーがないため、名前の順に使います</translation>
+    </message>
+    <message>
+        <source>%1 and %2 carry the same energy, %3 eV: %1 counts</source>
+        <translation>%1 と %2 は同じエネルギー %3 eV です: %1 を使います</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -103,6 +104,9 @@ private slots:
     void stackOfAnotherEdgeFillsNoRow();
     void stackCutInHalfFillsTheIntactFrames();
     void flatFieldReadsRefusedRowsAgain();
+    void sequenceFillsRowsByEnergy();
+    void folderDroppedOnARow();
+    void folderOfTwoSizesRefused();
     void fieldFilesChosenInTheWindow();
 
 private:
@@ -149,6 +153,22 @@ void TestPanelFrames::initTestCase()
     const QByteArray bytes = whole.readAll();
     QVERIFY(writeText(file("half.tif"), bytes.left(bytes.size() / 2)));
     QVERIFY(writeText(file("half.txt"), "8300\n8313\n8360\n8370\n8381\n8390\n8404.5\n8460\n"));
+
+    // A sequence: one frame per file, the energy in the name (frame k at
+    // level k + 1), and one name without an energy.
+    QVERIFY(QDir().mkpath(file("seq")));
+    const char* names[] = {"seq/s_8300eV.tif", "seq/s_8313.2eV.tif", "seq/s_8.381keV.tif", "seq/s_8390.4eV.tif",
+                           "seq/zz_note.tif"};
+    for (int k = 0; k < 5; ++k)
+        QVERIFY2(writeTiffStack(file(names[k]), {absorbanceFrame(k)}, TiffLayout(), error), qPrintable(error));
+    QVERIFY(QDir().mkpath(file("odd")));
+    QVERIFY2(writeTiffStack(file("odd/a_8313eV.tif"), {absorbanceFrame(0)}, TiffLayout(), error), qPrintable(error));
+    QVERIFY2(writeTiffStack(file("odd/b_8381eV.tif"), {absorbanceFrame(1)}, TiffLayout(), error), qPrintable(error));
+    QVERIFY2(writeTiffStack(file("odd/c_8390eV.tif"), {countFrame(10)}, TiffLayout(), error), qPrintable(error));
+    DetectorFrame small = absorbanceFrame(2);
+    small.height = kSide / 2;
+    small.samples.resize(size_t(kSide * kSide / 2));
+    QVERIFY2(writeTiffStack(file("odd/d_8404.5eV.tif"), {small}, TiffLayout(), error), qPrintable(error));
 
     ExchangeContent edge;
     edge.data = {absorbanceFrame(0), absorbanceFrame(1), absorbanceFrame(2)};
@@ -464,6 +484,83 @@ void TestPanelFrames::flatFieldReadsRefusedRowsAgain()
     QCOMPARE(row(panel, 2)->imageFile(), file("own.dat"));
     QVERIFY(!row(panel, 2)->frameSource().isSet());
     QCOMPARE(row(panel, 3)->pixelCount(), 0);
+}
+
+// Files chosen together whose names carry energies fill the rows by the
+// nearest-frame rule; a session names each row's file as a single frame,
+// and reads the same again.
+void TestPanelFrames::sequenceFillsRowsByEnergy()
+{
+    FourPs panel;
+    const int before = logLines(panel).size();
+    QStringList chosen;
+    for (const char* name : {"seq/s_8390.4eV.tif", "seq/zz_note.tif", "seq/s_8.381keV.tif", "seq/s_8300eV.tif",
+                             "seq/s_8313.2eV.tif"})
+        chosen << file(name);
+    chooseMany(panel.mapFilesSelector(), chosen);
+    const QStringList log = linesSince(panel, before);
+    QCOMPARE(frameLevel(row(panel, 0)), 1);
+    QCOMPARE(frameLevel(row(panel, 1)), 2);
+    QCOMPARE(frameLevel(row(panel, 2)), 3);
+    QCOMPARE(row(panel, 3)->pixelCount(), 0);
+    QCOMPARE(row(panel, 0)->imageFile(), file("seq/s_8313.2eV.tif"));
+    QCOMPARE(row(panel, 1)->frameSource().frame, 0);
+    QCOMPARE(energyField(panel, 0)->text(), QStringLiteral("8313.2"));
+    QCOMPARE(energyField(panel, 3)->text(), QStringLiteral("8404.5"));
+    QVERIFY2(log.contains(QStringLiteral("Row 2 takes [%1] at 8381 eV, 0 eV from the row's 8381 eV.")
+                              .arg(file("seq/s_8.381keV.tif"))),
+             qPrintable(log.join('\n')));
+    QVERIFY(log.contains(QStringLiteral("Row 4: the nearest frame of [%1] is at 8390.4 eV, 14.1 eV from the row's energy")
+                             .arg(file("seq/s_8390.4eV.tif"))));
+    QVERIFY(log.contains(
+        QStringLiteral("%1: its name carries no energy; it is taken in name order").arg(file("seq/zz_note.tif"))));
+
+    const SessionFile saved = PanelSession::capture(panel);
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(saved.energyPoints[r].frame.value_or(-1), 0);
+    QCOMPARE(saved.energyPoints[2].image.value_or(QString()), file("seq/s_8390.4eV.tif"));
+    QVERIFY(!saved.energyPoints[3].image.value_or(QString()).endsWith(QLatin1String(".tif")));
+    const QString path = file("sequence.ostra");
+    QString error;
+    QVERIFY2(saved.write(path, error), qPrintable(error));
+    FourPs again;
+    QVERIFY(PanelSession::open(again, path));
+    for (int r = 0; r < 3; ++r) {
+        QCOMPARE(row(again, r)->imageFile(), row(panel, r)->imageFile());
+        QCOMPARE(frameLevel(row(again, r)), r + 1);
+    }
+}
+
+// A folder dropped on a row spreads over all rows; a used row without an
+// energy takes the lowest frame no row took, and its energy.
+void TestPanelFrames::folderDroppedOnARow()
+{
+    FourPs panel;
+    energyField(panel, 3)->clear();
+    choose(qobject_cast<AFileSelect*>(tableCell(panel, 5, 10)), file("seq"));
+    QCOMPARE(frameLevel(row(panel, 0)), 1);
+    QCOMPARE(frameLevel(row(panel, 2)), 3);
+    QCOMPARE(frameLevel(row(panel, 3)), 0);
+    QCOMPARE(energyField(panel, 3)->text(), QStringLiteral("8300"));
+    QVERIFY(logLines(panel).contains(
+        QStringLiteral("Row 4 takes [%1] at 8300 eV; the row had no energy.").arg(file("seq/s_8300eV.tif"))));
+    QCOMPARE(row(panel, 5)->pixelCount(), 0);
+}
+
+void TestPanelFrames::folderOfTwoSizesRefused()
+{
+    FourPs panel;
+    QVERIFY(writeFlatImage(file("mine.dat"), 0.5));
+    choose(qobject_cast<AFileSelect*>(tableCell(panel, 0, 10)), file("mine.dat"));
+    const int before = logLines(panel).size();
+    chooseMany(panel.mapFilesSelector(), {file("odd")});
+    QVERIFY(linesSince(panel, before).contains(
+        QStringLiteral("The sequence in [%1] was not read: %1/d_8404.5eV.tif is %2 x %3 pixels, the other frames of "
+                       "the sequence %2 x %2")
+            .arg(file("odd")).arg(kSide).arg(kSide / 2)));
+    QCOMPARE(row(panel, 0)->imageFile(), file("mine.dat"));
+    for (int r = 1; r < 8; ++r)
+        QCOMPARE(row(panel, r)->pixelCount(), 0);
 }
 
 // The demo's counts with the flat and dark fields chosen in the window give
