@@ -71,7 +71,10 @@ bool FrameImage::contents(const FrameSource& source, StackContents& out, QString
         if (!EnergyList::read(list, cut ? -1 : out.frames, out.energies, error))
             return false;
         if (cut && int(out.energies.size()) < out.frames) {
-            error = QCoreApplication::translate("EnergyList", "%1 lists %2 energies for %3 frames").arg(list).arg(out.energies.size()).arg(out.frames);
+            error = QCoreApplication::translate("EnergyList", "%1 lists %2 energies for %3 frames")
+                        .arg(list)
+                        .arg(out.energies.size())
+                        .arg(out.frames);
             return false;
         }
         out.frames = int(out.energies.size());

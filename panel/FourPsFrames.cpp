@@ -246,11 +246,22 @@ void FourPs::receiveDetectorFile(QString path)
     if (stack.frames > 1) {
         fillRowsFromStack(base, stack);
     } else {
+        // A frame at a known energy goes to the row chosen by the one rule
+        // too: its energy replaces no typed energy it lies far from.
+        QMap<int, double> energy;
+        if (!stack.energies.empty()) {
+            if (hasEnergy(from->Energy)) {
+                const NearestFrame::Match m = NearestFrame::find(from->Energy->text().toDouble(), stack.energies);
+                if (m.frame >= 0 && !m.within) {
+                    showMessage(NearestFrame::refusal(row + 1, base.file, m));
+                    from->keepShownFile();
+                    return;
+                }
+            }
+            energy.insert(row, stack.energies.front());
+        }
         QMap<int, FrameSource> fresh;
         fresh.insert(row, base);
-        QMap<int, double> energy;
-        if (!stack.energies.empty())
-            energy.insert(row, stack.energies.front());
         readFrameRows(fresh, energy);
     }
 }
@@ -278,18 +289,19 @@ void FourPs::fillRowsByEnergy(const std::vector<FrameSource>& frames, const std:
 {
     const bool sequence = stack.isEmpty();
     std::vector<NearestFrame::Row> rows;
-    bool anyRowEnergy = false;
     for (const AEPoint* row : qAsConst(energyPoints)) {
         NearestFrame::Row r;
         r.used = row->UseCB->isChecked();
         r.energy = hasEnergy(row->Energy) ? row->Energy->text().toDouble() : 0.0;
-        anyRowEnergy = anyRowEnergy || (r.used && r.energy > 0);
         rows.push_back(r);
     }
-    const bool anyFrameEnergy = std::any_of(energies.begin(), energies.end(), [](double e) { return std::isfinite(e); });
-    const bool anyRowWithout = std::any_of(rows.begin(), rows.end(), [](const NearestFrame::Row& r) { return r.used && r.energy <= 0; });
-    if (anyFrameEnergy && !anyRowEnergy && !anyRowWithout)
-        showMessage(tr("No used row has an energy to take a frame of [%1] for.").arg(sequence ? frames.front().file : stack));
+    const bool anyFrameEnergy =
+        std::any_of(energies.begin(), energies.end(), [](double e) { return std::isfinite(e); });
+    const bool anyUsed = std::any_of(rows.begin(), rows.end(), [](const NearestFrame::Row& r) { return r.used; });
+    if (anyFrameEnergy && !anyUsed && !frames.empty()) {
+        showMessage(tr("No used row has an energy to take a frame of [%1] for.")
+                        .arg(sequence ? QFileInfo(frames.front().file).absolutePath() : stack));
+    }
     const NearestFrame::Plan plan = NearestFrame::plan(rows, energies, int(frames.size()));
     const auto fileOf = [&](int k) { return sequence ? frames[size_t(k)].file : stack; };
     for (const auto& [r, m] : plan.refused)

@@ -102,6 +102,7 @@ private slots:
     void sessionKeepsFrames();
     void sessionRowsWithoutFrameKeys();
     void stackOfAnotherEdgeFillsNoRow();
+    void singleFrameAtAnotherEnergy();
     void stackCutInHalfFillsTheIntactFrames();
     void flatFieldReadsRefusedRowsAgain();
     void sequenceFillsRowsByEnergy();
@@ -174,6 +175,9 @@ void TestPanelFrames::initTestCase()
     edge.data = {absorbanceFrame(0), absorbanceFrame(1), absorbanceFrame(2)};
     edge.energies = {7100, 7110, 7120};
     QVERIFY2(writeExchangeFile(file("iron.h5"), edge, error), qPrintable(error));
+    edge.data.resize(1);
+    edge.energies = {7120};
+    QVERIFY2(writeExchangeFile(file("iron1.h5"), edge, error), qPrintable(error));
 
     ExchangeContent content;
     content.data = {countFrame(5000), countFrame(3000)};
@@ -431,6 +435,22 @@ void TestPanelFrames::stackOfAnotherEdgeFillsNoRow()
                  qPrintable(log.join('\n')));
     }
     QVERIFY(log.filter(QStringLiteral(" takes frame ")).isEmpty());
+}
+
+// One frame at a known energy, chosen for a row: the row's typed energy
+// decides whether it fits; a row without an energy takes the frame's.
+void TestPanelFrames::singleFrameAtAnotherEnergy()
+{
+    FourPs panel;
+    const QString one = file("iron1.h5");
+    choose(qobject_cast<AFileSelect*>(tableCell(panel, 0, 10)), one);
+    QCOMPARE(row(panel, 0)->pixelCount(), 0);
+    QCOMPARE(energyField(panel, 0)->text(), QStringLiteral("8313"));
+    QVERIFY(logLines(panel).contains(
+        QStringLiteral("Row 1: the nearest frame of [%1] is at 7120 eV, 1193 eV from the row's energy").arg(one)));
+    choose(qobject_cast<AFileSelect*>(tableCell(panel, 6, 10)), one);
+    QCOMPARE(frameLevel(row(panel, 6)), 0);
+    QCOMPARE(energyField(panel, 6)->text(), QStringLiteral("7120"));
 }
 
 // The frames before the cut fill their rows; each row past it says which of
