@@ -1379,6 +1379,10 @@
         <source>Dark field: a TIFF frame taken without the beam, subtracted from the frames and the flat field of every TIFF row that names none of its own; none counts as zero. Choosing or clearing it reads those rows again.</source>
         <translation>ダークフィールド: ビームなしで撮った TIFF フレーム。自分のダークフィールドを指定していない TIFF 行すべてで、フレームとフラットフィールドから差し引きます。なければ 0 とみなします。選ぶか消すと、それらの行を読み込み直します。</translation>
     </message>
+    <message>
+        <source>Several images at once, one per row from the top. TIFF files of one frame each whose names carry their energies (scan_7121.5eV.tif, scan_7.1215keV.tif), or their folder dropped here, fill the rows by energy instead.</source>
+        <translation>複数の画像を一度に選び、上の行から順に1行ずつ読み込みます。ファイル名にエネルギーを含む1フレームの TIFF ファイル (scan_7121.5eV.tif、scan_7.1215keV.tif) か、そのフォルダーをここにドロップすると、エネルギーに従って行を埋めます。</translation>
+    </message>
 </context>
 <context>
     <name>SessionFile</name>
