@@ -84,10 +84,8 @@ bool FrameImage::contents(const FrameSource& source, StackContents& out, QString
 }
 
 bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error,
-                      FieldCache* fields, bool* lacksFlat)
+                      FieldCache* fields)
 {
-    if (lacksFlat)
-        *lacksFlat = false;
     DetectorFrame data;
     Field flat;
     Field dark;
@@ -121,8 +119,6 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
                 }))
                 return false;
         }
-        if (lacksFlat)
-            *lacksFlat = data.isCounts() && !flat;
     }
     const QString name = tr("frame %1 of %2").arg(source.frame).arg(source.file);
     return FrameAbsorbance::absorbance(data, flat.get(), dark.get(), binning, name, out, error);

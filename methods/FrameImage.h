@@ -39,10 +39,8 @@ public:
     // one stack share them, and an HDF5 field is the mean of many frames.
     using FieldCache = std::map<QString, std::shared_ptr<const DetectorFrame>>;
 
-    // lacksFlat, when given, tells whether the frame was refused only for
-    // want of a flat field: counts from a TIFF file with none named.
     static bool read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error,
-                     FieldCache* fields = nullptr, bool* lacksFlat = nullptr);
+                     FieldCache* fields = nullptr);
 
     // The map as processed data, pixel (column, row) on the plain grid;
     // missing pixels stay NaN.

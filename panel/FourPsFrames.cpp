@@ -19,6 +19,7 @@
 #include "GuardedRead.h"
 #include "Hdf5Stack.h"
 #include "NearestFrame.h"
+#include "TiffStack.h"
 
 namespace {
 
@@ -39,8 +40,18 @@ struct FrameRead
     AbsorbanceMap map;
     QString error;
     bool ok = false;
-    bool lacksFlat = false;
 };
+
+// Counts of a TIFF file read without a flat field, which they cannot do
+// without: a flat field chosen later reads them again.
+bool lacksFlatField(const FrameSource& source)
+{
+    if (source.hdf5 || !source.flat.isEmpty())
+        return false;
+    TiffStack stack;
+    QString error;
+    return stack.open(source.file, error) && stack.kind() != SampleKind::Float;
+}
 
 }  // namespace
 
@@ -101,8 +112,7 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh, const QM
             const bool finished = GuardedRead::run(
                 [&] {
                     BusyWork::run(BusyWork::loading(QFileInfo(read.source.file).fileName()), [&] {
-                        read.ok = FrameImage::read(read.source, binning, read.map, read.error, &fields,
-                                                   &read.lacksFlat);
+                        read.ok = FrameImage::read(read.source, binning, read.map, read.error, &fields);
                     });
                 },
                 read.error);
@@ -123,7 +133,7 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh, const QM
             // The row keeps the image it had, and what it came from.
             if (fresh.contains(read.row))
                 energyPoints[read.row]->keepShownFile();
-            if (read.lacksFlat)
+            if (lacksFlatField(read.source))
                 lackingFlat.insert(read.row, LackingFlat{read.source, energies.value(read.row, 0.0)});
         }
     }
