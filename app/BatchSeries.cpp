@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "BatchOptions.h"
@@ -13,6 +14,7 @@
 #include "EnergyList.h"
 #include "FrameImage.h"
 #include "Hdf5Stack.h"
+#include "NearestFrame.h"
 #include "SeriesSummary.h"
 #include "SessionFile.h"
 
@@ -164,8 +166,9 @@ int runSessions(const BatchOptions& options)
 namespace {
 
 // A member's stack fills the rows as choosing it for the rows in the window
-// does: with energies, every used row with an energy takes the frame of the
-// nearest energy and that frame's energy; without, row k takes frame k.
+// does, by the nearest-frame rule: with energies, every used row with an
+// energy takes its frame and that frame's energy; without, row k takes
+// frame k.
 bool fillFromStack(SessionFile& s, const QString& stack, QString& error)
 {
     FrameSource base;
@@ -195,34 +198,40 @@ bool fillFromStack(SessionFile& s, const QString& stack, QString& error)
         }
         s.energyPoints.replace(row, p);
     };
-    if (contents.energies.empty()) {
-        for (int r = 0; r < SessionFile::energyPointRows && r < contents.frames; ++r) {
-            if (s.energyPoints.size() <= r)
-                s.energyPoints.resize(r + 1);
-            take(r, r, QString());
-        }
-        return true;
+    if (!contents.truncation.isEmpty())
+        complain(QStringLiteral("%1 ends early: %2").arg(stack, contents.truncation));
+    std::vector<NearestFrame::Row> rows;
+    bool anyEnergy = false;
+    for (int r = 0; r < SessionFile::energyPointRows; ++r) {
+        const SessionFile::EnergyPoint p = r < s.energyPoints.size() ? s.energyPoints[r] : SessionFile::EnergyPoint();
+        NearestFrame::Row row;
+        row.used = p.use.value_or(false);
+        row.energy = p.energy.value_or(QString()).trimmed().toDouble();
+        anyEnergy = anyEnergy || (row.used && row.energy > 0);
+        rows.push_back(row);
     }
-    QVector<int> rows;
-    std::vector<double> energies;
-    for (int r = 0; r < s.energyPoints.size(); ++r) {
-        const SessionFile::EnergyPoint& p = s.energyPoints[r];
-        const double e = p.energy.value_or(QString()).trimmed().toDouble();
-        if (p.use.value_or(false) && e > 0) {
-            rows << r;
-            energies.push_back(e);
-        }
-    }
-    if (rows.isEmpty()) {
+    if (!contents.energies.empty() && !anyEnergy
+        && std::none_of(rows.begin(), rows.end(), [](const NearestFrame::Row& r) { return r.used; })) {
         error = QStringLiteral("no used row has an energy to take a frame of %1 for").arg(stack);
         return false;
     }
-    const std::vector<EnergyList::Match> matches = EnergyList::nearestFrames(energies, contents.energies);
-    for (int k = 0; k < rows.size(); ++k) {
-        const int frame = matches[size_t(k)].frame;
-        if (frame < 0)
-            continue;
-        take(rows[k], frame, QString::number(contents.energies[size_t(frame)], 'g', 6));
+    const NearestFrame::Plan plan = NearestFrame::plan(rows, contents.energies, contents.frames);
+    // A row whose frame lies too far takes none: it names no image of the
+    // template's either, so that a run that needs it is refused rather
+    // than computed with another member's image.
+    for (const auto& [r, m] : plan.refused) {
+        complain(NearestFrame::refusal(r + 1, stack, m));
+        if (r < s.energyPoints.size()) {
+            SessionFile::EnergyPoint p = s.energyPoints.at(r);
+            p.image.reset();
+            p.frame.reset();
+            s.energyPoints.replace(r, p);
+        }
+    }
+    for (const NearestFrame::Take& t : plan.taken) {
+        if (s.energyPoints.size() <= t.row)
+            s.energyPoints.resize(t.row + 1);
+        take(t.row, t.frame, std::isfinite(t.match.energy) ? QString::number(t.match.energy, 'g', 6) : QString());
     }
     return true;
 }

@@ -77,25 +77,6 @@ QString EnergyList::besideStack(const QString& stackPath)
         + QStringLiteral(".txt");
 }
 
-std::vector<EnergyList::Match> EnergyList::nearestFrames(const std::vector<double>& rowEnergies,
-                                                         const std::vector<double>& frameEnergies)
-{
-    std::vector<Match> matches;
-    for (double e : rowEnergies) {
-        Match best;
-        for (int k = 0; k < int(frameEnergies.size()); ++k) {
-            const double d = std::abs(frameEnergies[size_t(k)] - e);
-            // Strictly nearer only: of equal energies the first frame stays.
-            if (best.frame < 0 || d < best.distance) {
-                best.frame = k;
-                best.distance = d;
-            }
-        }
-        matches.push_back(best);
-    }
-    return matches;
-}
-
 std::vector<std::pair<int, int>> EnergyList::repeated(const std::vector<double>& frameEnergies)
 {
     std::vector<std::pair<int, int>> found;

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-// The energies of a stack's frames from a text file, one per line, and the
-// frame each energy-point row takes from them.
+// The energies of a stack's frames from a text file, one per line (the
+// frame each row takes from them is NearestFrame's).
 class EnergyList
 {
     Q_DECLARE_TR_FUNCTIONS(EnergyList)
@@ -26,15 +26,6 @@ public:
     // with its base name and the suffix .txt (scan.tif: scan.txt).
     static QString besideStack(const QString& stackPath);
 
-    struct Match
-    {
-        int frame = -1;         // -1: no frames
-        double distance = 0.0;  // |frame energy - row energy|, eV
-    };
-    // For each row energy, the frame of the nearest energy; of frames of
-    // equal energy the first counts. Energies may come in any order.
-    static std::vector<Match> nearestFrames(const std::vector<double>& rowEnergies,
-                                            const std::vector<double>& frameEnergies);
     // Frames whose energy an earlier frame already has, with that frame:
     // (later, earlier), in frame order, for the log.
     static std::vector<std::pair<int, int>> repeated(const std::vector<double>& frameEnergies);

@@ -145,7 +145,9 @@ void TiffStack::close()
     handle = nullptr;
     file.reset();
     source = Source();
-    frames = frameWidth = frameHeight = sampleBits = 0;
+    frames = framesFrom = frameWidth = frameHeight = sampleBits = 0;
+    damage.clear();
+    chainEnd.clear();
     sampleKind = SampleKind::Unsigned;
 }
 
@@ -194,29 +196,75 @@ bool TiffStack::openBytes(const char* data, qint64 size, const QString& name, QS
         return false;
     }
     int index = 0;
+    bool found = false;
     for (;;) {
-        if (!checkPage(index, error)) {
-            close();
-            return false;
+        Page page;
+        QString why;
+        if (!checkPage(index, page, why)) {
+            damage.push_back(why);
+        } else if (!found) {
+            found = true;
+            framesFrom = index;
+            frameWidth = page.width;
+            frameHeight = page.height;
+            sampleKind = page.kind;
+            sampleBits = page.bits;
+            damage.emplace_back();
+        } else {
+            damage.emplace_back();
+            if (!sameAsFrames(index, page, why))
+                damage.back() = why;
         }
         ++index;
         messages->firstError.clear();
+        const qint64 pageAt = qint64(TIFFCurrentDirOffset(handle));
         if (!TIFFReadDirectory(handle)) {
-            if (!messages->firstError.isEmpty()) {
-                error = tr("%1: frame %2 cannot be read (%3)").arg(name).arg(index).arg(messages->firstError);
-                close();
-                return false;
-            }
+            chainEnd = !messages->firstError.isEmpty() ? messages->firstError : cutAfter(pageAt);
             break;
         }
+    }
+    if (!found) {
+        // No page to take a frame from: the reason of the first says what
+        // kind of file this is.
+        error = damage.front();
+        close();
+        return false;
     }
     frames = index;
     return true;
 }
 
-// Checks the page the handle is on and, for the first, takes its size and
-// samples as those of every frame.
-bool TiffStack::checkPage(int index, QString& error)
+// The library ends a chain of pages without a word where the last page's
+// link to the next one is cut off, or points past the end of the file:
+// both are files cut short, not stacks that end there.
+QString TiffStack::cutAfter(qint64 at) const
+{
+    const bool big = TIFFIsBigTIFF(handle);
+    const bool bigEndian = TIFFIsBigEndian(handle);
+    const auto value = [&](qint64 where, int bytes, quint64& out) {
+        if (where < 0 || where > source.size - bytes)
+            return false;
+        const auto* p = reinterpret_cast<const uchar*>(source.data + where);
+        out = 0;
+        for (int k = 0; k < bytes; ++k)
+            out |= quint64(p[bigEndian ? k : bytes - 1 - k]) << (8 * (bytes - 1 - k));
+        return true;
+    };
+    quint64 entries = 0;
+    if (!value(at, big ? 8 : 2, entries))
+        return QString();
+    const qint64 link = at + (big ? 8 : 2) + qint64(qMin<quint64>(entries, 1u << 20)) * (big ? 20 : 12);
+    quint64 next = 0;
+    if (!value(link, big ? 8 : 4, next))
+        return tr("the file ends inside the link to the next frame");
+    if (next != 0 && next >= quint64(source.size))
+        return tr("the next frame lies beyond the end of the file, at byte %1 of %2").arg(next).arg(source.size);
+    return QString();
+}
+
+// Checks the page the handle is on by itself: the tags every frame must
+// have and pixel data the file can hold.
+bool TiffStack::checkPage(int index, Page& page, QString& error)
 {
     uint32_t w = 0;
     uint32_t h = 0;
@@ -279,24 +327,35 @@ bool TiffStack::checkPage(int index, QString& error)
             return false;
         }
     }
-    if (index == 0) {
-        frameWidth = int(w);
-        frameHeight = int(h);
-        sampleKind = kind;
-        sampleBits = bitsPerSample;
-        return true;
-    }
-    if (int(w) != frameWidth || int(h) != frameHeight) {
-        error = tr("%1: frame %2 is %3 x %4 pixels, frame 0 is %5 x %6")
-                    .arg(fileName).arg(index).arg(w).arg(h).arg(frameWidth).arg(frameHeight);
+    page.width = int(w);
+    page.height = int(h);
+    page.kind = kind;
+    page.bits = bitsPerSample;
+    return true;
+}
+
+bool TiffStack::sameAsFrames(int index, const Page& page, QString& error) const
+{
+    if (page.width != frameWidth || page.height != frameHeight) {
+        error = tr("%1: frame %2 is %3 x %4 pixels, frame %5 is %6 x %7")
+                    .arg(fileName).arg(index).arg(page.width).arg(page.height)
+                    .arg(framesFrom).arg(frameWidth).arg(frameHeight);
         return false;
     }
-    if (kind != sampleKind || bitsPerSample != sampleBits) {
-        error = tr("%1: frame %2 holds %3 samples, frame 0 %4")
-                    .arg(fileName).arg(index).arg(sampleText(kind, bitsPerSample), sampleText(sampleKind, sampleBits));
+    if (page.kind != sampleKind || page.bits != sampleBits) {
+        error = tr("%1: frame %2 holds %3 samples, frame %4 %5")
+                    .arg(fileName).arg(index).arg(sampleText(page.kind, page.bits)).arg(framesFrom)
+                    .arg(sampleText(sampleKind, sampleBits));
         return false;
     }
     return true;
+}
+
+QString TiffStack::endError() const
+{
+    if (chainEnd.isEmpty())
+        return QString();
+    return tr("%1: the frames from %2 on cannot be read (%3)").arg(fileName).arg(frames).arg(chainEnd);
 }
 
 bool TiffStack::readFrame(int index, DetectorFrame& frame, QString& error)
@@ -305,8 +364,16 @@ bool TiffStack::readFrame(int index, DetectorFrame& frame, QString& error)
         error = tr("%1 is not open").arg(fileName);
         return false;
     }
+    if (index >= frames && !chainEnd.isEmpty()) {
+        error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(index).arg(chainEnd);
+        return false;
+    }
     if (index < 0 || index >= frames) {
         error = tr("%1 has no frame %2; its frames are 0 to %3").arg(fileName).arg(index).arg(frames - 1);
+        return false;
+    }
+    if (!damage[size_t(index)].isEmpty()) {
+        error = damage[size_t(index)];
         return false;
     }
     messages->firstError.clear();
@@ -316,16 +383,17 @@ bool TiffStack::readFrame(int index, DetectorFrame& frame, QString& error)
     }
     // The page was checked when the file was opened; a page read again must
     // still be the one checked.
+    Page page;
     QString changed;
-    const int w = frameWidth;
-    const int h = frameHeight;
-    const SampleKind k = sampleKind;
-    const int b = sampleBits;
-    if (!checkPage(index, changed) || w != frameWidth || h != frameHeight || k != sampleKind || b != sampleBits) {
+    if (!checkPage(index, page, changed) || !sameAsFrames(index, page, changed)) {
         error = changed.isEmpty() ? tr("%1: frame %2 changed since the file was opened").arg(fileName).arg(index)
                                   : changed;
         return false;
     }
+    const int w = frameWidth;
+    const int h = frameHeight;
+    const SampleKind k = sampleKind;
+    const int b = sampleBits;
     const qint64 count = qint64(w) * qint64(h);
     std::vector<unsigned char> raw;
     raw.resize(size_t(count * (b / 8)));

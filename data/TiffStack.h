@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 #include "DetectorFrame.h"
 
@@ -17,7 +18,11 @@ struct tiff;
 // point, strips or tiles, either byte order. Opening checks every page's
 // tags (same size and samples throughout, pixel data the file can hold);
 // a frame's pixels are read only when asked for, so memory follows the
-// frames used. libtiff's own errors and warnings never reach stderr: the
+// frames used. A damaged page spoils its own frame only: the first page
+// that passes the checks sets the size and samples, a page that fails them
+// keeps its reason for readFrame, and a file cut short keeps the pages
+// before the cut (endError says why the rest is gone). Only a file without
+// a single good page is refused when opened. libtiff's own errors and warnings never reach stderr: the
 // first error ends up in the message, warnings are dropped.
 class TiffStack
 {
@@ -34,7 +39,12 @@ public:
     bool openData(const QByteArray& bytes, const QString& name, QString& error);
     void close();
 
+    // Pages found, the damaged ones among them.
     int frameCount() const { return frames; }
+    // Why no page after the last one found could be read, when the chain of
+    // pages broke off (a file cut short); empty when it ended as a file's
+    // chain ends. readFrame then refuses each frame after them with it.
+    QString endError() const;
     int width() const { return frameWidth; }
     int height() const { return frameHeight; }
     SampleKind kind() const { return sampleKind; }
@@ -52,8 +62,21 @@ public:
     };
 
 private:
+    struct Page
+    {
+        int width = 0;
+        int height = 0;
+        SampleKind kind = SampleKind::Unsigned;
+        int bits = 0;
+    };
     bool openBytes(const char* data, qint64 size, const QString& name, QString& error);
-    bool checkPage(int index, QString& error);
+    // Checks the page the handle is on by itself; sameAsFrames then holds
+    // it against the frame size and samples that the stack has.
+    bool checkPage(int index, Page& page, QString& error);
+    bool sameAsFrames(int index, const Page& page, QString& error) const;
+    // Why the chain ends after the page whose directory lies at `at`, when
+    // the file was cut there; empty when it ends as it should.
+    QString cutAfter(qint64 at) const;
     bool readStrips(int index, std::vector<unsigned char>& raw, QString& error);
     bool readTiles(int index, std::vector<unsigned char>& raw, QString& error);
     QString libraryError() const;
@@ -64,6 +87,10 @@ private:
     tiff* handle = nullptr;
     QString fileName;
     int frames = 0;
+    int framesFrom = 0;  // the page the size and samples were taken from
+    std::vector<QString> damage;  // per page: why it cannot be read, or empty
+    QString chainEnd;  // the library's reason the chain broke off
+
     int frameWidth = 0;
     int frameHeight = 0;
     SampleKind sampleKind = SampleKind::Unsigned;

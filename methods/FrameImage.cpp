@@ -58,14 +58,26 @@ bool FrameImage::contents(const FrameSource& source, StackContents& out, QString
     if (!stack.open(source.file, error))
         return false;
     out.frames = stack.frameCount();
+    out.truncation = stack.endError();
     // A list the session names must be there; one beside the stack is
     // taken only when it is.
     QString list = source.energies;
     if (list.isEmpty() && QFileInfo(EnergyList::besideStack(source.file)).isFile())
         list = EnergyList::besideStack(source.file);
     if (!list.isEmpty()) {
-        if (!EnergyList::read(list, out.frames, out.energies, error))
+        // A stack cut short has lost frames at its end, not at its start:
+        // the list says how many there were.
+        const bool cut = !out.truncation.isEmpty();
+        if (!EnergyList::read(list, cut ? -1 : out.frames, out.energies, error))
             return false;
+        if (cut && int(out.energies.size()) < out.frames) {
+            error = QCoreApplication::translate("EnergyList", "%1 lists %2 energies for %3 frames")
+                        .arg(list)
+                        .arg(out.energies.size())
+                        .arg(out.frames);
+            return false;
+        }
+        out.frames = int(out.energies.size());
         out.energySource = list;
     }
     return true;

@@ -18,6 +18,10 @@ struct StackContents
     int frames = 0;
     std::vector<double> energies;  // eV, one per frame; empty when the stack has none
     QString energySource;          // the list or dataset they came from
+    // Why the frames from some index on cannot be read (a file cut short);
+    // empty when every frame is there. The energy list then tells how many
+    // frames the stack had.
+    QString truncation;
 };
 
 // A row's detector frame from its file to the image the maps read: the

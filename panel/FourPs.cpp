@@ -226,6 +226,8 @@ void FourPs::setUpEnergyRows()
         connect(row, &AEPoint::changedCB, this, &FourPs::frameRowsChosen);
         connect(row, &AEPoint::changedCB, this, &FourPs::calcBoth);
         connect(row, &AEPoint::detectorFileChosen, this, &FourPs::receiveDetectorFile);
+        // Whatever image the row takes next, it no longer waits for a flat field.
+        connect(row, &AEPoint::newData, this, [this, row] { lackingFlat.remove(int(energyPoints.indexOf(row))); });
         row->UseCB->setChecked(j <= 4);
         energyPoints.append(row);
     }

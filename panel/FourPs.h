@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "AMutE.h"
 #include "CColors.h"
@@ -196,8 +197,9 @@ public:
     // Reads the frames of every row that holds one, and of the rows given
     // new sources, with the binning chosen; aligns the used rows' frames when
     // "Align Frames" is on. A row whose frame cannot be read keeps what it
-    // had, with a line in the log. Gives back the rows newly taken.
-    QVector<int> readFrameRows(const QMap<int, FrameSource>& fresh = {});
+    // had, with a line in the log. A fresh row given an energy takes it
+    // with its frame. Gives back the rows newly taken.
+    QVector<int> readFrameRows(const QMap<int, FrameSource>& fresh = {}, const QMap<int, double>& energies = {});
     int frameBinning() const;
     void setFrameBinning(int n);
     // Flat and dark field files for TIFF rows that name none of their own.
@@ -255,6 +257,24 @@ private slots:
 private:
     // ---- detector frames (FourPsFrames.cpp) ----
     void fillRowsFromStack(const FrameSource& base, const StackContents& stack);
+    // Frames at energies (NaN: a frame without one; empty: none has one)
+    // into the rows by the nearest-frame rule; `stack` names the file they
+    // all come from, empty for a sequence of files.
+    void fillRowsByEnergy(const std::vector<FrameSource>& frames, const std::vector<double>& energies,
+                          const QString& stack);
+    // Several single-frame TIFF files, or a folder of them, as one
+    // sequence; false when the paths are not such a set (they are then
+    // images of their own).
+    bool receiveSequence(const QStringList& paths);
+    // Rows refused for want of a flat field, as they would have been read,
+    // with the energy they would have taken: a flat field chosen reads them
+    // again. A row that takes any image since drops out.
+    struct LackingFlat
+    {
+        FrameSource source;
+        double energy = 0.0;  // 0: none
+    };
+    QMap<int, LackingFlat> lackingFlat;
     // The reference row of the alignment, or -1; and what it was last done for.
     int alignmentReference() const;
     QString alignmentKey() const;

@@ -5,16 +5,21 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "AEPoint.h"
 #include "AFileSelect.h"
 #include "BusyWork.h"
 #include "EnergyList.h"
+#include "FrameSequence.h"
 #include "FrameAlign.h"
 #include "FrameImage.h"
 #include "GuardedRead.h"
 #include "Hdf5Stack.h"
+#include "NearestFrame.h"
+#include "TiffStack.h"
 
 namespace {
 
@@ -36,6 +41,17 @@ struct FrameRead
     QString error;
     bool ok = false;
 };
+
+// Counts of a TIFF file read without a flat field, which they cannot do
+// without: a flat field chosen later reads them again.
+bool lacksFlatField(const FrameSource& source)
+{
+    if (source.hdf5 || !source.flat.isEmpty())
+        return false;
+    TiffStack stack;
+    QString error;
+    return stack.open(source.file, error) && stack.kind() != SampleKind::Float;
+}
 
 }  // namespace
 
@@ -76,7 +92,7 @@ QString FourPs::alignmentKey() const
     return key;
 }
 
-QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh)
+QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh, const QMap<int, double>& energies)
 {
     std::vector<FrameRead> reads;
     for (int r = 0; r < energyPoints.size(); ++r) {
@@ -117,6 +133,8 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh)
             // The row keeps the image it had, and what it came from.
             if (fresh.contains(read.row))
                 energyPoints[read.row]->keepShownFile();
+            if (lacksFlatField(read.source))
+                lackingFlat.insert(read.row, LackingFlat{read.source, energies.value(read.row, 0.0)});
         }
     }
 
@@ -187,6 +205,15 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh)
         if (fresh.contains(read->row))
             taken << read->row;
     }
+    for (int r : qAsConst(taken)) {
+        const double e = energies.value(r, 0.0);
+        if (e <= 0)
+            continue;
+        AEPoint* row = energyPoints[r];
+        row->Energy->setText(number(e));
+        row->Energy->setCursorPosition(0);
+        row->inNewEnergy();
+    }
     // The key is that of the rows as they now are.
     if (AlignFrames->isChecked())
         alignedFor = alignmentKey();
@@ -199,6 +226,12 @@ void FourPs::receiveDetectorFile(QString path)
     const int row = energyPoints.indexOf(from);
     if (row < 0)
         return;
+    // A folder dropped on a row is a sequence for all the rows.
+    if (QFileInfo(path).isDir()) {
+        from->keepShownFile();
+        receiveSequence({path});
+        return;
+    }
     // Every row the stack fills announces its image: one recalculation
     // after the last of them.
     const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
@@ -223,66 +256,124 @@ void FourPs::receiveDetectorFile(QString path)
     if (stack.frames > 1) {
         fillRowsFromStack(base, stack);
     } else {
+        // A frame at a known energy goes to the row chosen by the one rule
+        // too: its energy replaces no typed energy it lies far from.
+        QMap<int, double> energy;
+        if (!stack.energies.empty()) {
+            if (hasEnergy(from->Energy)) {
+                const NearestFrame::Match m = NearestFrame::find(from->Energy->text().toDouble(), stack.energies);
+                if (m.frame >= 0 && !m.within) {
+                    showMessage(NearestFrame::refusal(row + 1, base.file, m));
+                    from->keepShownFile();
+                    return;
+                }
+            }
+            energy.insert(row, stack.energies.front());
+        }
         QMap<int, FrameSource> fresh;
         fresh.insert(row, base);
-        if (!readFrameRows(fresh).isEmpty() && !stack.energies.empty()) {
-            from->Energy->setText(number(stack.energies.front()));
-            from->Energy->setCursorPosition(0);
-            from->inNewEnergy();
-        }
+        readFrameRows(fresh, energy);
     }
 }
 
 void FourPs::fillRowsFromStack(const FrameSource& base, const StackContents& stack)
 {
+    if (!stack.truncation.isEmpty())
+        showMessage(tr("[%1] ends early: %2").arg(base.file, stack.truncation));
+    for (const auto& pair : EnergyList::repeated(stack.energies)) {
+        showMessage(tr("Frames %1 and %2 of [%3] have the same energy, %4 eV: frame %2 counts.")
+                        .arg(pair.first).arg(pair.second).arg(base.file)
+                        .arg(number(stack.energies[size_t(pair.first)])));
+    }
+    std::vector<FrameSource> frames;
+    for (int k = 0; k < stack.frames; ++k) {
+        FrameSource source = base;
+        source.frame = k;
+        frames.push_back(source);
+    }
+    fillRowsByEnergy(frames, stack.energies, base.file);
+}
+
+void FourPs::fillRowsByEnergy(const std::vector<FrameSource>& frames, const std::vector<double>& energies,
+                              const QString& stack)
+{
+    const bool sequence = stack.isEmpty();
+    std::vector<NearestFrame::Row> rows;
+    for (const AEPoint* row : qAsConst(energyPoints)) {
+        NearestFrame::Row r;
+        r.used = row->UseCB->isChecked();
+        r.energy = hasEnergy(row->Energy) ? row->Energy->text().toDouble() : 0.0;
+        rows.push_back(r);
+    }
+    const bool anyFrameEnergy =
+        std::any_of(energies.begin(), energies.end(), [](double e) { return std::isfinite(e); });
+    const bool anyUsed = std::any_of(rows.begin(), rows.end(), [](const NearestFrame::Row& r) { return r.used; });
+    if (anyFrameEnergy && !anyUsed && !frames.empty()) {
+        showMessage(tr("No used row has an energy to take a frame of [%1] for.")
+                        .arg(sequence ? QFileInfo(frames.front().file).absolutePath() : stack));
+    }
+    const NearestFrame::Plan plan = NearestFrame::plan(rows, energies, int(frames.size()));
+    const auto fileOf = [&](int k) { return sequence ? frames[size_t(k)].file : stack; };
+    for (const auto& [r, m] : plan.refused)
+        showMessage(NearestFrame::refusal(r + 1, fileOf(m.frame), m));
+
     QMap<int, FrameSource> fresh;
     QMap<int, double> frameEnergy;
-    if (!stack.energies.empty()) {
-        for (const auto& pair : EnergyList::repeated(stack.energies)) {
-            showMessage(tr("Frames %1 and %2 of [%3] have the same energy, %4 eV: frame %2 counts.")
-                            .arg(pair.first).arg(pair.second).arg(base.file)
-                            .arg(number(stack.energies[size_t(pair.first)])));
-        }
-        std::vector<double> rowEnergies;
-        QVector<int> rows;
-        for (int r = 0; r < energyPoints.size(); ++r) {
-            if (energyPoints[r]->UseCB->isChecked() && hasEnergy(energyPoints[r]->Energy)) {
-                rows << r;
-                rowEnergies.push_back(energyPoints[r]->Energy->text().toDouble());
-            }
-        }
-        if (rows.isEmpty())
-            showMessage(tr("No used row has an energy to take a frame of [%1] for.").arg(base.file));
-        const std::vector<EnergyList::Match> matches = EnergyList::nearestFrames(rowEnergies, stack.energies);
-        for (int k = 0; k < rows.size(); ++k) {
-            const EnergyList::Match& m = matches[size_t(k)];
-            if (m.frame < 0)
-                continue;
-            FrameSource source = base;
-            source.frame = m.frame;
-            fresh.insert(rows[k], source);
-            frameEnergy.insert(rows[k], stack.energies[size_t(m.frame)]);
-            showMessage(tr("Row %1 takes frame %2 of [%3] at %4 eV, %5 eV from the row's %6 eV.")
-                            .arg(rows[k] + 1).arg(m.frame).arg(base.file)
-                            .arg(number(stack.energies[size_t(m.frame)]), number(m.distance),
-                                 number(rowEnergies[size_t(k)])));
-        }
-    } else {
-        for (int r = 0; r < energyPoints.size() && r < stack.frames; ++r) {
-            FrameSource source = base;
-            source.frame = r;
-            fresh.insert(r, source);
-            showMessage(tr("Row %1 takes frame %2 of [%3], which has no energies.").arg(r + 1).arg(r).arg(base.file));
+    for (const NearestFrame::Take& t : plan.taken) {
+        fresh.insert(t.row, frames[size_t(t.frame)]);
+        const QString file = fileOf(t.frame);
+        if (t.byEnergy) {
+            frameEnergy.insert(t.row, t.match.energy);
+            showMessage(sequence ? tr("Row %1 takes [%2] at %3 eV, %4 eV from the row's %5 eV.")
+                                       .arg(t.row + 1).arg(file)
+                                       .arg(number(t.match.energy), number(t.match.distance),
+                                            number(rows[size_t(t.row)].energy))
+                                 : tr("Row %1 takes frame %2 of [%3] at %4 eV, %5 eV from the row's %6 eV.")
+                                       .arg(t.row + 1).arg(t.frame).arg(file)
+                                       .arg(number(t.match.energy), number(t.match.distance),
+                                            number(rows[size_t(t.row)].energy)));
+        } else if (std::isfinite(t.match.energy)) {
+            frameEnergy.insert(t.row, t.match.energy);
+            showMessage(sequence ? tr("Row %1 takes [%2] at %3 eV; the row had no energy.")
+                                       .arg(t.row + 1).arg(file).arg(number(t.match.energy))
+                                 : tr("Row %1 takes frame %2 of [%3] at %4 eV; the row had no energy.")
+                                       .arg(t.row + 1).arg(t.frame).arg(file).arg(number(t.match.energy)));
+        } else {
+            showMessage(sequence ? tr("Row %1 takes [%2], whose name carries no energy.").arg(t.row + 1).arg(file)
+                                 : tr("Row %1 takes frame %2 of [%3], which has no energies.")
+                                       .arg(t.row + 1).arg(t.frame).arg(file));
         }
     }
-    for (int r : readFrameRows(fresh)) {
-        if (!frameEnergy.contains(r))
-            continue;
-        AEPoint* row = energyPoints[r];
-        row->Energy->setText(number(frameEnergy.value(r)));
-        row->Energy->setCursorPosition(0);
-        row->inNewEnergy();
+    readFrameRows(fresh, frameEnergy);
+}
+
+bool FourPs::receiveSequence(const QStringList& paths)
+{
+    if (!FrameSequence::isSequence(paths))
+        return false;
+    const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
+    std::vector<FrameSequence::Frame> files;
+    QStringList notes;
+    QString error;
+    bool listed = false;
+    if (!GuardedRead::run([&] { listed = FrameSequence::list(paths, files, notes, error); }, error) || !listed) {
+        showMessage(tr("The sequence in [%1] was not read: %2").arg(FrameSequence::folderOf(paths), error));
+        return true;
     }
+    for (const QString& note : qAsConst(notes))
+        showMessage(note);
+    std::vector<FrameSource> frames;
+    std::vector<double> energies;
+    for (const FrameSequence::Frame& f : files) {
+        FrameSource source;
+        source.file = f.file;
+        source.flat = sessionFlat;
+        source.dark = sessionDark;
+        frames.push_back(source);
+        energies.push_back(f.eV);
+    }
+    fillRowsByEnergy(frames, energies, QString());
+    return true;
 }
 
 void FourPs::frameSettingsChanged()
@@ -353,8 +444,23 @@ void FourPs::fieldFileChosen(QString path)
         used = file;
         fresh.insert(r, source);
     }
+    // Rows refused for want of a flat field take this one now, in place of
+    // the image they kept; a dark field alone gives them none, and they
+    // wait with it.
+    QMap<int, double> energies;
+    for (auto it = lackingFlat.begin(); it != lackingFlat.end(); ++it) {
+        QString& used = flat ? it->source.flat : it->source.dark;
+        if (used != before)
+            continue;
+        used = file;
+        if (it->source.flat.isEmpty())
+            continue;
+        fresh.insert(it.key(), it->source);
+        if (it->energy > 0)
+            energies.insert(it.key(), it->energy);
+    }
     if (fresh.isEmpty())
         return;
     const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
-    readFrameRows(fresh);
+    readFrameRows(fresh, energies);
 }

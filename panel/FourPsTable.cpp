@@ -232,6 +232,10 @@ void FourPs::receiveNewTarget(QString)
 
 void FourPs::receiveNewPaths(QStringList paths)
 {
+    // Single-frame TIFF files chosen together, or a folder of them, are one
+    // scan whose names say the energies.
+    if (receiveSequence(paths))
+        return;
     // One bar for all the images, which can take a while when they are large.
     const BusyWork::Steps steps(qMin(paths.size(), energyPoints.size()));
     // One recalculation after the last image, not one per image.

@@ -162,6 +162,9 @@ void FourPs::setUpToolTips()
     DarkField->findChild<QWidget*>(QStringLiteral("FileName"))
         ->setToolTip(tipText(QT_TRANSLATE_NOOP(
             "PanelTips", "Dark field: a TIFF frame taken without the beam, subtracted from the frames and the flat field of every TIFF row that names none of its own; none counts as zero. Choosing or clearing it reads those rows again.")));
+    mapFilesSelect->findChild<QWidget*>(QStringLiteral("FileName"))
+        ->setToolTip(tipText(QT_TRANSLATE_NOOP(
+            "PanelTips", "Several images at once, one per row from the top. TIFF files of one frame each whose names carry their energies (scan_7121.5eV.tif, scan_7.1215keV.tif), or their folder dropped here, fill the rows by energy instead.")));
 
     const QString showIt = tipText(QT_TRANSLATE_NOOP("PanelTips", "Show in the result map. %1"));
     const QString writeIt = tipText(QT_TRANSLATE_NOOP("PanelTips", "Write as a column of the result map file. %1"));

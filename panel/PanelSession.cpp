@@ -20,6 +20,7 @@
 #include "EnergyList.h"
 #include "FrameImage.h"
 #include "Hdf5Stack.h"
+#include "NearestFrame.h"
 #include "MaskControls.h"
 #include "HistogramRanges.h"
 #include "RefRow.h"
@@ -316,8 +317,14 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
         const DetectorFile::Kind kind = DetectorFile::kindOf(*p.image);
         if (kind == DetectorFile::Kind::None)
             rows[k]->FileSelect->newFile(*p.image);
-        else
-            frames.insert(k, frameSource(s, k, kind == DetectorFile::Kind::Hdf5));
+        else {
+            FrameSource source;
+            QString refusal;
+            if (frameSource(s, k, kind == DetectorFile::Kind::Hdf5, source, refusal))
+                frames.insert(k, source);
+            else
+                panel.showMessage(refusal);
+        }
     }
     // The frames are read once the switches are set (8): the rows in use and
     // the V point decide the alignment.
@@ -385,10 +392,10 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     panel.clearLCFvs4PS(nullptr);
 }
 
-FrameSource PanelSession::frameSource(const SessionFile& s, int k, bool hdf5)
+bool PanelSession::frameSource(const SessionFile& s, int k, bool hdf5, FrameSource& source, QString& refusal)
 {
     const SessionFile::EnergyPoint p = k < s.energyPoints.size() ? s.energyPoints[k] : SessionFile::EnergyPoint();
-    FrameSource source;
+    source = FrameSource();
     source.file = p.image.value_or(QString());
     source.hdf5 = hdf5;
     if (hdf5) {
@@ -401,19 +408,31 @@ FrameSource PanelSession::frameSource(const SessionFile& s, int k, bool hdf5)
     }
     if (p.frame) {
         source.frame = *p.frame;
-        return source;
+        return true;
     }
-    // No frame named: the one nearest the row's energy, else the row's place.
     source.frame = k;
     StackContents stack;
     QString error;
-    const double e = p.energy.value_or(QString()).toDouble();
-    if (e > 0 && FrameImage::contents(source, stack, error) && !stack.energies.empty()) {
-        const std::vector<EnergyList::Match> m = EnergyList::nearestFrames({e}, stack.energies);
-        if (!m.empty() && m.front().frame >= 0)
-            source.frame = m.front().frame;
+    // A file that cannot be opened is refused by the read that follows,
+    // with its own reason.
+    if (!FrameImage::contents(source, stack, error))
+        return true;
+    if (stack.frames == 1) {
+        source.frame = 0;
+        return true;
     }
-    return source;
+    const double e = p.energy.value_or(QString()).toDouble();
+    if (e <= 0 || stack.energies.empty())
+        return true;
+    const NearestFrame::Match m = NearestFrame::find(e, stack.energies);
+    if (m.frame < 0)
+        return true;
+    if (!m.within) {
+        refusal = NearestFrame::refusal(k + 1, source.file, m);
+        return false;
+    }
+    source.frame = m.frame;
+    return true;
 }
 
 void PanelSession::setOutput(FourPs& panel, const QString& path)

@@ -70,8 +70,11 @@ public:
 
 private:
     // Row k's frame as the session names it, with the session's own flat
-    // and dark fields where the row names none.
-    static FrameSource frameSource(const SessionFile& s, int k, bool hdf5);
+    // and dark fields where the row names none. Without a frame named: the
+    // only frame of a file of one, else the frame nearest the row's energy
+    // by the nearest-frame rule, else (no energies) the row's place. False,
+    // with the reason for the log, when the nearest frame lies too far.
+    static bool frameSource(const SessionFile& s, int k, bool hdf5, FrameSource& source, QString& refusal);
     // The check boxes and radio buttons of the panel form itself.
     static QVector<QAbstractButton*> formButtons(const FourPs& panel);
 };

@@ -566,6 +566,30 @@
         <source>The map of this method has no %1 values to export.</source>
         <translation>この手法のマップにはエクスポートする %1 の値がありません。</translation>
     </message>
+    <message>
+        <source>[%1] ends early: %2</source>
+        <translation>[%1] は途中で切れています: %2</translation>
+    </message>
+    <message>
+        <source>Row %1 takes [%2] at %3 eV, %4 eV from the row&apos;s %5 eV.</source>
+        <translation>行 %1 は [%2] (%3 eV) を使います。行の %5 eV から %4 eV です。</translation>
+    </message>
+    <message>
+        <source>Row %1 takes [%2] at %3 eV; the row had no energy.</source>
+        <translation>行 %1 は [%2] (%3 eV) を使います。行にはエネルギーがありませんでした。</translation>
+    </message>
+    <message>
+        <source>Row %1 takes frame %2 of [%3] at %4 eV; the row had no energy.</source>
+        <translation>行 %1 は [%3] のフレーム %2 (%4 eV) を使います。行にはエネルギーがありませんでした。</translation>
+    </message>
+    <message>
+        <source>Row %1 takes [%2], whose name carries no energy.</source>
+        <translation>行 %1 は [%2] を使います。このファイル名にはエネルギーがありません。</translation>
+    </message>
+    <message>
+        <source>The sequence in [%1] was not read: %2</source>
+        <translation>[%1] のシーケンスは読み込まれませんでした: %2</translation>
+    </message>
 </context>
 <context>
     <name>FrameAbsorbance</name>
@@ -622,6 +646,33 @@
     <message>
         <source>frame %1 of %2</source>
         <translation>%2 のフレーム %1</translation>
+    </message>
+</context>
+<context>
+    <name>FrameSequence</name>
+    <message>
+        <source>%1 holds %2 TIFF files, more than a sequence of frames</source>
+        <translation>%1 には TIFF ファイルが %2 個あり、フレームのシーケンスとしては多すぎます</translation>
+    </message>
+    <message>
+        <source>%1 holds no TIFF files</source>
+        <translation>%1 には TIFF ファイルがありません</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 frames; a sequence takes files of one frame each</source>
+        <translation>%1 には %2 フレームあります。シーケンスには1ファイル1フレームのファイルだけを使います</translation>
+    </message>
+    <message>
+        <source>%1 is %2 x %3 pixels, the other frames of the sequence %4 x %5</source>
+        <translation>%1 は %2 x %3 画素ですが、シーケンスのほかのフレームは %4 x %5 画素です</translation>
+    </message>
+    <message>
+        <source>%1: its name carries no energy; it is taken in name order</source>
+        <translation>%1: ファイル名にエネルギーがないため、名前の順に使います</translation>
+    </message>
+    <message>
+        <source>%1 and %2 carry the same energy, %3 eV: %1 counts</source>
+        <translation>%1 と %2 は同じエネルギー %3 eV です: %1 を使います</translation>
     </message>
 </context>
 <context>
@@ -1020,6 +1071,13 @@
     <message>
         <source>Can&apos;t open the file [%1]</source>
         <translation>ファイル [%1] を開けません</translation>
+    </message>
+</context>
+<context>
+    <name>NearestFrame</name>
+    <message>
+        <source>Row %1: the nearest frame of [%2] is at %3 eV, %4 eV from the row&apos;s energy</source>
+        <translation>行 %1: [%2] の最も近いフレームは %3 eV にあり、行のエネルギーから %4 eV 離れています</translation>
     </message>
 </context>
 <context>
@@ -1427,6 +1485,10 @@
         <source>Dark field: a TIFF frame taken without the beam, subtracted from the frames and the flat field of every TIFF row that names none of its own; none counts as zero. Choosing or clearing it reads those rows again.</source>
         <translation>ダークフィールド: ビームなしで撮った TIFF フレーム。自分のダークフィールドを指定していない TIFF 行すべてで、フレームとフラットフィールドから差し引きます。なければ 0 とみなします。選ぶか消すと、それらの行を読み込み直します。</translation>
     </message>
+    <message>
+        <source>Several images at once, one per row from the top. TIFF files of one frame each whose names carry their energies (scan_7121.5eV.tif, scan_7.1215keV.tif), or their folder dropped here, fill the rows by energy instead.</source>
+        <translation>複数の画像を一度に選び、上の行から順に1行ずつ読み込みます。ファイル名にエネルギーを含む1フレームの TIFF ファイル (scan_7121.5eV.tif、scan_7.1215keV.tif) か、そのフォルダーをここにドロップすると、エネルギーに従って行を埋めます。</translation>
+    </message>
 </context>
 <context>
     <name>PlanDialog</name>
@@ -1674,14 +1736,6 @@
         <translation>%1: フレーム %2 のタイルの大きさがないか、ありえない大きさです</translation>
     </message>
     <message>
-        <source>%1: frame %2 is %3 x %4 pixels, frame 0 is %5 x %6</source>
-        <translation>%1: フレーム %2 は %3 x %4 画素ですが、フレーム 0 は %5 x %6 画素です</translation>
-    </message>
-    <message>
-        <source>%1: frame %2 holds %3 samples, frame 0 %4</source>
-        <translation>%1: フレーム %2 は%3サンプルですが、フレーム 0 は%4サンプルです</translation>
-    </message>
-    <message>
         <source>%1 is not open</source>
         <translation>%1は開かれていません</translation>
     </message>
@@ -1696,6 +1750,26 @@
     <message>
         <source>%1: frame %2 lacks some of its strips</source>
         <translation>%1: フレーム %2 のストリップが一部欠けています</translation>
+    </message>
+    <message>
+        <source>the file ends inside the link to the next frame</source>
+        <translation>次のフレームへのリンクの途中でファイルが終わっています</translation>
+    </message>
+    <message>
+        <source>the next frame lies beyond the end of the file, at byte %1 of %2</source>
+        <translation>次のフレームはファイルの終わりより先 (%2 バイト中の %1 バイト目) にあります</translation>
+    </message>
+    <message>
+        <source>%1: frame %2 is %3 x %4 pixels, frame %5 is %6 x %7</source>
+        <translation>%1: フレーム %2 は %3 x %4 画素ですが、フレーム %5 は %6 x %7 画素です</translation>
+    </message>
+    <message>
+        <source>%1: frame %2 holds %3 samples, frame %4 %5</source>
+        <translation>%1: フレーム %2 は%3サンプルですが、フレーム %4 は%5サンプルです</translation>
+    </message>
+    <message>
+        <source>%1: the frames from %2 on cannot be read (%3)</source>
+        <translation>%1: フレーム %2 以降は読めません (%3)</translation>
     </message>
 </context>
 <context>

@@ -118,6 +118,11 @@ void AEPoint::loadData(QString path)
         dropImage();
         return;
     }
+    // A folder is a sequence of frames, which the panel spreads over its rows.
+    if (QFileInfo(path).isDir() && isSignalConnected(QMetaMethod::fromSignal(&AEPoint::detectorFileChosen))) {
+        emit detectorFileChosen(path);
+        return;
+    }
     if (const DetectorFile::Kind kind = DetectorFile::kindOf(path); kind != DetectorFile::Kind::None) {
         // The panel reads these, since one stack may fill several rows and
         // it holds the flat and dark fields; a row on its own reads a single

@@ -59,9 +59,9 @@ signals:
     void changedCB();
     // The file chosen was not taken: the row keeps the image it had.
     void imageRefused(const QString& path, const QString& reason);
-    // A TIFF or HDF5 file was chosen: the panel reads it, since one stack
-    // may fill several rows. A row whose signal nobody takes reads a single
-    // TIFF frame itself.
+    // A TIFF or HDF5 file, or a folder of TIFF frames, was chosen: the panel
+    // reads it, since one stack or sequence may fill several rows. A row
+    // whose signal nobody takes reads a single TIFF frame itself.
     void detectorFileChosen(QString path);
 
 public slots:

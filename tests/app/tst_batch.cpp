@@ -108,6 +108,7 @@ private slots:
     void provenanceReproducesTheResult();
     void provenanceKeepsTheUsersSession();
     void detectorSessionsComputeWhatTheyName();
+    void sequenceSessionRunsAsItsFrames();
     void exportsHoldTheMapValues();
     void exportsTheRecordedKindsByDefault();
     void exportsAKindTheSessionDoesNotRecord();
@@ -907,6 +908,53 @@ void TestBatch::exportsLeaveMaskedPixelsOut()
         QCOMPARE(picture.pixel(at) == ColorScale::noData, masked(cell.x(), cell.y()));
     }
     QCOMPARE(picture.pixel(l.noDataSwatch.center()), ColorScale::noData);
+}
+
+// The demo's frames renamed by energy and chosen as a folder fill the rows
+// the demo's session fills; the session saved then names each row's file,
+// and the batch run of it writes the demo's own result to the byte.
+void TestBatch::sequenceSessionRunsAsItsFrames()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString dir = work.filePath(QStringLiteral("tiff"));
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("/seq")));
+    QVERIFY(writeDemoLayout(dir, QStringLiteral("tiff")));
+    const QRegularExpression frameName(QStringLiteral("^frame_([0-9.]+)\\.tif$"));
+    int copied = 0;
+    for (const QString& name : QDir(dir).entryList({QStringLiteral("frame_*.tif")}, QDir::Files)) {
+        const QRegularExpressionMatch m = frameName.match(name);
+        QVERIFY2(m.hasMatch(), qPrintable(name));
+        QVERIFY(QFile::copy(dir + QLatin1Char('/') + name,
+                            dir + QStringLiteral("/seq/s_%1eV.tif").arg(m.captured(1))));
+        ++copied;
+    }
+    QCOMPARE(copied, 8);
+
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, dir + QStringLiteral("/demo.ostra")));
+    PanelFixtures::chooseMany(panel.mapFilesSelector(), {dir + QStringLiteral("/seq")});
+    int fromSequence = 0;
+    const SessionFile shown = PanelSession::capture(panel);
+    for (const SessionFile::EnergyPoint& p : shown.energyPoints) {
+        if (p.use.value_or(false)) {
+            const QString image = p.image.value_or(QString());
+            QVERIFY2(image.startsWith(dir + QStringLiteral("/seq/s_")), qPrintable(image));
+            QCOMPARE(p.frame.value_or(-1), 0);
+            ++fromSequence;
+        }
+    }
+    QVERIFY(fromSequence >= 4);
+    const QString session = dir + QStringLiteral("/seq.ostra");
+    QVERIFY(PanelSession::save(panel, session));
+
+    const Run own = batch({"--write", dir + QStringLiteral("/own.dat"), dir + QStringLiteral("/demo.ostra")});
+    const Run seq = batch({"--write", dir + QStringLiteral("/seq.dat"), session});
+    QCOMPARE(own.code, 0);
+    QCOMPARE(seq.code, 0);
+    const QByteArray ownMap = fileBytes(dir + QStringLiteral("/own.dat"));
+    QVERIFY(ownMap.size() > 48 * 48 * 10);
+    QVERIFY(ownMap == fileBytes(dir + QStringLiteral("/seq.dat")));
 }
 
 QTEST_MAIN(TestBatch)

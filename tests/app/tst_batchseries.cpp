@@ -72,6 +72,7 @@ private slots:
     void templateMembers();
     void memberStackFillsTheRows_data();
     void memberStackFillsTheRows();
+    void memberStackFarFromTheRows();
     void memberAloneGivesItsLine();
     void mergeSummaries();
 
@@ -440,6 +441,53 @@ void TestBatchSeries::memberStackFillsTheRows()
     for (int k = 0; k < filled.size(); ++k) {
         QCOMPARE(filled[k].toObject().value("frame").toInt(), k);
         QVERIFY(filled[k].toObject().value("image").toString().endsWith(stack));
+    }
+}
+
+// A stack whose energies lie far from every row fills none: each row says
+// how far its nearest frame is, keeps its energy and names no image, so the
+// member is refused rather than computed with frames of other energies.
+void TestBatchSeries::memberStackFarFromTheRows()
+{
+    const QString dir = data.filePath("far");
+    QProcess demoTool;
+    demoTool.start(QStringLiteral(OSTRA_DEMO_EXE), {"--size", "32", "--layout", "tiffstack", dir});
+    QVERIFY(demoTool.waitForFinished(60000) && demoTool.exitCode() == 0);
+    QVERIFY(QFile::copy(dir + "/stack.tif", dir + "/far.tif"));
+    QFile list(dir + "/stack.txt");
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QByteArray shifted;
+    for (const QByteArray& line : list.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            shifted += QByteArray::number(line.toDouble() + 300, 'g', 8) + '\n';
+    }
+    QVERIFY(writeBytes(dir + "/far.txt", shifted));
+
+    QJsonObject s = jsonOf(dir + "/demo.ostra");
+    QJsonArray rows = s.value("energyPoints").toArray();
+    for (int k = 0; k < rows.size(); ++k) {
+        QJsonObject r = rows[k].toObject();
+        r.insert("image", "absent.tif");
+        rows[k] = r;
+    }
+    s.insert("energyPoints", rows);
+    QVERIFY(writeJson(dir + "/template.ostra", s));
+    QVERIFY(writeBytes(dir + "/members.csv", "name,stack\nfar,far.tif\n"));
+    const Run r = batch({"--template", dir + "/template.ostra", "--members", dir + "/members.csv", "--out",
+                         dir + "/series", "--summary", dir + "/series.csv"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("Row 1: the nearest frame of [%1/far.tif] is at 8613 eV, 300 eV from the "
+                                           "row's energy")
+                                .arg(dir)),
+             qPrintable(r.err));
+    QCOMPARE(cell(table(dir + "/series.csv"), 1, "status"), QStringLiteral("refused"));
+    const QJsonArray written = jsonOf(dir + "/series/far/far.ostra").value("energyPoints").toArray();
+    for (int k = 0; k < written.size(); ++k) {
+        const QJsonObject row = written[k].toObject();
+        if (!row.value("use").toBool())
+            continue;
+        QVERIFY(!row.contains("image") || row.value("image").toString().isEmpty());
+        QCOMPARE(row.value("energy").toString(), rows[k].toObject().value("energy").toString());
     }
 }
 

@@ -16,7 +16,7 @@ private slots:
     void fromFile();
     void besideStack_data();
     void besideStack();
-    void nearestFrames();
+    void repeated();
 };
 
 void TestEnergyList::parse_data()
@@ -101,21 +101,12 @@ void TestEnergyList::besideStack()
     QCOMPARE(EnergyList::besideStack(stack), list);
 }
 
-void TestEnergyList::nearestFrames()
+void TestEnergyList::repeated()
 {
-    const Energies frames{8350, 8340, 8340, 8360};
-    const auto matches = EnergyList::nearestFrames({8341, 8355, 8400, 8340, 8200}, frames);
-    QCOMPARE(int(matches.size()), 5);
-    const int frame[] = {1, 0, 3, 1, 1};  // 8355 lies halfway: the first of the two counts
-    const double distance[] = {1, 5, 40, 0, 140};
-    for (int k = 0; k < 5; ++k) {
-        QCOMPARE(matches[size_t(k)].frame, frame[k]);
-        QCOMPARE(matches[size_t(k)].distance, distance[k]);
-    }
-    QCOMPARE(EnergyList::nearestFrames({8300}, {})[0].frame, -1);
-    const auto repeats = EnergyList::repeated(frames);
-    QCOMPARE(int(repeats.size()), 1);
+    const auto repeats = EnergyList::repeated({8350, 8340, 8340, 8360, 8350});
+    QCOMPARE(int(repeats.size()), 2);
     QCOMPARE(repeats[0], std::make_pair(2, 1));
+    QCOMPARE(repeats[1], std::make_pair(4, 0));
 }
 
 QTEST_GUILESS_MAIN(TestEnergyList)

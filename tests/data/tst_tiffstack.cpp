@@ -63,6 +63,10 @@ private slots:
     void damagedFrameLeavesTheOthers();
     void badFiles_data();
     void badFiles();
+    void damagedPagesAlone_data();
+    void damagedPagesAlone();
+    void stackCutShort_data();
+    void stackCutShort();
     void frameOutOfRange();
     void libraryStaysQuiet();
 
@@ -205,8 +209,6 @@ void TestTiffStack::badFiles_data()
     QTest::newRow("one bit per sample") << "bilevel.tif" << "samples of 1 bits";
     QTest::newRow("12-bit unsigned") << "twelve.tif" << "samples of 12 bits";
     QTest::newRow("16-bit floating point") << "half.tif" << "samples of 16 bits in sample format 3";
-    QTest::newRow("frames of different sizes") << "sizes.tif" << "frame 1 is 5 x 4 pixels, frame 0 is 6 x 4";
-    QTest::newRow("frames of different samples") << "kinds.tif" << "frame 1 holds 32-bit floating-point samples";
     QTest::newRow("no such file") << "missing.tif" << "cannot be opened";
 }
 
@@ -244,16 +246,6 @@ void TestTiffStack::badFiles()
         odd([](TIFF* t) { oddPage(t, 4, 4, 1, 12, SAMPLEFORMAT_UINT); });
     else if (name == "half.tif")
         odd([](TIFF* t) { oddPage(t, 4, 4, 1, 16, SAMPLEFORMAT_IEEEFP); });
-    else if (name == "sizes.tif")
-        odd([](TIFF* t) {
-            oddPage(t, 6, 4, 1, 16, SAMPLEFORMAT_UINT);
-            oddPage(t, 5, 4, 1, 16, SAMPLEFORMAT_UINT);
-        });
-    else if (name == "kinds.tif")
-        odd([](TIFF* t) {
-            oddPage(t, 6, 4, 1, 16, SAMPLEFORMAT_UINT);
-            oddPage(t, 6, 4, 1, 32, SAMPLEFORMAT_IEEEFP);
-        });
 
     TiffStack stack;
     bool ok = stack.open(path, error);
@@ -265,6 +257,106 @@ void TestTiffStack::badFiles()
     QVERIFY(!ok);
     QVERIFY2(error.startsWith(path), qPrintable(error));
     QVERIFY2(error.contains(message), qPrintable(error));
+}
+
+// Pages as (width, samples per pixel, bits, format), all 4 rows high.
+using Pages = QVector<QVector<int>>;
+
+void TestTiffStack::damagedPagesAlone_data()
+{
+    QTest::addColumn<Pages>("pages");
+    QTest::addColumn<QStringList>("expected");  // per frame: empty when it reads, else part of its message
+
+    QTest::newRow("frames of different sizes")
+        << Pages{{6, 1, 16, SAMPLEFORMAT_UINT}, {5, 1, 16, SAMPLEFORMAT_UINT}, {6, 1, 16, SAMPLEFORMAT_UINT}}
+        << QStringList{QString(), "frame 1 is 5 x 4 pixels, frame 0 is 6 x 4", QString()};
+    QTest::newRow("frames of different samples")
+        << Pages{{6, 1, 16, SAMPLEFORMAT_UINT}, {6, 1, 32, SAMPLEFORMAT_IEEEFP}}
+        << QStringList{QString(), "frame 1 holds 32-bit floating-point samples, frame 0 16-bit unsigned integer"};
+    // The first page that can be read sets the frames' size.
+    QTest::newRow("first frame unreadable")
+        << Pages{{6, 3, 8, SAMPLEFORMAT_UINT}, {6, 1, 16, SAMPLEFORMAT_UINT}, {5, 1, 16, SAMPLEFORMAT_UINT}}
+        << QStringList{"frame 0 has 3 samples per pixel", QString(), "frame 2 is 5 x 4 pixels, frame 1 is 6 x 4"};
+}
+
+void TestTiffStack::damagedPagesAlone()
+{
+    QFETCH(Pages, pages);
+    QFETCH(QStringList, expected);
+    const QString path = dir.filePath(QStringLiteral("pages.tif"));
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    QVERIFY(tif);
+    for (const QVector<int>& p : pages)
+        oddPage(tif, uint32_t(p[0]), 4, uint16_t(p[1]), uint16_t(p[2]), uint16_t(p[3]));
+    TIFFClose(tif);
+
+    TiffStack stack;
+    QString error;
+    QVERIFY2(stack.open(path, error), qPrintable(error));
+    QCOMPARE(stack.frameCount(), pages.size());
+    QVERIFY(stack.endError().isEmpty());
+    for (int k = 0; k < pages.size(); ++k) {
+        DetectorFrame read;
+        error.clear();
+        const bool ok = stack.readFrame(k, read, error);
+        if (expected[k].isEmpty()) {
+            QVERIFY2(ok, qPrintable(error));
+            QCOMPARE(read.width, 6);
+            QCOMPARE(read.samples.size(), size_t(24));
+        } else {
+            QVERIFY(!ok);
+            QVERIFY2(error.startsWith(path + QStringLiteral(": frame %1 ").arg(k)), qPrintable(error));
+            QVERIFY2(error.contains(expected[k]), qPrintable(error));
+        }
+    }
+}
+
+void TestTiffStack::stackCutShort_data()
+{
+    QTest::addColumn<int>("eighths");  // of the file kept
+    QTest::addColumn<int>("frames");   // found before the cut
+    // Each page's link to the next follows its pixels: the cut falls in a
+    // link, or leaves a link to a page past the end.
+    QTest::newRow("cut in half") << 4 << 4;
+    QTest::newRow("cut at five eighths") << 5 << 5;
+    QTest::newRow("cut in the first frame") << 1 << 0;
+}
+
+// A stack cut short keeps the frames before the cut; those after it are
+// refused one by one, each naming its own frame.
+void TestTiffStack::stackCutShort()
+{
+    QFETCH(int, eighths);
+    QFETCH(int, frames);
+    std::vector<DetectorFrame> pages;
+    for (int k = 0; k < 8; ++k)
+        pages.push_back(pattern(20, 10, SampleKind::Unsigned, 16, k));
+    const QString whole = dir.filePath(QStringLiteral("whole.tif"));
+    QString error;
+    QVERIFY2(writeTiffStack(whole, pages, TiffLayout(), error), qPrintable(error));
+    const QByteArray bytes = fileBytes(whole);
+    const QString path = dir.filePath(QStringLiteral("half.tif"));
+    QVERIFY(writeBytes(path, bytes.left(bytes.size() * eighths / 8)));
+
+    TiffStack stack;
+    const bool opened = stack.open(path, error);
+    if (frames == 0) {
+        QVERIFY(!opened);
+        QVERIFY2(error.startsWith(path), qPrintable(error));
+        return;
+    }
+    QVERIFY2(opened, qPrintable(error));
+    QCOMPARE(stack.frameCount(), frames);
+    QVERIFY2(stack.endError().startsWith(
+                 path + QStringLiteral(": the frames from %1 on cannot be read (").arg(stack.frameCount())),
+             qPrintable(stack.endError()));
+    DetectorFrame read;
+    for (int k = 0; k < stack.frameCount(); ++k) {
+        QVERIFY2(stack.readFrame(k, read, error), qPrintable(error));
+        QCOMPARE(read.samples, pages[size_t(k)].samples);
+    }
+    QVERIFY(!stack.readFrame(6, read, error));
+    QVERIFY2(error.startsWith(path + QStringLiteral(": frame 6 cannot be read (")), qPrintable(error));
 }
 
 void TestTiffStack::frameOutOfRange()

@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -99,6 +100,14 @@ private slots:
     void binningRereadsEveryFrameRow();
     void alignmentToTheVPointRow();
     void sessionKeepsFrames();
+    void sessionRowsWithoutFrameKeys();
+    void stackOfAnotherEdgeFillsNoRow();
+    void singleFrameAtAnotherEnergy();
+    void stackCutInHalfFillsTheIntactFrames();
+    void flatFieldReadsRefusedRowsAgain();
+    void sequenceFillsRowsByEnergy();
+    void folderDroppedOnARow();
+    void folderOfTwoSizesRefused();
     void fieldFilesChosenInTheWindow();
 
 private:
@@ -128,6 +137,48 @@ void TestPanelFrames::initTestCase()
     QVERIFY2(writeTiffStack(file("drift.tif"), drifting, TiffLayout(), error), qPrintable(error));
     QVERIFY(writeText(file("drift.txt"), "8313\n8381\n8390\n8404.5\n"));
 
+    // Counts that need a flat field, with energies beside them.
+    QVERIFY2(writeTiffStack(file("countstack.tif"), {countFrame(5000), countFrame(4000), countFrame(3000)},
+                            TiffLayout(), error),
+             qPrintable(error));
+    QVERIFY(writeText(file("countstack.txt"), "8313\n8381\n8390\n"));
+    QVERIFY2(writeTiffStack(file("flat9000.tif"), {countFrame(9000)}, TiffLayout(), error), qPrintable(error));
+
+    // Eight frames at the panel's energies and beyond, then cut in half.
+    std::vector<DetectorFrame> eight;
+    for (int k = 0; k < 8; ++k)
+        eight.push_back(absorbanceFrame(k));
+    QVERIFY2(writeTiffStack(file("whole.tif"), eight, TiffLayout(), error), qPrintable(error));
+    QFile whole(file("whole.tif"));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QVERIFY(writeText(file("half.tif"), bytes.left(bytes.size() / 2)));
+    QVERIFY(writeText(file("half.txt"), "8300\n8313\n8360\n8370\n8381\n8390\n8404.5\n8460\n"));
+
+    // A sequence: one frame per file, the energy in the name (frame k at
+    // level k + 1), and one name without an energy.
+    QVERIFY(QDir().mkpath(file("seq")));
+    const char* names[] = {"seq/s_8300eV.tif", "seq/s_8313.2eV.tif", "seq/s_8.381keV.tif", "seq/s_8390.4eV.tif",
+                           "seq/zz_note.tif"};
+    for (int k = 0; k < 5; ++k)
+        QVERIFY2(writeTiffStack(file(names[k]), {absorbanceFrame(k)}, TiffLayout(), error), qPrintable(error));
+    QVERIFY(QDir().mkpath(file("odd")));
+    QVERIFY2(writeTiffStack(file("odd/a_8313eV.tif"), {absorbanceFrame(0)}, TiffLayout(), error), qPrintable(error));
+    QVERIFY2(writeTiffStack(file("odd/b_8381eV.tif"), {absorbanceFrame(1)}, TiffLayout(), error), qPrintable(error));
+    QVERIFY2(writeTiffStack(file("odd/c_8390eV.tif"), {countFrame(10)}, TiffLayout(), error), qPrintable(error));
+    DetectorFrame small = absorbanceFrame(2);
+    small.height = kSide / 2;
+    small.samples.resize(size_t(kSide * kSide / 2));
+    QVERIFY2(writeTiffStack(file("odd/d_8404.5eV.tif"), {small}, TiffLayout(), error), qPrintable(error));
+
+    ExchangeContent edge;
+    edge.data = {absorbanceFrame(0), absorbanceFrame(1), absorbanceFrame(2)};
+    edge.energies = {7100, 7110, 7120};
+    QVERIFY2(writeExchangeFile(file("iron.h5"), edge, error), qPrintable(error));
+    edge.data.resize(1);
+    edge.energies = {7120};
+    QVERIFY2(writeExchangeFile(file("iron1.h5"), edge, error), qPrintable(error));
+
     ExchangeContent content;
     content.data = {countFrame(5000), countFrame(3000)};
     content.data[1].samples[9] = 90;  // below the dark level: missing
@@ -147,14 +198,16 @@ void TestPanelFrames::stackFillsUsedRowsByEnergy()
     QCOMPARE(frameLevel(row(panel, 0)), 2);
     QCOMPARE(frameLevel(row(panel, 1)), 3);
     QCOMPARE(frameLevel(row(panel, 2)), 1);
-    QCOMPARE(frameLevel(row(panel, 3)), 1);
+    // 8404.5 eV lies 14.1 eV above the last frame, beyond half its step.
+    QCOMPARE(row(panel, 3)->pixelCount(), 0);
     QCOMPARE(row(panel, 4)->pixelCount(), 0);
     QCOMPARE(row(panel, 0)->frameSource().frame, 2);
     QCOMPARE(row(panel, 0)->imageFile(), stack);
     QVERIFY(row(panel, 0)->loaded);
     // The frame's energy is the row's now, as an ENERGY line would make it.
     QCOMPARE(energyField(panel, 0)->text(), QStringLiteral("8313.2"));
-    QCOMPARE(energyField(panel, 3)->text(), QStringLiteral("8390.4"));
+    QCOMPARE(energyField(panel, 2)->text(), QStringLiteral("8390.4"));
+    QCOMPARE(energyField(panel, 3)->text(), QStringLiteral("8404.5"));
     QCOMPARE(energyField(panel, 4)->text(), QStringLiteral("8460"));
     const QStringList log = linesSince(panel, before);
     QVERIFY2(log.contains(QStringLiteral("Frames 4 and 2 of [%1] have the same energy, 8313.2 eV: frame 2 counts.")
@@ -162,9 +215,9 @@ void TestPanelFrames::stackFillsUsedRowsByEnergy()
              qPrintable(log.join('\n')));
     QVERIFY(log.contains(QStringLiteral("Row 1 takes frame 2 of [%1] at 8313.2 eV, 0.2 eV from the row's 8313 eV.")
                              .arg(stack)));
-    QVERIFY(log.contains(QStringLiteral("Row 4 takes frame 1 of [%1] at 8390.4 eV, 14.1 eV from the row's 8404.5 eV.")
-                             .arg(stack)));
-    QCOMPARE(log.filter(QStringLiteral(" takes frame ")).size(), 4);
+    QVERIFY(log.contains(
+        QStringLiteral("Row 4: the nearest frame of [%1] is at 8390.4 eV, 14.1 eV from the row's energy").arg(stack)));
+    QCOMPARE(log.filter(QStringLiteral(" takes frame ")).size(), 3);
 }
 
 void TestPanelFrames::stackWithoutEnergiesFillsFromTheTop()
@@ -242,7 +295,7 @@ void TestPanelFrames::binningRereadsEveryFrameRow()
     auto* binning = panel.findChild<QComboBox*>(QStringLiteral("Binning"));
     QVERIFY(binning);
     binning->setCurrentIndex(binning->findText(QStringLiteral("4")));
-    for (int r = 0; r < 4; ++r) {
+    for (int r = 0; r < 3; ++r) {
         QCOMPARE(row(panel, r)->width, kSide / 4);
         QCOMPARE(row(panel, r)->height, kSide / 4);
         QCOMPARE(row(panel, r)->pixelCount(), (kSide / 4) * (kSide / 4));
@@ -320,6 +373,214 @@ void TestPanelFrames::sessionKeepsFrames()
         }
     }
     QVERIFY(logLines(again).contains(QStringLiteral("Aligned row 3 by dx = 0.00, dy = 0.00 pixels.")));
+}
+
+// A row without a `frame` key takes the only frame of a file of one,
+// whatever its place, and the nearest frame of a stack by the one rule; a
+// stack whose nearest frame lies too far leaves the row empty and its
+// energy as typed.
+void TestPanelFrames::sessionRowsWithoutFrameKeys()
+{
+    SessionFile s;
+    s.energyPoints.resize(8);
+    for (int r = 0; r < 8; ++r)
+        s.energyPoints[r].use = r < 4;
+    s.energyPoints[1].image = file("one.tif");
+    s.energyPoints[1].energy = QStringLiteral("8381");
+    s.energyPoints[2].image = file("scan.tif");
+    s.energyPoints[2].energy = QStringLiteral("8390");
+    s.energyPoints[3].image = file("scan.tif");
+    s.energyPoints[3].energy = QStringLiteral("8404.5");
+    s.energyPoints[0].image = file("iron.h5");
+    s.energyPoints[0].energy = QStringLiteral("7130");
+    const QString path = file("noframes.ostra");
+    QString error;
+    QVERIFY2(s.write(path, error), qPrintable(error));
+
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, path));
+    QCOMPARE(frameLevel(row(panel, 1)), 6);
+    QCOMPARE(row(panel, 1)->frameSource().frame, 0);
+    QCOMPARE(row(panel, 2)->frameSource().frame, 1);  // 8390.4 eV
+    QCOMPARE(energyField(panel, 2)->text(), QStringLiteral("8390"));
+    for (int r : {0, 3}) {
+        QCOMPARE(row(panel, r)->pixelCount(), 0);
+        QVERIFY(!row(panel, r)->frameSource().isSet());
+    }
+    QCOMPARE(energyField(panel, 3)->text(), QStringLiteral("8404.5"));
+    QCOMPARE(energyField(panel, 0)->text(), QStringLiteral("7130"));
+    const QStringList log = logLines(panel);
+    QVERIFY2(log.contains(QStringLiteral("Row 4: the nearest frame of [%1] is at 8390.4 eV, 14.1 eV from the row's energy")
+                              .arg(file("scan.tif"))),
+             qPrintable(log.join('\n')));
+    QVERIFY(log.contains(QStringLiteral("Row 1: the nearest frame of [%1] is at 7120 eV, 10 eV from the row's energy")
+                             .arg(file("iron.h5"))));
+    QVERIFY(log.filter(QStringLiteral("has no frame")).isEmpty());
+}
+
+// Energies of another edge: no row takes a frame, and none has its typed
+// energy replaced.
+void TestPanelFrames::stackOfAnotherEdgeFillsNoRow()
+{
+    FourPs panel;
+    const int before = logLines(panel).size();
+    chooseMany(panel.mapFilesSelector(), {file("iron.h5")});
+    const QStringList log = linesSince(panel, before);
+    const QString energies[] = {"8313", "8381", "8390", "8404.5"};
+    for (int r = 0; r < 4; ++r) {
+        QCOMPARE(row(panel, r)->pixelCount(), 0);
+        QCOMPARE(energyField(panel, r)->text(), energies[r]);
+        QVERIFY2(!log.filter(QStringLiteral("Row %1: the nearest frame of [%2] is at 7120 eV, ").arg(r + 1).arg(file("iron.h5")))
+                      .isEmpty(),
+                 qPrintable(log.join('\n')));
+    }
+    QVERIFY(log.filter(QStringLiteral(" takes frame ")).isEmpty());
+}
+
+// One frame at a known energy, chosen for a row: the row's typed energy
+// decides whether it fits; a row without an energy takes the frame's.
+void TestPanelFrames::singleFrameAtAnotherEnergy()
+{
+    FourPs panel;
+    const QString one = file("iron1.h5");
+    choose(qobject_cast<AFileSelect*>(tableCell(panel, 0, 10)), one);
+    QCOMPARE(row(panel, 0)->pixelCount(), 0);
+    QCOMPARE(energyField(panel, 0)->text(), QStringLiteral("8313"));
+    QVERIFY(logLines(panel).contains(
+        QStringLiteral("Row 1: the nearest frame of [%1] is at 7120 eV, 1193 eV from the row's energy").arg(one)));
+    choose(qobject_cast<AFileSelect*>(tableCell(panel, 6, 10)), one);
+    QCOMPARE(frameLevel(row(panel, 6)), 0);
+    QCOMPARE(energyField(panel, 6)->text(), QStringLiteral("7120"));
+}
+
+// The frames before the cut fill their rows; each row past it says which of
+// its frames is lost, counted from 0.
+void TestPanelFrames::stackCutInHalfFillsTheIntactFrames()
+{
+    FourPs panel;
+    check(panel, 4, 1)->click();  // 8460 eV, frame 7: past the cut
+    const int before = logLines(panel).size();
+    const QString stack = file("half.tif");
+    chooseMany(panel.mapFilesSelector(), {stack});
+    const QStringList log = linesSince(panel, before);
+    QCOMPARE(frameLevel(row(panel, 0)), 1);  // 8313 eV
+    QCOMPARE(row(panel, 0)->frameSource().frame, 1);
+    QVERIFY(row(panel, 0)->loaded);
+    // 8381, 8390 and 8404.5 eV are frames 4, 5 and 6, after the cut.
+    for (int r = 1; r < 5; ++r) {
+        QCOMPARE(row(panel, r)->pixelCount(), 0);
+        const int frame = r + 3;
+        QVERIFY2(!log.filter(QStringLiteral("Row %1: the image [%2] was not read: %2: frame %3 cannot be read (")
+                                 .arg(r + 1).arg(stack).arg(frame))
+                      .isEmpty(),
+                 qPrintable(log.join('\n')));
+    }
+    QVERIFY(log.contains(QStringLiteral("[%1] ends early: %1: the frames from 4 on cannot be read "
+                                        "(the file ends inside the link to the next frame)")
+                             .arg(stack)));
+}
+
+// Rows refused for want of a flat field are read again when one is chosen,
+// and take their frames' energies then; a row that took another image since
+// keeps it.
+void TestPanelFrames::flatFieldReadsRefusedRowsAgain()
+{
+    FourPs panel;
+    energyField(panel, 0)->setText(QStringLiteral("8312"));
+    const int before = logLines(panel).size();
+    chooseMany(panel.mapFilesSelector(), {file("countstack.tif")});
+    QCOMPARE(linesSince(panel, before).filter(QStringLiteral("needs a flat field")).size(), 3);
+    QVERIFY(writeFlatImage(file("own.dat"), 0.5));
+    choose(qobject_cast<AFileSelect*>(tableCell(panel, 2, 10)), file("own.dat"));
+
+    choose(panel.findChild<AFileSelect*>(QStringLiteral("FlatField")), file("flat9000.tif"));
+    for (int r = 0; r < 2; ++r) {
+        QVERIFY(row(panel, r)->loaded);
+        QCOMPARE(row(panel, r)->frameSource().frame, r);
+        QCOMPARE(row(panel, r)->frameSource().flat, file("flat9000.tif"));
+    }
+    QCOMPARE(row(panel, 0)->absorbanceAt(0), std::log(9000.0 / 5000.0));
+    QCOMPARE(energyField(panel, 0)->text(), QStringLiteral("8313"));
+    QCOMPARE(row(panel, 2)->imageFile(), file("own.dat"));
+    QVERIFY(!row(panel, 2)->frameSource().isSet());
+    QCOMPARE(row(panel, 3)->pixelCount(), 0);
+}
+
+// Files chosen together whose names carry energies fill the rows by the
+// nearest-frame rule; a session names each row's file as a single frame,
+// and reads the same again.
+void TestPanelFrames::sequenceFillsRowsByEnergy()
+{
+    FourPs panel;
+    const int before = logLines(panel).size();
+    QStringList chosen;
+    for (const char* name : {"seq/s_8390.4eV.tif", "seq/zz_note.tif", "seq/s_8.381keV.tif", "seq/s_8300eV.tif",
+                             "seq/s_8313.2eV.tif"})
+        chosen << file(name);
+    chooseMany(panel.mapFilesSelector(), chosen);
+    const QStringList log = linesSince(panel, before);
+    QCOMPARE(frameLevel(row(panel, 0)), 1);
+    QCOMPARE(frameLevel(row(panel, 1)), 2);
+    QCOMPARE(frameLevel(row(panel, 2)), 3);
+    QCOMPARE(row(panel, 3)->pixelCount(), 0);
+    QCOMPARE(row(panel, 0)->imageFile(), file("seq/s_8313.2eV.tif"));
+    QCOMPARE(row(panel, 1)->frameSource().frame, 0);
+    QCOMPARE(energyField(panel, 0)->text(), QStringLiteral("8313.2"));
+    QCOMPARE(energyField(panel, 3)->text(), QStringLiteral("8404.5"));
+    QVERIFY2(log.contains(QStringLiteral("Row 2 takes [%1] at 8381 eV, 0 eV from the row's 8381 eV.")
+                              .arg(file("seq/s_8.381keV.tif"))),
+             qPrintable(log.join('\n')));
+    QVERIFY(log.contains(QStringLiteral("Row 4: the nearest frame of [%1] is at 8390.4 eV, 14.1 eV from the row's energy")
+                             .arg(file("seq/s_8390.4eV.tif"))));
+    QVERIFY(log.contains(
+        QStringLiteral("%1: its name carries no energy; it is taken in name order").arg(file("seq/zz_note.tif"))));
+
+    const SessionFile saved = PanelSession::capture(panel);
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(saved.energyPoints[r].frame.value_or(-1), 0);
+    QCOMPARE(saved.energyPoints[2].image.value_or(QString()), file("seq/s_8390.4eV.tif"));
+    QVERIFY(!saved.energyPoints[3].image.value_or(QString()).endsWith(QLatin1String(".tif")));
+    const QString path = file("sequence.ostra");
+    QString error;
+    QVERIFY2(saved.write(path, error), qPrintable(error));
+    FourPs again;
+    QVERIFY(PanelSession::open(again, path));
+    for (int r = 0; r < 3; ++r) {
+        QCOMPARE(row(again, r)->imageFile(), row(panel, r)->imageFile());
+        QCOMPARE(frameLevel(row(again, r)), r + 1);
+    }
+}
+
+// A folder dropped on a row spreads over all rows; a used row without an
+// energy takes the lowest frame no row took, and its energy.
+void TestPanelFrames::folderDroppedOnARow()
+{
+    FourPs panel;
+    energyField(panel, 3)->clear();
+    choose(qobject_cast<AFileSelect*>(tableCell(panel, 5, 10)), file("seq"));
+    QCOMPARE(frameLevel(row(panel, 0)), 1);
+    QCOMPARE(frameLevel(row(panel, 2)), 3);
+    QCOMPARE(frameLevel(row(panel, 3)), 0);
+    QCOMPARE(energyField(panel, 3)->text(), QStringLiteral("8300"));
+    QVERIFY(logLines(panel).contains(
+        QStringLiteral("Row 4 takes [%1] at 8300 eV; the row had no energy.").arg(file("seq/s_8300eV.tif"))));
+    QCOMPARE(row(panel, 5)->pixelCount(), 0);
+}
+
+void TestPanelFrames::folderOfTwoSizesRefused()
+{
+    FourPs panel;
+    QVERIFY(writeFlatImage(file("mine.dat"), 0.5));
+    choose(qobject_cast<AFileSelect*>(tableCell(panel, 0, 10)), file("mine.dat"));
+    const int before = logLines(panel).size();
+    chooseMany(panel.mapFilesSelector(), {file("odd")});
+    QVERIFY(linesSince(panel, before).contains(
+        QStringLiteral("The sequence in [%1] was not read: %1/d_8404.5eV.tif is %2 x %3 pixels, the other frames of "
+                       "the sequence %2 x %2")
+            .arg(file("odd")).arg(kSide).arg(kSide / 2)));
+    QCOMPARE(row(panel, 0)->imageFile(), file("mine.dat"));
+    for (int r = 1; r < 8; ++r)
+        QCOMPARE(row(panel, r)->pixelCount(), 0);
 }
 
 // The demo's counts with the flat and dark fields chosen in the window give
