@@ -10,6 +10,7 @@
 #include "DrawText.h"
 #include "FrameLabels.h"
 #include "GraphPaint.h"
+#include "LegendPlace.h"
 #include "Histgram.h"
 #include "MouseC.h"
 #include "Parallel.h"
@@ -126,6 +127,35 @@ void drawLegend(QPainter* p, const ChCoord& c, const QVector<LegendEntry>& entri
         text.drawIn(p, box.adjusted(swatch + 1, 0, 0, 0), font, Qt::AlignLeft | Qt::AlignVCenter, 1, e.text, 0);
         box.translate(0, lg.l);
     }
+}
+
+// The "Muts" legend: one line per valid spectrum (and the fit curve), at
+// the corner of the frame where it hides the fewest points of the curves
+// shown. The drawer and the press handler both ask here, so that a click
+// lands on the entry drawn.
+QRectF mutsLegendBox(const ChCoord& c, const QVector<AMutE*>& spectra, MutMode mode, bool fitShown)
+{
+    const Legend lg(c);
+    int entries = fitShown ? 1 : 0;
+    QVector<QPointF> points;
+    for (const AMutE* s : spectra) {
+        if (!s || !s->valid)
+            continue;
+        ++entries;
+        if (!s->shown)
+            continue;
+        for (int i = 0; i < s->points.size(); ++i) {
+            const QPointF q(c.toScreenX(s->points[i].energy - s->dE), c.toScreenY(s->valueAtIndex(mode, i)));
+            if (std::isfinite(q.x()) && std::isfinite(q.y()))
+                points.append(q);
+        }
+    }
+    const QRectF plot = QRectF(QPointF(ChCoord::toPixel(c.frameX0), ChCoord::toPixel(c.frameY1)),
+                               QPointF(ChCoord::toPixel(c.frameX1), ChCoord::toPixel(c.frameY0)))
+                            .normalized();
+    const QSizeF size(lg.width, (entries - 1) * lg.l + lg.b);
+    const QPointF inset(0.1 * lg.m, lg.g);
+    return LegendPlace::box(plot, size, LegendPlace::choose(plot, size, inset, points), inset);
 }
 
 } // namespace
@@ -341,31 +371,34 @@ void FourPs::drawAllMuts(DispABase* dab, QStylePainter* p)
     dab->area()->drawFrame(p, true);
 
     const Legend lg(c);
-    QRectF box(ChCoord::toPixel(c.frameX1) - lg.width - 0.1 * lg.m, ChCoord::toPixel(c.frameY1) + lg.g,
-               lg.width, lg.b);
+    const bool fitShown = lcfFitCurve && lcfFitCurve->points.size() > 1;
+    QRectF box = mutsLegendBox(c, spectra, mode, fitShown);
+    box.setHeight(lg.b);
     DrawText text;
     const QFont font;
+    // Each entry a swatch of its curve's colour beside black text on white:
+    // a pale curve colour (the target's yellow) does not read as text.
+    const auto entry = [&](const QColor& colour, const QString& name, const QColor& ground) {
+        p->fillRect(box, ground);
+        const int swatch = lg.b;
+        p->setPen(pen(colour, 3));
+        const double y = box.center().y();
+        p->drawLine(QPointF(box.left() + 2, y), QPointF(box.left() + swatch - 2, y));
+        p->setPen(pen(Qt::black));
+        text.drawIn(p, box.adjusted(swatch + 1, 0, 0, 0), font, Qt::AlignLeft | Qt::AlignVCenter, 1, name, 0);
+        box.translate(0, lg.l);
+    };
     for (int i = 0; i < spectra.size(); ++i) {
         const AMutE* s = spectra[i];
         if (!s || !s->valid)
             continue;
-        if (!s->shown)
-            p->fillRect(box, QColor(220, 220, 220));
-        p->setPen(pen(curveColour(colours, i)));
-        text.drawIn(p, box, font, Qt::AlignLeft | Qt::AlignVCenter, 1, tr("%1").arg(s->fileName), 0);
-        box.translate(0, lg.l);
+        // A hidden spectrum keeps its entry, greyed, so that a click shows it again.
+        entry(curveColour(colours, i), s->fileName, s->shown ? QColor(Qt::white) : QColor(220, 220, 220));
     }
     // The fit curve has no file name; its entry follows those of the
     // spectra, whose places the press handler counts.
-    if (lcfFitCurve && lcfFitCurve->points.size() > 1) {
-        const int swatch = lg.b;
-        p->setPen(pen(lcfCurveColour, 3));
-        const double y = box.center().y();
-        p->drawLine(QPointF(box.left() + 1, y), QPointF(box.left() + swatch, y));
-        p->setPen(pen(Qt::black));
-        text.drawIn(p, box.adjusted(swatch + 2, 0, 0, 0), font, Qt::AlignLeft | Qt::AlignVCenter, 1,
-                    tr("LCF fit"), 0);
-    }
+    if (fitShown)
+        entry(lcfCurveColour, tr("LCF fit"), Qt::white);
 }
 
 void FourPs::mPressedInAllMut(MouseC* m)
@@ -375,19 +408,16 @@ void FourPs::mPressedInAllMut(MouseC* m)
         return;
     const ChCoord& c = muts->coord();
     const Legend lg(c);
-    const int x = m->curPos.x();
-    const int y = m->curPos.y();
-    const int fx1 = ChCoord::toPixel(c.frameX1);
-    const int fy1 = ChCoord::toPixel(c.frameY1);
-    const int band = ChCoord::toPixel(0.85 * lg.l);
-    if (fx1 - lg.width < x && x < fx1) {
-        const QVector<AMutE*> spectra = allMutSpectra();
+    const QVector<AMutE*> spectra = allMutSpectra();
+    const QRectF box = mutsLegendBox(c, spectra, allMutNormMode(), lcfFitCurve && lcfFitCurve->points.size() > 1);
+    const QPointF at = m->curPos;
+    if (box.left() < at.x() && at.x() < box.right()) {
         int k = 0;
         for (AMutE* s : spectra) {
             if (!s || !s->valid)
                 continue;
-            const int bottom = fy1 + (k + 1) * lg.l;
-            if (bottom - band < y && y < bottom) {
+            const double top = box.top() + k * lg.l;
+            if (top < at.y() && at.y() < top + lg.b) {
                 s->shown = !s->shown;
                 break;
             }
