@@ -599,7 +599,13 @@ bool csvTable(const uint8_t* data, size_t size)
     const QByteArray bytes = bytesOf(data, size);
     QVector<QStringList> records{{QStringLiteral("earlier")}};
     QString error;
-    if (!CsvTable::parse(bytes, records, error)) {
+    const bool read = CsvTable::parse(bytes, records, error);
+    // Text is read whole or not at all: a NUL or a byte that is not UTF-8
+    // once ended the text there without a word.
+    const bool text = !bytes.contains('\0') && QString::fromUtf8(bytes.constData(), bytes.size()).toUtf8() == bytes;
+    if (read && !text)
+        return broken(h, "read bytes that are not UTF-8 text");
+    if (!read) {
         if (error.isEmpty())
             return broken(h, "a failure without a reason");
         if (records != QVector<QStringList>{{QStringLiteral("earlier")}})
