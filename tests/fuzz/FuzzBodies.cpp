@@ -602,7 +602,9 @@ bool csvTable(const uint8_t* data, size_t size)
     const bool read = CsvTable::parse(bytes, records, error);
     // Text is read whole or not at all: a NUL or a byte that is not UTF-8
     // once ended the text there without a word.
-    const bool text = !bytes.contains('\0') && QString::fromUtf8(bytes.constData(), bytes.size()).toUtf8() == bytes;
+    // The decoder drops a leading byte-order mark.
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    const bool text = !bytes.contains('\0') && QString::fromUtf8(bytes.constData(), bytes.size()).toUtf8() == body;
     if (read && !text)
         return broken(h, "read bytes that are not UTF-8 text");
     if (!read) {

@@ -18,6 +18,8 @@ private slots:
     void initTestCase();
     void everyHarnessHasSeeds_data();
     void everyHarnessHasSeeds();
+    void emptyInput_data();
+    void emptyInput();
     void scriptRunsEveryHarness();
     void dictionaries_data();
     void dictionaries();
@@ -62,6 +64,22 @@ void TestFuzzRegressions::everyHarnessHasSeeds()
 {
     QFETCH(QString, dir);
     QVERIFY2(!filesIn(dir).isEmpty(), qPrintable(dir));
+}
+
+void TestFuzzRegressions::emptyInput_data()
+{
+    QTest::addColumn<int>("harness");
+    for (int k = 0; k < int(fuzz::harnesses().size()); ++k)
+        QTest::newRow(fuzz::harnesses()[size_t(k)].name) << k;
+}
+
+// The fuzzer's first input is an empty one; undefined behaviour there (an
+// empty image once handed a null block to memset) stops the whole run.
+void TestFuzzRegressions::emptyInput()
+{
+    QFETCH(int, harness);
+    static const uint8_t none = 0;
+    QVERIFY(fuzz::harnesses()[size_t(harness)].body(&none, 0));
 }
 
 namespace {
