@@ -4,6 +4,8 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+
 #include <sys/stat.h>
 #endif
 
@@ -13,8 +15,11 @@ RegularFile::Kind RegularFile::kindOf(const QString& path)
         return Kind::Missing;
 #ifdef Q_OS_UNIX
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return Kind::Missing;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        // What cannot be looked at (a folder on the way without search
+        // permission) is left to the open, which says why it fails.
+        return (errno == ENOENT || errno == ENOTDIR) ? Kind::Missing : Kind::Regular;
+    }
     if (S_ISREG(st.st_mode))
         return Kind::Regular;
     if (S_ISDIR(st.st_mode))
