@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -11,6 +12,7 @@
 // writes go through here, so a summary reads back as it was written.
 class CsvTable
 {
+    Q_DECLARE_TR_FUNCTIONS(CsvTable)
 public:
     // Far above any real list or summary (a line is some hundred bytes);
     // a mistaken huge file is not read, as its fields would take ten times
@@ -20,7 +22,9 @@ public:
     // UTF-8 text (a leading byte-order mark is dropped) into records. Every
     // record must have as many fields as the first; a final line break is
     // optional and blank lines are skipped (spreadsheets leave them at the
-    // end). On failure
+    // end). A NUL byte or bytes that are not UTF-8 refuse the whole text
+    // (a spreadsheet's binary file, a file cut off inside a character): no
+    // record is taken from a text that is not what it seems. On failure
     // error says what and on which line, and records is left unchanged.
     static bool parse(const QByteArray& text, QVector<QStringList>& records, QString& error);
     static bool read(const QString& path, QVector<QStringList>& records, QString& error);

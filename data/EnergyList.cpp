@@ -7,6 +7,8 @@
 #include <cmath>
 #include <map>
 
+#include "RegularFile.h"
+
 namespace {
 
 // Energies of X-ray absorption edges in keV stay below this; in eV above.
@@ -16,6 +18,9 @@ constexpr double KeVBelow = 100.0;
 
 bool EnergyList::read(const QString& path, int frames, std::vector<double>& eV, QString& error)
 {
+    error = RegularFile::special(path);
+    if (!error.isEmpty())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = tr("%1 cannot be opened").arg(path);

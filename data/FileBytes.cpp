@@ -2,16 +2,21 @@
 
 #include <climits>
 
+#include "RegularFile.h"
+
 namespace {
 
-// A device without a size (a pipe, a character device) is read this far at
-// most, so that an endless one cannot hang a reader.
+// A file whose size says nothing (as those of /proc) is read this far at
+// most.
 constexpr qint64 MaxSequentialRead = qint64(256) << 20;
 
 }  // namespace
 
 bool FileBytes::open(const QString& path)
 {
+    // Never opened unless regular: opening a FIFO waits for a writer.
+    if (!RegularFile::is(path))
+        return false;
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

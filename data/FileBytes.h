@@ -13,7 +13,7 @@ public:
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
 
-    // False when the file cannot be opened.
+    // False when the file cannot be opened or is not a regular file.
     bool open(const QString& path);
     const char* data() const { return bytes; }
     qint64 size() const { return length; }

@@ -2,12 +2,14 @@
 
 #include <QFile>
 
+#include "RegularFile.h"
+
 namespace DetectorFile {
 
 Kind kindOf(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!RegularFile::is(path) || !file.open(QIODevice::ReadOnly))
         return Kind::None;
     const QByteArray head = file.read(4);
     if (head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4) || head == QByteArray("II+\0", 4)

@@ -149,6 +149,9 @@ void adviseHugePages(void* block, size_t bytes)
 
 void touchInParallel(void* block, size_t bytes, int threads)
 {
+    // An empty block may be null, which memset must not see even for 0 bytes.
+    if (bytes == 0)
+        return;
     adviseHugePages(block, bytes);
     char* p = static_cast<char*>(block);
     const int T = qMax(1, threads);

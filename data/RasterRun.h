@@ -39,8 +39,11 @@ public:
         } else if (x == lastX + 1 && y == lastY) {
             on = row == 0 || x < row;
         } else if (x == 0 && y == lastY + 1) {
+            // The row length is that of the run only while the run holds:
+            // out() steps along it for the pixels taken before a break.
             on = row == 0 || lastX + 1 == row;
-            row = lastX + 1;
+            if (on)
+                row = lastX + 1;
         } else {
             on = false;
         }

@@ -9,6 +9,8 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 
+#include "RegularFile.h"
+
 namespace {
 
 const QString keyVersion = QStringLiteral("ostraSession");
@@ -439,8 +441,13 @@ int SessionFile::versionNeeded() const
 bool SessionFile::read(const QString& path, SessionFile& out, QString& error)
 {
     QFile file(path);
-    if (!QFileInfo(path).isFile()) {
+    const RegularFile::Kind kind = RegularFile::kindOf(path);
+    if (kind == RegularFile::Kind::Missing) {
         error = tr("there is no such file");
+        return false;
+    }
+    if (kind != RegularFile::Kind::Regular) {
+        error = RegularFile::reason(path);
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {

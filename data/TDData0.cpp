@@ -10,6 +10,7 @@
 #include "A2DData.h"
 #include "FileBytes.h"
 #include "ReaderLog.h"
+#include "RegularFile.h"
 #include "TakeItem.h"
 
 namespace {
@@ -176,7 +177,7 @@ bool TDData0::isTDData0File(const QString& path)
     if (namesNoFile(path))
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!RegularFile::is(path) || !file.open(QIODevice::ReadOnly)) {
         logCannotOpen(path);
         return false;
     }

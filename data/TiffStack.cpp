@@ -10,6 +10,7 @@
 
 #include "FileBytes.h"
 #include "Parallel.h"
+#include "RegularFile.h"
 
 struct TiffStack::Messages
 {
@@ -154,6 +155,9 @@ void TiffStack::close()
 bool TiffStack::open(const QString& path, QString& error)
 {
     close();
+    error = RegularFile::special(path);
+    if (!error.isEmpty())
+        return false;
     file.reset(new FileBytes);
     if (!file->open(path)) {
         file.reset();

@@ -109,11 +109,16 @@ void FourPs::applyMask()
     }
     const QVector<double> valences = fittedValences();
     // The constructor's first recalculations run before the controls exist.
-    if (maskFrame && maskFrame->thresholdBox->isChecked()) {
-        const double percent = maskFrame->thresholdPercent->text().toDouble();
+    double percent = 0.0;
+    bool threshold = maskFrame && maskFrame->thresholdBox->isChecked();
+    if (threshold && !MaskControls::percentOf(maskFrame->thresholdPercent->text(), percent)) {
+        showMessage(tr("The mask threshold \"%1\" is not a number of at least 0: it is not applied.")
+                        .arg(maskFrame->thresholdPercent->text()));
+        threshold = false;
+    }
+    if (threshold) {
         const int kind = maskFrame->thresholdKind->currentIndex();
-        shownMask = Masks::fromThreshold(mapResult, kind, valences,
-                                         std::isfinite(percent) ? percent : Masks::kDefaultThresholdPercent);
+        shownMask = Masks::fromThreshold(mapResult, kind, valences, percent);
         if (baseMask.fits(w, h)) {
             for (int i = 0; i < shownMask.keep.size(); ++i)
                 shownMask.keep[i] = char(shownMask.keep[i] && baseMask.keep[i]);

@@ -10,6 +10,27 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cmath>
+
+bool MaskControls::percentOf(const QString& text, double& percent)
+{
+    bool ok = false;
+    const double p = text.trimmed().toDouble(&ok);
+    if (!ok || !(p >= 0.0) || !std::isfinite(p))
+        return false;
+    percent = p;
+    return true;
+}
+
+int MaskControls::kindNamed(const QString& name)
+{
+    for (int k = 0; k < int(kMapKinds.size()); ++k) {
+        if (name.compare(QLatin1String(kMapKinds[std::size_t(k)].fileName), Qt::CaseInsensitive) == 0)
+            return k;
+    }
+    return -1;
+}
+
 MaskControls::MaskControls(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("MaskControls"));

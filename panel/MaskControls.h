@@ -34,4 +34,12 @@ public:
     QPushButton* fitButton = nullptr;      // RegionFitB
 
     RegionMode mode() const;
+
+    // The threshold's percentage as typed or as a session gives it: a
+    // finite number of at least 0 (above 100 masks every pixel). False for
+    // anything else (text, nan, an empty field, a negative number), which
+    // must not mask by accident.
+    static bool percentOf(const QString& text, double& percent);
+    // The index of the map kind a session names, without case; -1 for none.
+    static int kindNamed(const QString& name);
 };

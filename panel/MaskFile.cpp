@@ -1,6 +1,7 @@
 #include "MaskFile.h"
 
 #include "Mask.h"
+#include "RegularFile.h"
 #include "TiffStack.h"
 
 #include <QFile>
@@ -55,6 +56,11 @@ bool readTiff(const QString& path, int width, int height, RowOrder rows, Mask& m
 
 bool MaskFile::read(const QString& path, int width, int height, RowOrder rows, Mask& mask, QString& error)
 {
+    if (const RegularFile::Kind kind = RegularFile::kindOf(path);
+        kind != RegularFile::Kind::Regular && kind != RegularFile::Kind::Missing) {
+        error = tr("The mask %1 cannot be read: %2.").arg(path, RegularFile::reason(path));
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = tr("The mask %1 cannot be opened.").arg(path);

@@ -24,6 +24,7 @@
 #include "MaskControls.h"
 #include "HistogramRanges.h"
 #include "RefRow.h"
+#include "RegularFile.h"
 
 namespace {
 
@@ -199,14 +200,35 @@ bool PanelSession::read(const QString& path, SessionFile& out, QString& message)
     }
     for (const QString& file : s.inputFiles()) {
         const QFileInfo info(file);
-        if (!info.isFile()) {
+        const RegularFile::Kind kind = RegularFile::kindOf(file);
+        if (kind == RegularFile::Kind::Missing) {
             message = tr("The session file [%1] names a file that does not exist: %2")
                           .arg(path, QDir::toNativeSeparators(file));
+            return false;
+        }
+        if (kind != RegularFile::Kind::Regular) {
+            message = tr("The session file [%1] names %2, which is not a regular file (%3)")
+                          .arg(path, QDir::toNativeSeparators(file), RegularFile::described(kind));
             return false;
         }
         if (!info.isReadable() && !images.contains(file)) {
             message = tr("The session file [%1] names a file that cannot be read: %2")
                           .arg(path, QDir::toNativeSeparators(file));
+            return false;
+        }
+    }
+    // A threshold that does not parse would mask nothing or everything while
+    // the statistics claim to cover the sample.
+    if (s.maskThreshold) {
+        double percent = 0.0;
+        if (!MaskControls::percentOf(s.maskThreshold->percent, percent)) {
+            message = tr("The session file [%1] has a maskThreshold percent of \"%2\": it must be a number of at least 0")
+                          .arg(path, s.maskThreshold->percent);
+            return false;
+        }
+        if (MaskControls::kindNamed(s.maskThreshold->kind) < 0) {
+            message = tr("The session file [%1] has a maskThreshold kind of \"%2\", which is no map kind")
+                          .arg(path, s.maskThreshold->kind);
             return false;
         }
     }
@@ -376,7 +398,7 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
         const QSignalBlocker quiet(m->thresholdBox), quietKind(m->thresholdKind);
         if (s.maskThreshold) {
             m->thresholdBox->setChecked(true);
-            const int kind = m->thresholdKind->findText(s.maskThreshold->kind, Qt::MatchFixedString);
+            const int kind = MaskControls::kindNamed(s.maskThreshold->kind);
             if (kind >= 0)
                 m->thresholdKind->setCurrentIndex(kind);
             m->thresholdPercent->setText(s.maskThreshold->percent);

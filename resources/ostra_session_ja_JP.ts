@@ -8,10 +8,6 @@
         <translation>ファイルがありません</translation>
     </message>
     <message>
-        <source>it is a folder</source>
-        <translation>フォルダーです</translation>
-    </message>
-    <message>
         <source>it cannot be opened (%1)</source>
         <translation>開けません(%1)</translation>
     </message>
@@ -207,6 +203,41 @@
     <message>
         <source>The LCF energy range %1 to %2 eV reaches outside %3, measured from %4 to %5 eV (after dE): tick LCF rows inside that range.</source>
         <translation>LCF のエネルギー範囲 %1 から %2 eV は %3 の測定範囲 %4 から %5 eV (dE 補正後) の外に出ています: その範囲内の行の LCF にチェックを付けてください。</translation>
+    </message>
+</context>
+<context>
+    <name>CsvTable</name>
+    <message>
+        <source>line %1 holds a NUL byte: this is no text table</source>
+        <translation>%1 行目に NUL バイトがあります: テキストの表ではありません</translation>
+    </message>
+    <message>
+        <source>line %1 holds bytes that are not UTF-8 text</source>
+        <translation>%1 行目に UTF-8 のテキストではないバイトがあります</translation>
+    </message>
+    <message>
+        <source>line %1 has %2 fields, the header has %3</source>
+        <translation>%1 行目のフィールドは %2 個ですが、見出し行は %3 個です</translation>
+    </message>
+    <message>
+        <source>line %1: a quote inside a field that does not start with one</source>
+        <translation>%1 行目: 引用符で始まらないフィールドの中に引用符があります</translation>
+    </message>
+    <message>
+        <source>line %1: text after a closing quote</source>
+        <translation>%1 行目: 閉じ引用符の後に文字があります</translation>
+    </message>
+    <message>
+        <source>line %1: a quoted field is not closed</source>
+        <translation>%1 行目: 引用符で囲まれたフィールドが閉じていません</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>%1 を読めません: %2</translation>
+    </message>
+    <message>
+        <source>%1 is larger than %2 bytes</source>
+        <translation>%1 は %2 バイトより大きいです</translation>
     </message>
 </context>
 <context>
@@ -589,6 +620,10 @@
     <message>
         <source>The sequence in [%1] was not read: %2</source>
         <translation>[%1] のシーケンスは読み込まれませんでした: %2</translation>
+    </message>
+    <message>
+        <source>The mask threshold &quot;%1&quot; is not a number of at least 0: it is not applied.</source>
+        <translation>マスクのしきい値「%1」は 0 以上の数ではありません: 適用しません。</translation>
     </message>
 </context>
 <context>
@@ -1072,6 +1107,10 @@
         <source>Can&apos;t open the file [%1]</source>
         <translation>ファイル [%1] を開けません</translation>
     </message>
+    <message>
+        <source>The mask %1 cannot be read: %2.</source>
+        <translation>マスク %1 を読めません: %2。</translation>
+    </message>
 </context>
 <context>
     <name>NearestFrame</name>
@@ -1105,6 +1144,18 @@
     <message>
         <source>Saved the session [%1]</source>
         <translation>セッション[%1]を保存しました。</translation>
+    </message>
+    <message>
+        <source>The session file [%1] names %2, which is not a regular file (%3)</source>
+        <translation>セッションファイル [%1] が指す %2 は通常のファイルではありません (%3)</translation>
+    </message>
+    <message>
+        <source>The session file [%1] has a maskThreshold percent of &quot;%2&quot;: it must be a number of at least 0</source>
+        <translation>セッションファイル [%1] の maskThreshold の percent「%2」は 0 以上の数でなければなりません</translation>
+    </message>
+    <message>
+        <source>The session file [%1] has a maskThreshold kind of &quot;%2&quot;, which is no map kind</source>
+        <translation>セッションファイル [%1] の maskThreshold の kind「%2」はマップの種類ではありません</translation>
     </message>
 </context>
 <context>
@@ -1547,6 +1598,53 @@
     <message>
         <source>Predicted SD of the valence: %1 planned, %2 now.</source>
         <translation>価数の予測標準偏差: 計画 %1、現在 %2。</translation>
+    </message>
+</context>
+<context>
+    <name>RegularFile</name>
+    <message>
+        <source>a folder</source>
+        <translation>フォルダー</translation>
+    </message>
+    <message>
+        <source>a pipe</source>
+        <translation>パイプ</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>デバイス</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>ソケット</translation>
+    </message>
+    <message>
+        <source>a special file</source>
+        <translation>特殊ファイル</translation>
+    </message>
+    <message>
+        <source>a regular file</source>
+        <translation>通常のファイル</translation>
+    </message>
+    <message>
+        <source>nothing</source>
+        <translation>何もないもの</translation>
+    </message>
+    <message>
+        <source>%1 does not exist</source>
+        <translation>%1 は存在しません</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file (%2)</source>
+        <translation>%1 は通常のファイルではありません (%2)</translation>
+    </message>
+    <message>
+        <source>it does not exist</source>
+        <translation>存在しません</translation>
+    </message>
+    <message>
+        <source>it is not a regular file (%1)</source>
+        <translation>通常のファイルではありません (%1)</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 
 #include "BusyWork.h"
 #include "GuardedRead.h"
+#include "RegularFile.h"
 #include "TDData0.h"
 #include "TextImage.h"
 #include "TiffStack.h"
@@ -35,11 +36,11 @@ namespace {
 // Why a file that gave no image gave none, for the log.
 QString unreadableReason(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const RegularFile::Kind kind = RegularFile::kindOf(path);
+    if (kind == RegularFile::Kind::Missing)
         return AEPoint::tr("the file does not exist");
-    if (info.isDir())
-        return AEPoint::tr("it is a folder");
+    if (kind != RegularFile::Kind::Regular)
+        return RegularFile::reason(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return AEPoint::tr("it cannot be opened (%1)").arg(file.errorString());
@@ -121,6 +122,11 @@ void AEPoint::loadData(QString path)
     // A folder is a sequence of frames, which the panel spreads over its rows.
     if (QFileInfo(path).isDir() && isSignalConnected(QMetaMethod::fromSignal(&AEPoint::detectorFileChosen))) {
         emit detectorFileChosen(path);
+        return;
+    }
+    // Before anything opens it: opening a FIFO waits for a writer.
+    if (const QString why = unreadableReason(path); !why.isEmpty()) {
+        refuse(path, why);
         return;
     }
     if (const DetectorFile::Kind kind = DetectorFile::kindOf(path); kind != DetectorFile::Kind::None) {

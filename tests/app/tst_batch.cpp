@@ -116,6 +116,8 @@ private slots:
     void pngExportDrawsTheSessionsScaleBar();
     void statsOverTheSessionsMask_data();
     void statsOverTheSessionsMask();
+    void thresholdThatDoesNotParse_data();
+    void thresholdThatDoesNotParse();
     void maskedPixelsLeaveHistogramsAndMayBeWrittenAsNan();
     void exportsLeaveMaskedPixelsOut();
 
@@ -1042,6 +1044,39 @@ void TestBatch::statsOverTheSessionsMask()
             QCOMPARE(f[2], QByteArray("nan"));
     }
     QCOMPARE(names, (QStringList{"Valence", "alpha1", "alpha2", "Total-dMut"}));
+}
+
+void TestBatch::thresholdThatDoesNotParse_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("percent");
+    QTest::addColumn<QString>("says");
+    const QString percent = "has a maskThreshold percent of \"%1\": it must be a number of at least 0";
+    QTest::newRow("text") << "Total-dMut" << "abc" << percent.arg("abc");
+    QTest::newRow("nan") << "Total-dMut" << "nan" << percent.arg("nan");
+    QTest::newRow("empty") << "Total-dMut" << "" << percent.arg("");
+    QTest::newRow("negative") << "Total-dMut" << "-5" << percent.arg("-5");
+    QTest::newRow("infinite") << "Total-dMut" << "inf" << percent.arg("inf");
+    QTest::newRow("unknown kind") << "thickness" << "5"
+                                  << "has a maskThreshold kind of \"thickness\", which is no map kind";
+}
+
+// Once dropped without a word: the statistics then covered every pixel.
+void TestBatch::thresholdThatDoesNotParse()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, percent);
+    QFETCH(QString, says);
+    const QString session = sessionWith("threshold.ostra", [&](QJsonObject& s) {
+        s.insert("maskThreshold", QJsonObject{{"kind", kind}, {"percent", percent}});
+    });
+    const QString csv = data.filePath("threshold-stats.csv");
+    QFile::remove(csv);
+    const Run r = batch({"--stats", csv, session});
+    QCOMPARE(r.code, 2);
+    const QString err = r.err.join('\n');
+    QVERIFY2(err.contains(session) && err.contains(says), qPrintable(err));
+    QVERIFY(!QFile::exists(csv));
 }
 
 void TestBatch::maskedPixelsLeaveHistogramsAndMayBeWrittenAsNan()

@@ -147,6 +147,10 @@ void TestBatchSeries::membersRefused_data()
     QTest::newRow("column twice") << QByteArray("name,row1,row1\na,b,c\n") << "\"row1\" appears twice";
     QTest::newRow("short line") << QByteArray("name,row1\na\n") << "line 2 has 1 fields";
     QTest::newRow("empty file") << QByteArray() << "no header line";
+    // Once ran the members before the NUL and said nothing of the rest.
+    QTest::newRow("NUL byte in the third line")
+        << QByteArray("name,row1\na,a.dat\nb,b\0.dat\nc,c.dat\n", 35) << "bad.csv: line 3 holds a NUL byte";
+    QTest::newRow("Latin-1 name") << QByteArray("name,row1\ncaf\xe9,a.dat\n") << "bad.csv: line 2 holds bytes that are not UTF-8";
 }
 
 void TestBatchSeries::membersRefused()
@@ -535,6 +539,15 @@ void TestBatchSeries::mergeSummaries()
     // The previous merge is still there.
     QCOMPARE(table(merged), expected);
     QCOMPARE(batch({"--merge-summaries", merged, a, data.filePath("none.csv")}).code, 2);
+    // A NUL once ended the summary there: its lines after it were lost.
+    const QString binary = data.filePath(QStringLiteral("binary.csv"));
+    QByteArray cut = fileBytes(a);
+    cut.insert(cut.indexOf('\n') + 3, '\0');
+    QVERIFY(writeBytes(binary, cut));
+    const Run nul = batch({"--merge-summaries", merged, b, binary});
+    QCOMPARE(nul.code, 2);
+    QVERIFY2(nul.err.contains(binary + ": line 2 holds a NUL byte"), qPrintable(nul.err));
+    QCOMPARE(table(merged), expected);
 }
 
 QTEST_MAIN(TestBatchSeries)

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
+#include <sys/stat.h>
+
 #include "TypeInto.h"
 #include "AEPoint.h"
 #include "AFileSelect.h"
@@ -524,7 +526,13 @@ void TestPanelSession::brokenSessionLosesNothing_data()
                                         << "version 7";
     QTest::newRow("missing reference file") << edited("ref_v3.dat", "ref_gone.dat") << "ref_gone.dat";
     QTest::newRow("missing image") << edited("img_8475.dat", "img_gone.dat") << "img_gone.dat";
-    QTest::newRow("a folder for an image") << edited("\"img_8475.dat\"", "\".\"") << "does not exist";
+    QTest::newRow("a folder for an image") << edited("\"img_8475.dat\"", "\".\"") << "is not a regular file (a folder)";
+    QTest::newRow("a device for an image")
+        << edited("\"img_8475.dat\"", "\"/dev/zero\"") << "is not a regular file (a device)";
+    QTest::newRow("a pipe for an image") << edited("\"img_8475.dat\"", "\"pipe.fifo\"")
+                                         << "is not a regular file (a pipe)";
+    QTest::newRow("a device for a reference")
+        << edited("\"ref_v3.dat\"", "\"/dev/urandom\"") << "is not a regular file (a device)";
     QTest::newRow("missing display-only file")
         << edited("\"displayOnly\": [", "\"displayOnly\": [\"disp_gone.dat\"") << "disp_gone.dat";
 }
@@ -536,6 +544,9 @@ void TestPanelSession::brokenSessionLosesNothing()
     // Beside the dataset, so that the names in it would be found.
     const QString path = data.filePath(QStringLiteral("broken.ostra"));
     QVERIFY(writeBytes(path, bytes));
+    // Were it opened, the open would wait for a writer: the test would hang.
+    const QString pipe = data.filePath(QStringLiteral("pipe.fifo"));
+    QVERIFY(QFileInfo::exists(pipe) || ::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
 
     Body body;
     QVERIFY(body.openSession(demo));

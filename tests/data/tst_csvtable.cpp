@@ -14,6 +14,7 @@ private slots:
     void parse();
     void refused_data();
     void refused();
+    void notTextNamesFileAndLine();
     void writeReadsBack();
     void unwritableFolderSaysSo();
     void tooLargeIsNotRead();
@@ -64,6 +65,19 @@ void TestCsvTable::refused_data()
     QTest::newRow("unclosed quote") << QByteArray("n,r\n\"a,b\n") << "line 2: a quoted field is not closed";
     QTest::newRow("quote inside a field") << QByteArray("n,r\na\"b,c\n") << "line 2: a quote inside";
     QTest::newRow("text after a closing quote") << QByteArray("n,r\n\"a\"b,c\n") << "line 2: text after";
+    // Once the first NUL silently ended the text: the members after it
+    // were never run, and the run said nothing.
+    const auto raw = [](const char* text, int size) { return QByteArray(text, size); };
+    QTest::newRow("NUL byte") << raw("n,r\na,b\0c\nd,e\n", 14) << "line 2 holds a NUL byte";
+    QTest::newRow("NUL byte after a quoted line break") << raw("n,r\n\"a\nb\",c\n\0", 13) << "line 4 holds a NUL";
+    QTest::newRow("NUL byte after CR line ends") << raw("n\ra\r\0", 5) << "line 3 holds a NUL";
+    QTest::newRow("UTF-16 text") << raw("n\0,\0r\0\n\0", 8) << "line 1 holds a NUL";
+    QTest::newRow("Latin-1 text") << QByteArray("n\ncaf\xe9\n") << "line 2 holds bytes that are not UTF-8";
+    QTest::newRow("lone continuation byte") << QByteArray("n,r\na,\x80\n") << "line 2 holds bytes";
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf,r\n") << "line 1 holds bytes";
+    QTest::newRow("surrogate") << QByteArray("n\n\xed\xa0\x80\n") << "line 2 holds bytes";
+    QTest::newRow("beyond U+10FFFF") << QByteArray("n\n\xf4\x90\x80\x80\n") << "line 2 holds bytes";
+    QTest::newRow("cut inside a character") << QByteArray("n,r\na,\xe3\x81") << "line 2 holds bytes";
 }
 
 void TestCsvTable::refused()
@@ -75,6 +89,22 @@ void TestCsvTable::refused()
     QVERIFY(!CsvTable::parse(text, got, error));
     QVERIFY2(error.contains(says), qPrintable(error));
     QCOMPARE(got, Records{{"kept"}});
+}
+
+// The message of a file names the file as well as the line.
+void TestCsvTable::notTextNamesFileAndLine()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("members.csv");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("name,row1\ns1,a.dat\ns2,b\0.dat\ns3,c.dat\n", 38));
+    f.close();
+    Records records{{"kept"}};
+    QString error;
+    QVERIFY(!CsvTable::read(path, records, error));
+    QCOMPARE(error, path + ": line 3 holds a NUL byte: this is no text table");
+    QCOMPARE(records, Records{{"kept"}});
 }
 
 void TestCsvTable::writeReadsBack()

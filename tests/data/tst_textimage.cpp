@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "A2DData.h"
@@ -150,6 +151,8 @@ private slots:
     void bigFilesMatchReference();
     void splitReadsMatch_data();
     void splitReadsMatch();
+    void damagedRowsAtTheParallelSize_data();
+    void damagedRowsAtTheParallelSize();
     void openFailureLeavesImage();
     void badInput_data();
     void badInput();
@@ -486,6 +489,117 @@ void TestTextImage::splitReadsMatch()
     img.setPixels(QVector<Pixel2D>(3));
     const TextImageLoad got = TextImageDetail::loadBytes(bytes.constData(), bytes.size(), img, tuning);
     compareReads(img, got, expected, want);
+}
+
+namespace {
+
+enum class Damage { None, Truncated, ShortRow, LongRow, LineCut, CoordinateNotANumber, RowStartsLate };
+
+// A grid image of exactly `size` bytes, 512 columns wide, with one row
+// damaged in the second of the four stretches that a parallel read of
+// 4 MiB takes: a comment line at the top pads it to the size.
+QByteArray damagedGrid(qint64 size, Damage damage)
+{
+    const int width = 512;
+    QByteArray body;
+    quint32 seed = 7;
+    auto line = [&seed](int x, int y) {
+        seed = seed * 1664525u + 1013904223u;
+        return QByteArray::number(x) + " " + QByteArray::number(y) + " " + QByteArray::number(seed >> 12) + " "
+            + QByteArray::number(seed % 977 + 1) + "\n";
+    };
+    QByteArray row;
+    for (int y = 0;; ++y) {
+        row.clear();
+        for (int x = 0; x < width; ++x)
+            row += line(x, y);
+        if (damage != Damage::Truncated && body.size() + 2 * row.size() > size)
+            break;
+        const bool damaged = body.size() > size * 3 / 8 && body.size() - row.size() <= size * 3 / 8;
+        if (damaged) {
+            QList<QByteArray> lines = row.split('\n');
+            lines.removeLast();  // after the last line feed
+            switch (damage) {
+            case Damage::ShortRow:
+                lines.removeLast();
+                break;
+            case Damage::LongRow:
+                lines << line(width, y).trimmed();
+                break;
+            case Damage::LineCut:
+                lines[width / 2] = QByteArray::number(width / 2) + " " + QByteArray::number(y);
+                break;
+            case Damage::CoordinateNotANumber:
+                lines[width / 2] = "x " + QByteArray::number(y) + " 5 6";
+                break;
+            case Damage::RowStartsLate:
+                lines.removeFirst();
+                break;
+            case Damage::None:
+            case Damage::Truncated:
+                break;
+            }
+            row = lines.join('\n') + "\n";
+        }
+        body += row;
+        if (damage == Damage::Truncated && body.size() > size)
+            break;
+    }
+    QByteArray head = "# X-NUM " + QByteArray::number(width) + "\n# Y-NUM 8\n";
+    if (damage == Damage::Truncated) {
+        // Cut inside a line, between the fields of its last pixel.
+        QByteArray cut = head + body;
+        cut.truncate(int(size));
+        if (cut.endsWith('\n') || cut.endsWith(' '))
+            cut.chop(2);
+        return cut + QByteArray(int(size) - cut.size(), '7');
+    }
+    const qint64 pad = size - head.size() - body.size() - 3;
+    return head + "# " + QByteArray(int(pad), 'p') + "\n" + body;
+}
+
+}  // namespace
+
+void TestTextImage::damagedRowsAtTheParallelSize_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const qint64 from = TextImageDetail::Tuning().parallelFrom;
+    const std::pair<const char*, Damage> damages[] = {
+        {"intact", Damage::None},
+        {"truncated in its last line", Damage::Truncated},
+        {"a row one pixel short", Damage::ShortRow},
+        {"a row one pixel long", Damage::LongRow},
+        {"a row without its first pixel", Damage::RowStartsLate},
+        {"a line cut to two fields", Damage::LineCut},
+        {"a coordinate that is no number", Damage::CoordinateNotANumber},
+    };
+    for (const auto& d : damages) {
+        for (const auto& size : {std::make_pair("one byte below", from - 1), std::make_pair("at", from)}) {
+            const QByteArray name = QByteArray(d.first) + ", " + size.first + " the parallel size";
+            QTest::newRow(name.constData()) << damagedGrid(size.second, d.second);
+        }
+    }
+}
+
+// A row that breaks off inside a stretch once made the parallel read
+// continue the grid with that row's length: thousands of pixels took the
+// coordinates of others. Every damage must read as the plain reader reads
+// it, and as the read on the calling thread alone.
+void TestTextImage::damagedRowsAtTheParallelSize()
+{
+    QFETCH(QByteArray, bytes);
+    A2DData expected;
+    const TextImageLoad want = referenceLoad(bytes, expected);
+    TextImageLoad got;
+    const A2DData img = load(bytes, &got);
+    compareReads(img, got, expected, want);
+    if (QTest::currentTestFailed())
+        return;
+    TextImageDetail::Tuning alone;
+    alone.parallelFrom = std::numeric_limits<qint64>::max();
+    A2DData serial;
+    const TextImageLoad serialLoad = TextImageDetail::loadBytes(bytes.constData(), bytes.size(), serial, alone);
+    compareReads(img, got, serial, serialLoad);
 }
 
 void TestTextImage::openFailureLeavesImage()

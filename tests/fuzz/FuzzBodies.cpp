@@ -209,6 +209,8 @@ QString firstDifference(const QStringList& got, const QStringList& expected)
     return QString();
 }
 
+bool splitReadAgrees(const char* harness, const QByteArray& bytes);
+
 bool textImage(const char* harness, const QByteArray& bytes)
 {
     // Whatever an earlier image left must go.
@@ -243,7 +245,9 @@ bool textImage(const char* harness, const QByteArray& bytes)
     }
     if (got.loaded != expected.loaded)
         return broken(harness, "loaded differs from the plain reader");
-    return true;
+    // Big files are read in parallel: the same text split into stretches
+    // must give the same image.
+    return splitReadAgrees(harness, bytes);
 }
 
 struct ImageRead
@@ -291,6 +295,15 @@ bool sameRead(const char* harness, const QString& how, const ImageRead& got, con
     return true;
 }
 
+// FNV-1a: the splits of a read are chosen by it.
+quint32 hashOf(const QByteArray& bytes)
+{
+    quint32 hash = 2166136261u;
+    for (char c : bytes)
+        hash = (hash ^ quint8(c)) * 16777619u;
+    return hash;
+}
+
 // The text split into stretches of a few bytes and read in one pass and in
 // two, by one thread and by several, against the read of the whole text on
 // the calling thread. The splits come from the bytes, so that a kept input
@@ -301,9 +314,7 @@ bool threadedReadsAgree(const char* harness, const QByteArray& bytes)
     Tuning alone;
     alone.parallelFrom = std::numeric_limits<qint64>::max();
     const ImageRead expected = readTextImage(bytes, alone);
-    quint32 hash = 2166136261u;
-    for (char c : bytes)
-        hash = (hash ^ quint8(c)) * 16777619u;
+    const quint32 hash = hashOf(bytes);
     struct Split
     {
         Tuning::OnePass onePass;
@@ -338,6 +349,22 @@ bool threadedReadsAgree(const char* harness, const QByteArray& bytes)
             return false;
     }
     return true;
+}
+
+// One split of the reads above, for the harnesses whose main check is
+// against the plain reader.
+bool splitReadAgrees(const char* harness, const QByteArray& bytes)
+{
+    using TextImageDetail::Tuning;
+    Tuning alone;
+    alone.parallelFrom = std::numeric_limits<qint64>::max();
+    Tuning split;
+    split.parallelFrom = 0;
+    split.bytesPerStretch = 1 + qint64(hashOf(bytes) % 64);
+    split.threads = 1;
+    split.onePass = Tuning::OnePass::Always;
+    const QString how = QStringLiteral("one pass, stretches of %1 bytes").arg(split.bytesPerStretch);
+    return sameRead(harness, how, readTextImage(bytes, split), readTextImage(bytes, alone));
 }
 
 bool sameTDData0(const TDData0& a, const TDData0& b)
@@ -572,7 +599,15 @@ bool csvTable(const uint8_t* data, size_t size)
     const QByteArray bytes = bytesOf(data, size);
     QVector<QStringList> records{{QStringLiteral("earlier")}};
     QString error;
-    if (!CsvTable::parse(bytes, records, error)) {
+    const bool read = CsvTable::parse(bytes, records, error);
+    // Text is read whole or not at all: a NUL or a byte that is not UTF-8
+    // once ended the text there without a word.
+    // The decoder drops a leading byte-order mark.
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    const bool text = !bytes.contains('\0') && QString::fromUtf8(bytes.constData(), bytes.size()).toUtf8() == body;
+    if (read && !text)
+        return broken(h, "read bytes that are not UTF-8 text");
+    if (!read) {
         if (error.isEmpty())
             return broken(h, "a failure without a reason");
         if (records != QVector<QStringList>{{QStringLiteral("earlier")}})

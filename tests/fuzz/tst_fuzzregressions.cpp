@@ -18,6 +18,11 @@ private slots:
     void initTestCase();
     void everyHarnessHasSeeds_data();
     void everyHarnessHasSeeds();
+    void emptyInput_data();
+    void emptyInput();
+    void scriptRunsEveryHarness();
+    void dictionaries_data();
+    void dictionaries();
     void keptInputs_data();
     void keptInputs();
     void processedImageFaults_data();
@@ -59,6 +64,89 @@ void TestFuzzRegressions::everyHarnessHasSeeds()
 {
     QFETCH(QString, dir);
     QVERIFY2(!filesIn(dir).isEmpty(), qPrintable(dir));
+}
+
+void TestFuzzRegressions::emptyInput_data()
+{
+    QTest::addColumn<int>("harness");
+    for (int k = 0; k < int(fuzz::harnesses().size()); ++k)
+        QTest::newRow(fuzz::harnesses()[size_t(k)].name) << k;
+}
+
+// The fuzzer's first input is an empty one; undefined behaviour there (an
+// empty image once handed a null block to memset) stops the whole run.
+void TestFuzzRegressions::emptyInput()
+{
+    QFETCH(int, harness);
+    static const uint8_t none = 0;
+    QVERIFY(fuzz::harnesses()[size_t(harness)].body(&none, 0));
+}
+
+namespace {
+
+QStringList harnessNames()
+{
+    QStringList names;
+    for (const fuzz::Harness& h : fuzz::harnesses())
+        names << QLatin1String(h.name);
+    names.sort();
+    return names;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+}  // namespace
+
+// The campaign script names its harnesses itself; one it leaves out is
+// never fuzzed, one the build does not make stops the whole campaign.
+void TestFuzzRegressions::scriptRunsEveryHarness()
+{
+    QFile file(inputRoot + QStringLiteral("/run-fuzzers.sh"));
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString script = QString::fromUtf8(file.readAll());
+    const QRegularExpression list(QStringLiteral("^harnesses=\\(([^)]*)\\)$"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = list.match(script);
+    QVERIFY2(m.hasMatch(), "no line harnesses=(...) in run-fuzzers.sh");
+    const QStringList inScript = m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QCOMPARE(sorted(inScript), harnessNames());
+    const QStringList built = QStringLiteral(OSTRA_FUZZ_TARGETS).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QCOMPARE(sorted(built), harnessNames());
+}
+
+void TestFuzzRegressions::dictionaries_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const fuzz::Harness& h : fuzz::harnesses())
+        QTest::newRow(h.name) << inputRoot + QStringLiteral("/dict/") + QLatin1String(h.name) + QStringLiteral(".dict");
+}
+
+// The fuzzer exits at its start on a dictionary it cannot read or parse,
+// and with it the harness's share of the campaign. Each line is blank, a
+// comment, or one quoted entry: printable bytes and the escapes \\, \" and
+// \xAB.
+void TestFuzzRegressions::dictionaries()
+{
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path + QStringLiteral(" is missing")));
+    const QRegularExpression entry(
+        QStringLiteral("^\\s*([A-Za-z0-9_]+=)?\"(\\\\\\\\|\\\\\"|\\\\x[0-9A-Fa-f]{2}|[ !#-\\[\\]-~])+\"\\s*$"));
+    int entries = 0;
+    int number = 0;
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        ++number;
+        const QString line = QString::fromLatin1(raw);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+            continue;
+        QVERIFY2(entry.match(line).hasMatch(), qPrintable(QStringLiteral("%1:%2: %3").arg(path).arg(number).arg(line)));
+        ++entries;
+    }
+    QVERIFY2(entries > 0, qPrintable(path + QStringLiteral(" has no entries")));
 }
 
 void TestFuzzRegressions::keptInputs_data()

@@ -130,6 +130,10 @@ void MaskFileTest::refusals_data()
     QTest::newRow("16-bit TIFF") << sixteen << QString("The mask %1 is not an 8-bit grey image.").arg(sixteen);
     QTest::newRow("TIFF of another size") << tall << QString("The mask %1 is 4 x 4 pixels, the map is 4 x 3.").arg(tall);
     QTest::newRow("truncated") << p("cut.png") << QString();
+    QTest::newRow("a folder") << dir.path()
+                              << QString("The mask %1 cannot be read: it is not a regular file (a folder).").arg(dir.path());
+    QTest::newRow("a device") << QString("/dev/zero")
+                              << QString("The mask /dev/zero cannot be read: it is not a regular file (a device).");
 }
 
 void MaskFileTest::refusals()

@@ -83,6 +83,8 @@ private slots:
     void regionsDrawnWithTheMouse_data();
     void regionsDrawnWithTheMouse();
     void statisticsDialogShowsTheDrawnRegion();
+    void typedThreshold_data();
+    void typedThreshold();
 
 private:
     // Strokes: "R x0 y0 x1 y1" and "E ..." drag a rectangle or an ellipse
@@ -269,6 +271,39 @@ void TestRegions::statisticsDialogShowsTheDrawnRegion()
                                         .arg(cell(0), cell(1), cell(2), cell(3), cell(4), cell(5), cell(6)));
         }
     }
+}
+
+void TestRegions::typedThreshold_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("a percentage") << "5" << true;
+    QTest::newRow("above 100") << "1000" << true;
+    QTest::newRow("text") << "abc" << false;
+    QTest::newRow("nan") << "nan" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("negative") << "-5" << false;
+}
+
+// A threshold that does not parse once masked with 0 % or the default
+// without a word; now it masks nothing and the log says why.
+void TestRegions::typedThreshold()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, applied);
+    auto* percent = panel->findChild<QLineEdit*>(QStringLiteral("MaskThresholdPercent"));
+    auto* box = panel->findChild<QCheckBox*>(QStringLiteral("MaskThresholdCB"));
+    QVERIFY(percent && box);
+    percent->selectAll();
+    QTest::keyClick(percent, Qt::Key_Delete);
+    QTest::keyClicks(percent, typed);
+    QTest::keyClick(percent, Qt::Key_Return);
+    const int before = logLines(*panel).size();
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, box->height() / 2));
+    QVERIFY(box->isChecked());
+    const QString refusal = FourPs::tr("The mask threshold \"%1\" is not a number of at least 0: it is not applied.").arg(typed);
+    QCOMPARE(logLines(*panel).mid(before).contains(refusal), !applied);
+    QCOMPARE(panel->appliedMask().isEmpty(), !applied);
 }
 
 QTEST_MAIN(TestRegions)

@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
+#include <sys/stat.h>
 
 #include "AEPoint.h"
 #include "AFileSelect.h"
@@ -207,7 +208,11 @@ void TestAEPoint::imageNotLoaded_data()
                                  << "it holds no image (no width and height, or no pixel lines)";
     QTest::newRow("truncated 2dData") << "short.2d" << processedImage().left(520)
                                       << "it is a 2dData file whose image cannot be read";
-    QTest::newRow("folder") << "sub" << QByteArray() << "it is a folder";
+    QTest::newRow("folder") << "sub" << QByteArray() << "it is not a regular file (a folder)";
+    // Never opened: a FIFO's open waits for a writer, a device never ends.
+    QTest::newRow("FIFO") << "pipe" << QByteArray() << "it is not a regular file (a pipe)";
+    QTest::newRow("/dev/zero") << "/dev/zero" << QByteArray() << "it is not a regular file (a device)";
+    QTest::newRow("/dev/urandom") << "/dev/urandom" << QByteArray() << "it is not a regular file (a device)";
 }
 
 // The row computes with, shows and saves one file: a file that gives no
@@ -226,10 +231,12 @@ void TestAEPoint::imageNotLoaded()
     selectorOf(row)->newFile(good);
     QVERIFY(row.loaded);
 
-    QString path = tmp.filePath(name);
+    QString path = QDir::isAbsolutePath(name) ? name : tmp.filePath(name);
     if (name == QLatin1String("sub"))
         QVERIFY(QDir(tmp.path()).mkdir(name));
-    else if (name != QLatin1String("missing.txt"))
+    else if (name == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (name != QLatin1String("missing.txt") && !QDir::isAbsolutePath(name))
         path = writeFixture(tmp, name, text);
     QSignalSpy data(&row, &AEPoint::newData);
     QSignalSpy refused(&row, &AEPoint::imageRefused);
