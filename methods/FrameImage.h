@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -18,6 +19,10 @@ struct StackContents
     int frames = 0;
     std::vector<double> energies;  // eV, one per frame; empty when the stack has none
     QString energySource;          // the list or dataset they came from
+    // The source with the datasets an HDF5 file's layout gave it, and what
+    // the reading has to say (the layout taken, energies taken as keV).
+    FrameSource source;
+    QStringList notes;
 };
 
 // A row's detector frame from its file to the image the maps read: the

@@ -14,7 +14,6 @@
 #include "FrameAlign.h"
 #include "FrameImage.h"
 #include "GuardedRead.h"
-#include "Hdf5Stack.h"
 
 namespace {
 
@@ -205,10 +204,7 @@ void FourPs::receiveDetectorFile(QString path)
     FrameSource base;
     base.file = QFileInfo(path).absoluteFilePath();
     base.hdf5 = DetectorFile::kindOf(path) == DetectorFile::Kind::Hdf5;
-    if (base.hdf5) {
-        base.dataset = Hdf5Stack::defaultData();
-        base.energyDataset = Hdf5Stack::defaultEnergy();
-    } else {
+    if (!base.hdf5) {
         base.flat = sessionFlat;
         base.dark = sessionDark;
     }
@@ -220,6 +216,10 @@ void FourPs::receiveDetectorFile(QString path)
         from->keepShownFile();
         return;
     }
+    // An HDF5 file's datasets as its layout gave them, kept with each row.
+    base = stack.source;
+    for (const QString& note : qAsConst(stack.notes))
+        showMessage(note);
     if (stack.frames > 1) {
         fillRowsFromStack(base, stack);
     } else {

@@ -19,6 +19,7 @@
 #include "FourPs.h"
 #include "EnergyList.h"
 #include "FrameImage.h"
+#include "Hdf5Layout.h"
 #include "Hdf5Stack.h"
 #include "MaskControls.h"
 #include "HistogramRanges.h"
@@ -130,8 +131,7 @@ SessionFile PanelSession::capture(const FourPs& panel)
         if (frame.isSet()) {
             p.frame = frame.frame;
             if (frame.hdf5) {
-                p.dataset = frame.dataset;
-                p.energyDataset = frame.energyDataset;
+                storeDatasets(frame, p);
             } else {
                 if (!frame.energies.isEmpty())
                     p.energies = frame.energies;
@@ -316,8 +316,17 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
         const DetectorFile::Kind kind = DetectorFile::kindOf(*p.image);
         if (kind == DetectorFile::Kind::None)
             rows[k]->FileSelect->newFile(*p.image);
-        else
-            frames.insert(k, frameSource(s, k, kind == DetectorFile::Kind::Hdf5));
+        else {
+            QStringList notes;
+            QString error;
+            const FrameSource source = frameSource(s, k, kind == DetectorFile::Kind::Hdf5, notes, error);
+            for (const QString& note : qAsConst(notes))
+                panel.showMessage(note);
+            if (source.isSet())
+                frames.insert(k, source);
+            else
+                panel.showMessage(tr("Row %1: the image [%2] was not read: %3").arg(k + 1).arg(*p.image, error));
+        }
     }
     // The frames are read once the switches are set (8): the rows in use and
     // the V point decide the alignment.
@@ -385,15 +394,41 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     panel.clearLCFvs4PS(nullptr);
 }
 
-FrameSource PanelSession::frameSource(const SessionFile& s, int k, bool hdf5)
+void PanelSession::storeDatasets(const FrameSource& frame, SessionFile::EnergyPoint& p)
+{
+    p.dataset = frame.dataset;
+    p.energyDataset = frame.energyDataset;
+    const bool exchange = frame.dataset == Hdf5Stack::defaultData();
+    if (!frame.flatDataset.isEmpty() && !(exchange && frame.flatDataset == Hdf5Stack::defaultWhite()))
+        p.flatDataset = frame.flatDataset;
+    if (!frame.darkDataset.isEmpty() && !(exchange && frame.darkDataset == Hdf5Stack::defaultDark()))
+        p.darkDataset = frame.darkDataset;
+}
+
+FrameSource PanelSession::frameSource(const SessionFile& s, int k, bool hdf5, QStringList& notes, QString& error)
 {
     const SessionFile::EnergyPoint p = k < s.energyPoints.size() ? s.energyPoints[k] : SessionFile::EnergyPoint();
     FrameSource source;
     source.file = p.image.value_or(QString());
     source.hdf5 = hdf5;
     if (hdf5) {
-        source.dataset = p.dataset.value_or(Hdf5Stack::defaultData());
-        source.energyDataset = p.energyDataset.value_or(Hdf5Stack::defaultEnergy());
+        // What the row leaves out comes from the file's layout.
+        source.dataset = p.dataset.value_or(QString());
+        source.energyDataset = p.energyDataset.value_or(QString());
+        source.flatDataset = p.flatDataset.value_or(QString());
+        source.darkDataset = p.darkDataset.value_or(QString());
+        Hdf5Datasets sets;
+        QString note;
+        if (!Hdf5Layout::resolve(source.file,
+                                 {source.dataset, source.flatDataset, source.darkDataset, source.energyDataset}, sets,
+                                 note, error))
+            return FrameSource();
+        source.dataset = sets.frames;
+        source.flatDataset = sets.flat;
+        source.darkDataset = sets.dark;
+        source.energyDataset = sets.energy;
+        if (!note.isEmpty())
+            notes << note;
     } else {
         source.energies = p.energies.value_or(QString());
         source.flat = p.flat.value_or(s.flat.value_or(QString()));
@@ -403,12 +438,20 @@ FrameSource PanelSession::frameSource(const SessionFile& s, int k, bool hdf5)
         source.frame = *p.frame;
         return source;
     }
-    // No frame named: the one nearest the row's energy, else the row's place.
+    // No frame named: the one nearest the row's energy; a row without an
+    // energy, or a stack without energies, takes the row's place. Energies
+    // that cannot be read refuse the row rather than fall back to it.
     source.frame = k;
-    StackContents stack;
-    QString error;
     const double e = p.energy.value_or(QString()).toDouble();
-    if (e > 0 && FrameImage::contents(source, stack, error) && !stack.energies.empty()) {
+    if (e <= 0)
+        return source;
+    StackContents stack;
+    if (!FrameImage::contents(source, stack, error))
+        return FrameSource();
+    for (const QString& note : qAsConst(stack.notes))
+        if (!notes.contains(note))
+            notes << note;
+    if (!stack.energies.empty()) {
         const std::vector<EnergyList::Match> m = EnergyList::nearestFrames({e}, stack.energies);
         if (!m.empty() && m.front().frame >= 0)
             source.frame = m.front().frame;

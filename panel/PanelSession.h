@@ -68,10 +68,18 @@ public:
     // batch runs that compare results.
     static QVector<QPair<QString, QString>> fieldValues(const FourPs& panel);
 
+    // An HDF5 row's datasets into its session row. The flat and dark
+    // datasets are written only where the /exchange layout's own would not
+    // be found again, so that sessions of /exchange files stay as older
+    // versions read them.
+    static void storeDatasets(const FrameSource& frame, SessionFile::EnergyPoint& p);
+
 private:
     // Row k's frame as the session names it, with the session's own flat
-    // and dark fields where the row names none.
-    static FrameSource frameSource(const SessionFile& s, int k, bool hdf5);
+    // and dark fields where the row names none. Unset, with why, when the
+    // row names no frame and the stack's energies cannot be read; `notes`
+    // gets what the reading has to say.
+    static FrameSource frameSource(const SessionFile& s, int k, bool hdf5, QStringList& notes, QString& error);
     // The check boxes and radio buttons of the panel form itself.
     static QVector<QAbstractButton*> formButtons(const FourPs& panel);
 };
