@@ -309,6 +309,7 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     }
     const BusyWork::Steps steps(images);  // one progress bar for them all
     QMap<int, FrameSource> frames;
+    QStringList logged;
     for (int k = 0; k < rows.size(); ++k) {
         const SessionFile::EnergyPoint p = rowEntry(k);
         if (!p.image || p.image->isEmpty())
@@ -320,8 +321,12 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
             QStringList notes;
             QString error;
             const FrameSource source = frameSource(s, k, kind == DetectorFile::Kind::Hdf5, notes, error);
+            // Rows of one stack say the same: once is enough.
             for (const QString& note : qAsConst(notes))
-                panel.showMessage(note);
+                if (!logged.contains(note)) {
+                    panel.showMessage(note);
+                    logged << note;
+                }
             if (source.isSet())
                 frames.insert(k, source);
             else

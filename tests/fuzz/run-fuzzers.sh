@@ -20,7 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
 build=${OSTRA_FUZZ_BUILD:-$(dirname "$src")/build-fuzz-clang}
 work=${OSTRA_FUZZ_WORK:-$build/fuzz-run}
-harnesses=(columnspectrum spectrum9809 plainimage pairimage tddata0 takeitem sessionfile parallelimage tiffstack)
+harnesses=(columnspectrum spectrum9809 plainimage pairimage tddata0 takeitem sessionfile parallelimage tiffstack hdf5layouts)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$src" -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
