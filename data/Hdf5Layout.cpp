@@ -269,13 +269,13 @@ QString lastName(const QString& path)
     return path.section(QLatin1Char('/'), -1);
 }
 
-std::vector<Hdf5DatasetInfo> listed(const OpenFile& f)
+std::vector<Hdf5DatasetInfo> listed(const OpenFile& f, int rank = 3)
 {
     std::vector<Hdf5DatasetInfo> out;
     for (const QString& path : visitAll(f).datasets) {
         Hdf5DatasetInfo info;
         info.path = path;
-        if (f.rank(path, &info.shape, &info.type) == 3)
+        if (f.rank(path, &info.shape, &info.type) == rank)
             out.push_back(info);
     }
     return out;
@@ -339,12 +339,17 @@ bool Hdf5Layout::resolve(const QString& path, const Hdf5Datasets& named, Hdf5Dat
 
 bool Hdf5Layout::threeDimensional(const QString& path, std::vector<Hdf5DatasetInfo>& out, QString& error)
 {
+    return datasetsOfRank(path, 3, out, error);
+}
+
+bool Hdf5Layout::datasetsOfRank(const QString& path, int rank, std::vector<Hdf5DatasetInfo>& out, QString& error)
+{
     std::lock_guard<std::mutex> guard(hdf5Lock());
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     out.clear();
     OpenFile f;
     if (!f.open(path, error))
         return false;
-    out = listed(f);
+    out = listed(f, rank);
     return true;
 }

@@ -14,6 +14,7 @@
 #include "FrameAlign.h"
 #include "FrameImage.h"
 #include "GuardedRead.h"
+#include "Hdf5Chooser.h"
 
 namespace {
 
@@ -207,6 +208,14 @@ void FourPs::receiveDetectorFile(QString path)
     if (!base.hdf5) {
         base.flat = sessionFlat;
         base.dark = sessionDark;
+    }
+    // A file in none of the layouts: the user says where its frames are.
+    Hdf5Datasets picked;
+    if (base.hdf5 && Hdf5Chooser::ask(base.file, this, picked)) {
+        base.dataset = picked.frames;
+        base.flatDataset = picked.flat;
+        base.darkDataset = picked.dark;
+        base.energyDataset = picked.energy;
     }
     StackContents stack;
     QString error;

@@ -561,6 +561,37 @@
     </message>
 </context>
 <context>
+    <name>Hdf5Chooser</name>
+    <message>
+        <source>Datasets of the HDF5 file</source>
+        <translation>HDF5ファイルのデータセット</translation>
+    </message>
+    <message>
+        <source>Frames [frame, y, x]</source>
+        <translation>フレーム [frame, y, x]</translation>
+    </message>
+    <message>
+        <source>Flat frames</source>
+        <translation>フラットフレーム</translation>
+    </message>
+    <message>
+        <source>Dark frames</source>
+        <translation>ダークフレーム</translation>
+    </message>
+    <message>
+        <source>Energies</source>
+        <translation>エネルギー</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(なし)</translation>
+    </message>
+    <message>
+        <source>%1 is in none of the layouts ostra reads. Choose the datasets to read:</source>
+        <translation>%1はostraが読むどのレイアウトでもありません。読み込むデータセットを選んでください:</translation>
+    </message>
+</context>
+<context>
     <name>Hdf5Layout</name>
     <message>
         <source>%1 cannot be opened</source>

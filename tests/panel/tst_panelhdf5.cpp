@@ -1,5 +1,9 @@
 #include <QtTest>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLoggingCategory>
+#include <QPushButton>
 
 #include <cmath>
 
@@ -75,7 +79,8 @@ private slots:
     void chosenFileKeepsItsLayout_data();
     void chosenFileKeepsItsLayout();
     void namedDatasetsHonoured();
-    void fileOfNoLayoutRefused();
+    void fileOfNoLayoutAsks_data();
+    void fileOfNoLayoutAsks();
 
 private:
     QString file(const char* name) const { return dir.filePath(QLatin1String(name)); }
@@ -207,23 +212,68 @@ void TestPanelHdf5::namedDatasetsHonoured()
     QCOMPARE(saved.energyPoints[0].darkDataset.value_or(QString()), QStringLiteral("/scan/closed"));
 }
 
-void TestPanelHdf5::fileOfNoLayoutRefused()
+void TestPanelHdf5::fileOfNoLayoutAsks_data()
 {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("datasets chosen") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+// A file in none of the layouts opens the chooser; what is chosen is read
+// and kept as the row's keys, and a cancel refuses the file with its
+// datasets listed.
+void TestPanelHdf5::fileOfNoLayoutAsks()
+{
+    QFETCH(bool, accept);
     const QString stack = file("other.h5");
     {
         Hdf5Build b(stack);
-        b.dataset(QStringLiteral("/scan/frames"), {2, 4, 4}, H5T_STD_U16LE);
+        b.dataset(QStringLiteral("/scan/frames"), {2, 4, 4}, H5T_STD_U16LE, frameValues(2, 1000));
+        b.dataset(QStringLiteral("/scan/open"), {1, 4, 4}, H5T_STD_U16LE, std::vector<double>(16, 5000));
+        b.dataset(QStringLiteral("/scan/closed"), {1, 4, 4}, H5T_STD_U16LE, std::vector<double>(16, 200));
+        b.dataset(QStringLiteral("/scan/e"), {2}, H5T_IEEE_F64LE, {8.381, 8.3132});
     }
     FourPs panel;
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("Hdf5Chooser"))
+            return;
+        asked = true;
+        const auto pick = [&](const char* box, const QString& path) {
+            auto* combo = dialog->findChild<QComboBox*>(QLatin1String(box));
+            combo->setCurrentIndex(combo->findData(path));
+        };
+        QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("FramesBox"))->count(), 3);
+        pick("FramesBox", QStringLiteral("/scan/frames"));
+        pick("FlatBox", QStringLiteral("/scan/open"));
+        pick("DarkBox", QStringLiteral("/scan/closed"));
+        pick("EnergyBox", QStringLiteral("/scan/e"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("ButtonBox"));
+        QTest::mouseClick(buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
     chooseMany(panel.mapFilesSelector(), {stack});
-    QVERIFY(row(panel, 0)->isEmpty());
-    QVERIFY2(!logLines(panel)
-                  .filter(QStringLiteral("Row 1: the image [%1] was not read: %1 is in none of the layouts ostra reads "
-                                         "(/exchange, full-field XANES, NeXus NXdata); its three-dimensional datasets: "
-                                         "/scan/frames [2, 4, 4] uint16")
-                              .arg(stack))
-                  .isEmpty(),
-             qPrintable(logLines(panel).join('\n')));
+    QVERIFY(asked);
+    if (!accept) {
+        QVERIFY(row(panel, 0)->isEmpty());
+        QVERIFY2(!logLines(panel)
+                      .filter(QStringLiteral("Row 1: the image [%1] was not read: %1 is in none of the layouts ostra "
+                                             "reads (/exchange, full-field XANES, NeXus NXdata); its three-dimensional "
+                                             "datasets: /scan/closed [1, 4, 4] uint16; /scan/frames [2, 4, 4] uint16; "
+                                             "/scan/open [1, 4, 4] uint16")
+                                  .arg(stack))
+                      .isEmpty(),
+                 qPrintable(logLines(panel).join('\n')));
+        return;
+    }
+    QCOMPARE(row(panel, 0)->frameSource().frame, 1);  // 8313 eV
+    QCOMPARE(row(panel, 0)->absorbanceAt(0), std::log((5000.0 - 200.0) / (1020.0 - 200.0)));
+    const SessionFile saved = PanelSession::capture(panel);
+    QCOMPARE(saved.versionNeeded(), 3);
+    const SessionFile::EnergyPoint& p = saved.energyPoints[0];
+    QCOMPARE(QStringList({p.dataset.value_or(QString()), p.flatDataset.value_or(QString()),
+                          p.darkDataset.value_or(QString()), p.energyDataset.value_or(QString())}),
+             QStringList({"/scan/frames", "/scan/open", "/scan/closed", "/scan/e"}));
 }
 
 QTEST_MAIN(TestPanelHdf5)
