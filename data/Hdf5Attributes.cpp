@@ -225,21 +225,52 @@ bool heapObject(const Bytes& b, qint64 collection, uint64_t index, qint64 length
     return false;
 }
 
-// The texts of a variable-length string attribute, read from the file
-// itself once every address it holds has been checked.
-bool vlenTexts(int64_t object, const QByteArray& name, const Hdf5Attributes::File& file, QStringList& out)
+// The object header's address in the mapped file, or -1.
+qint64 headerAddress(int64_t object, const Bytes& b)
 {
-    if (!file.map)
-        return false;
 #if H5_VERSION_GE(1, 12, 0)
     H5O_info1_t info;
 #else
     H5O_info_t info;
 #endif
     if (H5Oget_info2(object, &info, H5O_INFO_BASIC) < 0)
+        return -1;
+    return b.address(uint64_t(info.addr));
+}
+
+// Whether every attribute message of the header holds its name, type and
+// space inside itself: the library copies them by the sizes the message
+// gives, before it checks them.
+bool attributesSound(const Bytes& b, const std::vector<Message>& messages)
+{
+    for (const Message& m : messages) {
+        if (m.type != AttributeMessage)
+            continue;
+        if (m.size < 8)
+            return false;
+        const unsigned version = unsigned(b.number(m.at, 1));
+        if (version < 1 || version > 3)
+            return false;
+        const qint64 nameSize = qint64(b.number(m.at + 2, 2));
+        const qint64 typeSize = qint64(b.number(m.at + 4, 2));
+        const qint64 spaceSize = qint64(b.number(m.at + 6, 2));
+        const bool pad = version == 1;
+        const qint64 used = 8 + (version == 3 ? 1 : 0) + (pad ? padded8(nameSize) : nameSize)
+            + (pad ? padded8(typeSize) : typeSize) + (pad ? padded8(spaceSize) : spaceSize);
+        if (nameSize < 1 || used > m.size)
+            return false;
+    }
+    return true;
+}
+
+// The texts of a variable-length string attribute, read from the file
+// itself once every address it holds has been checked.
+bool vlenTexts(int64_t object, const QByteArray& name, const Hdf5Attributes::File& file, QStringList& out)
+{
+    if (!file.map)
         return false;
     const Bytes b(file);
-    const qint64 header = b.address(uint64_t(info.addr));
+    const qint64 header = headerAddress(object, b);
     std::vector<Message> messages;
     qint64 data = 0;
     qint64 dataEnd = 0;
@@ -294,6 +325,16 @@ Hdf5Attributes::Outcome Hdf5Attributes::texts(int64_t object, const char* name, 
                                               QString& why)
 {
     out.clear();
+    // The library decodes the attribute messages of a damaged header past
+    // their ends: they are looked at here first.
+    const Bytes b(file);
+    std::vector<Message> messages;
+    const qint64 header = file.map ? headerAddress(object, b) : -1;
+    if (header < 0 || !headerMessages(b, header, messages) || !attributesSound(b, messages)) {
+        H5Eclear2(H5E_DEFAULT);
+        why = tr("the object header that holds it is damaged, or lies outside the file");
+        return Outcome::Refused;
+    }
     if (H5Aexists(object, name) <= 0) {
         H5Eclear2(H5E_DEFAULT);
         return Outcome::Absent;

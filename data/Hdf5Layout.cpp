@@ -204,10 +204,13 @@ struct Match
     Hdf5Datasets sets;
 };
 
-// The layouts the file matches, in the order they are tried.
-std::vector<Match> layouts(const OpenFile& f)
+// The layouts the file matches, in the order they are tried, up to the
+// first whose frames are `frames` (any, when it is empty): the search of
+// the whole file for NXdata groups is made only when it is needed.
+std::vector<Match> layouts(const OpenFile& f, const QString& frames)
 {
     std::vector<Match> found;
+    const auto done = [&] { return !found.empty() && (frames.isEmpty() || found.back().sets.frames == frames); };
     const auto existing = [&](std::initializer_list<const char*> paths) {
         for (const char* p : paths)
             if (f.isDataset(QLatin1String(p)))
@@ -222,6 +225,8 @@ std::vector<Match> layouts(const OpenFile& f)
         m.sets.dark = existing({"/exchange/data_dark"});
         m.sets.energy = existing({"/exchange/energy", "/measurement/instrument/monochromator/energy"});
         found.push_back(m);
+        if (done())
+            return found;
     }
     if (f.rank(QStringLiteral("/img_xanes")) == 3) {
         Match m;
@@ -231,6 +236,8 @@ std::vector<Match> layouts(const OpenFile& f)
         m.sets.dark = existing({"/img_dark"});
         m.sets.energy = existing({"/X_eng"});
         found.push_back(m);
+        if (done())
+            return found;
     }
     const Visit v = visitAll(f);
     for (const QString& group : v.groups) {
@@ -244,17 +251,19 @@ std::vector<Match> layouts(const OpenFile& f)
             axes = axes.front().split(QRegularExpression(QStringLiteral("[:,]")), Qt::SkipEmptyParts);
         if (signal.size() != 1 || axes.isEmpty())
             continue;
-        const QString frames = joinPath(group, signal.front().trimmed());
+        const QString signalPath = joinPath(group, signal.front().trimmed());
         const QString axis = axes.front().trimmed();
         const QString energy = joinPath(group, axis);
-        if (f.rank(frames) != 3 || axis == QLatin1String(".") || f.rank(energy) != 1
+        if (f.rank(signalPath) != 3 || axis == QLatin1String(".") || f.rank(energy) != 1
             || !energyLike(f, axis, energy))
             continue;
         Match m;
         m.name = Hdf5Layout::tr("NeXus NXdata (%1)").arg(group);
-        m.sets.frames = frames;
+        m.sets.frames = signalPath;
         m.sets.energy = energy;
         found.push_back(m);
+        if (done())
+            return found;
     }
     return found;
 }
@@ -300,7 +309,7 @@ bool Hdf5Layout::resolve(const QString& path, const Hdf5Datasets& named, Hdf5Dat
     OpenFile f;
     if (!f.open(path, error))
         return false;
-    const std::vector<Match> found = layouts(f);
+    const std::vector<Match> found = layouts(f, named.frames);
     const Match* match = nullptr;
     for (const Match& m : found)
         if (named.frames.isEmpty() || m.sets.frames == named.frames) {

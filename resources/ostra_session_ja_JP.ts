@@ -559,6 +559,10 @@
         <source>it cannot be read</source>
         <translation>読み込めません</translation>
     </message>
+    <message>
+        <source>the object header that holds it is damaged, or lies outside the file</source>
+        <translation>それを収めるオブジェクトヘッダーが壊れているか、ファイルの外にあります</translation>
+    </message>
 </context>
 <context>
     <name>Hdf5Chooser</name>
