@@ -348,6 +348,9 @@ void TestHdf5Stack::unreadableUnits_data()
     QTest::newRow("heap signature overwritten") << "signature" << "cannot be checked, or outside the file";
     QTest::newRow("heap larger than the file") << "size" << "cannot be checked, or outside the file";
     QTest::newRow("heap object size beyond the heap") << "object" << "cannot be checked, or outside the file";
+    // Once a use after free inside the library, which copied by these sizes.
+    QTest::newRow("attribute type larger than its message") << "message"
+                                                            << "the object header that holds it is damaged";
 }
 
 void TestHdf5Stack::unreadableUnits()
@@ -377,7 +380,14 @@ void TestHdf5Stack::unreadableUnits()
         QByteArray bytes = f.readAll();
         const int heap = bytes.indexOf("GCOL");
         QVERIFY(heap > 0);
-        if (damage == "signature") {
+        if (damage == "message") {
+            // The attribute message: version 1, a reserved byte, the name's,
+            // the type's and the space's sizes, then the name.
+            const int name = bytes.indexOf(QByteArray("units\0", 6));
+            QVERIFY(name > 8);
+            bytes[name - 4] = '\xff';
+            bytes[name - 3] = '\x7f';
+        } else if (damage == "signature") {
             bytes.replace(heap, 4, "XXXX");
         } else if (damage == "size") {
             const quint64 huge = quint64(bytes.size()) * 4;
