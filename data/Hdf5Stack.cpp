@@ -342,7 +342,9 @@ bool Hdf5Stack::Private::checked(int64_t dataset, const QString& name, int rank,
             ownDecoding = ownDecoding && decodable;
             pipeline.push_back(int(filter));
         }
-        if (ownDecoding && map) {
+        // Energies are few and read by the library in one call: only its
+        // checks apply to them.
+        if (ownDecoding && map && rank == 3) {
             shape.chunk.assign(chunk.begin(), chunk.end());
             shape.filters = pipeline;
         } else if (filters > 0) {

@@ -73,6 +73,8 @@ private slots:
     void unreadableUnits();
     void libraryFilters_data();
     void libraryFilters();
+    void checksummedEnergies_data();
+    void checksummedEnergies();
     void datasetByName();
     void badFiles_data();
     void badFiles();
@@ -522,6 +524,50 @@ void TestHdf5Stack::libraryFilters()
         QVERIFY2(error.startsWith(path), qPrintable(error));
         QVERIFY2(error.contains(message), qPrintable(error));
     }
+}
+
+void TestHdf5Stack::checksummedEnergies_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("intact") << false;
+    QTest::newRow("chunk claiming 2 bytes") << true;
+}
+
+// Energies go to the library in one read: their checksums are checked
+// first all the same.
+void TestHdf5Stack::checksummedEnergies()
+{
+    QFETCH(bool, damaged);
+    const QString path = dir.filePath(QStringLiteral("energysum.h5"));
+    filteredFile(path, H5T_STD_U16LE, {}, {});
+    {
+        const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+        const hsize_t n = 2;
+        const hid_t space = H5Screate_simple(1, &n, nullptr);
+        const hid_t create = H5Pcreate(H5P_DATASET_CREATE);
+        H5Pset_chunk(create, 1, &n);
+        H5Pset_fletcher32(create);
+        const hid_t set = H5Dcreate2(file, "/exchange/energy", H5T_IEEE_F64LE, space, H5P_DEFAULT, create, H5P_DEFAULT);
+        const double eV[2] = {8330, 8340};
+        const hsize_t origin = 0;
+        if (damaged)
+            H5Dwrite_chunk(set, H5P_DEFAULT, 0, &origin, 2, "xx");
+        else
+            H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, eV);
+        H5Dclose(set);
+        H5Pclose(create);
+        H5Sclose(space);
+        H5Fclose(file);
+    }
+    Hdf5Stack stack;
+    QString error;
+    QVERIFY2(stack.open(path, Hdf5Stack::defaultData(), error), qPrintable(error));
+    std::vector<double> energies;
+    QCOMPARE(stack.readEnergies(Hdf5Stack::defaultEnergy(), energies, error), !damaged);
+    if (damaged)
+        QVERIFY2(error.contains(QLatin1String("is corrupt")), qPrintable(error));
+    else
+        QCOMPARE(energies, std::vector<double>({8330, 8340}));
 }
 
 void TestHdf5Stack::datasetByName()
