@@ -15,6 +15,7 @@
 #include "FrameImage.h"
 #include "Hdf5Stack.h"
 #include "NearestFrame.h"
+#include "PanelSession.h"
 #include "SeriesSummary.h"
 #include "SessionFile.h"
 
@@ -174,10 +175,7 @@ bool fillFromStack(SessionFile& s, const QString& stack, QString& error)
     FrameSource base;
     base.file = stack;
     base.hdf5 = DetectorFile::kindOf(stack) == DetectorFile::Kind::Hdf5;
-    if (base.hdf5) {
-        base.dataset = Hdf5Stack::defaultData();
-        base.energyDataset = Hdf5Stack::defaultEnergy();
-    } else {
+    if (!base.hdf5) {
         base.flat = s.flat.value_or(QString());
         base.dark = s.dark.value_or(QString());
     }
@@ -186,16 +184,15 @@ bool fillFromStack(SessionFile& s, const QString& stack, QString& error)
         error = QStringLiteral("the stack %1 was not read: %2").arg(stack, error);
         return false;
     }
+    base = contents.source;
     const auto take = [&](int row, int frame, const QString& energy) {
         SessionFile::EnergyPoint p = s.energyPoints.at(row);
         p.image = stack;
         p.frame = frame;
         if (!energy.isEmpty())
             p.energy = energy;
-        if (base.hdf5) {
-            p.dataset = base.dataset;
-            p.energyDataset = base.energyDataset;
-        }
+        if (base.hdf5)
+            PanelSession::storeDatasets(base, p);
         s.energyPoints.replace(row, p);
     };
     if (!contents.truncation.isEmpty())

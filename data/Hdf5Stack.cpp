@@ -4,12 +4,13 @@
 #include <QFileInfo>
 
 #include <hdf5.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
+#include <mutex>
 #include <type_traits>
 
+#include "Hdf5Attributes.h"
+#include "Hdf5Chunks.h"
 #include "Hdf5Handle.h"
 #include "Hdf5Lock.h"
 #include "Parallel.h"
@@ -18,17 +19,27 @@ namespace {
 
 static_assert(std::is_same<hid_t, int64_t>::value && std::is_same<herr_t, int>::value,
               "Hdf5Handle spells the library's types out");
+static_assert(H5Z_FILTER_DEFLATE == Hdf5Chunks::Deflate && H5Z_FILTER_SHUFFLE == Hdf5Chunks::Shuffle
+                  && H5Z_FILTER_FLETCHER32 == Hdf5Chunks::Fletcher32,
+              "filter numbers of the file format");
 
 // A chunk is decompressed whole into a buffer of its size.
 constexpr qint64 MaxChunkBytes = qint64(256) << 20;
 // A filtered (compressed) dataset may not expand beyond this many times
 // the bytes of the whole file.
 constexpr qint64 MaxExpansion = 4096;
+// Filters that the library decodes (scaleoffset, n-bit, szip) get less
+// room: a whole dataset no larger than this many times the file, and no
+// stored chunk smaller than its decoded size over this. Real detector data
+// compresses by a few times through them; a few bytes that claim gigabytes
+// are a crafted or damaged file, which the library would decode before it
+// found out.
+constexpr qint64 MaxLibraryExpansion = 64;
+constexpr qint64 MaxChunksPerFrame = qint64(1) << 20;
 constexpr qint64 MaxFrames = 1 << 20;
 constexpr qint64 MaxEnergies = 1 << 20;
-constexpr int MaxUnitsLength = 64;
-// Values per thread at the least when a frame is widened to doubles.
-constexpr qint64 LeastValuesEach = qint64(1) << 18;
+// Energies below this without units are in keV, as in energy lists.
+constexpr double KeVBelow = 100.0;
 
 // Every call comes here first: the library's error stacks print unless
 // told not to, and that setting is per thread in a thread-safe build.
@@ -74,35 +85,110 @@ QString dimsText(const std::vector<uint64_t>& dims)
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 
+// Units compared as people write them: "keV", "KeV", " kev ", "k eV".
+QString unitsKey(const QString& units)
+{
+    QString key;
+    for (QChar c : units)
+        if (!c.isSpace())
+            key += c.toLower();
+    return key;
+}
+
 }  // namespace
+
+struct Hdf5Stack::Private
+{
+    QString fileName;
+    qint64 fileBytes = 0;
+    std::unique_ptr<QFile> mapped;
+    const unsigned char* map = nullptr;
+    Hdf5Attributes::File fileLayout;
+    Hdf5Handle file;
+    Hdf5Handle data;
+    Hdf5Shape dataShape;
+    int frames = 0;
+
+    bool openLocked(const QString& path, const QString& dataset, QString& error);
+    // The named dataset of the open file, or an invalid handle and why;
+    // with the library's lock held.
+    Hdf5Handle openDataset(const QString& dataset, QString& error) const;
+    bool checked(int64_t dataset, const QString& name, int rank, Hdf5Shape& shape, QString& error) const;
+    // Every stored chunk of frames first .. first + count - 1 (all of a
+    // one-dimensional dataset when count is 0): where it lies, checked to
+    // lie inside the file. `unwritten` tells whether one was never written.
+    bool storedChunks(int64_t dataset, const Hdf5Shape& shape, const std::vector<uint64_t>& chunk, int first,
+                      int count, std::vector<Hdf5StoredChunk>& out, bool& unwritten, QString& error) const;
+    // The checks a library-decoded dataset's chunks must pass before the
+    // library reads them.
+    bool libraryMayRead(int64_t dataset, const Hdf5Shape& shape, int first, int count, QString& error) const;
+    // With the library's lock held on entry and on return; the lock is let
+    // go while chunks are decoded.
+    bool readSlab(int64_t dataset, const Hdf5Shape& shape, int index, DetectorFrame& frame, QString& error,
+                  std::unique_lock<std::mutex>& lock) const;
+    enum class ChunkRead { Done, ByLibrary, Failed };
+    ChunkRead readChunks(int64_t dataset, const Hdf5Shape& shape, int first, int count,
+                         std::vector<std::vector<unsigned char>>& raw, QString& error,
+                         std::unique_lock<std::mutex>& lock) const;
+    ChunkRead averageChunks(int64_t dataset, const Hdf5Shape& shape, int n, DetectorFrame& sum, QString& error,
+                            std::unique_lock<std::mutex>& lock) const;
+    const unsigned char* plainFrame(const Hdf5Shape& shape, int index) const;
+};
+
+Hdf5Stack::Hdf5Stack() : d(new Private) {}
 
 Hdf5Stack::~Hdf5Stack()
 {
     close();
 }
 
+int Hdf5Stack::frameCount() const
+{
+    return d->frames;
+}
+
+int Hdf5Stack::width() const
+{
+    return d->frames > 0 ? int(d->dataShape.dims[2]) : 0;
+}
+
+int Hdf5Stack::height() const
+{
+    return d->frames > 0 ? int(d->dataShape.dims[1]) : 0;
+}
+
+SampleKind Hdf5Stack::kind() const
+{
+    return d->dataShape.kind;
+}
+
+int Hdf5Stack::bits() const
+{
+    return d->dataShape.bits;
+}
+
 void Hdf5Stack::close()
 {
     std::lock_guard<std::mutex> guard(hdf5Lock());
-    data.reset();
-    file.reset();
-    map = nullptr;
-    mapped.reset();
-    dataShape = Shape();
-    frames = frameWidth = frameHeight = sampleBits = 0;
-    sampleKind = SampleKind::Unsigned;
+    d->data.reset();
+    d->file.reset();
+    d->map = nullptr;
+    d->mapped.reset();
+    d->fileLayout = Hdf5Attributes::File();
+    d->dataShape = Hdf5Shape();
+    d->frames = 0;
 }
 
 bool Hdf5Stack::open(const QString& path, const QString& dataset, QString& error)
 {
     close();
-    const bool ok = openLocked(path, dataset, error);
+    const bool ok = d->openLocked(path, dataset, error);
     if (!ok)
         close();
     return ok;
 }
 
-bool Hdf5Stack::openLocked(const QString& path, const QString& dataset, QString& error)
+bool Hdf5Stack::Private::openLocked(const QString& path, const QString& dataset, QString& error)
 {
     std::lock_guard<std::mutex> guard(hdf5Lock());
     quiet();
@@ -126,17 +212,10 @@ bool Hdf5Stack::openLocked(const QString& path, const QString& dataset, QString&
         error = tr("%1 is not an HDF5 file that can be read (%2)").arg(path, libraryMessage());
         return false;
     }
-    const QByteArray name = dataset.toUtf8();
-    if (H5Lexists(file, name.constData(), H5P_DEFAULT) <= 0) {
-        H5Eclear2(H5E_DEFAULT);
-        error = tr("%1 has no dataset %2").arg(path, dataset);
+    fileLayout = Hdf5Attributes::describe(file, map, fileBytes);
+    data = openDataset(dataset, error);
+    if (!data.valid())
         return false;
-    }
-    data = Hdf5Handle(H5Dopen2(file, name.constData(), H5P_DEFAULT), H5Dclose);
-    if (!data.valid()) {
-        error = tr("%1: %2 is not a dataset that can be read (%3)").arg(path, dataset, libraryMessage());
-        return false;
-    }
     if (!checked(data, dataset, 3, dataShape, error))
         return false;
     if (dataShape.dims[0] > uint64_t(MaxFrames)) {
@@ -144,15 +223,12 @@ bool Hdf5Stack::openLocked(const QString& path, const QString& dataset, QString&
         return false;
     }
     frames = int(dataShape.dims[0]);
-    frameHeight = int(dataShape.dims[1]);
-    frameWidth = int(dataShape.dims[2]);
-    sampleKind = dataShape.kind;
-    sampleBits = dataShape.bits;
     return true;
 }
 
 // Checks an open dataset of the given rank before anything of it is read.
-bool Hdf5Stack::checked(int64_t dataset, const QString& name, int rank, Shape& shape, QString& error) const
+bool Hdf5Stack::Private::checked(int64_t dataset, const QString& name, int rank, Hdf5Shape& shape,
+                                 QString& error) const
 {
     const Hdf5Handle space(H5Dget_space(dataset), H5Sclose);
     const int n = space.valid() ? H5Sget_simple_extent_ndims(space) : -1;
@@ -165,8 +241,8 @@ bool Hdf5Stack::checked(int64_t dataset, const QString& name, int rank, Shape& s
     std::vector<hsize_t> dims(size_t(rank), 0);
     H5Sget_simple_extent_dims(space, dims.data(), nullptr);
     shape.dims.assign(dims.begin(), dims.end());
-    for (hsize_t d : dims)
-        if (d == 0) {
+    for (hsize_t extent : dims)
+        if (extent == 0) {
             error = tr("%1: %2 is empty (%3)").arg(fileName, name, dimsText(shape.dims));
             return false;
         }
@@ -200,12 +276,12 @@ bool Hdf5Stack::checked(int64_t dataset, const QString& name, int rank, Shape& s
     }
 
     qint64 values = 1;
-    for (hsize_t d : dims) {
-        if (d > hsize_t(MaxFramePixels) * MaxFrames || values > (qint64(1) << 62) / qint64(d)) {
+    for (hsize_t extent : dims) {
+        if (extent > hsize_t(MaxFramePixels) * MaxFrames || values > (qint64(1) << 62) / qint64(extent)) {
             error = tr("%1: %2 claims %3 values").arg(fileName, name, dimsText(shape.dims));
             return false;
         }
-        values *= qint64(d);
+        values *= qint64(extent);
     }
     const qint64 claimed = values > (qint64(1) << 59) ? (qint64(1) << 62) : values * qint64(bytes);
     const qint64 perFrame = rank == 3 ? qint64(dims[1]) * qint64(dims[2]) * qint64(bytes) : claimed;
@@ -229,15 +305,21 @@ bool Hdf5Stack::checked(int64_t dataset, const QString& name, int rank, Shape& s
         const bool chunkRank = H5Pget_chunk(plist, rank, chunk.data()) == rank;
         for (hsize_t c : chunk)
             chunkBytes = c == 0 || c > hsize_t(MaxChunkBytes) ? MaxChunkBytes + 1 : qMin(chunkBytes * qint64(c), MaxChunkBytes + 1);
-        if (!chunkRank || chunkBytes > MaxChunkBytes) {
+        qint64 chunksPerFrame = 1;
+        if (chunkRank && rank == 3 && chunk[1] > 0 && chunk[2] > 0)
+            chunksPerFrame = qint64((dims[1] + chunk[1] - 1) / chunk[1]) * qint64((dims[2] + chunk[2] - 1) / chunk[2]);
+        if (!chunkRank || chunkBytes > MaxChunkBytes || chunksPerFrame > MaxChunksPerFrame) {
             H5Eclear2(H5E_DEFAULT);
             error = tr("%1: %2 is stored in chunks of no or of an impossible size").arg(fileName, name);
             return false;
         }
         const int filters = H5Pget_nfilters(plist);
-        // Deflate and shuffle of little-endian values are decoded here; any
-        // other filter, or values in the other byte order, by the library.
+        // Deflate, shuffle and fletcher32 of little-endian values are
+        // decoded here; any other filter, or values in the other byte
+        // order, by the library.
         bool ownDecoding = H5Tget_order(type) == H5T_ORDER_LE || bytes == 1;
+        bool libraryFilter = false;
+        int checksumAt = -1;
         std::vector<int> pipeline;
         for (int k = 0; k < filters; ++k) {
             unsigned flags = 0;
@@ -251,14 +333,36 @@ bool Hdf5Stack::checked(int64_t dataset, const QString& name, int rank, Shape& s
             }
             // The shuffle's element size is the value's, as the library
             // sets it when the dataset is made.
-            const bool decodable = filter == H5Z_FILTER_DEFLATE
+            const bool decodable = filter == H5Z_FILTER_DEFLATE || filter == H5Z_FILTER_FLETCHER32
                 || (filter == H5Z_FILTER_SHUFFLE && (count == 0 || parameters[0] == unsigned(bytes)));
+            if (filter == H5Z_FILTER_FLETCHER32)
+                checksumAt = k;
+            else if (filter != H5Z_FILTER_DEFLATE && filter != H5Z_FILTER_SHUFFLE)
+                libraryFilter = true;
             ownDecoding = ownDecoding && decodable;
             pipeline.push_back(int(filter));
         }
-        if (ownDecoding && map) {
+        // Energies are few and read by the library in one call: only its
+        // checks apply to them.
+        if (ownDecoding && map && rank == 3) {
             shape.chunk.assign(chunk.begin(), chunk.end());
             shape.filters = pipeline;
+        } else if (filters > 0) {
+            // The library decodes: what can be checked of each chunk is
+            // checked before it does. A checksum can be checked only on the
+            // bytes as stored, so it must have been applied last.
+            if (checksumAt >= 0 && (checksumAt != filters - 1 || !map)) {
+                error = tr("%1: %2 carries a checksum that cannot be checked before it is read").arg(fileName, name);
+                return false;
+            }
+            if (libraryFilter && (claimed > fileBytes * MaxLibraryExpansion || !map)) {
+                error = tr("%1: %2 would decode %3 values (%4 bytes) from a file of %5 bytes through a filter the HDF5 library decodes; that is not plausible")
+                            .arg(fileName, name, dimsText(shape.dims)).arg(claimed).arg(fileBytes);
+                return false;
+            }
+            shape.libraryChunk.assign(chunk.begin(), chunk.end());
+            shape.libraryChecksum = checksumAt >= 0;
+            shape.libraryExpands = libraryFilter;
         }
         // Chunks never written read as the fill value, so a small file
         // could claim frames of any size: a frame must fit the file.
@@ -282,148 +386,34 @@ bool Hdf5Stack::checked(int64_t dataset, const QString& name, int rank, Shape& s
     return true;
 }
 
-const unsigned char* Hdf5Stack::plainFrame(const Shape& shape, int index) const
+const unsigned char* Hdf5Stack::Private::plainFrame(const Hdf5Shape& shape, int index) const
 {
     if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN || !map || shape.plainOffset < 0 || shape.dims.size() != 3)
         return nullptr;
-    const qint64 frameBytes = qint64(shape.dims[1]) * qint64(shape.dims[2]) * (shape.bits / 8);
+    const qint64 frameBytes = shape.frameValues() * (shape.bits / 8);
     // Checked when the dataset was opened: all its frames lie in the file.
     return map + shape.plainOffset + qint64(index) * frameBytes;
 }
 
-namespace {
-
-// A frame's samples as the file holds them, widened to doubles on several
-// threads.
-void widenFrame(const Hdf5Stack::Shape& shape, const unsigned char* raw, DetectorFrame& frame)
+bool Hdf5Stack::Private::storedChunks(int64_t dataset, const Hdf5Shape& shape, const std::vector<uint64_t>& chunk,
+                                      int first, int count, std::vector<Hdf5StoredChunk>& out, bool& unwritten,
+                                      QString& error) const
 {
-    const qint64 count = qint64(shape.dims[1]) * qint64(shape.dims[2]);
-    frame.width = int(shape.dims[2]);
-    frame.height = int(shape.dims[1]);
-    frame.kind = shape.kind;
-    frame.bits = shape.bits;
-    sizeSamples(frame.samples, count);
-    const int bytes = shape.bits / 8;
-    double* out = frame.samples.data();
-    const int bands = Parallel::threadsFor(count, LeastValuesEach);
-    Parallel::inBands(bands, [&](int t) {
-        const qint64 from = count * t / bands;
-        const qint64 to = count * (t + 1) / bands;
-        widenSamples(shape.kind, shape.bits, raw + from * bytes, to - from, out + from);
-    });
-}
-
-// Frames `first` .. first + m - 1 of a field added into `total` pixel by
-// pixel, on several threads, each pixel in frame order; the field's first
-// frame is taken as it is. frameAt(k) holds frame first + k as the file
-// holds it.
-template <class FrameAt>
-void addFrames(const Hdf5Stack::Shape& shape, int first, int m, const FrameAt& frameAt, double* total)
-{
-    const qint64 count = qint64(shape.dims[1]) * qint64(shape.dims[2]);
-    const int bytes = shape.bits / 8;
-    const int bands = Parallel::threadsFor(count, LeastValuesEach);
-    Parallel::inBands(bands, [&](int t) {
-        constexpr qint64 Piece = 4096;
-        double part[Piece];
-        for (qint64 p = count * t / bands, end = count * (t + 1) / bands; p < end; p += Piece) {
-            const qint64 size = qMin(Piece, end - p);
-            double* out = total + p;
-            for (int k = 0; k < m; ++k) {
-                if (first + k == 0) {
-                    widenSamples(shape.kind, shape.bits, frameAt(k) + p * bytes, size, out);
-                    continue;
-                }
-                widenSamples(shape.kind, shape.bits, frameAt(k) + p * bytes, size, part);
-                for (qint64 i = 0; i < size; ++i)
-                    out[i] += part[i];
-            }
-        }
-    });
-}
-
-// A field's sum, sized and described as its frames, before any is added.
-DetectorFrame emptySum(const Hdf5Stack::Shape& shape)
-{
-    DetectorFrame sum;
-    sum.width = int(shape.dims[2]);
-    sum.height = int(shape.dims[1]);
-    sum.kind = shape.kind;
-    sum.bits = shape.bits;
-    sizeSamples(sum.samples, qint64(shape.dims[1]) * qint64(shape.dims[2]));
-    return sum;
-}
-
-// Where a chunk lies in the file and which of its filters were skipped.
-struct StoredChunk
-{
-    hsize_t frame = 0;  // the chunk's first frame, row and column
-    hsize_t y = 0;
-    hsize_t x = 0;
-    qint64 address = 0;
-    qint64 bytes = 0;
-    unsigned skipped = 0;
-};
-
-// A chunk's bytes undone from its filters, last applied first, into
-// `chunkBytes` bytes: a pointer into `in` or one of the buffers, or null
-// when the chunk does not decode to that size.
-const unsigned char* decodeChunk(const unsigned char* in, qint64 inBytes, const StoredChunk& c,
-                                 const std::vector<int>& filters, int valueBytes, qint64 chunkBytes,
-                                 std::vector<unsigned char>& first, std::vector<unsigned char>& second)
-{
-    const unsigned char* at = in;
-    qint64 size = inBytes;
-    for (int k = int(filters.size()) - 1; k >= 0; --k) {
-        if (c.skipped & (1u << unsigned(k)))
-            continue;
-        std::vector<unsigned char>& into = at == first.data() ? second : first;
-        into.resize(size_t(chunkBytes));
-        if (filters[size_t(k)] == H5Z_FILTER_DEFLATE) {
-            uLongf made = uLongf(chunkBytes);
-            if (uncompress(into.data(), &made, at, uLong(size)) != Z_OK || qint64(made) != chunkBytes)
-                return nullptr;
-        } else {
-            if (size != chunkBytes)
-                return nullptr;
-            const qint64 n = chunkBytes / valueBytes;
-            for (int b = 0; b < valueBytes; ++b) {
-                const unsigned char* plane = at + qint64(b) * n;
-                for (qint64 i = 0; i < n; ++i)
-                    into[size_t(i * valueBytes + b)] = plane[i];
-            }
-        }
-        at = into.data();
-        size = chunkBytes;
-    }
-    return size == chunkBytes ? at : nullptr;
-}
-
-// Buffers of decoded chunks held at once, at the most.
-constexpr qint64 MaxDecodingBytes = qint64(1) << 30;
-
-}  // namespace
-
-Hdf5Stack::ChunkRead Hdf5Stack::readChunks(int64_t dataset, const Shape& shape, int first, int count,
-                                           std::vector<std::vector<unsigned char>>& raw, QString& error,
-                                           std::unique_lock<std::mutex>& lock) const
-{
-    if (shape.chunk.size() != 3 || !map)
-        return ChunkRead::ByLibrary;
-    const hsize_t h = shape.dims[1];
-    const hsize_t w = shape.dims[2];
-    const hsize_t chunkFrames = shape.chunk[0];
-    const hsize_t chunkRows = shape.chunk[1];
-    const hsize_t chunkColumns = shape.chunk[2];
-    const int valueBytes = shape.bits / 8;
-    const qint64 chunkBytes = qint64(chunkFrames) * qint64(chunkRows) * qint64(chunkColumns) * valueBytes;
-    std::vector<StoredChunk> chunks;
-    const hsize_t last = hsize_t(first + count - 1);
-    for (hsize_t f = hsize_t(first) / chunkFrames * chunkFrames; f <= last; f += chunkFrames)
+    out.clear();
+    unwritten = false;
+    const bool stack = shape.dims.size() == 3;
+    const hsize_t h = stack ? shape.dims[1] : 1;
+    const hsize_t w = stack ? shape.dims[2] : 1;
+    const hsize_t along = chunk[0];
+    const hsize_t chunkRows = stack ? chunk[1] : 1;
+    const hsize_t chunkColumns = stack ? chunk[2] : 1;
+    const hsize_t from = stack ? hsize_t(first) / along * along : 0;
+    const hsize_t last = stack ? hsize_t(first + count - 1) : shape.dims[0] - 1;
+    for (hsize_t f = from; f <= last; f += along)
         for (hsize_t y = 0; y < h; y += chunkRows)
             for (hsize_t x = 0; x < w; x += chunkColumns) {
                 const hsize_t offset[3] = {f, y, x};
-                StoredChunk c;
+                Hdf5StoredChunk c;
                 c.frame = f;
                 c.y = y;
                 c.x = x;
@@ -431,72 +421,81 @@ Hdf5Stack::ChunkRead Hdf5Stack::readChunks(int64_t dataset, const Shape& shape, 
                 hsize_t bytes = 0;
                 if (H5Dget_chunk_info_by_coord(dataset, offset, &c.skipped, &address, &bytes) < 0) {
                     error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(first).arg(libraryMessage());
-                    return ChunkRead::Failed;
+                    return false;
                 }
-                // Never written: the library gives its fill value.
-                if (address == HADDR_UNDEF)
-                    return ChunkRead::ByLibrary;
+                if (address == HADDR_UNDEF) {
+                    unwritten = true;
+                    continue;
+                }
                 if (bytes == 0 || address > haddr_t(fileBytes) || bytes > hsize_t(fileBytes - qint64(address))) {
                     error = tr("%1: a chunk of frame %2 claims %3 bytes at byte %4, beyond the file's %5")
                                 .arg(fileName).arg(qMax(int(f), first)).arg(bytes).arg(address).arg(fileBytes);
-                    return ChunkRead::Failed;
+                    return false;
                 }
                 c.address = qint64(address);
                 c.bytes = qint64(bytes);
-                chunks.push_back(c);
+                out.push_back(c);
             }
-    const qint64 frameBytes = qint64(h) * qint64(w) * valueBytes;
-    raw.resize(size_t(count));
-    for (std::vector<unsigned char>& r : raw)
-        r.resize(size_t(frameBytes));
+    return true;
+}
 
-    lock.unlock();
-    const bool filtered = !shape.filters.empty();
-    const int most = int(qBound(qint64(1), MaxDecodingBytes / (2 * chunkBytes), qint64(1) << 20));
-    const int bands = filtered ? qBound(1, qMin(int(chunks.size()), most), Parallel::available())
-                               : Parallel::threadsFor(frameBytes * count / valueBytes, LeastValuesEach);
-    std::vector<char> bad(chunks.size(), 0);
-    Parallel::inBands(bands, [&](int t) {
-        std::vector<unsigned char> one;
-        std::vector<unsigned char> two;
-        for (size_t k = size_t(t); k < chunks.size(); k += size_t(bands)) {
-            const StoredChunk& c = chunks[k];
-            const unsigned char* in = map + c.address;
-            const unsigned char* decoded = filtered
-                ? decodeChunk(in, c.bytes, c, shape.filters, valueBytes, chunkBytes, one, two)
-                : (c.bytes == chunkBytes ? in : nullptr);
-            if (!decoded) {
-                bad[k] = 1;
-                continue;
-            }
-            // The part of the chunk inside the dataset and inside the frames asked for.
-            const hsize_t rows = qMin(chunkRows, h - c.y);
-            const hsize_t columns = qMin(chunkColumns, w - c.x);
-            for (hsize_t f = qMax(c.frame, hsize_t(first)); f < qMin(c.frame + chunkFrames, last + 1); ++f)
-                for (hsize_t y = 0; y < rows; ++y) {
-                    const unsigned char* from = decoded
-                        + (((f - c.frame) * chunkRows + y) * chunkColumns) * hsize_t(valueBytes);
-                    unsigned char* to = raw[size_t(f - hsize_t(first))].data() + ((c.y + y) * w + c.x) * hsize_t(valueBytes);
-                    std::memcpy(to, from, size_t(columns) * size_t(valueBytes));
-                }
+bool Hdf5Stack::Private::libraryMayRead(int64_t dataset, const Hdf5Shape& shape, int first, int count,
+                                        QString& error) const
+{
+    if (!shape.libraryChecksum && !shape.libraryExpands)
+        return true;
+    std::vector<Hdf5StoredChunk> chunks;
+    bool unwritten = false;
+    if (!storedChunks(dataset, shape, shape.libraryChunk, first, count, chunks, unwritten, error))
+        return false;
+    qint64 chunkBytes = shape.bits / 8;
+    for (uint64_t c : shape.libraryChunk)
+        chunkBytes *= qint64(c);
+    const unsigned last = unsigned(H5Pget_nfilters(Hdf5Handle(H5Dget_create_plist(dataset), H5Pclose)) - 1);
+    for (const Hdf5StoredChunk& c : chunks) {
+        const bool checksummed = shape.libraryChecksum && !(c.skipped & (1u << last));
+        if ((checksummed && !Hdf5Chunks::fletcher32Holds(map + c.address, c.bytes))
+            || (shape.libraryExpands && c.bytes * MaxLibraryExpansion < chunkBytes)) {
+            error = tr("%1: the chunk of frame %2 at byte %3 is corrupt (%4 bytes for %5)")
+                        .arg(fileName).arg(qMax(int(c.frame), first)).arg(c.address).arg(c.bytes).arg(chunkBytes);
+            return false;
         }
-    });
+    }
+    return true;
+}
+
+Hdf5Stack::Private::ChunkRead Hdf5Stack::Private::readChunks(int64_t dataset, const Hdf5Shape& shape, int first,
+                                                             int count, std::vector<std::vector<unsigned char>>& raw,
+                                                             QString& error, std::unique_lock<std::mutex>& lock) const
+{
+    if (shape.chunk.size() != 3 || !map)
+        return ChunkRead::ByLibrary;
+    std::vector<Hdf5StoredChunk> chunks;
+    bool unwritten = false;
+    if (!storedChunks(dataset, shape, shape.chunk, first, count, chunks, unwritten, error))
+        return ChunkRead::Failed;
+    // Never written: the library gives its fill value.
+    if (unwritten)
+        return ChunkRead::ByLibrary;
+    lock.unlock();
+    const int bad = Hdf5Chunks::decode(map, shape, chunks, first, count, raw);
     lock.lock();
     quiet();
-    for (size_t k = 0; k < chunks.size(); ++k)
-        if (bad[k]) {
-            error = tr("%1: the chunk of frame %2 at byte %3 is corrupt")
-                        .arg(fileName).arg(qMax(int(chunks[k].frame), first)).arg(chunks[k].address);
-            return ChunkRead::Failed;
-        }
+    if (bad >= 0) {
+        error = tr("%1: the chunk of frame %2 at byte %3 is corrupt")
+                    .arg(fileName).arg(qMax(int(chunks[size_t(bad)].frame), first)).arg(chunks[size_t(bad)].address);
+        return ChunkRead::Failed;
+    }
     return ChunkRead::Done;
 }
 
-bool Hdf5Stack::readSlab(int64_t dataset, const Shape& shape, int index, DetectorFrame& frame, QString& error,
-                         std::unique_lock<std::mutex>& lock) const
+bool Hdf5Stack::Private::readSlab(int64_t dataset, const Hdf5Shape& shape, int index, DetectorFrame& frame,
+                                  QString& error, std::unique_lock<std::mutex>& lock) const
 {
     if (const unsigned char* raw = plainFrame(shape, index)) {
-        widenFrame(shape, raw, frame);
+        lock.unlock();
+        Hdf5Chunks::widen(shape, raw, frame);
+        lock.lock();
         return true;
     }
     std::vector<std::vector<unsigned char>> chunked;
@@ -504,9 +503,13 @@ bool Hdf5Stack::readSlab(int64_t dataset, const Shape& shape, int index, Detecto
     if (read == ChunkRead::Failed)
         return false;
     if (read == ChunkRead::Done) {
-        widenFrame(shape, chunked[0].data(), frame);
+        lock.unlock();
+        Hdf5Chunks::widen(shape, chunked[0].data(), frame);
+        lock.lock();
         return true;
     }
+    if (!libraryMayRead(dataset, shape, index, 1, error))
+        return false;
     const hsize_t h = shape.dims[1];
     const hsize_t w = shape.dims[2];
     const hsize_t start[3] = {hsize_t(index), 0, 0};
@@ -522,50 +525,50 @@ bool Hdf5Stack::readSlab(int64_t dataset, const Shape& shape, int index, Detecto
         return false;
     }
     lock.unlock();
-    widenFrame(shape, raw.data(), frame);
+    Hdf5Chunks::widen(shape, raw.data(), frame);
     lock.lock();
     return true;
 }
 
 bool Hdf5Stack::readFrame(int index, DetectorFrame& frame, QString& error) const
 {
-    if (!data.valid()) {
-        error = tr("%1 is not open").arg(fileName);
+    if (!d->data.valid()) {
+        error = tr("%1 is not open").arg(d->fileName);
         return false;
     }
-    if (index < 0 || index >= frames) {
-        error = tr("%1 has no frame %2; its frames are 0 to %3").arg(fileName).arg(index).arg(frames - 1);
+    if (index < 0 || index >= d->frames) {
+        error = tr("%1 has no frame %2; its frames are 0 to %3").arg(d->fileName).arg(index).arg(d->frames - 1);
         return false;
     }
-    if (const unsigned char* raw = plainFrame(dataShape, index)) {
-        widenFrame(dataShape, raw, frame);
+    if (const unsigned char* raw = d->plainFrame(d->dataShape, index)) {
+        Hdf5Chunks::widen(d->dataShape, raw, frame);
         return true;
     }
     std::unique_lock<std::mutex> lock(hdf5Lock());
     quiet();
-    return readSlab(data, dataShape, index, frame, error, lock);
+    return d->readSlab(d->data, d->dataShape, index, frame, error, lock);
 }
 
 bool Hdf5Stack::hasDataset(const QString& dataset) const
 {
-    if (!file.valid())
+    if (!d->file.valid())
         return false;
     std::lock_guard<std::mutex> guard(hdf5Lock());
     quiet();
     const QByteArray name = dataset.toUtf8();
-    const bool found = H5Lexists(file, name.constData(), H5P_DEFAULT) > 0;
+    const bool found = H5Lexists(d->file, name.constData(), H5P_DEFAULT) > 0;
     H5Eclear2(H5E_DEFAULT);
     return found;
 }
 
-Hdf5Handle Hdf5Stack::openDataset(const QString& dataset, QString& error) const
+Hdf5Handle Hdf5Stack::Private::openDataset(const QString& dataset, QString& error) const
 {
     if (!file.valid()) {
         error = tr("%1 is not open").arg(fileName);
         return {};
     }
     const QByteArray name = dataset.toUtf8();
-    if (H5Lexists(file, name.constData(), H5P_DEFAULT) <= 0) {
+    if (dataset.isEmpty() || H5Lexists(file, name.constData(), H5P_DEFAULT) <= 0) {
         H5Eclear2(H5E_DEFAULT);
         error = tr("%1 has no dataset %2").arg(fileName, dataset);
         return {};
@@ -580,37 +583,47 @@ bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QStrin
 {
     std::unique_lock<std::mutex> lock(hdf5Lock());
     quiet();
-    const Hdf5Handle set = openDataset(dataset, error);
+    const Hdf5Handle set = d->openDataset(dataset, error);
     if (!set.valid())
         return false;
-    Shape shape;
-    if (!checked(set, dataset, 3, shape, error))
+    Hdf5Shape shape;
+    if (!d->checked(set, dataset, 3, shape, error))
         return false;
-    if (int(shape.dims[1]) != frameHeight || int(shape.dims[2]) != frameWidth) {
+    if (shape.dims[1] != d->dataShape.dims[1] || shape.dims[2] != d->dataShape.dims[2]) {
         error = tr("%1: the frames of %2 are %3 x %4 pixels, those of the data %5 x %6")
-                    .arg(fileName, dataset).arg(shape.dims[2]).arg(shape.dims[1]).arg(frameWidth).arg(frameHeight);
+                    .arg(d->fileName, dataset)
+                    .arg(shape.dims[2])
+                    .arg(shape.dims[1])
+                    .arg(d->dataShape.dims[2])
+                    .arg(d->dataShape.dims[1]);
         return false;
     }
     if (shape.dims[0] > uint64_t(MaxFrames)) {
-        error = tr("%1: %2 claims %3 frames").arg(fileName, dataset).arg(shape.dims[0]);
+        error = tr("%1: %2 claims %3 frames").arg(d->fileName, dataset).arg(shape.dims[0]);
         return false;
     }
     const int n = int(shape.dims[0]);
     DetectorFrame sum;
-    if (plainFrame(shape, 0)) {
+    if (d->plainFrame(shape, 0)) {
         // Each thread sums its own pixels over every frame, in frame order,
         // as the frame-by-frame sum below does.
-        sum = emptySum(shape);
-        addFrames(shape, 0, n, [&](int k) { return plainFrame(shape, k); }, sum.samples.data());
-    } else if (const ChunkRead read = shape.chunk.empty() ? ChunkRead::ByLibrary
-                                                          : averageChunks(set, shape, n, sum, error, lock);
-               read != ChunkRead::ByLibrary) {
-        if (read == ChunkRead::Failed)
+        sum = Hdf5Chunks::emptySum(shape);
+        std::vector<const unsigned char*> frames;
+        for (int k = 0; k < n; ++k)
+            frames.push_back(d->plainFrame(shape, k));
+        lock.unlock();
+        Hdf5Chunks::addFrames(shape, 0, frames, sum.samples.data());
+        lock.lock();
+    } else if (const Private::ChunkRead read = shape.chunk.empty()
+                   ? Private::ChunkRead::ByLibrary
+                   : d->averageChunks(set, shape, n, sum, error, lock);
+               read != Private::ChunkRead::ByLibrary) {
+        if (read == Private::ChunkRead::Failed)
             return false;
     } else {
         for (int k = 0; k < n; ++k) {
             DetectorFrame one;
-            if (!readSlab(set, shape, k, one, error, lock))
+            if (!d->readSlab(set, shape, k, one, error, lock))
                 return false;
             if (k == 0) {
                 sum = std::move(one);
@@ -629,22 +642,28 @@ bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QStrin
 
 // The sum of a chunked field's frames, a few frames decoded at a time on
 // several threads and added in frame order, as the frame-by-frame sum does.
-Hdf5Stack::ChunkRead Hdf5Stack::averageChunks(int64_t dataset, const Shape& shape, int n, DetectorFrame& sum,
-                                              QString& error, std::unique_lock<std::mutex>& lock) const
+Hdf5Stack::Private::ChunkRead Hdf5Stack::Private::averageChunks(int64_t dataset, const Hdf5Shape& shape, int n,
+                                                                DetectorFrame& sum, QString& error,
+                                                                std::unique_lock<std::mutex>& lock) const
 {
-    const qint64 count = qint64(shape.dims[1]) * qint64(shape.dims[2]);
+    // Buffers of decoded frames held at once, at the most.
+    constexpr qint64 MaxGroupBytes = qint64(1) << 30;
+    const qint64 count = shape.frameValues();
     const int bytes = shape.bits / 8;
-    const int group = int(qBound(qint64(1), qMin(qint64(Parallel::available()), MaxDecodingBytes / (count * bytes)),
+    const int group = int(qBound(qint64(1), qMin(qint64(Parallel::available()), MaxGroupBytes / (count * bytes)),
                                  qint64(8)));
-    DetectorFrame total = emptySum(shape);
+    DetectorFrame total = Hdf5Chunks::emptySum(shape);
     std::vector<std::vector<unsigned char>> raw;
     for (int from = 0; from < n; from += group) {
         const int m = qMin(group, n - from);
         const ChunkRead read = readChunks(dataset, shape, from, m, raw, error, lock);
         if (read != ChunkRead::Done)
             return read;
+        std::vector<const unsigned char*> decoded;
+        for (const std::vector<unsigned char>& r : raw)
+            decoded.push_back(r.data());
         lock.unlock();
-        addFrames(shape, from, m, [&](int k) { return raw[size_t(k)].data(); }, total.samples.data());
+        Hdf5Chunks::addFrames(shape, from, decoded, total.samples.data());
         lock.lock();
         quiet();
     }
@@ -652,71 +671,49 @@ Hdf5Stack::ChunkRead Hdf5Stack::averageChunks(int64_t dataset, const Shape& shap
     return ChunkRead::Done;
 }
 
-bool Hdf5Stack::readEnergies(const QString& dataset, std::vector<double>& eV, QString& error) const
+bool Hdf5Stack::readEnergies(const QString& dataset, std::vector<double>& eV, QString& error, QString* note) const
 {
     std::lock_guard<std::mutex> guard(hdf5Lock());
     quiet();
-    const Hdf5Handle set = openDataset(dataset, error);
+    const Hdf5Handle set = d->openDataset(dataset, error);
     if (!set.valid())
         return false;
-    Shape shape;
-    if (!checked(set, dataset, 1, shape, error))
+    Hdf5Shape shape;
+    if (!d->checked(set, dataset, 1, shape, error))
         return false;
-    if (shape.dims[0] > uint64_t(MaxEnergies) || int(shape.dims[0]) != frames) {
-        error = tr("%1: %2 holds %3 energies for %4 frames").arg(fileName, dataset).arg(shape.dims[0]).arg(frames);
+    if (shape.dims[0] > uint64_t(MaxEnergies) || int(shape.dims[0]) != d->frames) {
+        error = tr("%1: %2 holds %3 energies for %4 frames").arg(d->fileName, dataset).arg(shape.dims[0]).arg(d->frames);
         return false;
     }
-    double scale = 1.0;
-    if (H5Aexists(set, "units") > 0) {
-        const Hdf5Handle attribute(H5Aopen(set, "units", H5P_DEFAULT), H5Aclose);
-        const Hdf5Handle type(attribute.valid() ? H5Aget_type(attribute) : Hdf5Handle::None, H5Tclose);
-        const Hdf5Handle space(attribute.valid() ? H5Aget_space(attribute) : Hdf5Handle::None, H5Sclose);
-        QString units;
-        bool read = false;
-        if (type.valid() && space.valid() && H5Tget_class(type) == H5T_STRING && H5Sget_simple_extent_npoints(space) == 1) {
-            if (H5Tis_variable_str(type) > 0) {
-                const Hdf5Handle memory(H5Tcopy(H5T_C_S1), H5Tclose);
-                H5Tset_size(memory, H5T_VARIABLE);
-                char* text = nullptr;
-                if (H5Aread(attribute, memory, &text) >= 0 && text) {
-                    units = QString::fromUtf8(text, int(qstrnlen(text, MaxUnitsLength)));
-                    read = true;
-                }
-                if (text)
-                    H5free_memory(text);
-            } else {
-                const size_t size = H5Tget_size(type);
-                if (size > 0 && size <= size_t(MaxUnitsLength)) {
-                    QByteArray text(int(size), '\0');
-                    const Hdf5Handle memory(H5Tcopy(H5T_C_S1), H5Tclose);
-                    H5Tset_size(memory, size);
-                    if (H5Aread(attribute, memory, text.data()) >= 0) {
-                        units = QString::fromUtf8(text.constData(), int(qstrnlen(text.constData(), uint(size))));
-                        read = true;
-                    }
-                }
-            }
-        }
-        H5Eclear2(H5E_DEFAULT);
-        units = units.trimmed();
-        if (!read) {
-            error = tr("%1: the units of %2 cannot be read").arg(fileName, dataset);
-            return false;
-        }
-        if (units.compare(QLatin1String("keV"), Qt::CaseInsensitive) == 0)
-            scale = 1000.0;
-        else if (units.compare(QLatin1String("eV"), Qt::CaseInsensitive) != 0) {
-            error = tr("%1: the energies of %2 are in %3, neither eV nor keV").arg(fileName, dataset, units);
-            return false;
-        }
+    QString units;
+    QString why;
+    const Hdf5Attributes::Outcome found = Hdf5Attributes::text(set, "units", d->fileLayout, units, why);
+    if (found == Hdf5Attributes::Outcome::Refused) {
+        error = tr("%1: the units of %2 cannot be read (%3)").arg(d->fileName, dataset, why);
+        return false;
     }
+    const QString key = unitsKey(units);
+    if (found == Hdf5Attributes::Outcome::Read && key != QLatin1String("ev") && key != QLatin1String("kev")) {
+        error = tr("%1: the energies of %2 are in %3, neither eV nor keV").arg(d->fileName, dataset, units.trimmed());
+        return false;
+    }
+    if (!d->libraryMayRead(set, shape, 0, 0, error))
+        return false;
     std::vector<double> values(size_t(shape.dims[0]), 0.0);
     if (H5Dread(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0) {
-        error = tr("%1: %2 cannot be read (%3)").arg(fileName, dataset, libraryMessage());
+        error = tr("%1: %2 cannot be read (%3)").arg(d->fileName, dataset, libraryMessage());
         return false;
     }
-    for (double& v : values)
-        v *= scale;
+    bool keV = key == QLatin1String("kev");
+    if (found == Hdf5Attributes::Outcome::Absent) {
+        keV = std::all_of(values.begin(), values.end(), [](double v) { return v < KeVBelow; });
+        if (keV && note)
+            *note = tr("%1: the energies of %2 have no units and are all below 100: read as keV")
+                        .arg(d->fileName, dataset);
+    }
+    if (keV)
+        for (double& v : values)
+            v *= 1000.0;
     eV = std::move(values);
     return true;
 }

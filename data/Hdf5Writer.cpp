@@ -33,7 +33,7 @@ bool writeFrames(hid_t file, const char* name, const std::vector<DetectorFrame>&
     const hsize_t dims[3] = {hsize_t(frames.size()), hsize_t(first.height), hsize_t(first.width)};
     const Hdf5Handle space(H5Screate_simple(3, dims, nullptr), H5Sclose);
     const Hdf5Handle create(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
-    if (c.chunked || c.deflate || c.shuffle) {
+    if (c.chunked || c.deflate || c.shuffle || c.fletcher32) {
         const hsize_t side = hsize_t(c.chunkSide);
         const hsize_t chunk[3] = {qMin(hsize_t(qMax(1, c.chunkFrames)), dims[0]), side > 0 ? side : dims[1],
                                   side > 0 ? side : dims[2]};
@@ -42,6 +42,8 @@ bool writeFrames(hid_t file, const char* name, const std::vector<DetectorFrame>&
             H5Pset_shuffle(create);
         if (c.deflate)
             H5Pset_deflate(create, 4);
+        if (c.fletcher32)
+            H5Pset_fletcher32(create);
     }
     const Hdf5Handle links(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
     H5Pset_create_intermediate_group(links, 1);

@@ -19,6 +19,7 @@ struct ExchangeContent
     bool chunked = false;              // one chunk per frame
     bool deflate = false;              // chunked and compressed
     bool shuffle = false;              // chunked, bytes shuffled before any compression
+    bool fletcher32 = false;           // chunked, each chunk checksummed last
     // Chunks of this many frames of `chunkSide` x `chunkSide` pixels in
     // place of one per frame (chunked files only; a side of 0: the frame's).
     int chunkFrames = 1;

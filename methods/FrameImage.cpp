@@ -4,14 +4,17 @@
 
 #include "A2DData.h"
 #include "EnergyList.h"
+#include "Hdf5Layout.h"
 #include "Hdf5Stack.h"
 #include "TiffStack.h"
 
 namespace {
 
-QString orDefault(const QString& text, const QString& fallback)
+// The source's datasets, those it leaves out taken from the file's layout.
+bool resolved(const FrameSource& source, Hdf5Datasets& sets, QString& note, QString& error)
 {
-    return text.isEmpty() ? fallback : text;
+    const Hdf5Datasets named{source.dataset, source.flatDataset, source.darkDataset, source.energyDataset};
+    return Hdf5Layout::resolve(source.file, named, sets, note, error);
 }
 
 using Field = std::shared_ptr<const DetectorFrame>;
@@ -41,16 +44,26 @@ bool cachedField(FrameImage::FieldCache* cache, const QString& key, Field& out, 
 bool FrameImage::contents(const FrameSource& source, StackContents& out, QString& error)
 {
     out = StackContents();
+    out.source = source;
     if (source.hdf5) {
+        Hdf5Datasets sets;
+        QString note;
         Hdf5Stack stack;
-        if (!stack.open(source.file, orDefault(source.dataset, Hdf5Stack::defaultData()), error))
+        if (!resolved(source, sets, note, error) || !stack.open(source.file, sets.frames, error))
             return false;
+        if (!note.isEmpty())
+            out.notes << note;
+        out.source.dataset = sets.frames;
+        out.source.flatDataset = sets.flat;
+        out.source.darkDataset = sets.dark;
+        out.source.energyDataset = sets.energy;
         out.frames = stack.frameCount();
-        const QString energies = orDefault(source.energyDataset, Hdf5Stack::defaultEnergy());
-        if (stack.hasDataset(energies)) {
-            if (!stack.readEnergies(energies, out.energies, error))
+        if (!sets.energy.isEmpty() && stack.hasDataset(sets.energy)) {
+            if (!stack.readEnergies(sets.energy, out.energies, error, &note))
                 return false;
-            out.energySource = energies;
+            if (!note.isEmpty())
+                out.notes << note;
+            out.energySource = sets.energy;
         }
         return true;
     }
@@ -90,13 +103,23 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
     Field flat;
     Field dark;
     if (source.hdf5) {
+        Hdf5Datasets sets;
+        QString note;
         Hdf5Stack stack;
-        if (!stack.open(source.file, orDefault(source.dataset, Hdf5Stack::defaultData()), error)
-            || !stack.readFrame(source.frame, data, error))
+        if (!resolved(source, sets, note, error) || !stack.open(source.file, sets.frames, error))
             return false;
-        for (const auto& [name, into] : {std::pair<QString, Field*>{Hdf5Stack::defaultWhite(), &flat},
-                                         std::pair<QString, Field*>{Hdf5Stack::defaultDark(), &dark}}) {
-            if (!stack.hasDataset(name))
+        // Counts without a flat field give no absorbance: refused before a
+        // frame of perhaps a gigabyte is decoded.
+        if (stack.kind() != SampleKind::Float && sets.flat.isEmpty()) {
+            error = QCoreApplication::translate("FrameAbsorbance", "%1 holds counts and needs a flat field to give absorbance")
+                        .arg(tr("frame %1 of %2").arg(source.frame).arg(source.file));
+            return false;
+        }
+        if (!stack.readFrame(source.frame, data, error))
+            return false;
+        for (const auto& [name, into] : {std::pair<QString, Field*>{sets.flat, &flat},
+                                         std::pair<QString, Field*>{sets.dark, &dark}}) {
+            if (name.isEmpty())
                 continue;
             const QString key = source.file + QLatin1Char('\n') + name;
             const QString dataset = name;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -22,6 +23,10 @@ struct StackContents
     // empty when every frame is there. The energy list then tells how many
     // frames the stack had.
     QString truncation;
+    // The source with the datasets an HDF5 file's layout gave it, and what
+    // the reading has to say (the layout taken, energies taken as keV).
+    FrameSource source;
+    QStringList notes;
 };
 
 // A row's detector frame from its file to the image the maps read: the

@@ -17,6 +17,7 @@
 #include "FrameAlign.h"
 #include "FrameImage.h"
 #include "GuardedRead.h"
+#include "Hdf5Chooser.h"
 #include "Hdf5Stack.h"
 #include "NearestFrame.h"
 #include "TiffStack.h"
@@ -238,12 +239,17 @@ void FourPs::receiveDetectorFile(QString path)
     FrameSource base;
     base.file = QFileInfo(path).absoluteFilePath();
     base.hdf5 = DetectorFile::kindOf(path) == DetectorFile::Kind::Hdf5;
-    if (base.hdf5) {
-        base.dataset = Hdf5Stack::defaultData();
-        base.energyDataset = Hdf5Stack::defaultEnergy();
-    } else {
+    if (!base.hdf5) {
         base.flat = sessionFlat;
         base.dark = sessionDark;
+    }
+    // A file in none of the layouts: the user says where its frames are.
+    Hdf5Datasets picked;
+    if (base.hdf5 && Hdf5Chooser::ask(base.file, this, picked)) {
+        base.dataset = picked.frames;
+        base.flatDataset = picked.flat;
+        base.darkDataset = picked.dark;
+        base.energyDataset = picked.energy;
     }
     StackContents stack;
     QString error;
@@ -253,6 +259,10 @@ void FourPs::receiveDetectorFile(QString path)
         from->keepShownFile();
         return;
     }
+    // An HDF5 file's datasets as its layout gave them, kept with each row.
+    base = stack.source;
+    for (const QString& note : qAsConst(stack.notes))
+        showMessage(note);
     if (stack.frames > 1) {
         fillRowsFromStack(base, stack);
     } else {

@@ -19,6 +19,7 @@
 #include "FourPs.h"
 #include "EnergyList.h"
 #include "FrameImage.h"
+#include "Hdf5Layout.h"
 #include "Hdf5Stack.h"
 #include "NearestFrame.h"
 #include "MaskControls.h"
@@ -132,8 +133,7 @@ SessionFile PanelSession::capture(const FourPs& panel)
         if (frame.isSet()) {
             p.frame = frame.frame;
             if (frame.hdf5) {
-                p.dataset = frame.dataset;
-                p.energyDataset = frame.energyDataset;
+                storeDatasets(frame, p);
             } else {
                 if (!frame.energies.isEmpty())
                     p.energies = frame.energies;
@@ -332,6 +332,7 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     }
     const BusyWork::Steps steps(images);  // one progress bar for them all
     QMap<int, FrameSource> frames;
+    QStringList logged;
     for (int k = 0; k < rows.size(); ++k) {
         const SessionFile::EnergyPoint p = rowEntry(k);
         if (!p.image || p.image->isEmpty())
@@ -341,8 +342,16 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
             rows[k]->FileSelect->newFile(*p.image);
         else {
             FrameSource source;
+            QStringList notes;
             QString refusal;
-            if (frameSource(s, k, kind == DetectorFile::Kind::Hdf5, source, refusal))
+            const bool taken = frameSource(s, k, kind == DetectorFile::Kind::Hdf5, source, notes, refusal);
+            // Rows of one stack say the same: once is enough.
+            for (const QString& note : qAsConst(notes))
+                if (!logged.contains(note)) {
+                    panel.showMessage(note);
+                    logged << note;
+                }
+            if (taken)
                 frames.insert(k, source);
             else
                 panel.showMessage(refusal);
@@ -414,15 +423,47 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     panel.clearLCFvs4PS(nullptr);
 }
 
-bool PanelSession::frameSource(const SessionFile& s, int k, bool hdf5, FrameSource& source, QString& refusal)
+void PanelSession::storeDatasets(const FrameSource& frame, SessionFile::EnergyPoint& p)
+{
+    p.dataset = frame.dataset;
+    p.energyDataset = frame.energyDataset;
+    const bool exchange = frame.dataset == Hdf5Stack::defaultData();
+    if (!frame.flatDataset.isEmpty() && !(exchange && frame.flatDataset == Hdf5Stack::defaultWhite()))
+        p.flatDataset = frame.flatDataset;
+    if (!frame.darkDataset.isEmpty() && !(exchange && frame.darkDataset == Hdf5Stack::defaultDark()))
+        p.darkDataset = frame.darkDataset;
+}
+
+bool PanelSession::frameSource(const SessionFile& s, int k, bool hdf5, FrameSource& source, QStringList& notes,
+                               QString& refusal)
 {
     const SessionFile::EnergyPoint p = k < s.energyPoints.size() ? s.energyPoints[k] : SessionFile::EnergyPoint();
     source = FrameSource();
     source.file = p.image.value_or(QString());
     source.hdf5 = hdf5;
+    QString error;
+    const auto refuse = [&] {
+        refusal = tr("Row %1: the image [%2] was not read: %3").arg(k + 1).arg(source.file, error);
+        return false;
+    };
     if (hdf5) {
-        source.dataset = p.dataset.value_or(Hdf5Stack::defaultData());
-        source.energyDataset = p.energyDataset.value_or(Hdf5Stack::defaultEnergy());
+        // What the row leaves out comes from the file's layout.
+        source.dataset = p.dataset.value_or(QString());
+        source.energyDataset = p.energyDataset.value_or(QString());
+        source.flatDataset = p.flatDataset.value_or(QString());
+        source.darkDataset = p.darkDataset.value_or(QString());
+        Hdf5Datasets sets;
+        QString note;
+        if (!Hdf5Layout::resolve(source.file,
+                                 {source.dataset, source.flatDataset, source.darkDataset, source.energyDataset}, sets,
+                                 note, error))
+            return refuse();
+        source.dataset = sets.frames;
+        source.flatDataset = sets.flat;
+        source.darkDataset = sets.dark;
+        source.energyDataset = sets.energy;
+        if (!note.isEmpty())
+            notes << note;
     } else {
         source.energies = p.energies.value_or(QString());
         source.flat = p.flat.value_or(s.flat.value_or(QString()));
@@ -432,13 +473,17 @@ bool PanelSession::frameSource(const SessionFile& s, int k, bool hdf5, FrameSour
         source.frame = *p.frame;
         return true;
     }
+    // No frame named: the only frame of a file of one, else the frame
+    // nearest the row's energy, else (no energy, or a stack without
+    // energies) the row's place. Energies that cannot be read refuse the row
+    // rather than fall back to its place.
     source.frame = k;
     StackContents stack;
-    QString error;
-    // A file that cannot be opened is refused by the read that follows,
-    // with its own reason.
     if (!FrameImage::contents(source, stack, error))
-        return true;
+        return refuse();
+    for (const QString& note : qAsConst(stack.notes))
+        if (!notes.contains(note))
+            notes << note;
     if (stack.frames == 1) {
         source.frame = 0;
         return true;

@@ -68,13 +68,22 @@ public:
     // batch runs that compare results.
     static QVector<QPair<QString, QString>> fieldValues(const FourPs& panel);
 
+    // An HDF5 row's datasets into its session row. The flat and dark
+    // datasets are written only where the /exchange layout's own would not
+    // be found again, so that sessions of /exchange files stay as older
+    // versions read them.
+    static void storeDatasets(const FrameSource& frame, SessionFile::EnergyPoint& p);
+
 private:
     // Row k's frame as the session names it, with the session's own flat
-    // and dark fields where the row names none. Without a frame named: the
-    // only frame of a file of one, else the frame nearest the row's energy
-    // by the nearest-frame rule, else (no energies) the row's place. False,
-    // with the reason for the log, when the nearest frame lies too far.
-    static bool frameSource(const SessionFile& s, int k, bool hdf5, FrameSource& source, QString& refusal);
+    // and dark fields where the row names none, the datasets an HDF5 file's
+    // layout gives. Without a frame named: the only frame of a file of one,
+    // else the frame nearest the row's energy by the nearest-frame rule, else
+    // (no energies) the row's place. False, with the line for the log, when
+    // the nearest frame lies too far or the file cannot be read; `notes` gets
+    // what the reading has to say (the layout taken, energies in keV).
+    static bool frameSource(const SessionFile& s, int k, bool hdf5, FrameSource& source, QStringList& notes,
+                            QString& refusal);
     // The check boxes and radio buttons of the panel form itself.
     static QVector<QAbstractButton*> formButtons(const FourPs& panel);
 };

@@ -726,6 +726,119 @@
     </message>
 </context>
 <context>
+    <name>Hdf5Attributes</name>
+    <message>
+        <source>it is not text</source>
+        <translation>テキストではありません</translation>
+    </message>
+    <message>
+        <source>it holds %1 texts</source>
+        <translation>テキストが %1 個あります</translation>
+    </message>
+    <message>
+        <source>its text lies where it cannot be checked, or outside the file</source>
+        <translation>テキストが検査できない場所かファイルの外にあります</translation>
+    </message>
+    <message>
+        <source>its texts are %1 bytes long</source>
+        <translation>テキストの長さが %1 バイトです</translation>
+    </message>
+    <message>
+        <source>it cannot be read</source>
+        <translation>読み込めません</translation>
+    </message>
+    <message>
+        <source>the object header that holds it is damaged, or lies outside the file</source>
+        <translation>それを収めるオブジェクトヘッダーが壊れているか、ファイルの外にあります</translation>
+    </message>
+</context>
+<context>
+    <name>Hdf5Chooser</name>
+    <message>
+        <source>Datasets of the HDF5 file</source>
+        <translation>HDF5ファイルのデータセット</translation>
+    </message>
+    <message>
+        <source>Frames [frame, y, x]</source>
+        <translation>フレーム [frame, y, x]</translation>
+    </message>
+    <message>
+        <source>Flat frames</source>
+        <translation>フラットフレーム</translation>
+    </message>
+    <message>
+        <source>Dark frames</source>
+        <translation>ダークフレーム</translation>
+    </message>
+    <message>
+        <source>Energies</source>
+        <translation>エネルギー</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(なし)</translation>
+    </message>
+    <message>
+        <source>%1 is in none of the layouts ostra reads. Choose the datasets to read:</source>
+        <translation>%1はostraが読むどのレイアウトでもありません。読み込むデータセットを選んでください:</translation>
+    </message>
+</context>
+<context>
+    <name>Hdf5Layout</name>
+    <message>
+        <source>%1 cannot be opened</source>
+        <translation>%1を開けません</translation>
+    </message>
+    <message>
+        <source>%1 is not an HDF5 file</source>
+        <translation>%1はHDF5ファイルではありません</translation>
+    </message>
+    <message>
+        <source>%1 is not an HDF5 file that can be read</source>
+        <translation>%1は読み込めるHDF5ファイルではありません</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>不明</translation>
+    </message>
+    <message>
+        <source>other (%1 bytes)</source>
+        <translation>その他 (%1 バイト)</translation>
+    </message>
+    <message>
+        <source>full-field XANES</source>
+        <translation>フルフィールドXANES</translation>
+    </message>
+    <message>
+        <source>NeXus NXdata (%1)</source>
+        <translation>NeXus NXdata (%1)</translation>
+    </message>
+    <message>
+        <source>%1 more</source>
+        <translation>ほか %1 個</translation>
+    </message>
+    <message>
+        <source>%1 is in none of the layouts ostra reads (/exchange, full-field XANES, NeXus NXdata) and holds no three-dimensional dataset</source>
+        <translation>%1はostraが読むどのレイアウト (/exchange、フルフィールドXANES、NeXus NXdata) でもなく、3次元のデータセットもありません</translation>
+    </message>
+    <message>
+        <source>%1 is in none of the layouts ostra reads (/exchange, full-field XANES, NeXus NXdata); its three-dimensional datasets: %2; name the frames with the row key &quot;dataset&quot;</source>
+        <translation>%1はostraが読むどのレイアウト (/exchange、フルフィールドXANES、NeXus NXdata) でもありません。3次元のデータセット: %2。行のキー &quot;dataset&quot; でフレームを指定してください</translation>
+    </message>
+    <message>
+        <source>%1: read as the %2 layout</source>
+        <translation>%1: %2 レイアウトとして読み込みました</translation>
+    </message>
+    <message>
+        <source>%1: read as the %2 layout with %3</source>
+        <translation>%1: %3 を含む %2 レイアウトとして読み込みました</translation>
+    </message>
+    <message>
+        <source> and </source>
+        <translation>、</translation>
+    </message>
+</context>
+<context>
     <name>Hdf5Stack</name>
     <message>
         <source>no reason given</source>
@@ -824,16 +937,32 @@
         <translation>%1: %2 には %4 フレームに対して %3 個のエネルギーがあります</translation>
     </message>
     <message>
-        <source>%1: the units of %2 cannot be read</source>
-        <translation>%1: %2 の単位を読み込めません</translation>
-    </message>
-    <message>
         <source>%1: the energies of %2 are in %3, neither eV nor keV</source>
         <translation>%1: %2 のエネルギーの単位は %3 で、eVでもkeVでもありません</translation>
     </message>
     <message>
         <source>%1: %2 cannot be read (%3)</source>
         <translation>%1: %2 を読み込めません (%3)</translation>
+    </message>
+    <message>
+        <source>%1: %2 carries a checksum that cannot be checked before it is read</source>
+        <translation>%1: %2 のチェックサムは読み込む前に検査できません</translation>
+    </message>
+    <message>
+        <source>%1: %2 would decode %3 values (%4 bytes) from a file of %5 bytes through a filter the HDF5 library decodes; that is not plausible</source>
+        <translation>%1: %2 はHDF5ライブラリが復号するフィルタで %5 バイトのファイルから %3 個の値 (%4 バイト) に復号されることになり、妥当ではありません</translation>
+    </message>
+    <message>
+        <source>%1: the chunk of frame %2 at byte %3 is corrupt (%4 bytes for %5)</source>
+        <translation>%1: フレーム %2 のバイト %3 にあるチャンクが壊れています (%5 バイトに対して %4 バイト)</translation>
+    </message>
+    <message>
+        <source>%1: the units of %2 cannot be read (%3)</source>
+        <translation>%1: %2 の単位を読み込めません (%3)</translation>
+    </message>
+    <message>
+        <source>%1: the energies of %2 have no units and are all below 100: read as keV</source>
+        <translation>%1: %2 のエネルギーは単位がなく、すべて100未満なのでkeVとして読み込みました</translation>
     </message>
 </context>
 <context>
@@ -1156,6 +1285,10 @@
     <message>
         <source>The session file [%1] has a maskThreshold kind of &quot;%2&quot;, which is no map kind</source>
         <translation>セッションファイル [%1] の maskThreshold の kind「%2」はマップの種類ではありません</translation>
+    </message>
+    <message>
+        <source>Row %1: the image [%2] was not read: %3</source>
+        <translation>行 %1: 画像[%2]は読み込まれませんでした: %3</translation>
     </message>
 </context>
 <context>

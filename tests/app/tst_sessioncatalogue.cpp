@@ -139,6 +139,8 @@ void TestSessionCatalogue::everySourceTextHasAnEntry_data()
     QTest::newRow("TIFF writer") << "data/TiffWriter.cpp" << "TiffWriter";
     QTest::newRow("HDF5 stacks") << "data/Hdf5Stack.cpp" << "Hdf5Stack";
     QTest::newRow("HDF5 writer") << "data/Hdf5Writer.cpp" << "Hdf5Writer";
+    QTest::newRow("HDF5 layouts") << "data/Hdf5Layout.cpp" << "Hdf5Layout";
+    QTest::newRow("HDF5 attributes") << "data/Hdf5Attributes.cpp" << "Hdf5Attributes";
     QTest::newRow("frame absorbance") << "methods/FrameAbsorbance.cpp" << "FrameAbsorbance";
     QTest::newRow("frame alignment") << "methods/FrameAlign.cpp" << "FrameAlign";
     QTest::newRow("calculation checks") << "methods/CalcChecks.cpp" << "CalcChecks";

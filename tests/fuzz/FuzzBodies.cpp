@@ -637,6 +637,7 @@ const std::vector<Harness>& harnesses()
         {"pairimage", pairImage},           {"tddata0", tdData0},           {"takeitem", takeItemWalk},
         {"sessionfile", sessionFile},       {"parallelimage", parallelImage}, {"tiffstack", tiffStack},
         {"csvtable", csvTable},
+        {"hdf5layouts", hdf5Layouts},
     };
     return all;
 }

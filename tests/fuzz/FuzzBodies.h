@@ -29,6 +29,7 @@ bool takeItemWalk(const uint8_t* data, size_t size);
 bool sessionFile(const uint8_t* data, size_t size);
 bool tiffStack(const uint8_t* data, size_t size);
 bool csvTable(const uint8_t* data, size_t size);
+bool hdf5Layouts(const uint8_t* data, size_t size);  // FuzzHdf5Layouts.cpp
 
 const std::vector<Harness>& harnesses();
 

@@ -23,7 +23,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../.." && pwd)
 build=${OSTRA_FUZZ_BUILD:-$(dirname "$src")/build-fuzz-clang}
 work=${OSTRA_FUZZ_WORK:-$build/fuzz-run}
-harnesses=(columnspectrum spectrum9809 plainimage pairimage tddata0 takeitem sessionfile parallelimage tiffstack csvtable)
+harnesses=(columnspectrum spectrum9809 plainimage pairimage tddata0 takeitem sessionfile parallelimage tiffstack csvtable hdf5layouts)
 jobs=${OSTRA_FUZZ_JOBS:-${#harnesses[@]}}
 
 for h in "${harnesses[@]}"; do

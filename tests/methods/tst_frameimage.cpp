@@ -55,6 +55,7 @@ private slots:
     void contents();
     void refusals_data();
     void refusals();
+    void countsWithoutFlatRefusedBeforeDecoding();
 
 private:
     QString file(const char* name) const { return dir.filePath(QLatin1String(name)); }
@@ -252,6 +253,34 @@ void TestFrameImage::refusals()
     const bool ok = FrameImage::contents(s, stack, error) && FrameImage::read(s, 1, map, error);
     QVERIFY(!ok);
     QVERIFY2(error.contains(says), qPrintable(error));
+}
+
+// A counts frame without a flat field is refused before it is decoded: the
+// frame's chunk here is damaged, and the refusal says what is missing
+// rather than what the decoding found.
+void TestFrameImage::countsWithoutFlatRefusedBeforeDecoding()
+{
+    ExchangeContent c;
+    c.data = {frameOf(SampleKind::Unsigned, 100, 0)};
+    c.deflate = true;
+    const QString path = file("noflat.h5");
+    QString error;
+    QVERIFY2(writeExchangeFile(path, c, error), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    // The deflated chunk starts with zlib's header for level 4.
+    const int chunk = bytes.indexOf(QByteArray("\x78\x5e", 2));
+    QVERIFY(chunk > 0);
+    bytes.replace(chunk + 2, 8, QByteArray(8, '\x5a'));
+    QVERIFY(f.seek(0) && f.write(bytes) == bytes.size());
+    f.close();
+    FrameSource s;
+    s.file = path;
+    s.hdf5 = true;
+    AbsorbanceMap map;
+    QVERIFY(!FrameImage::read(s, 1, map, error));
+    QVERIFY2(error.contains(QLatin1String("holds counts and needs a flat field")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestFrameImage)
