@@ -62,6 +62,9 @@ bool FourPs::exportResultMap(const QString& path, int kind, bool asShown, QStrin
         error = tr("There is no result map to export: calculate a map with the non-isosbestic-point method first.");
         return false;
     }
+    error = WriteGuard::refusal(path, sessionInputs());
+    if (!error.isEmpty())
+        return false;
     const qint64 n = qint64(mapResult.width) * mapResult.height;
     std::vector<double> values(size_t(n), 0.0);
     const qint64 kept = std::min(n, mapResult.count());
@@ -94,6 +97,9 @@ bool FourPs::exportDataMap(const QString& path, QString& error, double pixelSize
         error = tr("There is no data map to export.");
         return false;
     }
+    error = WriteGuard::refusal(path, sessionInputs());
+    if (!error.isEmpty())
+        return false;
     const PixelView image(row);
     const qint64 n = qint64(row->width) * row->height;
     // A cell beyond the image's records reads -1, as the map window shows it.

@@ -152,7 +152,14 @@ bool FourPs::saveMask(const QString& path)
 {
     QString error;
     const Mask& m = !shownMask.isEmpty() ? shownMask : baseMask;
-    if (!MaskFile::write(path, m, error)) {
+    // The mask's own file is what saving it replaces.
+    QVector<SessionInput> others;
+    for (const SessionInput& in : sessionInputs()) {
+        if (!WriteGuard::sameFile(in.path, maskPath))
+            others << in;
+    }
+    error = WriteGuard::refusal(path, others);
+    if (!error.isEmpty() || !MaskFile::write(path, m, error)) {
         showMessage(error);
         return false;
     }
