@@ -1,5 +1,6 @@
 #include "WidgetExport.h"
 
+#include "AtomicFile.h"
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -11,7 +12,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QWidget>
 
@@ -104,8 +104,11 @@ bool save(QWidget* widget, const QString& path, QString& error)
     const QByteArray bytes = suffix == QLatin1String("png") ? png(widget, ok)
         : suffix == QLatin1String("svg")                    ? svg(widget, ok)
                                                             : pdf(widget, ok);
-    QSaveFile out(path);
-    ok = ok && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    QString reason;
+    if (ok && !AtomicFile::save(path, bytes, reason)) {
+        error = QCoreApplication::translate("WidgetExport", "%1 cannot be written: %2").arg(path, reason);
+        return false;
+    }
     if (!ok)
         error = QCoreApplication::translate("WidgetExport", "%1 cannot be written").arg(path);
     return ok;
