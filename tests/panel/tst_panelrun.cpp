@@ -638,6 +638,9 @@ void TestPanelRun::folderWithoutNewFilesOverwritesInPlace()
                                Histgram::fileNameFor(map, QStringLiteral("HGThick"))};
     for (const QString& f : files)
         QVERIFY(writeBytes(f, "old"));
+    // A file in the session's place, which could not be made there: not a
+    // session of this program's, so it is kept.
+    QVERIFY(writeBytes(map + QStringLiteral(".ostra"), "old"));
     QVERIFY(QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner));
     const auto restore = qScopeGuard(
         [&ro] { QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
@@ -657,6 +660,8 @@ void TestPanelRun::folderWithoutNewFilesOverwritesInPlace()
     for (const QString& f : files)
         said << QStringLiteral("No new file can be made beside [%1]: it was overwritten in place, so a "
                                "failed write would have left it incomplete.").arg(f);
+    said << QStringLiteral("The session of this result is not written: [%1.ostra] is not one this program "
+                           "wrote for it.").arg(map);
     QCOMPARE(logLines(panel).mid(before), said);
     QVERIFY(contents(map).startsWith("# ostrel result map V1.0"));
     for (const QString& f : files.mid(1))
