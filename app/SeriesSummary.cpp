@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AtomicFile.h"
 #include "CsvTable.h"
 #include "FourPs.h"
 #include "MapKind.h"
@@ -181,12 +182,15 @@ bool write(const QString& path, const QVector<QStringList>& lines, QString& erro
 {
     OutputLock lock;
     QString reason;
-    if (lock.lock(path, reason) == OutputLock::Failed) {
+    const OutputLock::Outcome locked = lock.lock(path, reason);
+    if (locked == OutputLock::Failed) {
         error = QStringLiteral("%1 is not written: no lock can be had beside it (%2), and other runs may "
                                "write it")
                     .arg(path, reason);
         return false;
     }
+    if (locked == OutputLock::Locked)
+        AtomicFile::removeLeftovers(path);
     QVector<QStringList> table{header()};
     if (QFileInfo::exists(path)) {
         QVector<QStringList> old;

@@ -240,6 +240,21 @@ void AtomicFile::cancel()
         QIODevice::close();
 }
 
+void AtomicFile::removeLeftovers(const QString& target)
+{
+    const QFileInfo info(AtomicFile(target).target());
+    QDir dir = info.absoluteDir();
+    // The names open() gives: ".NAME." eight hex digits ".part".
+    const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
+    for (const QString& name : dir.entryList({prefix + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
+        const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - 5);
+        bool hex = false;
+        middle.toUInt(&hex, 16);
+        if (hex && middle.size() == 8)
+            dir.remove(name);
+    }
+}
+
 QByteArray AtomicFile::sha256() const
 {
     return hash.result().toHex();

@@ -48,6 +48,11 @@ public:
     // Why the last step failed, in the system's words; empty when none did.
     QString reason() const { return why; }
 
+    // Removes the temporary files that writes of target left when they
+    // were killed. Only for a caller that holds the lock every writer of
+    // target holds, since a live write's file looks the same.
+    static void removeLeftovers(const QString& target);
+
     // One file at once; false with reason set.
     static bool save(const QString& path, const QByteArray& bytes, QString& reason);
 

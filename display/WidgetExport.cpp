@@ -133,22 +133,23 @@ QString askFileName(QWidget* dialogParent, const QString& title, const QString& 
     return path;
 }
 
-void askAndSave(QWidget* widget, QWidget* dialogParent)
+void askAndSave(QWidget* widget, QWidget* dialogParent, const Refusal& refusal)
 {
     const QString path = askFileName(dialogParent, QCoreApplication::translate("WidgetExport", "Export"), filters());
     if (path.isEmpty())
         return;
-    QString error;
-    if (!save(widget, path, error))
+    QString error = refusal ? refusal(path) : QString();
+    if (!error.isEmpty() || !save(widget, path, error))
         QMessageBox::warning(dialogParent, QCoreApplication::translate("WidgetExport", "Export"), error);
 }
 
-void addAction(QMenu* menu, QWidget* widget, const QString& title)
+void addAction(QMenu* menu, QWidget* widget, const QString& title, const Refusal& refusal)
 {
     const QString text = title.isEmpty() ? QCoreApplication::translate("WidgetExport", "Export...") : title;
     QAction* a = menu->addAction(text);
     a->setObjectName(QStringLiteral("exportAction"));
-    QObject::connect(a, &QAction::triggered, widget, [widget] { askAndSave(widget, widget->window()); });
+    QObject::connect(a, &QAction::triggered, widget,
+                     [widget, refusal] { askAndSave(widget, widget->window(), refusal); });
 }
 
 }  // namespace WidgetExport

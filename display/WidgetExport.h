@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QMenu;
 class QWidget;
 
@@ -19,11 +21,15 @@ QString filters();
 // without one. Empty when the user cancels.
 QString askFileName(QWidget* dialogParent, const QString& title, const QString& filters);
 
+// Why a file may not be written (it is an input of the session shown), or
+// empty.
+using Refusal = std::function<QString(const QString& path)>;
+
 // Asks for a file name, writes the picture and says so when it cannot.
-void askAndSave(QWidget* widget, QWidget* dialogParent);
+void askAndSave(QWidget* widget, QWidget* dialogParent, const Refusal& refusal = {});
 
 // An action that asks for a file and exports widget: "Export..." unless
 // title gives the menu text.
-void addAction(QMenu* menu, QWidget* widget, const QString& title = QString());
+void addAction(QMenu* menu, QWidget* widget, const QString& title = QString(), const Refusal& refusal = {});
 
 }  // namespace WidgetExport

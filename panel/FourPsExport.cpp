@@ -120,21 +120,25 @@ bool FourPs::exportDataMap(const QString& path, QString& error, double pixelSize
 
 void FourPs::fillExportMenu(QMenu* menu)
 {
+    const WidgetExport::Refusal refusal = [this](const QString& path) {
+        return WriteGuard::refusal(path, sessionInputs());
+    };
     if (displays) {
-        WidgetExport::addAction(menu, displays, tr("Graph Window..."));
+        WidgetExport::addAction(menu, displays, tr("Graph Window..."), refusal);
         QMenu* graphs = menu->addMenu(tr("Graph"));
         graphs->setObjectName(QStringLiteral("exportGraphMenu"));
         for (int id = Displays::Ref1; id <= Displays::M2M3; ++id) {
             const DispABase* graph = displays->disp(Displays::DispId(id));
             if (graph && !graph->isHidden())
-                WidgetExport::addAction(graphs, graph->content(), graph->titleLabel()->text() + QStringLiteral("..."));
+                WidgetExport::addAction(graphs, graph->content(), graph->titleLabel()->text() + QStringLiteral("..."),
+                                        refusal);
         }
     }
     menu->addSeparator();
     if (resultMap)
-        WidgetExport::addAction(menu, resultMap->content(), tr("Result Map Window..."));
+        WidgetExport::addAction(menu, resultMap->content(), tr("Result Map Window..."), refusal);
     if (dataMap)
-        WidgetExport::addAction(menu, dataMap->content(), tr("Data Map Window..."));
+        WidgetExport::addAction(menu, dataMap->content(), tr("Data Map Window..."), refusal);
     menu->addSeparator();
     QAction* resultExport = menu->addAction(tr("Result Map (PNG, TIFF, CSV)..."), this, &FourPs::askToExportResultMap);
     resultExport->setObjectName(QStringLiteral("exportResultMapAction"));

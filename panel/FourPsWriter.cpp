@@ -136,10 +136,15 @@ bool FourPs::write()
 
     OutputLock lock;
     QString reason;
-    if (lock.lock(path, reason) == OutputLock::Failed) {
+    const OutputLock::Outcome locked = lock.lock(path, reason);
+    if (locked == OutputLock::Failed) {
         showMessage(tr("Nothing is written: no lock can be had beside [%1] (%2), and other runs may write there.")
                         .arg(path, reason));
         return false;
+    }
+    if (locked == OutputLock::Locked) {
+        for (const QString& f : {path, alphaPath, thickPath, sessionPath})
+            AtomicFile::removeLeftovers(f);
     }
 
     ResultMapFile::Columns columns;

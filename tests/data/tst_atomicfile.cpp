@@ -57,6 +57,7 @@ private slots:
     void keepsPermissionsAndLinks();
     void folderWithoutNewFiles_data();
     void folderWithoutNewFiles();
+    void leftoversOfKilledWritesRemoved();
     void lockQueuesThreads();
     void noLockIsAFailure();
 };
@@ -165,6 +166,28 @@ void TestAtomicFile::folderWithoutNewFiles()
         QCOMPARE(bytesOf(path), QByteArray("new"));  // the old tail cut off
     else
         QCOMPARE(f.reason(), reasonOf(EACCES));
+}
+
+// A write killed before its rename leaves its temporary file; the next
+// writer of the same file, holding the lock, removes it and nothing else.
+void TestAtomicFile::leftoversOfKilledWritesRemoved()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.dat");
+    QVERIFY(put(path, "old"));
+    {
+        AtomicFile killed(path);
+        QVERIFY(killed.open(QIODevice::WriteOnly));
+        QVERIFY(killed.write("half") == 4 && killed.finish());
+        // As after kill -9: the file stays, nobody removes it.
+        QVERIFY(QFile::copy(dir.filePath(entries(dir.path()).first()), dir.filePath(".r.dat.0badf00d.part")));
+    }
+    for (const char* kept : {".r.dat.notes.part", ".other.dat.0badf00d.part", "r.dat.0badf00d.part"})
+        QVERIFY(put(dir.filePath(kept), "keep"));
+    AtomicFile::removeLeftovers(path);
+    QCOMPARE(entries(dir.path()),
+             (QStringList{".other.dat.0badf00d.part", ".r.dat.notes.part", "r.dat", "r.dat.0badf00d.part"}));
+    QCOMPARE(bytesOf(path), QByteArray("old"));
 }
 
 // Threads that each add one to a number in a file, read and written back
