@@ -75,7 +75,9 @@ QString memberRefusal(const SessionFile& member, const QString& sessionPath, con
     if (!noWrite && QFileInfo::exists(sessionPath)
         && !(SessionFile::read(sessionPath, existing, problem) && existing.program && existing.output
              && QFileInfo(*existing.output).absoluteFilePath() == QFileInfo(result).absoluteFilePath())) {
-        return QStringLiteral("%1 is kept: it is not a member session this program wrote").arg(sessionPath);
+        return QStringLiteral("%1 is kept: it is not a member session this program wrote (move it away to run "
+                              "this member)")
+            .arg(sessionPath);
     }
     return QString();
 }

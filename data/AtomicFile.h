@@ -42,6 +42,8 @@ public:
     // The file written: a link's target, so that writing through a link
     // replaces what it points at and keeps the link.
     QString target() const { return finalPath; }
+    // Where the bytes are until commit(); empty when written in place.
+    QString temporaryPath() const { return tempPath; }
     bool inPlace() const { return direct; }
     // SHA-256 of every byte written, as hex.
     QByteArray sha256() const;

@@ -17,6 +17,7 @@
 #include "PanelSession.h"
 #include "RefChoice.h"
 #include "ResultMapFile.h"
+#include "ResultSet.h"
 
 void FourPs::calcAndWrite()
 {
@@ -143,6 +144,8 @@ bool FourPs::write()
         return false;
     }
     if (locked == OutputLock::Locked) {
+        // What a killed run left: its set completed, then its unfinished files gone.
+        ResultSet::complete(ResultSet::journalFor(path));
         for (const QString& f : {path, alphaPath, thickPath, sessionPath})
             AtomicFile::removeLeftovers(f);
     }
@@ -204,13 +207,13 @@ bool FourPs::write()
         showMessage(tr("Can't write the file [%1]: %2").arg(failed->target(), failed->reason()));
         return false;
     }
-    for (AtomicFile* f : {&alpha, &thick, &result, &provenance}) {
-        if (f == &provenance && !ownSession)
-            break;
-        if (!f->commit()) {
-            showMessage(tr("Can't write the file [%1]: %2").arg(f->target(), f->reason()));
-            return false;
-        }
+    QVector<AtomicFile*> order{&alpha, &thick, &result};
+    if (ownSession)
+        order << &provenance;
+    QString failedPath;
+    if (!ResultSet::publish(order, ResultSet::journalFor(path), failedPath, reason)) {
+        showMessage(tr("Can't write the file [%1]: %2").arg(failedPath, reason));
+        return false;
     }
     for (AtomicFile* f : set) {
         if (f->inPlace())

@@ -25,7 +25,9 @@
 #include "Hdf5Stack.h"
 #include "MaskControls.h"
 #include "HistogramRanges.h"
+#include "OutputLock.h"
 #include "RefRow.h"
+#include "ResultSet.h"
 
 namespace {
 
@@ -186,6 +188,17 @@ SessionFile PanelSession::capture(const FourPs& panel)
 
 bool PanelSession::read(const QString& path, SessionFile& out, QString& message)
 {
+    // A session written beside its result, whose set a killed run left half
+    // renamed: completed before it is read.
+    if (path.endsWith(QLatin1String(".ostra"))) {
+        const QString journal = ResultSet::journalFor(path.chopped(6));
+        if (QFileInfo::exists(journal)) {
+            OutputLock lock;
+            QString reason;
+            if (lock.lock(journal, reason) == OutputLock::Locked)
+                ResultSet::complete(journal);
+        }
+    }
     SessionFile s;
     QString problem;
     if (!SessionFile::read(path, s, problem)) {

@@ -70,8 +70,29 @@ def write_session(path, session):
 
 
 def set_state(out, name):
-    """'whole', 'none' (never written) or what is wrong with the set."""
+    """'whole', 'completed when next touched' (a run killed among its renames
+    left a journal that completes the set), 'none' (never written) or what
+    is wrong with the set."""
     result = os.path.join(out, name + ".dat")
+    journal = os.path.join(out, "." + name + ".dat.set")
+    if os.path.exists(journal):
+        # The files as completing the journal makes them, in a copy.
+        with open(journal) as f:
+            pairs = json.load(f)
+        staged = tempfile.mkdtemp(dir=out)
+        try:
+            for f in os.listdir(out):
+                p = os.path.join(out, f)
+                if os.path.isfile(p):
+                    shutil.copy(p, os.path.join(staged, f))
+            for temp, final in pairs:
+                if os.path.exists(os.path.join(staged, temp)):
+                    os.replace(os.path.join(staged, temp), os.path.join(staged, final))
+            os.remove(os.path.join(staged, os.path.basename(journal)))
+            state = set_state(staged, name)
+        finally:
+            shutil.rmtree(staged, ignore_errors=True)
+        return "completed when next touched" if state == "whole" else "journal does not complete: " + state
     provenance = result + ".ostra"
     if not os.path.exists(provenance):
         return "none" if not os.path.exists(result) else "a result without its session"
@@ -102,7 +123,7 @@ def summary_names(path):
 
 
 def leftovers(out):
-    return [f for f in os.listdir(out) if f.endswith(".part")]
+    return [f for f in os.listdir(out) if f.endswith(".part") or f.endswith(".set")]
 
 
 def main():
@@ -159,7 +180,7 @@ def main():
             kills["while or after it wrote" if changed else "before it wrote"] += 1
             state = set_state(out, "trial")
             states[state] = states.get(state, 0) + 1
-            if state != "whole":
+            if state not in ("whole", "completed when next touched"):
                 failures.append("kill trial %d: %s" % (trial, state))
             try:
                 names = summary_names(summary)
@@ -169,7 +190,14 @@ def main():
                 failures.append("kill trial %d: summary: %s" % (trial, e))
         print("kill trials: %d (a run takes %.2f s); killed %s" % (args.kills, run_time, kills))
         print("  result sets after the kills: %s" % states)
-        print("  temporary files left by the kills: %d" % len(leftovers(out)))
+        print("  temporary files and journals left by the kills: %d" % len(leftovers(out)))
+        # The next run completes and tidies what the last kill left.
+        subprocess.run([*batch, "--out", out, "--summary", summary, session], env=env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        after = set_state(out, "trial")
+        print("  after one more run: the set %s, %d temporary files" % (after, len(leftovers(out))))
+        if after != "whole" or leftovers(out):
+            failures.append("the run after the kills left the set %s and %s" % (after, leftovers(out)))
 
         # ---- concurrency rounds ----
         out = os.path.join(work, "concurrent")

@@ -277,7 +277,7 @@ void TestBatchWrites::memberOutputsNeverInputs_data()
     QTest::newRow("row image is the member's histogram")
         << "s1_HGAlpha.dat" << "refused" << "Nothing is written: FILE is an input of this session (Row 1)";
     QTest::newRow("the user's own session") << "s1.ostra" << "refused"
-                                            << "FILE is kept: it is not a member session this program wrote";
+                                            << "FILE is kept: it is not a member session this program wrote (move it away to run this member)";
     QTest::newRow("another file of the user's") << "notes.dat" << "ok" << "";
 }
 

@@ -13,6 +13,7 @@
 
 #include "AtomicFile.h"
 #include "OutputLock.h"
+#include "ResultSet.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ private slots:
     void folderWithoutNewFiles_data();
     void folderWithoutNewFiles();
     void leftoversOfKilledWritesRemoved();
+    void setKilledAmongItsRenamesIsCompleted();
     void lockQueuesThreads();
     void noLockIsAFailure();
 };
@@ -188,6 +190,31 @@ void TestAtomicFile::leftoversOfKilledWritesRemoved()
     QCOMPARE(entries(dir.path()),
              (QStringList{".other.dat.0badf00d.part", ".r.dat.notes.part", "r.dat", "r.dat.0badf00d.part"}));
     QCOMPARE(bytesOf(path), QByteArray("old"));
+}
+
+// A run killed after the first of its renames: the journal completes the
+// set, and a journal that names a file outside its folder moves nothing.
+void TestAtomicFile::setKilledAmongItsRenamesIsCompleted()
+{
+    QTemporaryDir dir;
+    const QString result = dir.filePath("r.dat");
+    for (const char* f : {"r_HGAlpha.dat", "r.dat", "r.dat.ostra"})
+        QVERIFY(put(dir.filePath(f), "old"));
+    QVERIFY(put(dir.filePath("r_HGAlpha.dat"), "new alpha"));  // renamed before the kill
+    QVERIFY(put(dir.filePath(".r.dat.00000001.part"), "new result"));
+    QVERIFY(put(dir.filePath(".r.dat.ostra.00000002.part"), "new session"));
+    QVERIFY(QDir(dir.path()).mkpath("sub"));
+    QVERIFY(put(dir.filePath("sub/x"), "x"));
+    const QString journal = ResultSet::journalFor(result);
+    QVERIFY(put(journal, R"([[".r_HGAlpha.dat.00000000.part","r_HGAlpha.dat"],)"
+                         R"([".r.dat.00000001.part","r.dat"],[".r.dat.ostra.00000002.part","r.dat.ostra"],)"
+                         R"(["sub/x","../outside"]])"));
+    ResultSet::complete(journal);
+    QCOMPARE(bytesOf(dir.filePath("r_HGAlpha.dat")), QByteArray("new alpha"));
+    QCOMPARE(bytesOf(result), QByteArray("new result"));
+    QCOMPARE(bytesOf(result + ".ostra"), QByteArray("new session"));
+    QCOMPARE(entries(dir.path()), (QStringList{"r.dat", "r.dat.ostra", "r_HGAlpha.dat"}));
+    QCOMPARE(bytesOf(dir.filePath("sub/x")), QByteArray("x"));
 }
 
 // Threads that each add one to a number in a file, read and written back
