@@ -146,7 +146,7 @@ bool FourPs::write()
     if (locked == OutputLock::Locked) {
         // What a killed run left: its set completed, then its unfinished files gone.
         ResultSet::complete(ResultSet::journalFor(path));
-        for (const QString& f : {path, alphaPath, thickPath, sessionPath})
+        for (const QString& f : {path, alphaPath, thickPath, sessionPath, ResultSet::journalFor(path)})
             AtomicFile::removeLeftovers(f);
     }
 
