@@ -255,7 +255,7 @@ void AtomicFile::removeLeftovers(const QString& target)
     }
 }
 
-QByteArray AtomicFile::sha256() const
+QByteArray AtomicFile::sha1() const
 {
     return hash.result().toHex();
 }

@@ -45,8 +45,9 @@ public:
     // Where the bytes are until commit(); empty when written in place.
     QString temporaryPath() const { return tempPath; }
     bool inPlace() const { return direct; }
-    // SHA-256 of every byte written, as hex.
-    QByteArray sha256() const;
+    // SHA-1 of every byte written, as hex: it tells files apart, it does
+    // not guard against forgery, and is four times as fast as SHA-256.
+    QByteArray sha1() const;
     // Why the last step failed, in the system's words; empty when none did.
     QString reason() const { return why; }
 
@@ -80,7 +81,7 @@ private:
     QString tempPath;
     QString why;
     QByteArray buffer;
-    QCryptographicHash hash{QCryptographicHash::Sha256};
+    QCryptographicHash hash{QCryptographicHash::Sha1};
     int fd = -1;
     bool inPlaceAllowed = false;
     bool direct = false;

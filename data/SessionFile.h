@@ -87,7 +87,7 @@ public:
     // Version 3: defective detector pixels replaced before the logarithm;
     // absent reads as off, so older sessions give the same maps.
     std::optional<bool> repair;
-    // Version 3: in a session written beside its result, the SHA-256 of
+    // Version 3: in a session written beside its result, the SHA-1 of
     // each file of the result set by its name (result, histograms), so
     // that a set whose files come from different runs is told apart.
     QMap<QString, QString> outputSums;

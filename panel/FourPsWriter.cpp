@@ -196,7 +196,7 @@ bool FourPs::write()
                 return;
             if (ownSession) {
                 for (AtomicFile* f : {&result, &alpha, &thick})
-                    session.outputSums.insert(QFileInfo(f->target()).fileName(), QString::fromLatin1(f->sha256()));
+                    session.outputSums.insert(QFileInfo(f->target()).fileName(), QString::fromLatin1(f->sha1()));
                 put(provenance, session.toJson(QFileInfo(sessionPath).absolutePath()));
             }
         });

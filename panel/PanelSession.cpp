@@ -485,7 +485,7 @@ bool PanelSession::checkOutputs(FourPs& panel, const SessionFile& session, const
     for (auto it = session.outputSums.begin(); it != session.outputSums.end(); ++it) {
         const QString file = dir.filePath(it.key());
         QFile f(file);
-        QCryptographicHash sum(QCryptographicHash::Sha256);
+        QCryptographicHash sum(QCryptographicHash::Sha1);
         const bool same = f.open(QIODevice::ReadOnly) && sum.addData(&f)
             && sum.result().toHex() == it.value().toLatin1();
         if (!same) {

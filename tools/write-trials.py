@@ -32,9 +32,9 @@ import tempfile
 import time
 
 
-def sha256(path):
+def sha1(path):
     with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
+        return hashlib.sha1(f.read()).hexdigest()
 
 
 def absolute(session, folder):
@@ -107,7 +107,7 @@ def set_state(out, name):
         p = os.path.join(out, file)
         if not os.path.exists(p):
             return "%s is missing" % file
-        if sha256(p) != digest:
+        if sha1(p) != digest:
             return "%s is not the file of its session" % file
     return "whole"
 
@@ -170,13 +170,13 @@ def main():
         states = {}
         for trial in range(args.kills):
             write_session(session, variants["AB"[trial % 2]])
-            before = sha256(os.path.join(out, "trial.dat"))
+            before = sha1(os.path.join(out, "trial.dat"))
             p = subprocess.Popen([*batch, "--out", out, "--summary", summary, session], env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(rng.uniform(0.0, run_time * 1.1))
             p.send_signal(signal.SIGKILL)
             p.wait()
-            changed = sha256(os.path.join(out, "trial.dat")) != before
+            changed = sha1(os.path.join(out, "trial.dat")) != before
             kills["while or after it wrote" if changed else "before it wrote"] += 1
             state = set_state(out, "trial")
             states[state] = states.get(state, 0) + 1

@@ -355,7 +355,7 @@ void TestBatchWrites::concurrentRunsLoseNoLine()
         QVERIFY(SessionFile::read(QDir(out).filePath(name + ".dat.ostra"), s, error));
         QCOMPARE(s.outputSums.size(), 3);
         for (auto it = s.outputSums.begin(); it != s.outputSums.end(); ++it)
-            QCOMPARE(QCryptographicHash::hash(fileBytes(QDir(out).filePath(it.key())), QCryptographicHash::Sha256)
+            QCOMPARE(QCryptographicHash::hash(fileBytes(QDir(out).filePath(it.key())), QCryptographicHash::Sha1)
                          .toHex(),
                      it.value().toLatin1());
     }

@@ -79,7 +79,7 @@ void TestAtomicFile::replacesWholeFile()
     QCOMPARE(bytesOf(path), QByteArray("old"));  // nothing replaced before commit
     QVERIFY(f.commit());
     QCOMPARE(bytesOf(path), big);
-    QCOMPARE(f.sha256(), QCryptographicHash::hash(big, QCryptographicHash::Sha256).toHex());
+    QCOMPARE(f.sha1(), QCryptographicHash::hash(big, QCryptographicHash::Sha1).toHex());
     QCOMPARE(entries(dir.path()), QStringList{"out.txt"});
 }
 
