@@ -58,9 +58,9 @@ QString memberRefusal(const SessionFile& member, const QString& sessionPath, con
 {
     QVector<SessionInput> inputs = member.namedInputs() + shared;
     const QString result = member.output.value_or(QString());
-    QStringList outputs{sessionPath};
+    QStringList outputs;
     if (!noWrite) {
-        outputs << result << Histgram::fileNameFor(result, QStringLiteral("HGAlpha"))
+        outputs << sessionPath << result << Histgram::fileNameFor(result, QStringLiteral("HGAlpha"))
                 << Histgram::fileNameFor(result, QStringLiteral("HGThick")) << result + QStringLiteral(".ostra");
     }
     for (const QString& out : outputs) {
@@ -162,7 +162,7 @@ QString folderName(const QString& member)
 int runSessions(const BatchOptions& options)
 {
     const bool several = options.sessions.size() > 1;
-    if (!options.out.isEmpty() && !QDir().mkpath(options.out)) {
+    if (!options.out.isEmpty() && !options.noWrite && !QDir().mkpath(options.out)) {
         complain(QStringLiteral("cannot make the folder %1").arg(options.out));
         return 1;
     }

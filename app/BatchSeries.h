@@ -33,8 +33,8 @@ bool readMembers(const QString& list, QVector<Member>& members, QString& error);
 // so no member is written outside that folder.
 QString folderName(const QString& member);
 
-// Why a member may not be written: one of its outputs (its session, and
-// unless noWrite its result set) would replace one of its inputs or those
+// Why a member may not be written: unless noWrite, one of its outputs (its
+// session and its result set) would replace one of its inputs or those
 // shared by every member, or a file of its session's name is there that is
 // not a member session this program wrote. Empty when it may.
 QString memberRefusal(const SessionFile& member, const QString& sessionPath, const QVector<SessionInput>& shared,

@@ -1,5 +1,7 @@
 #include "FourPs.h"
 
+#include "SessionFile.h"
+
 #include "ChCoord.h"
 #include "CalcInput.h"
 #include "DispArea.h"
@@ -152,10 +154,10 @@ bool FourPs::saveMask(const QString& path)
 {
     QString error;
     const Mask& m = !shownMask.isEmpty() ? shownMask : baseMask;
-    // The mask's own file is what saving it replaces.
+    // The mask's own file is what saving it replaces; no other input is.
     QVector<SessionInput> others;
     for (const SessionInput& in : sessionInputs()) {
-        if (!WriteGuard::sameFile(in.path, maskPath))
+        if (in.role != SessionFile::tr("Mask"))
             others << in;
     }
     error = WriteGuard::refusal(path, others);

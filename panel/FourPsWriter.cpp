@@ -119,7 +119,7 @@ bool FourPs::write()
         // successor, which names the same inputs.
         QVector<SessionInput> others;
         for (const SessionInput& in : inputs) {
-            if (!WriteGuard::sameFile(in.path, sessionPath))
+            if (in.path != openedSession)
                 others << in;
         }
         const QString why = WriteGuard::refusal(sessionPath, others);

@@ -501,10 +501,11 @@ bool PanelSession::checkOutputs(FourPs& panel, const SessionFile& session, const
 bool PanelSession::save(FourPs& panel, const QString& path)
 {
     QString problem;
-    // Saving over the session itself is what saving is for.
+    // Saving over the session itself is what saving is for; over any other
+    // input it is not.
     QVector<SessionInput> inputs;
     for (const SessionInput& in : panel.sessionInputs()) {
-        if (!WriteGuard::sameFile(in.path, path))
+        if (in.path != panel.openedSession)
             inputs << in;
     }
     const QString why = WriteGuard::refusal(path, inputs);

@@ -198,7 +198,7 @@ void TestBatchWrites::noWriteSeriesMakesNoMemberFiles()
     const Run r = batch({"--template", demo, "--members", path("members.csv"), "--no-write", "--summary",
                          path("series.csv")});
     QCOMPARE(r.code, 0);
-    QVERIFY(!QFileInfo::exists(path("one")));
+    QVERIFY(!QFileInfo::exists(path("one")));  // not even the members' folders
     QVERIFY(!QFileInfo::exists(path("two")));
     const QVector<QStringList> t = table(path("series.csv"));
     QCOMPARE(column(t, 0), (QStringList{"one", "two"}));

@@ -14,6 +14,8 @@
 #include "AtomicFile.h"
 #include "FourPs.h"
 #include "Histgram.h"
+#include "Mask.h"
+#include "MaskFile.h"
 #include "PanelFixtures.h"
 #include "PanelSession.h"
 #include "SessionFile.h"
@@ -81,6 +83,7 @@ private slots:
     void writeNeverReplacesAnInput_data();
     void writeNeverReplacesAnInput();
     void provenanceOfTheOpenedSessionIsReplaced();
+    void savedSessionNeverReplacesAnInput();
     void exportNeverReplacesAnInput();
     void failedWriteOfAnyFileKeepsTheSet_data();
     void failedWriteOfAnyFileKeepsTheSet();
@@ -168,6 +171,31 @@ void TestWrites::provenanceOfTheOpenedSessionIsReplaced()
     QVERIFY(writeNow(user));
     QVERIFY(logLines(user).last().startsWith("The session of this result is not written: "));
     QVERIFY(!contents(path("mine.dat.ostra")).contains("\"program\""));
+}
+
+void TestWrites::savedSessionNeverReplacesAnInput()
+{
+    FourPs panel;
+    loadSample(panel);
+    const QByteArray image = contents(path("img4.dat"));
+    QVERIFY(!PanelSession::save(panel, path("img4.dat")));
+    QCOMPARE(logLines(panel).last(),
+             QStringLiteral("Nothing is written: %1 is an input of this session (Row 4)").arg(path("img4.dat")));
+    QCOMPARE(contents(path("img4.dat")), image);
+    // Saving the session again over itself is what saving is for.
+    QVERIFY(PanelSession::save(panel, path("s.ostra")));
+    QVERIFY(PanelSession::save(panel, path("s.ostra")));
+
+    // And the mask: over its own file, not over an image.
+    QString error;
+    QVERIFY2(MaskFile::write(path("m.png"), Mask::keepingAll(2, 2), error), qPrintable(error));
+    panel.setMaskFile(path("m.png"));
+    panel.calcMap();
+    QVERIFY(panel.saveMask(path("m.png")));
+    QVERIFY(!panel.saveMask(path("img4.dat")));
+    QCOMPARE(logLines(panel).last(),
+             QStringLiteral("Nothing is written: %1 is an input of this session (Row 4)").arg(path("img4.dat")));
+    QCOMPARE(contents(path("img4.dat")), image);
 }
 
 void TestWrites::exportNeverReplacesAnInput()
