@@ -130,7 +130,7 @@ qint64 AtomicFile::writeData(const char* data, qint64 size)
     if (failed || fd < 0 || finished)
         return -1;
     for (qint64 at = 0; at < size; at += 1 << 30)
-        hash.addData(data + at, int(std::min<qint64>(size - at, 1 << 30)));
+        hash.addData(QByteArray::fromRawData(data + at, int(std::min<qint64>(size - at, 1 << 30))));
     qint64 done = 0;
     while (done < size) {
         const qint64 room = kBufferBytes - buffer.size();
