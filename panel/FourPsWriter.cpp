@@ -78,11 +78,12 @@ QString FourPs::writeRefusal(const QString& target)
 
 // The result, its two histograms and the session that made them are one
 // set. All four are written in full under temporary names before any
-// replaces its old file; then the histograms, the result and last the
-// session take their places. The session carries the checksum of the other
-// three, so a set that a crash left between old and new files, or that
-// another program changed, is told apart when the session is opened.
-// Runs writing into one folder queue on its lock.
+// replaces its old file; then, through a journal that the next writer or
+// reader completes should this run be killed among the renames, the
+// histograms, the result and last the session take their places. The
+// session carries the checksums of the other three, so a set that another
+// program changed is told apart when the session is opened. Runs writing
+// into one folder queue on its lock.
 bool FourPs::write()
 {
     const QString path = SaveFSelect->fileNameText();
@@ -101,7 +102,7 @@ bool FourPs::write()
     // is kept.
     const QString sessionPath = path + QStringLiteral(".ostra");
 
-    QVector<SessionInput> inputs = sessionInputs();
+    const QVector<SessionInput> inputs = sessionInputs();
     for (const QString& target : {path, alphaPath, thickPath}) {
         const QString why = WriteGuard::refusal(target, inputs);
         if (!why.isEmpty()) {
