@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QLayout>
 #include <QMenu>
@@ -133,11 +134,40 @@ QString askFileName(QWidget* dialogParent, const QString& title, const QString& 
     return path;
 }
 
-void askAndSave(QWidget* widget, QWidget* dialogParent, const Refusal& refusal)
+namespace {
+
+// GUI thread only, as the widgets are.
+QHash<const QWidget*, Refusal>& refusals()
+{
+    static QHash<const QWidget*, Refusal> r;
+    return r;
+}
+
+}  // namespace
+
+void setRefusal(QWidget* top, const Refusal& refusal)
+{
+    if (!refusals().contains(top))
+        QObject::connect(top, &QObject::destroyed, [top] { refusals().remove(top); });
+    refusals().insert(top, refusal);
+}
+
+Refusal refusalFor(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const auto it = refusals().constFind(w);
+        if (it != refusals().constEnd())
+            return it.value();
+    }
+    return {};
+}
+
+void askAndSave(QWidget* widget, QWidget* dialogParent, const Refusal& own)
 {
     const QString path = askFileName(dialogParent, QCoreApplication::translate("WidgetExport", "Export"), filters());
     if (path.isEmpty())
         return;
+    const Refusal refusal = own ? own : refusalFor(widget);
     QString error = refusal ? refusal(path) : QString();
     if (!error.isEmpty() || !save(widget, path, error))
         QMessageBox::warning(dialogParent, QCoreApplication::translate("WidgetExport", "Export"), error);

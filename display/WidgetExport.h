@@ -25,7 +25,15 @@ QString askFileName(QWidget* dialogParent, const QString& title, const QString& 
 // empty.
 using Refusal = std::function<QString(const QString& path)>;
 
-// Asks for a file name, writes the picture and says so when it cannot.
+// Every export of top or a widget inside it asks refusal first, the frames'
+// own "Export..." too, which know nothing of the session; until top goes.
+void setRefusal(QWidget* top, const Refusal& refusal);
+// The refusal of widget or of the nearest widget around it that has one;
+// empty when none has.
+Refusal refusalFor(const QWidget* widget);
+
+// Asks for a file name, writes the picture and says so when it cannot;
+// without a refusal of its own, refusalFor(widget) holds.
 void askAndSave(QWidget* widget, QWidget* dialogParent, const Refusal& refusal = {});
 
 // An action that asks for a file and exports widget: "Export..." unless

@@ -35,6 +35,7 @@ FourPs::FourPs(QWidget* parent)
     setUpFileSelectors();
     setUpDisplays();
     setUpMaps();
+    guardExports();
     setUpButtonGroups();
     setUpEnergyRows();
 

@@ -330,6 +330,8 @@ private:
     QVector<QPointF> regionMuts;
     // ---- result files (FourPsWriter.cpp) ----
     bool warnOverwrite(const QString& fileName);
+    // Exports of the panel's windows and frames refuse its inputs.
+    void guardExports();
     // ---- maps (FourPsMaps.cpp) ----
     bool autoZRange();
     // The automatic colour range of a kind; false for kinds that have none.

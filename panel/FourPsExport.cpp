@@ -118,11 +118,23 @@ bool FourPs::exportDataMap(const QString& path, QString& error, double pixelSize
     return writeMap(path, picture, error);
 }
 
+void FourPs::guardExports()
+{
+    const QPointer<FourPs> self(this);
+    const WidgetExport::Refusal refusal = [self](const QString& path) {
+        return self ? WriteGuard::refusal(path, self->sessionInputs()) : QString();
+    };
+    // The windows are top-level, outside the panel.
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(displays),
+                       static_cast<QWidget*>(resultMap), static_cast<QWidget*>(dataMap)}) {
+        if (w)
+            WidgetExport::setRefusal(w, refusal);
+    }
+}
+
 void FourPs::fillExportMenu(QMenu* menu)
 {
-    const WidgetExport::Refusal refusal = [this](const QString& path) {
-        return WriteGuard::refusal(path, sessionInputs());
-    };
+    const WidgetExport::Refusal refusal = WidgetExport::refusalFor(this);
     if (displays) {
         WidgetExport::addAction(menu, displays, tr("Graph Window..."), refusal);
         QMenu* graphs = menu->addMenu(tr("Graph"));

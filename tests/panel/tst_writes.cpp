@@ -13,12 +13,17 @@
 #include "AFileSelect.h"
 #include "AtomicFile.h"
 #include "FourPs.h"
+#include "Displays.h"
+#include "DispArea.h"
+#include "DispMBase.h"
+#include "DispABase.h"
 #include "Histgram.h"
 #include "Mask.h"
 #include "MaskFile.h"
 #include "PanelFixtures.h"
 #include "PanelSession.h"
 #include "SessionFile.h"
+#include "WidgetExport.h"
 
 using namespace PanelFixtures;
 
@@ -209,6 +214,16 @@ void TestWrites::exportNeverReplacesAnInput()
     QCOMPARE(error, QStringLiteral("Nothing is written: %1 is an input of this session (Row 2)").arg(path("map.csv")));
     QVERIFY(!panel.exportDataMap(path("map.csv"), error));
     QCOMPARE(contents(path("img2.dat")), image);
+    // The frames' own "Export..." in the panel's windows, which know
+    // nothing of the session, refuse the same.
+    for (QWidget* frame : {static_cast<QWidget*>(panel.resultMapWindow()->area()),
+                           static_cast<QWidget*>(panel.displayWindow()->disp(Displays::Ref1))}) {
+        const WidgetExport::Refusal refusal = WidgetExport::refusalFor(frame);
+        QVERIFY(refusal);
+        QCOMPARE(refusal(path("img2.dat")),
+                 QStringLiteral("Nothing is written: %1 is an input of this session (Row 2)").arg(path("img2.dat")));
+        QCOMPARE(refusal(path("new.png")), QString());
+    }
 }
 
 void TestWrites::failedWriteOfAnyFileKeepsTheSet_data()
