@@ -7,10 +7,10 @@
 QString BatchOptions::usage()
 {
     return QStringLiteral(
-        "usage: ostra-batch [--write FILE | --out DIR] [--summary FILE.csv] [--fields] [--timing]\n"
-        "                   [--threads N] [--stats FILE.csv] SESSION.ostra ...\n"
+        "usage: ostra-batch [--write FILE | --out DIR | --no-write] [--summary FILE.csv] [--fields]\n"
+        "                   [--timing] [--threads N] [--stats FILE.csv] SESSION.ostra ...\n"
         "       ostra-batch --template T.ostra --members LIST.csv [--member N] [--out DIR]\n"
-        "                   [--summary FILE.csv] [--fields] [--timing] [--threads N]\n"
+        "                   [--no-write] [--summary FILE.csv] [--fields] [--timing] [--threads N]\n"
         "       ostra-batch --merge-summaries OUT.csv A.csv B.csv ...\n"
         "       and, with any run: [--export-tiff DIR] [--export-png DIR] [--export-csv DIR]\n"
         "                          [--kinds K,...]\n"
@@ -24,6 +24,9 @@ QString BatchOptions::usage()
         "  --out DIR     write every session's result to DIR/NAME.dat, NAME the session's\n"
         "                file name without its suffix; with a template, the folder of the\n"
         "                members' folders (default: the folder of LIST.csv)\n"
+        "  --no-write    write no result map, histogram or session files (to look at\n"
+        "                --fields or a summary only); the exports, --stats and --summary\n"
+        "                that the command line names are still written\n"
         "  --template T.ostra --members LIST.csv\n"
         "                run T.ostra once per data line of LIST.csv, with the images and the\n"
         "                target that line names; each member gets a folder of its own with\n"
@@ -134,6 +137,10 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
         }
         if (a == QLatin1String("--timing")) {
             o.timing = true;
+            continue;
+        }
+        if (a == QLatin1String("--no-write")) {
+            o.noWrite = true;
             continue;
         }
         QString value;
@@ -268,6 +275,10 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
     }
     if (!o.write.isEmpty() && !o.out.isEmpty()) {
         error = QStringLiteral("--write and --out exclude each other");
+        return Bad;
+    }
+    if (o.noWrite && !o.write.isEmpty()) {
+        error = QStringLiteral("--no-write and --write exclude each other");
         return Bad;
     }
     if (!o.templateSession.isEmpty()) {

@@ -5,7 +5,7 @@
 #include <QVector>
 
 // The command line of ostra-batch:
-//   ostra-batch [--write FILE | --out DIR] [--summary FILE.csv] [--fields] [--timing]
+//   ostra-batch [--write FILE | --out DIR | --no-write] [--summary FILE.csv] [--fields] [--timing]
 //               [--threads N] [--stats FILE.csv] SESSION.ostra ...
 //   ostra-batch --template T.ostra --members LIST.csv [--member N] [--out DIR] ...
 //   ostra-batch --merge-summaries OUT.csv A.csv B.csv ...
@@ -20,6 +20,9 @@ struct BatchOptions
     QString write;        // result map file; empty: the session's own output, if any
     QString out;          // folder for every result; empty: see write
     bool fields = false;  // print the key fields after the recalculation
+    // No result files, histograms, provenance or member sessions; what the
+    // command line names (exports, statistics, summary) is still written.
+    bool noWrite = false;
     bool timing = false;  // seconds per step, to stderr
     int threads = 0;      // threads of every parallel loop; 0: as the cores allow
     QString templateSession;  // with members: one run per member of the list

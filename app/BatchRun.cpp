@@ -2,10 +2,10 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
+#include "AtomicFile.h"
 #include "BatchExport.h"
 #include "BatchOptions.h"
 #include "BatchPlan.h"
@@ -36,21 +36,31 @@ void timing(const BatchOptions& options, const QString& step, double seconds)
 namespace BatchRun {
 
 int runSession(const BatchOptions& options, const QString& sessionPath, const QString& output,
-               const QString& name, bool announce, QStringList* summaryLine)
+               const QString& name, bool announce, QStringList* summaryLine,
+               const SessionFile* preloaded, QVector<SessionInput>* inputs)
 {
     FourPs panel;
     // What the blank panel logged while it was built (its refusals of no data
     // at all) says nothing about the session, so only what follows is printed.
-    panel.messageSink = [](const QString& line) { print(stdout, line); };
+    QString lastLine;
+    panel.messageSink = [&lastLine](const QString& line) {
+        print(stdout, line);
+        lastLine = line;
+    };
     panel.overwriteWarning = [](const QString& fileName) {
         print(stderr, QStringLiteral("Over Write: The file %1 is already there.").arg(fileName));
+        return true;
     };
 
     QElapsedTimer clock;
     clock.start();
     SessionFile session;
     QString message;
-    if (!PanelSession::read(sessionPath, session, message)) {
+    const bool loaded = preloaded ? PanelSession::checkFiles(*preloaded, sessionPath, message)
+                                  : PanelSession::read(sessionPath, session, message);
+    if (preloaded)
+        session = *preloaded;
+    if (!loaded) {
         print(stderr, QStringLiteral("ostra-batch: ") + message);
         if (summaryLine)
             *summaryLine = SeriesSummary::line(name, QStringLiteral("failed"), message);
@@ -58,6 +68,9 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
     }
     PanelSession::apply(panel, session);
     PanelSession::logOpened(panel, sessionPath);
+    PanelSession::checkOutputs(panel, session, sessionPath);
+    if (inputs)
+        *inputs += panel.sessionInputs();
     timing(options, QStringLiteral("load"), clock.nsecsElapsed() / 1e9);
 
     const bool ran = PanelSession::recalculate(panel, [&options](const QString& step, double s) {
@@ -76,11 +89,12 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
 
     const QString file = !output.isEmpty() ? QFileInfo(output).absoluteFilePath()
                                            : session.output.value_or(QString());
-    if (ran && !file.isEmpty()) {
+    if (ran && !file.isEmpty() && !options.noWrite) {
         PanelSession::setOutput(panel, file);
         clock.start();
         if (!PanelSession::writeResult(panel)) {
-            why = QStringLiteral("could not write %1").arg(file);
+            // The panel's own line says which file and why.
+            why = lastLine.isEmpty() ? QStringLiteral("could not write %1").arg(file) : lastLine;
             print(stderr, QStringLiteral("ostra-batch: ") + why);
             status = 1;
             state = QStringLiteral("failed");
@@ -102,11 +116,14 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
     }
 
     if (ran && !options.stats.isEmpty()) {
-        QSaveFile stats(options.stats);
-        if (!stats.open(QIODevice::WriteOnly)
-            || stats.write(Methods::statisticsCsv(panel.regionStatistics())) < 0 || !stats.commit()) {
-            print(stderr, QStringLiteral("ostra-batch: could not write %1").arg(options.stats));
+        QString reason = panel.writeRefusal(options.stats);
+        if (reason.isEmpty() && !AtomicFile::save(options.stats, Methods::statisticsCsv(panel.regionStatistics()), reason))
+            reason = QStringLiteral("could not write %1: %2").arg(options.stats, reason);
+        if (!reason.isEmpty()) {
+            print(stderr, QStringLiteral("ostra-batch: ") + reason);
+            why = reason;
             status = 1;
+            state = QStringLiteral("failed");
         }
     }
 

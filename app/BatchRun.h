@@ -4,6 +4,8 @@
 #include <QStringList>
 
 struct BatchOptions;
+class SessionFile;
+struct SessionInput;
 
 // Batch runs: panels that are never shown, loaded from sessions,
 // recalculated and written as the program would on "Write". Need the
@@ -17,7 +19,11 @@ int run(const BatchOptions& options);
 // empty for the session's own; name: its name in the summary; announce:
 // --fields lines follow a "# SESSION PATH" line. summaryLine, when given,
 // receives the session's summary line.
+// preloaded, when given, is the session to run instead of the file's
+// (which then need not be there); inputs, when given, receives every file
+// the run read, for the checks of the outputs written after it.
 int runSession(const BatchOptions& options, const QString& session, const QString& output,
-               const QString& name, bool announce, QStringList* summaryLine);
+               const QString& name, bool announce, QStringList* summaryLine,
+               const SessionFile* preloaded = nullptr, QVector<SessionInput>* inputs = nullptr);
 
 }  // namespace BatchRun

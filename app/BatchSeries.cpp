@@ -16,8 +16,10 @@
 #include "Hdf5Stack.h"
 #include "NearestFrame.h"
 #include "PanelSession.h"
+#include "Histgram.h"
 #include "SeriesSummary.h"
 #include "SessionFile.h"
+#include "WriteGuard.h"
 
 namespace BatchSeries {
 
@@ -31,12 +33,13 @@ void complain(const QString& text)
 
 // The summary is written once every run is done, so that its lines are in
 // the order run; a summary that cannot be written counts as a failed write.
-int finish(const BatchOptions& options, const QVector<QStringList>& lines, int status)
+int finish(const BatchOptions& options, const QVector<QStringList>& lines, int status,
+           const QVector<SessionInput>& inputs)
 {
     if (options.summary.isEmpty())
         return status;
-    QString error;
-    if (!SeriesSummary::write(options.summary, lines, error)) {
+    QString error = WriteGuard::refusal(options.summary, inputs);
+    if (!error.isEmpty() || !SeriesSummary::write(options.summary, lines, error)) {
         complain(error);
         return std::max(status, 1);
     }
@@ -52,6 +55,35 @@ QStringList* summaryLine(const BatchOptions& options, QStringList& line)
 }
 
 }  // namespace
+
+QString memberRefusal(const SessionFile& member, const QString& sessionPath, const QVector<SessionInput>& shared,
+                      bool noWrite)
+{
+    QVector<SessionInput> inputs = member.namedInputs() + shared;
+    const QString result = member.output.value_or(QString());
+    QStringList outputs;
+    if (!noWrite) {
+        outputs << sessionPath << result << Histgram::fileNameFor(result, QStringLiteral("HGAlpha"))
+                << Histgram::fileNameFor(result, QStringLiteral("HGThick")) << result + QStringLiteral(".ostra");
+    }
+    for (const QString& out : outputs) {
+        const QString why = WriteGuard::refusal(out, inputs);
+        if (!why.isEmpty())
+            return why;
+    }
+    // A member's session is made anew by every run; a file of that name
+    // that no run made is the user's.
+    SessionFile existing;
+    QString problem;
+    if (!noWrite && QFileInfo::exists(sessionPath)
+        && !(SessionFile::read(sessionPath, existing, problem) && existing.program && existing.output
+             && QFileInfo(*existing.output).absoluteFilePath() == QFileInfo(result).absoluteFilePath())) {
+        return QStringLiteral("%1 is kept: it is not a member session this program wrote (move it away to run "
+                              "this member)")
+            .arg(sessionPath);
+    }
+    return QString();
+}
 
 bool readMembers(const QString& list, QVector<Member>& members, QString& error)
 {
@@ -133,11 +165,12 @@ QString folderName(const QString& member)
 int runSessions(const BatchOptions& options)
 {
     const bool several = options.sessions.size() > 1;
-    if (!options.out.isEmpty() && !QDir().mkpath(options.out)) {
+    if (!options.out.isEmpty() && !options.noWrite && !QDir().mkpath(options.out)) {
         complain(QStringLiteral("cannot make the folder %1").arg(options.out));
         return 1;
     }
     QVector<QStringList> lines;
+    QVector<SessionInput> inputs;
     QSet<QString> outputs;
     int status = 0;
     for (const QString& session : options.sessions) {
@@ -158,10 +191,10 @@ int runSessions(const BatchOptions& options)
         }
         QStringList line;
         status = std::max(status, BatchRun::runSession(options, session, output, name, several,
-                                                       summaryLine(options, line)));
+                                                       summaryLine(options, line), nullptr, &inputs));
         lines << line;
     }
-    return finish(options, lines, status);
+    return finish(options, lines, status, inputs);
 }
 
 namespace {
@@ -265,6 +298,8 @@ int runTemplate(const BatchOptions& options)
         folders << folderName(m.name);
 
     QVector<QStringList> lines;
+    QVector<SessionInput> inputs{{options.templateSession, QStringLiteral("template")},
+                                 {options.members, QStringLiteral("members list")}};
     int status = 0;
     for (const Member& m : members) {
         if (options.member > 0 && m.line != options.member)
@@ -282,7 +317,7 @@ int runTemplate(const BatchOptions& options)
             continue;
         }
         const QDir dir(QDir(outDir).absoluteFilePath(folder));
-        if (!QDir().mkpath(dir.path())) {
+        if (!options.noWrite && !QDir().mkpath(dir.path())) {
             refuse(QStringLiteral("failed"), QStringLiteral("cannot make the folder %1").arg(dir.path()));
             continue;
         }
@@ -303,19 +338,26 @@ int runTemplate(const BatchOptions& options)
         if (!m.target.isEmpty())
             s.target.file = m.target;
         s.output = dir.absoluteFilePath(folder + QStringLiteral(".dat"));
+        s.program = QStringLiteral("ostra-batch " OSTRA_VERSION);
         const QString sessionPath = dir.absoluteFilePath(folder + QStringLiteral(".ostra"));
-        if (!s.write(sessionPath, error)) {
-            refuse(QStringLiteral("failed"), error);
+        const QString why = memberRefusal(s, sessionPath, inputs.mid(0, 2), options.noWrite);
+        if (!why.isEmpty()) {
+            refuse(QStringLiteral("refused"), why);
+            continue;
+        }
+        if (!options.noWrite && !s.write(sessionPath, error)) {
+            refuse(QStringLiteral("failed"), QStringLiteral("cannot write %1: %2").arg(sessionPath, error));
             continue;
         }
         // The member runs from its written session, so that running that
         // session alone gives the same result.
         QStringList line;
         status = std::max(status, BatchRun::runSession(options, sessionPath, QString(), m.name, true,
-                                                       summaryLine(options, line)));
+                                                       summaryLine(options, line),
+                                                       options.noWrite ? &s : nullptr, &inputs));
         lines << line;
     }
-    return finish(options, lines, status);
+    return finish(options, lines, status, inputs);
 }
 
 int merge(const BatchOptions& options)

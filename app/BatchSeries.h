@@ -5,6 +5,8 @@
 #include <QVector>
 
 struct BatchOptions;
+class SessionFile;
+struct SessionInput;
 
 // Several runs from one command line: a list of sessions, or one template
 // session over the members of a list. Each run is a run of its own; the
@@ -30,6 +32,13 @@ bool readMembers(const QString& list, QVector<Member>& members, QString& error);
 // be the folder itself or its parent ("", ".", "..") becomes underscores,
 // so no member is written outside that folder.
 QString folderName(const QString& member);
+
+// Why a member may not be written: unless noWrite, one of its outputs (its
+// session and its result set) would replace one of its inputs or those
+// shared by every member, or a file of its session's name is there that is
+// not a member session this program wrote. Empty when it may.
+QString memberRefusal(const SessionFile& member, const QString& sessionPath, const QVector<SessionInput>& shared,
+                      bool noWrite);
 
 int runSessions(const BatchOptions& options);
 int runTemplate(const BatchOptions& options);

@@ -1,13 +1,17 @@
 #include "SeriesSummary.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
 
+#include "AtomicFile.h"
 #include "CsvTable.h"
 #include "FourPs.h"
 #include "MapKind.h"
+#include "OutputLock.h"
+#include "WriteGuard.h"
 #include "RegionStats.h"
 
 namespace SeriesSummary {
@@ -176,13 +180,59 @@ QStringList line(const QString& name, const QString& status, const QString& mess
 
 bool write(const QString& path, const QVector<QStringList>& lines, QString& error)
 {
+    OutputLock lock;
+    QString reason;
+    const OutputLock::Outcome locked = lock.lock(path, reason);
+    if (locked == OutputLock::Failed) {
+        error = QStringLiteral("%1 is not written: no lock can be had beside it (%2), and other runs may "
+                               "write it")
+                    .arg(path, reason);
+        return false;
+    }
+    if (locked == OutputLock::Locked)
+        AtomicFile::removeLeftovers(path);
     QVector<QStringList> table{header()};
-    table += lines;
+    if (QFileInfo::exists(path)) {
+        QVector<QStringList> old;
+        if (!CsvTable::read(path, old, error)) {
+            error = QStringLiteral("%1 is kept and not written: %2").arg(path, error);
+            return false;
+        }
+        if (!old.isEmpty() && old.first() != header()) {
+            error = QStringLiteral("%1 is kept and not written: it is not a summary with this program's columns")
+                        .arg(path);
+            return false;
+        }
+        table += old.mid(1);
+    }
+    // A line of a session the table holds replaces it where it stands, so
+    // that running a session again leaves one line of it.
+    const int oldLines = int(table.size());
+    QVector<bool> replaced(oldLines, false);
+    for (const QStringList& l : lines) {
+        int at = -1;
+        for (int k = 1; k < oldLines && at < 0; ++k) {
+            if (!replaced[k] && table[k].value(Name) == l.value(Name))
+                at = k;
+        }
+        if (at < 0) {
+            table << l;
+        } else {
+            table[at] = l;
+            replaced[at] = true;
+        }
+    }
     return CsvTable::write(path, table, error);
 }
 
 int merge(const QString& out, const QStringList& parts, QString& error)
 {
+    QVector<SessionInput> inputs;
+    for (int k = 0; k < parts.size(); ++k)
+        inputs.append({parts[k], QStringLiteral("summary %1").arg(k + 1)});
+    error = WriteGuard::refusal(out, inputs);
+    if (!error.isEmpty())
+        return 1;
     QVector<QStringList> table;
     for (const QString& part : parts) {
         QVector<QStringList> records;

@@ -25,7 +25,12 @@ QStringList line(const QString& name, const QString& status, const QString& mess
 // How numbers are written: 10 significant digits, 'g' format.
 QString number(double v);
 
-// Atomic, so that a run that fails half-way leaves no half table.
+// Atomic, so that a run that fails half-way leaves no half table, and under
+// the lock of its folder, so that runs sharing a summary queue and lose no
+// line: a summary already there keeps its lines, except those of sessions
+// or members of the same name, which the new lines replace where they
+// stand; the others follow. A file there with other columns is kept and
+// nothing is written.
 bool write(const QString& path, const QVector<QStringList>& lines, QString& error);
 // One header, then the lines of each part in the order given; parts with
 // another header are refused, so columns are never mixed up. The exit

@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     report("choose the images at once", choose);
 
     panel->findChild<AFileSelect*>(QStringLiteral("SaveFSelect"))->newFile(output);
-    panel->overwriteWarning = [](const QString&) {};
+    panel->overwriteWarning = [](const QString&) { return true; };
     QPushButton* write = panel->findChild<QPushButton*>(QStringLiteral("WriteB"));
     std::vector<Timed> writes;
     for (int k = 0; k < runsOf("write"); ++k)

@@ -1,7 +1,8 @@
 #include "CsvTable.h"
 
+#include "AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include "RegularFile.h"
 
@@ -208,15 +209,12 @@ QByteArray CsvTable::line(const QStringList& fields)
 
 bool CsvTable::write(const QString& path, const QVector<QStringList>& records, QString& error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
+    QByteArray text;
     for (const QStringList& r : records)
-        file.write(line(r));
-    if (!file.commit()) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        text += line(r);
+    QString reason;
+    if (!AtomicFile::save(path, text, reason)) {
+        error = QStringLiteral("cannot write %1: %2").arg(path, reason);
         return false;
     }
     return true;

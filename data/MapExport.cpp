@@ -1,10 +1,10 @@
 #include "MapExport.h"
 
+#include "AtomicFile.h"
 #include "DetectorFrame.h"
 #include "TiffWriter.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 
 #include <charconv>
 #include <vector>
@@ -48,7 +48,7 @@ bool writeCsv(const QString& path, const MapPlane& map, QString& error)
 {
     if (!usable(map, path, error))
         return false;
-    QSaveFile out(path);
+    AtomicFile out(path);
     bool ok = out.open(QIODevice::WriteOnly);
     // Written in blocks: one write call per line would cost more than the
     // numbers' text.
@@ -82,7 +82,7 @@ bool writeCsv(const QString& path, const MapPlane& map, QString& error)
     flush();
     ok = ok && out.commit();
     if (!ok)
-        error = QCoreApplication::translate("MapExport", "%1 cannot be written").arg(path);
+        error = QCoreApplication::translate("MapExport", "%1 cannot be written: %2").arg(path, out.reason());
     return ok;
 }
 

@@ -1,5 +1,7 @@
 #include "SessionFile.h"
 
+#include "AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include "RegularFile.h"
 
@@ -168,6 +169,33 @@ QStringList SessionFile::inputFiles() const
     return files;
 }
 
+QVector<SessionInput> SessionFile::namedInputs() const
+{
+    QVector<SessionInput> files;
+    const auto add = [&files](const std::optional<QString>& f, const QString& role) {
+        if (f && !f->isEmpty())
+            files.append({*f, role});
+    };
+    for (int k = 0; k < references.size(); ++k)
+        add(references[k].file, tr("Ref %1").arg(k + 1));
+    add(target.file, tr("Target"));
+    if (displayOnly) {
+        for (int k = 0; k < displayOnly->size(); ++k)
+            add(displayOnly->at(k), tr("Display-only %1").arg(k + 1));
+    }
+    for (int k = 0; k < energyPoints.size(); ++k) {
+        const EnergyPoint& p = energyPoints[k];
+        add(p.image, tr("Row %1").arg(k + 1));
+        add(p.energies, tr("Row %1 energy list").arg(k + 1));
+        add(p.flat, tr("Row %1 flat field").arg(k + 1));
+        add(p.dark, tr("Row %1 dark field").arg(k + 1));
+    }
+    add(flat, tr("Flat field"));
+    add(dark, tr("Dark field"));
+    add(mask, tr("Mask"));
+    return files;
+}
+
 bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionFile& out,
                         QString& error)
 {
@@ -313,6 +341,18 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
             s.program = program.toString();
     }
 
+    const QJsonValue sums = root.value(QLatin1String("outputSums"));
+    if (!rd.failed() && !sums.isUndefined()) {
+        const QJsonObject o = sums.toObject();
+        bool texts = sums.isObject();
+        for (auto it = o.begin(); texts && it != o.end(); ++it) {
+            texts = it.value().isString();
+            s.outputSums.insert(it.key(), it.value().toString());
+        }
+        if (!texts)
+            rd.fail(tr("%1 is not an object of texts").arg(QStringLiteral("outputSums")));
+    }
+
     rd.path(root, QStringLiteral("mask"), QStringLiteral("session"), s.mask);
     rd.text(root, QStringLiteral("pixelSize"), QStringLiteral("session"), s.pixelSize);
     const QJsonValue threshold = root.value(QLatin1String("maskThreshold"));
@@ -418,12 +458,18 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
     }
     if (pixelSize)
         root.insert(QStringLiteral("pixelSize"), *pixelSize);
+    if (!outputSums.isEmpty()) {
+        QJsonObject sums;
+        for (auto it = outputSums.begin(); it != outputSums.end(); ++it)
+            sums.insert(it.key(), it.value());
+        root.insert(QStringLiteral("outputSums"), sums);
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
 int SessionFile::versionNeeded() const
 {
-    if (repair)
+    if (repair || !outputSums.isEmpty())
         return 3;
     for (const EnergyPoint& p : energyPoints) {
         if (p.flatDataset || p.darkDataset)
@@ -467,12 +513,7 @@ bool SessionFile::read(const QString& path, SessionFile& out, QString& error)
 bool SessionFile::write(const QString& path, QString& error) const
 {
     const QByteArray json = toJson(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::save(path, json, error);
 }
 
 QString SessionFile::storedPath(const QString& path, const QString& baseDir)

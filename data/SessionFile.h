@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "WriteGuard.h"
+
 // The ".ostra" session file: every input of the analysis panel as UTF-8 JSON.
 // Values are the texts the panel's fields hold; a key that is absent leaves
 // the panel's own default, an unknown key is ignored, and a value of the
@@ -85,6 +87,10 @@ public:
     // Version 3: defective detector pixels replaced before the logarithm;
     // absent reads as off, so older sessions give the same maps.
     std::optional<bool> repair;
+    // Version 3: in a session written beside its result, the SHA-1 of
+    // each file of the result set by its name (result, histograms), so
+    // that a set whose files come from different runs is told apart.
+    QMap<QString, QString> outputSums;
 
     // 3 when any key of version 3 is used, else 2 when any detector key is
     // used, else 1.
@@ -104,6 +110,9 @@ public:
     // Every spectrum and image file the session names, in the order they
     // would be loaded; empty names are not files.
     QStringList inputFiles() const;
+    // The same files with the place each is read for ("Ref 1", "Target",
+    // "Row 3"), as a refusal to write over one of them names it.
+    QVector<SessionInput> namedInputs() const;
 
     // From JSON text; relative paths are taken against baseDir. On failure
     // error says what is wrong (translated) and out is left unchanged.

@@ -1,5 +1,7 @@
 #include "TDData0.h"
 
+#include "AtomicFile.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QTextStream>
@@ -301,13 +303,14 @@ bool TDData0::save(const QString& path) const
     const QString header = headerText(headerSize);
     qCDebug(readerLog).noquote() << "2dData save:" << header << header.size();
 
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    AtomicFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
         qCDebug(readerLog).noquote() << "can't open" << path << "to save 2dData";
         return false;
     }
-    const bool written = writeTo(file);
-    file.close();
+    const bool written = writeTo(file) && file.commit();
+    if (!written)
+        qCDebug(readerLog).noquote() << "can't save 2dData" << path << file.reason();
     return written;
 }
 

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
+#include "AtomicFile.h"
 
 #include <tiffio.h>
 
@@ -187,9 +187,11 @@ bool writeTiffStack(const QString& path, const std::vector<DetectorFrame>& frame
         ok = writePage(tif, frames[k], layout, int(k), int(frames.size()));
     if (tif)
         TIFFClose(tif);
-    QSaveFile out(path);
-    if (ok)
-        ok = out.open(QIODevice::WriteOnly) && out.write(memory.bytes) == memory.bytes.size() && out.commit();
+    QString reason;
+    if (ok && !AtomicFile::save(path, memory.bytes, reason)) {
+        error = QCoreApplication::translate("TiffWriter", "%1 cannot be written: %2").arg(path, reason);
+        return false;
+    }
     if (!ok)
         error = messages.first.isEmpty() ? QCoreApplication::translate("TiffWriter", "%1 cannot be written").arg(path)
                                          : QCoreApplication::translate("TiffWriter", "%1 cannot be written (%2)").arg(path, messages.first);

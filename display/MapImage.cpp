@@ -1,5 +1,6 @@
 #include "MapImage.h"
 
+#include "AtomicFile.h"
 #include "ColorScale.h"
 #include "MapImageLayout.h"
 #include "cBar.h"
@@ -9,7 +10,6 @@
 #include <QFontMetrics>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -148,7 +148,7 @@ QImage render(const MapImageSource& s)
 bool savePng(const QString& path, const MapImageSource& source, QString& error)
 {
     const QImage image = render(source);
-    QSaveFile out(path);
+    AtomicFile out(path);
     bool ok = out.open(QIODevice::WriteOnly);
     if (ok) {
         QImageWriter writer(&out, "png");
@@ -158,7 +158,8 @@ bool savePng(const QString& path, const MapImageSource& source, QString& error)
         ok = writer.write(image) && out.commit();
     }
     if (!ok)
-        error = QCoreApplication::translate("MapImage", "%1 cannot be written").arg(path);
+        error = QCoreApplication::translate("MapImage", "%1 cannot be written: %2")
+                    .arg(path, out.reason().isEmpty() ? out.errorString() : out.reason());
     return ok;
 }
 

@@ -1,9 +1,11 @@
 #include "WidgetExport.h"
 
+#include "AtomicFile.h"
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QLayout>
 #include <QMenu>
@@ -11,7 +13,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QWidget>
 
@@ -104,8 +105,11 @@ bool save(QWidget* widget, const QString& path, QString& error)
     const QByteArray bytes = suffix == QLatin1String("png") ? png(widget, ok)
         : suffix == QLatin1String("svg")                    ? svg(widget, ok)
                                                             : pdf(widget, ok);
-    QSaveFile out(path);
-    ok = ok && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    QString reason;
+    if (ok && !AtomicFile::save(path, bytes, reason)) {
+        error = QCoreApplication::translate("WidgetExport", "%1 cannot be written: %2").arg(path, reason);
+        return false;
+    }
     if (!ok)
         error = QCoreApplication::translate("WidgetExport", "%1 cannot be written").arg(path);
     return ok;
@@ -130,22 +134,52 @@ QString askFileName(QWidget* dialogParent, const QString& title, const QString& 
     return path;
 }
 
-void askAndSave(QWidget* widget, QWidget* dialogParent)
+namespace {
+
+// GUI thread only, as the widgets are.
+QHash<const QWidget*, Refusal>& refusals()
+{
+    static QHash<const QWidget*, Refusal> r;
+    return r;
+}
+
+}  // namespace
+
+void setRefusal(QWidget* top, const Refusal& refusal)
+{
+    if (!refusals().contains(top))
+        QObject::connect(top, &QObject::destroyed, [top] { refusals().remove(top); });
+    refusals().insert(top, refusal);
+}
+
+Refusal refusalFor(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const auto it = refusals().constFind(w);
+        if (it != refusals().constEnd())
+            return it.value();
+    }
+    return {};
+}
+
+void askAndSave(QWidget* widget, QWidget* dialogParent, const Refusal& own)
 {
     const QString path = askFileName(dialogParent, QCoreApplication::translate("WidgetExport", "Export"), filters());
     if (path.isEmpty())
         return;
-    QString error;
-    if (!save(widget, path, error))
+    const Refusal refusal = own ? own : refusalFor(widget);
+    QString error = refusal ? refusal(path) : QString();
+    if (!error.isEmpty() || !save(widget, path, error))
         QMessageBox::warning(dialogParent, QCoreApplication::translate("WidgetExport", "Export"), error);
 }
 
-void addAction(QMenu* menu, QWidget* widget, const QString& title)
+void addAction(QMenu* menu, QWidget* widget, const QString& title, const Refusal& refusal)
 {
     const QString text = title.isEmpty() ? QCoreApplication::translate("WidgetExport", "Export...") : title;
     QAction* a = menu->addAction(text);
     a->setObjectName(QStringLiteral("exportAction"));
-    QObject::connect(a, &QAction::triggered, widget, [widget] { askAndSave(widget, widget->window()); });
+    QObject::connect(a, &QAction::triggered, widget,
+                     [widget, refusal] { askAndSave(widget, widget->window(), refusal); });
 }
 
 }  // namespace WidgetExport

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QMenu;
 class QWidget;
 
@@ -19,11 +21,23 @@ QString filters();
 // without one. Empty when the user cancels.
 QString askFileName(QWidget* dialogParent, const QString& title, const QString& filters);
 
-// Asks for a file name, writes the picture and says so when it cannot.
-void askAndSave(QWidget* widget, QWidget* dialogParent);
+// Why a file may not be written (it is an input of the session shown), or
+// empty.
+using Refusal = std::function<QString(const QString& path)>;
+
+// Every export of top or a widget inside it asks refusal first, the frames'
+// own "Export..." too, which know nothing of the session; until top goes.
+void setRefusal(QWidget* top, const Refusal& refusal);
+// The refusal of widget or of the nearest widget around it that has one;
+// empty when none has.
+Refusal refusalFor(const QWidget* widget);
+
+// Asks for a file name, writes the picture and says so when it cannot;
+// without a refusal of its own, refusalFor(widget) holds.
+void askAndSave(QWidget* widget, QWidget* dialogParent, const Refusal& refusal = {});
 
 // An action that asks for a file and exports widget: "Export..." unless
 // title gives the menu text.
-void addAction(QMenu* menu, QWidget* widget, const QString& title = QString());
+void addAction(QMenu* menu, QWidget* widget, const QString& title = QString(), const Refusal& refusal = {});
 
 }  // namespace WidgetExport

@@ -36,6 +36,7 @@ FourPs::FourPs(QWidget* parent)
     setUpFileSelectors();
     setUpDisplays();
     setUpMaps();
+    guardExports();
     setUpButtonGroups();
     setUpEnergyRows();
 

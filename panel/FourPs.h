@@ -17,6 +17,7 @@
 #include "CalcField.h"
 #include "FrameSource.h"
 #include "Displays.h"
+#include "WriteGuard.h"
 #include "LcfResult.h"
 #include "LcfVs4psPoint.h"
 #include "MapKind.h"
@@ -171,9 +172,21 @@ public:
 
     // Where log lines go besides the log itself (batch runs print them).
     std::function<void(const QString&)> messageSink;
-    // Asked before an existing result file is replaced; the program shows the
-    // modal "Over Write" box, batch runs and tests say it elsewhere.
-    std::function<void(const QString& fileName)> overwriteWarning;
+    // Asked before an existing result file is replaced; true replaces it.
+    // The program shows the modal "Over Write" box, batch runs and tests
+    // answer elsewhere.
+    std::function<bool(const QString& fileName)> overwriteWarning;
+
+    // The session file the panel's inputs were opened from or last saved
+    // to, empty when none: an input of every write like the images.
+    QString openedSession;
+    // The files the opened session names, as it names them.
+    QVector<SessionInput> openedInputs;
+    // Every file the panel's inputs were read from, with its place.
+    QVector<SessionInput> sessionInputs() const;
+    // Why nothing may be written to target (one of sessionInputs()), or
+    // empty; the message is also logged.
+    QString writeRefusal(const QString& target);
 
     // While one is alive, calcBoth only notes that it was asked for: an input
     // set in several steps (a session, several images at once) is then
@@ -340,9 +353,9 @@ private:
     // Energy and mean absorbance of the used rows at the last region fit.
     QVector<QPointF> regionMuts;
     // ---- result files (FourPsWriter.cpp) ----
-    void warnOverwrite(const QString& fileName);
-    // The session that produced the result at resultPath, beside it.
-    void writeProvenance(const QString& resultPath);
+    bool warnOverwrite(const QString& fileName);
+    // Exports of the panel's windows and frames refuse its inputs.
+    void guardExports();
     // ---- maps (FourPsMaps.cpp) ----
     bool autoZRange();
     // The automatic colour range of a kind; false for kinds that have none.

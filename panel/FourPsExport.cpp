@@ -118,6 +118,9 @@ bool FourPs::exportResultMap(const QString& path, int kind, bool asShown, QStrin
         error = tr("There is no result map to export: calculate a map with the non-isosbestic-point method first.");
         return false;
     }
+    error = WriteGuard::refusal(path, sessionInputs());
+    if (!error.isEmpty())
+        return false;
     const MapResult* source = mapResultWith(kind, error);
     if (!source)
         return false;
@@ -157,6 +160,9 @@ bool FourPs::exportDataMap(const QString& path, QString& error, double pixelSize
         error = tr("There is no data map to export.");
         return false;
     }
+    error = WriteGuard::refusal(path, sessionInputs());
+    if (!error.isEmpty())
+        return false;
     const PixelView image(row);
     const qint64 n = qint64(row->width) * row->height;
     // A cell beyond the image's records reads -1, as the map window shows it.
@@ -175,23 +181,39 @@ bool FourPs::exportDataMap(const QString& path, QString& error, double pixelSize
     return writeMap(path, picture, error);
 }
 
+void FourPs::guardExports()
+{
+    const QPointer<FourPs> self(this);
+    const WidgetExport::Refusal refusal = [self](const QString& path) {
+        return self ? WriteGuard::refusal(path, self->sessionInputs()) : QString();
+    };
+    // The windows are top-level, outside the panel.
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(displays),
+                       static_cast<QWidget*>(resultMap), static_cast<QWidget*>(dataMap)}) {
+        if (w)
+            WidgetExport::setRefusal(w, refusal);
+    }
+}
+
 void FourPs::fillExportMenu(QMenu* menu)
 {
+    const WidgetExport::Refusal refusal = WidgetExport::refusalFor(this);
     if (displays) {
-        WidgetExport::addAction(menu, displays, tr("Graph Window..."));
+        WidgetExport::addAction(menu, displays, tr("Graph Window..."), refusal);
         QMenu* graphs = menu->addMenu(tr("Graph"));
         graphs->setObjectName(QStringLiteral("exportGraphMenu"));
         for (int id = Displays::Ref1; id <= Displays::M2M3; ++id) {
             const DispABase* graph = displays->disp(Displays::DispId(id));
             if (graph && !graph->isHidden())
-                WidgetExport::addAction(graphs, graph->content(), graph->titleLabel()->text() + QStringLiteral("..."));
+                WidgetExport::addAction(graphs, graph->content(), graph->titleLabel()->text() + QStringLiteral("..."),
+                                        refusal);
         }
     }
     menu->addSeparator();
     if (resultMap)
-        WidgetExport::addAction(menu, resultMap->content(), tr("Result Map Window..."));
+        WidgetExport::addAction(menu, resultMap->content(), tr("Result Map Window..."), refusal);
     if (dataMap)
-        WidgetExport::addAction(menu, dataMap->content(), tr("Data Map Window..."));
+        WidgetExport::addAction(menu, dataMap->content(), tr("Data Map Window..."), refusal);
     menu->addSeparator();
     QAction* resultExport = menu->addAction(tr("Result Map (PNG, TIFF, CSV)..."), this, &FourPs::askToExportResultMap);
     resultExport->setObjectName(QStringLiteral("exportResultMapAction"));

@@ -1,5 +1,7 @@
 #include "FourPs.h"
 
+#include "SessionFile.h"
+
 #include "ChCoord.h"
 #include "CalcInput.h"
 #include "DispArea.h"
@@ -157,7 +159,14 @@ bool FourPs::saveMask(const QString& path)
 {
     QString error;
     const Mask& m = !shownMask.isEmpty() ? shownMask : baseMask;
-    if (!MaskFile::write(path, m, mapResult.rows, error)) {
+    // The mask's own file is what saving it replaces; no other input is.
+    QVector<SessionInput> others;
+    for (const SessionInput& in : sessionInputs()) {
+        if (in.role != SessionFile::tr("Mask"))
+            others << in;
+    }
+    error = WriteGuard::refusal(path, others);
+    if (!error.isEmpty() || !MaskFile::write(path, m, mapResult.rows, error)) {
         showMessage(error);
         return false;
     }

@@ -1,19 +1,23 @@
 #include "FourPs.h"
 
-#include <QFileInfo>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
+#include <QPushButton>
+
+#include <memory>
 
 #include "AFileSelect.h"
+#include "AtomicFile.h"
 #include "BusyWork.h"
 #include "CalcInput.h"
 #include "Histgram.h"
-#include "PanelSession.h"
 #include "MaskControls.h"
+#include "OutputLock.h"
+#include "PanelSession.h"
 #include "RefChoice.h"
-#include "ReplacingSave.h"
 #include "ResultMapFile.h"
+#include "ResultSet.h"
 
 void FourPs::calcAndWrite()
 {
@@ -22,15 +26,24 @@ void FourPs::calcAndWrite()
     write();
 }
 
-void FourPs::warnOverwrite(const QString& fileName)
+bool FourPs::warnOverwrite(const QString& fileName)
 {
-    if (overwriteWarning) {
-        overwriteWarning(fileName);
-        return;
-    }
-    // Not translated: the box names the file the way the file system does.
-    QMessageBox::warning(this, QStringLiteral("Over Write"),
-                         QStringLiteral("The file %1 is already there.").arg(fileName));
+    if (overwriteWarning)
+        return overwriteWarning(fileName);
+    // Title and text not translated: the box names the file the way the
+    // file system does. Cancel is what Escape and Enter give, so that only
+    // a deliberate choice replaces a file.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Over Write"),
+                    QStringLiteral("The file %1 is already there.").arg(fileName), QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("overwriteBox"));
+    QPushButton* overwrite = box.addButton(tr("Overwrite"), QMessageBox::AcceptRole);
+    overwrite->setObjectName(QStringLiteral("overwriteButton"));
+    QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == overwrite;
 }
 
 bool FourPs::fourPointsValences(double& v1, double& v2) const
@@ -44,6 +57,33 @@ bool FourPs::fourPointsValences(double& v1, double& v2) const
     return true;
 }
 
+QVector<SessionInput> FourPs::sessionInputs() const
+{
+    QVector<SessionInput> inputs = PanelSession::capture(*this).namedInputs();
+    // What the session named, also where a file read nothing: it is there
+    // all the same, and may be what the user measured.
+    inputs += openedInputs;
+    if (!openedSession.isEmpty())
+        inputs.append({openedSession, tr("Session")});
+    return inputs;
+}
+
+QString FourPs::writeRefusal(const QString& target)
+{
+    const QString why = WriteGuard::refusal(target, sessionInputs());
+    if (!why.isEmpty())
+        showMessage(why);
+    return why;
+}
+
+// The result, its two histograms and the session that made them are one
+// set. All four are written in full under temporary names before any
+// replaces its old file; then, through a journal that the next writer or
+// reader completes should this run be killed among the renames, the
+// histograms, the result and last the session take their places. The
+// session carries the checksums of the other three, so a set that another
+// program changed is told apart when the session is opened. Runs writing
+// into one folder queue on its lock.
 bool FourPs::write()
 {
     const QString path = SaveFSelect->fileNameText();
@@ -51,9 +91,65 @@ bool FourPs::write()
         showMessage(tr("Nothing is written: the map calculation refused: %1").arg(mapRefusal));
         return false;
     }
-    const QFileInfo existing(path);
-    if (!path.isEmpty() && existing.exists() && !existing.isDir())
-        warnOverwrite(existing.fileName());
+    if (path.isEmpty()) {
+        showMessage(tr("Can't open the file [%1]").arg(path));
+        return false;
+    }
+    const QString alphaPath = Histgram::fileNameFor(path, QStringLiteral("HGAlpha"));
+    const QString thickPath = Histgram::fileNameFor(path, QStringLiteral("HGThick"));
+    // Named after the whole result name (run1.dat: run1.dat.ostra), which no
+    // session of the user's is likely to have; one that has it all the same
+    // is kept.
+    const QString sessionPath = path + QStringLiteral(".ostra");
+
+    const QVector<SessionInput> inputs = sessionInputs();
+    for (const QString& target : {path, alphaPath, thickPath}) {
+        const QString why = WriteGuard::refusal(target, inputs);
+        if (!why.isEmpty()) {
+            showMessage(why);
+            return false;
+        }
+    }
+    SessionFile existing;
+    QString problem;
+    const bool ownSession = !QFileInfo::exists(sessionPath)
+        || (SessionFile::read(sessionPath, existing, problem) && existing.program && existing.output
+            && QFileInfo(*existing.output) == QFileInfo(path));
+    if (ownSession) {
+        // The session this run started from may be replaced by its own
+        // successor, which names the same inputs.
+        QVector<SessionInput> others;
+        for (const SessionInput& in : inputs) {
+            if (in.path != openedSession)
+                others << in;
+        }
+        const QString why = WriteGuard::refusal(sessionPath, others);
+        if (!why.isEmpty()) {
+            showMessage(why);
+            return false;
+        }
+    }
+
+    const QFileInfo old(path);
+    if (old.exists() && !old.isDir() && !warnOverwrite(old.fileName())) {
+        showMessage(tr("Nothing is written: the file [%1] is kept as it is.").arg(path));
+        return false;
+    }
+
+    OutputLock lock;
+    QString reason;
+    const OutputLock::Outcome locked = lock.lock(path, reason);
+    if (locked == OutputLock::Failed) {
+        showMessage(tr("Nothing is written: no lock can be had beside [%1] (%2), and other runs may write there.")
+                        .arg(path, reason));
+        return false;
+    }
+    if (locked == OutputLock::Locked) {
+        // What a killed run left: its set completed, then its unfinished files gone.
+        ResultSet::complete(ResultSet::journalFor(path));
+        for (const QString& f : {path, alphaPath, thickPath, sessionPath, ResultSet::journalFor(path)})
+            AtomicFile::removeLeftovers(f);
+    }
 
     ResultMapFile::Columns columns;
     columns.withValence = fourPointsValences(columns.valence1, columns.valence2);
@@ -65,64 +161,69 @@ bool FourPs::write()
             columns.recordedNames.append(mapKindName(kind));
         }
     }
+    SessionFile session;
+    if (ownSession) {
+        session = PanelSession::capture(*this);
+        session.output = QFileInfo(path).absoluteFilePath();
+        session.program = QStringLiteral("ostra " OSTRA_VERSION);
+    }
 
-    // Written beside the old file and renamed over it only when complete, so
-    // a write that fails part-way (disk full, lost share) keeps the old file.
-    // Unbuffered: a buffered QSaveFile flushes its last piece when it commits
-    // and takes a short write there for success.
-    bool written = false;
-    bool inPlace = false;
+    AtomicFile result(path), alpha(alphaPath), thick(thickPath), provenance(sessionPath);
+    QVector<AtomicFile*> set{&result, &alpha, &thick};
+    if (ownSession)
+        set << &provenance;
+    AtomicFile* failed = nullptr;
     const bool ran = guarded(QStringLiteral("write"), [&] {
         BusyWork::run(BusyWork::writing(QFileInfo(path).fileName()), [&] {
-            QSaveFile file(path);
-            written = ReplacingSave::open(file, QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered,
-                                          inPlace)
-                && ResultMapFile::write(file, mapResult, columns) && file.commit();
-            if (!written)
-                file.cancelWriting();
+            // Every file opened first: a set that cannot be written whole is
+            // not begun.
+            for (AtomicFile* f : set) {
+                f->setInPlaceFallback(true);
+                if (!f->open(QIODevice::WriteOnly | QIODevice::Text)) {
+                    failed = f;
+                    return;
+                }
+            }
+            if (!(ResultMapFile::write(result, mapResult, columns) && result.finish())) {
+                failed = &result;
+                return;
+            }
+            const auto put = [&failed](AtomicFile& f, const QByteArray& bytes) {
+                if (!(f.write(bytes) == bytes.size() && f.finish()))
+                    failed = &f;
+                return !failed;
+            };
+            if (!put(alpha, valenceHist->fileText()) || !put(thick, thicknessHist->fileText()))
+                return;
+            if (ownSession) {
+                for (AtomicFile* f : {&result, &alpha, &thick})
+                    session.outputSums.insert(QFileInfo(f->target()).fileName(), QString::fromLatin1(f->sha1()));
+                put(provenance, session.toJson(QFileInfo(sessionPath).absolutePath()));
+            }
         });
     });
     if (!ran)
-        return false;  // the old file is kept; the log says why
-    if (!written) {
-        showMessage(tr("Can't open the file [%1]").arg(path));
+        return false;  // the old files are kept; the log says why
+    if (failed) {
+        showMessage(tr("Can't write the file [%1]: %2").arg(failed->target(), failed->reason()));
         return false;
     }
-    const auto sayInPlace = [this](const QString& file) {
-        showMessage(tr("No new file can be made beside [%1]: it was overwritten in place, "
-                       "so a failed write would have left it incomplete.")
-                        .arg(file));
-    };
-    if (inPlace)
-        sayInPlace(path);
-
-    for (const auto& hist : {qMakePair(valenceHist, QStringLiteral("HGAlpha")),
-                             qMakePair(thicknessHist, QStringLiteral("HGThick"))}) {
-        if (hist.first->writeFile(path, hist.second, &inPlace) && inPlace)
-            sayInPlace(Histgram::fileNameFor(path, hist.second));
+    QVector<AtomicFile*> order{&alpha, &thick, &result};
+    if (ownSession)
+        order << &provenance;
+    QString failedPath;
+    if (!ResultSet::publish(order, ResultSet::journalFor(path), failedPath, reason)) {
+        showMessage(tr("Can't write the file [%1]: %2").arg(failedPath, reason));
+        return false;
     }
-    writeProvenance(path);
-    return true;
-}
-
-void FourPs::writeProvenance(const QString& resultPath)
-{
-    // Named after the whole result name (run1.dat: run1.dat.ostra), which no
-    // session of the user's is likely to have; one that has it all the same
-    // is kept. A session written here names its result and its program.
-    const QString path = resultPath + QStringLiteral(".ostra");
-    SessionFile existing;
-    QString problem;
-    if (QFileInfo::exists(path)
-        && !(SessionFile::read(path, existing, problem) && existing.program
-             && existing.output && QFileInfo(*existing.output) == QFileInfo(resultPath))) {
+    for (AtomicFile* f : set) {
+        if (f->inPlace())
+            showMessage(tr("No new file can be made beside [%1]: it was overwritten in place, "
+                           "so a failed write would have left it incomplete.")
+                            .arg(f->target()));
+    }
+    if (!ownSession)
         showMessage(tr("The session of this result is not written: [%1] is not one this program wrote for it.")
-                        .arg(path));
-        return;
-    }
-    SessionFile session = PanelSession::capture(*this);
-    session.output = QFileInfo(resultPath).absoluteFilePath();
-    session.program = QStringLiteral("ostra " OSTRA_VERSION);
-    if (!session.write(path, problem))
-        showMessage(tr("Can't save the session [%1]: %2").arg(path, problem));
+                        .arg(sessionPath));
+    return true;
 }

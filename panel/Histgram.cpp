@@ -1,11 +1,10 @@
 #include "Histgram.h"
 
 #include "NumberText.h"
-#include "ReplacingSave.h"
+#include "AtomicFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -34,11 +33,8 @@ QString Histgram::fileNameFor(const QString& mapPath, const QString& tag)
     return QDir(dir).filePath(name);
 }
 
-bool Histgram::writeFile(const QString& mapPath, const QString& tag, bool* inPlace) const
+QByteArray Histgram::fileText() const
 {
-    if (mapPath.isEmpty())
-        return false;  // no map file, so no place beside it
-
     // Formatted straight into the buffer: with the largest bin counts the
     // files have a hundred thousand lines.
     const int n = boxes;
@@ -58,19 +54,13 @@ bool Histgram::writeFile(const QString& mapPath, const QString& tag, bool* inPla
         *o++ = '\n';
     }
     text.truncate(int(o - text.constData()));
+    return text;
+}
 
-    // Written beside the old file and renamed over it, so a failed write
-    // leaves the previous histogram intact. Unbuffered: a buffered QSaveFile
-    // sends its last piece only at commit, where a short write still passes.
-    QSaveFile file(fileNameFor(mapPath, tag));
-    bool direct = false;
-    if (!ReplacingSave::open(file, QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered, direct))
-        return false;
-    if (inPlace)
-        *inPlace = direct;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+bool Histgram::writeFile(const QString& mapPath, const QString& tag) const
+{
+    if (mapPath.isEmpty())
+        return false;  // no map file, so no place beside it
+    QString reason;
+    return AtomicFile::save(fileNameFor(mapPath, tag), fileText(), reason);
 }

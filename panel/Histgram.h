@@ -27,10 +27,11 @@ public:
     // Re-reads the bound fields and empties the counts.
     void reset();
 
-    // Writes the histogram file that belongs to the map file mapPath.
-    // inPlace, when given, tells whether the file had to be written in place
-    // (see ReplacingSave).
-    bool writeFile(const QString& mapPath, const QString& tag, bool* inPlace = nullptr) const;
+    // Writes the histogram file that belongs to the map file mapPath, on its
+    // own; the panel writes it with its result set.
+    bool writeFile(const QString& mapPath, const QString& tag) const;
+    // The file's text.
+    QByteArray fileText() const;
     static QString fileNameFor(const QString& mapPath, const QString& tag);
 
 private:

@@ -1,5 +1,6 @@
 #include "MaskFile.h"
 
+#include "AtomicFile.h"
 #include "Mask.h"
 #include "RegularFile.h"
 #include "TiffStack.h"
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
 
 namespace {
 
@@ -114,9 +114,10 @@ bool MaskFile::write(const QString& path, const Mask& mask, RowOrder rows, QStri
         for (int c = 0; c < mask.width; ++c)
             line[c] = mask.kept(qint64(r) * mask.width + c) ? 255 : 0;
     }
-    QSaveFile file(path);
+    AtomicFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "png") || !file.commit()) {
-        error = tr("Can't open the file [%1]").arg(path);
+        error = file.reason().isEmpty() ? tr("Can't open the file [%1]").arg(path)
+                                        : tr("Can't write the file [%1]: %2").arg(path, file.reason());
         return false;
     }
     return true;

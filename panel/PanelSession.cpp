@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,8 +27,10 @@
 #include "NearestFrame.h"
 #include "MaskControls.h"
 #include "HistogramRanges.h"
+#include "OutputLock.h"
 #include "RefRow.h"
 #include "RegularFile.h"
+#include "ResultSet.h"
 
 namespace {
 
@@ -185,12 +190,31 @@ SessionFile PanelSession::capture(const FourPs& panel)
 
 bool PanelSession::read(const QString& path, SessionFile& out, QString& message)
 {
+    // A session written beside its result, whose set a killed run left half
+    // renamed: completed before it is read.
+    if (path.endsWith(QLatin1String(".ostra"))) {
+        const QString journal = ResultSet::journalFor(path.chopped(6));
+        if (QFileInfo::exists(journal)) {
+            OutputLock lock;
+            QString reason;
+            if (lock.lock(journal, reason) == OutputLock::Locked)
+                ResultSet::complete(journal);
+        }
+    }
     SessionFile s;
     QString problem;
     if (!SessionFile::read(path, s, problem)) {
         message = tr("Can't read the session file [%1]: %2").arg(path, problem);
         return false;
     }
+    if (!checkFiles(s, path, message))
+        return false;
+    out = s;
+    return true;
+}
+
+bool PanelSession::checkFiles(const SessionFile& s, const QString& path, QString& message)
+{
     // An image that is there but cannot be read leaves its row empty, which
     // the row reports as it loads; the map then refuses, naming the row.
     QStringList images;
@@ -232,7 +256,6 @@ bool PanelSession::read(const QString& path, SessionFile& out, QString& message)
             return false;
         }
     }
-    out = s;
     return true;
 }
 
@@ -250,6 +273,7 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     // the switches, so nothing computed in between could show a result of a
     // half-loaded session.
     const FourPs::RecalcHold hold(panel, FourPs::RecalcHold::AtEnd::Drop);
+    panel.openedInputs = s.namedInputs();
     struct RowChecks
     {
         bool use, vpoint, lcf;
@@ -529,21 +553,57 @@ void PanelSession::load(FourPs& panel, const SessionFile& session, const QString
 {
     apply(panel, session);
     logOpened(panel, path);
+    checkOutputs(panel, session, path);
     panel.calcBoth();
 }
 
 void PanelSession::logOpened(FourPs& panel, const QString& path)
 {
+    panel.openedSession = QFileInfo(path).absoluteFilePath();
     panel.showMessage(tr("Opened the session [%1]").arg(path));
+}
+
+bool PanelSession::checkOutputs(FourPs& panel, const SessionFile& session, const QString& path)
+{
+    if (!session.program || !session.output || session.outputSums.isEmpty())
+        return true;
+    const QDir dir = QFileInfo(*session.output).absoluteDir();
+    for (auto it = session.outputSums.begin(); it != session.outputSums.end(); ++it) {
+        const QString file = dir.filePath(it.key());
+        QFile f(file);
+        QCryptographicHash sum(QCryptographicHash::Sha1);
+        const bool same = f.open(QIODevice::ReadOnly) && sum.addData(&f)
+            && sum.result().toHex() == it.value().toLatin1();
+        if (!same) {
+            const QString line = tr(
+                "The result files beside the session [%1] are not those it was written with: [%2] is not the file written with it.");
+            panel.showMessage(line.arg(path, file));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool PanelSession::save(FourPs& panel, const QString& path)
 {
     QString problem;
+    // Saving over the session itself is what saving is for; over any other
+    // input it is not.
+    QVector<SessionInput> inputs;
+    for (const SessionInput& in : panel.sessionInputs()) {
+        if (in.path != panel.openedSession)
+            inputs << in;
+    }
+    const QString why = WriteGuard::refusal(path, inputs);
+    if (!why.isEmpty()) {
+        panel.showMessage(why);
+        return false;
+    }
     if (!capture(panel).write(path, problem)) {
         panel.showMessage(tr("Can't save the session [%1]: %2").arg(path, problem));
         return false;
     }
+    panel.openedSession = QFileInfo(path).absoluteFilePath();
     panel.showMessage(tr("Saved the session [%1]").arg(path));
     return true;
 }

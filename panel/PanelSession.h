@@ -31,6 +31,9 @@ public:
     // anything of a panel is touched. On failure message is one line for the
     // message log that names the session and the problem.
     static bool read(const QString& path, SessionFile& out, QString& message);
+    // The checks of read() on a session already in memory, path being where
+    // it is or would be.
+    static bool checkFiles(const SessionFile& s, const QString& path, QString& message);
 
     // Sets a panel up from a checked session, in the order a user would who
     // sets everything up once; ends before the full recalculation. Keys the
@@ -42,6 +45,9 @@ public:
     static void load(FourPs& panel, const SessionFile& session, const QString& path);
     // The log line that says the panel now holds the session.
     static void logOpened(FourPs& panel, const QString& path);
+    // A session written beside its result: whether the result files there
+    // are still those it was written with; a line in the log when not.
+    static bool checkOutputs(FourPs& panel, const SessionFile& session, const QString& path);
     // read() and load(); a session that fails read() is reported in the log.
     static bool open(FourPs& panel, const QString& path);
     static bool save(FourPs& panel, const QString& path);

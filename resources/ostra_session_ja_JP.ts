@@ -378,10 +378,6 @@
         <translation>この結果のセッションは書き込みません: [%1] はこのプログラムがこの結果のために書いたものではありません。</translation>
     </message>
     <message>
-        <source>Can&apos;t save the session [%1]: %2</source>
-        <translation>セッション[%1]を保存できません: %2</translation>
-    </message>
-    <message>
         <source>Residual</source>
         <translation>残差</translation>
     </message>
@@ -624,6 +620,30 @@
     <message>
         <source>The mask threshold &quot;%1&quot; is not a number of at least 0: it is not applied.</source>
         <translation>マスクのしきい値「%1」は 0 以上の数ではありません: 適用しません。</translation>
+    </message>
+    <message>
+        <source>Overwrite</source>
+        <translation>上書き</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation>セッション</translation>
+    </message>
+    <message>
+        <source>Nothing is written: the file [%1] is kept as it is.</source>
+        <translation>何も書き込みません: ファイル[%1]はそのまま残します。</translation>
+    </message>
+    <message>
+        <source>Nothing is written: no lock can be had beside [%1] (%2), and other runs may write there.</source>
+        <translation>何も書き込みません: [%1]の隣でロックを取得できません (%2)。他の実行がそこに書き込む可能性があります。</translation>
+    </message>
+    <message>
+        <source>Can&apos;t write the file [%1]: %2</source>
+        <translation>ファイル[%1]に書き込めません: %2</translation>
     </message>
 </context>
 <context>
@@ -1076,8 +1096,8 @@
         <translation>%1: 書き出すマップがありません</translation>
     </message>
     <message>
-        <source>%1 cannot be written</source>
-        <translation>%1に書き込めません</translation>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1に書き込めません: %2</translation>
     </message>
 </context>
 <context>
@@ -1091,12 +1111,12 @@
         <translation>%1 µm</translation>
     </message>
     <message>
-        <source>%1 cannot be written</source>
-        <translation>%1に書き込めません</translation>
-    </message>
-    <message>
         <source>no data</source>
         <translation>データなし</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1に書き込めません: %2</translation>
     </message>
 </context>
 <context>
@@ -1240,6 +1260,10 @@
         <source>The mask %1 cannot be read: %2.</source>
         <translation>マスク %1 を読めません: %2。</translation>
     </message>
+    <message>
+        <source>Can&apos;t write the file [%1]: %2</source>
+        <translation>ファイル[%1]に書き込めません: %2</translation>
+    </message>
 </context>
 <context>
     <name>NearestFrame</name>
@@ -1289,6 +1313,10 @@
     <message>
         <source>Row %1: the image [%2] was not read: %3</source>
         <translation>行 %1: 画像[%2]は読み込まれませんでした: %3</translation>
+    </message>
+    <message>
+        <source>The result files beside the session [%1] are not those it was written with: [%2] is not the file written with it.</source>
+        <translation>セッション[%1]の隣にある結果ファイルは、このセッションと共に書き込まれたものではありません: [%2]は共に書き込まれたファイルではありません。</translation>
     </message>
 </context>
 <context>
@@ -1846,6 +1874,50 @@
         <source>binning is %1, not 1, 2, 4 or 8</source>
         <translation>binning が %1 です。1、2、4、8 のいずれかにしてください</translation>
     </message>
+    <message>
+        <source>Ref %1</source>
+        <translation>Ref %1</translation>
+    </message>
+    <message>
+        <source>Target</source>
+        <translation>ターゲット</translation>
+    </message>
+    <message>
+        <source>Display-only %1</source>
+        <translation>表示専用 %1</translation>
+    </message>
+    <message>
+        <source>Row %1</source>
+        <translation>%1 行目</translation>
+    </message>
+    <message>
+        <source>Row %1 energy list</source>
+        <translation>%1 行目のエネルギー一覧</translation>
+    </message>
+    <message>
+        <source>Row %1 flat field</source>
+        <translation>%1 行目のフラットフィールド</translation>
+    </message>
+    <message>
+        <source>Row %1 dark field</source>
+        <translation>%1 行目のダークフィールド</translation>
+    </message>
+    <message>
+        <source>Flat field</source>
+        <translation>フラットフィールド</translation>
+    </message>
+    <message>
+        <source>Dark field</source>
+        <translation>ダークフィールド</translation>
+    </message>
+    <message>
+        <source>Mask</source>
+        <translation>マスク</translation>
+    </message>
+    <message>
+        <source>%1 is not an object of texts</source>
+        <translation>%1はテキストのオブジェクトではありません</translation>
+    </message>
 </context>
 <context>
     <name>SessionMenu</name>
@@ -2013,6 +2085,10 @@
         <source>%1 cannot be written (%2)</source>
         <translation>%1に書き込めません (%2)</translation>
     </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1に書き込めません: %2</translation>
+    </message>
 </context>
 <context>
     <name>ToolsMenu</name>
@@ -2050,6 +2126,17 @@
     <message>
         <source>Export...</source>
         <translation>エクスポート...</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1に書き込めません: %2</translation>
+    </message>
+</context>
+<context>
+    <name>WriteGuard</name>
+    <message>
+        <source>Nothing is written: %1 is an input of this session (%2)</source>
+        <translation>何も書き込みません: %1はこのセッションの入力です (%2)</translation>
     </message>
 </context>
 </TS>

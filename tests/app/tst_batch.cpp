@@ -212,7 +212,7 @@ void TestBatch::exitStatus_data()
         << 0 << "" << out + "n"
         << "1 of 1024 pixels have no finite result: their own data give NaN or infinities there.";
     QTest::newRow("write fails") << QStringList{"--write", data.filePath("no/such/r.dat"), demo} << 1
-                                 << "could not write" << data.filePath("no/such/r.dat") << "";
+                                 << "No such file or directory" << data.filePath("no/such/r.dat") << "";
     QTest::newRow("--write with two sessions") << QStringList{"--write", out + "2", demo, demo} << 2
                                                << "--out DIR" << out + "2" << "";
     QTest::newRow("no arguments") << QStringList{} << 2 << "usage" << "" << "";

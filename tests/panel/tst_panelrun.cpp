@@ -122,6 +122,7 @@ private slots:
     void lcfThroughPanel();
 
     void overwriteWarnsOnce();
+    void overwriteBoxNamesFile_data();
     void overwriteBoxNamesFile();
     void failedWriteKeepsOldFile_data();
     void failedWriteKeepsOldFile();
@@ -428,7 +429,10 @@ void TestPanelRun::refusedMapClearsResultAndWritesNothing()
     setMapPath(panel, path("refused.dat"));
     QVERIFY(writeBytes(path("refused.dat"), "old"));
     QStringList warned;
-    panel.overwriteWarning = [&warned](const QString& name) { warned << name; };
+    panel.overwriteWarning = [&warned](const QString& name) {
+        warned << name;
+        return true;
+    };
 
     // "Vic." needs a fifth energy point.
     named<QRadioButton>(panel, "NonEquivBGVic")->setChecked(true);
@@ -485,7 +489,10 @@ void TestPanelRun::overwriteWarnsOnce()
     FourPs panel;
     loadSample(panel);
     QStringList warned;
-    panel.overwriteWarning = [&warned](const QString& name) { warned << name; };
+    panel.overwriteWarning = [&warned](const QString& name) {
+        warned << name;
+        return true;
+    };
     setMapPath(panel, path("again.dat"));
     click(named<QPushButton>(panel, "WriteB"));
     QVERIFY(warned.isEmpty());
@@ -501,28 +508,63 @@ void TestPanelRun::overwriteWarnsOnce()
     QVERIFY(QFileInfo::exists(path("again_HGAlpha.dat")));
 }
 
+void TestPanelRun::overwriteBoxNamesFile_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("replaced");
+
+    QTest::newRow("Overwrite") << "overwriteButton" << true;
+    QTest::newRow("Cancel") << "cancelButton" << false;
+    // Escape and Enter must never be the answer that destroys the file.
+    QTest::newRow("Escape") << "Escape" << false;
+    QTest::newRow("Enter") << "Enter" << false;
+}
+
 void TestPanelRun::overwriteBoxNamesFile()
 {
+    QFETCH(QString, answer);
+    QFETCH(bool, replaced);
+
     FourPs panel;
     loadSample(panel);
-    QVERIFY(writeBytes(path("boxed.dat"), "old"));
+    const QByteArray old("old\0bytes\r\n", 12);
+    QFile::remove(path("boxed_HGAlpha.dat"));
+    QVERIFY(writeBytes(path("boxed.dat"), old));
     setMapPath(panel, path("boxed.dat"));
     QString title, text;
+    QStringList buttons;
     QTimer closer;
     connect(&closer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
+        closer.stop();
         title = box->windowTitle();
         text = box->text();
-        closer.stop();
-        box->accept();
+        for (const QAbstractButton* b : box->buttons())
+            buttons << b->text();
+        if (answer == QLatin1String("Escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (answer == QLatin1String("Enter"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            box->findChild<QPushButton*>(answer)->click();
     });
     closer.start(10);
     click(named<QPushButton>(panel, "WriteB"));
     QCOMPARE(title, QStringLiteral("Over Write"));
     QCOMPARE(text, QStringLiteral("The file boxed.dat is already there."));
-    QVERIFY(contents(path("boxed.dat")).startsWith("# ostrel result map V1.0"));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"Cancel", "Overwrite"}));
+    if (replaced) {
+        QVERIFY(contents(path("boxed.dat")).startsWith("# ostrel result map V1.0"));
+        QVERIFY(QFileInfo::exists(path("boxed_HGAlpha.dat")));
+    } else {
+        QCOMPARE(contents(path("boxed.dat")), old);
+        QVERIFY(!QFileInfo::exists(path("boxed_HGAlpha.dat")));
+        QCOMPARE(logLines(panel).last(),
+                 QStringLiteral("Nothing is written: the file [%1] is kept as it is.").arg(path("boxed.dat")));
+    }
 }
 
 void TestPanelRun::failedWriteKeepsOldFile_data()
@@ -563,13 +605,18 @@ void TestPanelRun::failedWriteKeepsOldFile()
 
     FourPs panel;
     loadSample(panel);
-    panel.overwriteWarning = [](const QString&) {};
+    panel.overwriteWarning = [](const QString&) { return true; };
     setMapPath(panel, full);
     click(named<QPushButton>(panel, "WriteB"));
     if (readOnly)
         QFile::setPermissions(here.filePath("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QCOMPARE(logLines(panel).last(), QStringLiteral("Can't open the file [%1]").arg(full));
+    // With a name, the system's reason; with none, there is nothing to ask it.
+    if (full.isEmpty())
+        QCOMPARE(logLines(panel).last(), QStringLiteral("Can't open the file []"));
+    else
+        QVERIFY2(logLines(panel).last().startsWith(QStringLiteral("Can't write the file [%1]: ").arg(full)),
+                 qPrintable(logLines(panel).last()));
     if (!oldFile.isEmpty())
         QCOMPARE(contents(here.filePath(oldFile)), QByteArray("old"));
     if (!full.isEmpty()) {
@@ -591,6 +638,9 @@ void TestPanelRun::folderWithoutNewFilesOverwritesInPlace()
                                Histgram::fileNameFor(map, QStringLiteral("HGThick"))};
     for (const QString& f : files)
         QVERIFY(writeBytes(f, "old"));
+    // A file in the session's place, which could not be made there: not a
+    // session of this program's, so it is kept.
+    QVERIFY(writeBytes(map + QStringLiteral(".ostra"), "old"));
     QVERIFY(QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner));
     const auto restore = qScopeGuard(
         [&ro] { QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
@@ -602,7 +652,7 @@ void TestPanelRun::folderWithoutNewFilesOverwritesInPlace()
 
     FourPs panel;
     loadSample(panel);
-    panel.overwriteWarning = [](const QString&) {};
+    panel.overwriteWarning = [](const QString&) { return true; };
     setMapPath(panel, map);
     const int before = logLines(panel).size();
     click(named<QPushButton>(panel, "WriteB"));
@@ -610,6 +660,8 @@ void TestPanelRun::folderWithoutNewFilesOverwritesInPlace()
     for (const QString& f : files)
         said << QStringLiteral("No new file can be made beside [%1]: it was overwritten in place, so a "
                                "failed write would have left it incomplete.").arg(f);
+    said << QStringLiteral("The session of this result is not written: [%1.ostra] is not one this program "
+                           "wrote for it.").arg(map);
     QCOMPARE(logLines(panel).mid(before), said);
     QVERIFY(contents(map).startsWith("# ostrel result map V1.0"));
     for (const QString& f : files.mid(1))
@@ -625,7 +677,7 @@ void TestPanelRun::writeFailingPartWayKeepsOldFile()
     QVERIFY(writeBytes(map, "old"));
     FourPs panel;
     loadSample(panel);
-    panel.overwriteWarning = [](const QString&) {};
+    panel.overwriteWarning = [](const QString&) { return true; };
     setMapPath(panel, map);
 
     rlimit saved{};
@@ -639,7 +691,7 @@ void TestPanelRun::writeFailingPartWayKeepsOldFile()
     std::signal(SIGXFSZ, oldHandler);
 
     QCOMPARE(contents(map), QByteArray("old"));
-    QCOMPARE(logLines(panel).last(), QStringLiteral("Can't open the file [%1]").arg(map));
+    QCOMPARE(logLines(panel).last(), QStringLiteral("Can't write the file [%1]: File too large").arg(map));
     QCOMPARE(QDir(here.path()).entryList(QDir::Files), QStringList{"full.dat"});
 #else
     QSKIP("needs a file size limit");

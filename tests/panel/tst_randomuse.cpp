@@ -508,7 +508,10 @@ void Soak::bind()
     graphs = panel->displayWindow();
     resultMap = panel->resultMapWindow();
     dataMap = panel->dataMapWindow();
-    panel->overwriteWarning = [this](const QString&) { ++overwriteWarnings; };
+    panel->overwriteWarning = [this](const QString&) {
+        ++overwriteWarnings;
+        return true;
+    };
     log = logText();
 }
 
@@ -1085,7 +1088,9 @@ void Soak::writeResult()
     panel->findChild<QPushButton*>(QStringLiteral("WriteB"))->click();
 
     const QString added = logText().mid(logBefore.size());
-    const QString refusal = QStringLiteral("Can't open the file [%1]").arg(path);
+    // With no name there is no file to give a reason for.
+    const QString refusal = path.isEmpty() ? QStringLiteral("Can't open the file []")
+                                           : QStringLiteral("Can't write the file [%1]: ").arg(path);
     const int warned = overwriteWarnings - warningsBefore;
     // A map that refused leaves nothing to write, whatever the file.
     if (added.contains(QLatin1String("Nothing is written: the map calculation refused"))) {
@@ -1099,7 +1104,7 @@ void Soak::writeResult()
         fail(QStringLiteral("writing to \"%1\", which %2, warned %3 times about overwriting")
                  .arg(path, existed ? "existed" : "did not exist").arg(warned));
     if (good) {
-        if (added.contains(QLatin1String("Can't open the file")))
+        if (added.contains(QLatin1String("Can't open the file")) || added.contains(QLatin1String("Can't write the file")))
             fail(QStringLiteral("writing to \"%1\" failed: %2").arg(path, added.simplified()));
         else {
             QString why = checkWrittenMap(path);
@@ -1112,7 +1117,8 @@ void Soak::writeResult()
         }
         return;
     }
-    if (!added.split(QLatin1Char('\n')).contains(refusal))
+    const QStringList addedLines = added.split(QLatin1Char('\n'));
+    if (std::none_of(addedLines.begin(), addedLines.end(), [&](const QString& l) { return l.startsWith(refusal); }))
         fail(QStringLiteral("writing to \"%1\" did not log \"%2\"; the log got \"%3\"").arg(path, refusal, added));
     for (auto it = kept.cbegin(); it != kept.cend(); ++it)
         if (readBytes(it.key()) != it.value())
