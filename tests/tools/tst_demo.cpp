@@ -102,6 +102,7 @@ private slots:
     void detectorLayouts_data();
     void detectorLayouts();
     void driftedStackAligns();
+    void cameraFaults();
 
 private:
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
@@ -354,6 +355,8 @@ void TestDemo::badCommandLineExits2_data()
     QTest::newRow("unknown layout") << QStringList{"--layout", "jpeg", "out"};
     QTest::newRow("negative drift") << QStringList{"--drift", "-1", "out"};
     QTest::newRow("drift above 20") << QStringList{"--drift", "21", "out"};
+    QTest::newRow("fixed pattern above 0.2") << QStringList{"--fixed-pattern", "0.3", "out"};
+    QTest::newRow("negative defects") << QStringList{"--defects", "-2", "out"};
     QTest::newRow("negative seed") << QStringList{"--seed", "-1", "out"};
     QTest::newRow("nine energies") << QStringList{"--energies", "9", "out"};
 }
@@ -552,6 +555,66 @@ void TestDemo::driftedStackAligns()
         QVERIFY2(std::hypot(s.dx - dx, s.dy - dy) < 0.5,
                  qPrintable(QStringLiteral("frame %1: %2, %3 for %4, %5").arg(k).arg(s.dx).arg(s.dy).arg(dx).arg(dy)));
     }
+}
+
+// The fixed pattern is in the flat and the sample frames alike, so the
+// absorbance does not show it; the defects are where the counts say, half
+// dead (about 0 everywhere) and half hot (high in the dark and sample
+// frames), on the same pixels in every frame.
+void TestDemo::cameraFaults()
+{
+    const auto make = [&](const QString& name, double pattern, int defects, std::vector<DetectorFrame>& fields,
+                          std::vector<DetectorFrame>& data) {
+        DemoOptions options;
+        options.size = 64;
+        options.layouts = DemoOptions::TiffStack;
+        options.fixedPattern = pattern;
+        options.defects = defects;
+        options.outDir = path(name);
+        QString error;
+        QVERIFY2(DemoDataset::write(options, nullptr, error), qPrintable(error));
+        const QDir d(options.outDir);
+        fields.resize(2);
+        data.resize(2);
+        TiffStack flat, dark, stack;
+        QVERIFY(flat.open(d.filePath("flat.tif"), error) && flat.readFrame(0, fields[0], error));
+        QVERIFY(dark.open(d.filePath("dark.tif"), error) && dark.readFrame(0, fields[1], error));
+        QVERIFY(stack.open(d.filePath("stack.tif"), error));
+        QVERIFY(stack.readFrame(0, data[0], error) && stack.readFrame(5, data[1], error));
+    };
+    std::vector<DetectorFrame> clean, cleanData, camera, cameraData;
+    make("clean", 0.0, 0, clean, cleanData);
+    make("camera", 0.03, 10, camera, cameraData);
+    int dead = 0;
+    int hot = 0;
+    double ratio = 0.0;
+    double ratioSquares = 0.0;
+    int normal = 0;
+    for (size_t p = 0; p < camera[0].samples.size(); ++p) {
+        const double flat = camera[0].samples[p];
+        const double dark = camera[1].samples[p];
+        const bool isDead = flat <= 3 && dark <= 3 && cameraData[0].samples[p] <= 3 && cameraData[1].samples[p] <= 3;
+        const bool isHot = dark > 1e5 && cameraData[0].samples[p] > 1e5 && cameraData[1].samples[p] > 1e5
+                           && flat < 1e5 * 1.2;
+        dead += isDead;
+        hot += isHot;
+        if (isDead || isHot)
+            continue;
+        QCOMPARE(dark, clean[1].samples[p]);
+        const double r = (flat - dark) / (clean[0].samples[p] - dark);
+        ratio += r;
+        ratioSquares += r * r;
+        ++normal;
+        // The sample frames see the beam's pattern as the flat does.
+        const double a = std::log((flat - dark) / (cameraData[1].samples[p] - dark));
+        const double b = std::log((clean[0].samples[p] - dark) / (cleanData[1].samples[p] - dark));
+        QVERIFY2(std::abs(a - b) < 0.03, qPrintable(QStringLiteral("pixel %1: %2, %3").arg(p).arg(a).arg(b)));
+    }
+    QCOMPARE(dead, 5);
+    QCOMPARE(hot, 5);
+    const double mean = ratio / normal;
+    const double rms = std::sqrt(ratioSquares / normal - mean * mean);
+    QVERIFY2(std::abs(rms - 0.03) < 0.006, qPrintable(QString::number(rms)));
 }
 
 QTEST_GUILESS_MAIN(TestDemo)
