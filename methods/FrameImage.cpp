@@ -2,10 +2,19 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 #include "A2DData.h"
 #include "EnergyList.h"
 #include "Hdf5Stack.h"
 #include "TiffStack.h"
+
+struct FrameImage::Repaired
+{
+    DefectMap defects;
+    DetectorFrame flat;
+    DetectorFrame dark;
+};
 
 namespace {
 
@@ -21,8 +30,8 @@ template <class Read>
 bool cachedField(FrameImage::FieldCache* cache, const QString& key, Field& out, QString& error, Read read)
 {
     if (cache) {
-        const auto it = cache->find(key);
-        if (it != cache->end()) {
+        const auto it = cache->fields.find(key);
+        if (it != cache->fields.end()) {
             out = it->second;
             return true;
         }
@@ -32,8 +41,31 @@ bool cachedField(FrameImage::FieldCache* cache, const QString& key, Field& out, 
         return false;
     out = field;
     if (cache)
-        cache->emplace(key, out);
+        cache->fields.emplace(key, out);
     return true;
+}
+
+// The fields with their defects repaired, and the defects, once per pair
+// of fields.
+std::shared_ptr<const FrameImage::Repaired> repairedFields(FrameImage::FieldCache* cache, const QString& key,
+                                                           const DetectorFrame& flat, const DetectorFrame* dark)
+{
+    if (cache) {
+        const auto it = cache->repaired.find(key);
+        if (it != cache->repaired.end())
+            return it->second;
+    }
+    auto made = std::make_shared<FrameImage::Repaired>();
+    made->defects = FrameDefects::find(flat, dark);
+    made->flat = flat;
+    FrameDefects::repair(made->flat, made->defects);
+    if (dark) {
+        made->dark = *dark;
+        FrameDefects::repair(made->dark, made->defects);
+    }
+    if (cache)
+        cache->repaired.emplace(key, made);
+    return made;
 }
 
 }  // namespace
@@ -72,7 +104,7 @@ bool FrameImage::contents(const FrameSource& source, StackContents& out, QString
 }
 
 bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error,
-                      FieldCache* fields)
+                      FieldCache* fields, DefectRepair* repair)
 {
     DetectorFrame data;
     Field flat;
@@ -109,6 +141,23 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
         }
     }
     const QString name = tr("frame %1 of %2").arg(source.frame).arg(source.file);
+    if (repair && flat) {
+        *repair = DefectRepair();
+        const bool sameSize = data.width == flat->width && data.height == flat->height
+                              && (!dark || (dark->width == flat->width && dark->height == flat->height));
+        if (sameSize) {
+            // The fields' defects are those of the detector, wherever the
+            // fields came from: the key is the pair of fields.
+            const QString key = source.hdf5 ? source.file : source.flat + QLatin1Char('\n') + source.dark;
+            const std::shared_ptr<const Repaired> fixed = repairedFields(fields, key, *flat, dark.get());
+            FrameDefects::repair(data, fixed->defects);
+            repair->defects = fixed->defects.count();
+            for (qint64 p : fixed->defects.pixels)
+                repair->left += std::isnan(data.samples[size_t(p)]) || std::isnan(fixed->flat.samples[size_t(p)]) ? 1 : 0;
+            return FrameAbsorbance::absorbance(data, &fixed->flat, dark ? &fixed->dark : nullptr, binning, name, out,
+                                               error);
+        }
+    }
     return FrameAbsorbance::absorbance(data, flat.get(), dark.get(), binning, name, out, error);
 }
 

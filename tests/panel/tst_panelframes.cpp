@@ -258,11 +258,12 @@ void TestPanelFrames::alignmentToTheVPointRow()
     const int before = logLines(panel).size();
     panel.findChild<QCheckBox*>(QStringLiteral("AlignFrames"))->setChecked(true);
     const QStringList aligned = linesSince(panel, before).filter(QStringLiteral("Aligned row "));
-    QCOMPARE(aligned.size(), 4);
+    QVERIFY2(aligned.size() == 3, qPrintable(linesSince(panel, before).join('\n')));
     // Frame k drifted by (k, -k/2) pixels; row 3 (frame 2) is the V point.
     // The plumbing is under test here, not the sub-pixel accuracy of so
     // small a frame.
-    const QRegularExpression shift(QStringLiteral("^Aligned row (\\d) by dx = (-?[\\d.]+), dy = (-?[\\d.]+) pixels\\.$"));
+    const QRegularExpression shift(
+        QStringLiteral("^Aligned row (\\d) by dx = (-?[\\d.]+), dy = (-?[\\d.]+) pixels \\(confidence [\\d.]+\\)\\.$"));
     for (const QString& line : aligned) {
         const QRegularExpressionMatch m = shift.match(line);
         QVERIFY2(m.hasMatch(), qPrintable(line));
@@ -270,7 +271,9 @@ void TestPanelFrames::alignmentToTheVPointRow()
         QVERIFY2(std::fabs(m.captured(2).toDouble() - (2 - k) * 1.0) < 0.25, qPrintable(line));
         QVERIFY2(std::fabs(m.captured(3).toDouble() + (2 - k) * 0.5) < 0.25, qPrintable(line));
     }
-    QVERIFY(aligned.contains(QStringLiteral("Aligned row 3 by dx = 0.00, dy = 0.00 pixels.")));
+    // The reference is not shifted at all.
+    QVERIFY(linesSince(panel, before).contains(QStringLiteral(
+        "Row 3 is not shifted: its shift of dx = 0.000, dy = 0.000 pixels is below 0.05 pixels (confidence 1.00).")));
     // The shift leaves pixels at the edges without data.
     QVERIFY(std::isnan(row(panel, 0)->absorbanceAt(0)));
 
@@ -279,11 +282,13 @@ void TestPanelFrames::alignmentToTheVPointRow()
     const int again = logLines(panel).size();
     check(panel, 0, 2)->click();
     check(panel, 2, 2)->click();
-    QVERIFY(linesSince(panel, again).contains(QStringLiteral("Aligned row 1 by dx = 0.00, dy = 0.00 pixels.")));
+    QVERIFY(linesSince(panel, again).contains(QStringLiteral(
+        "Row 1 is not shifted: its shift of dx = 0.000, dy = 0.000 pixels is below 0.05 pixels (confidence 1.00).")));
     // A click that leaves the reference and the rows as they were aligns nothing.
     const int same = logLines(panel).size();
     check(panel, 0, 3)->click();
     QVERIFY(linesSince(panel, same).filter(QStringLiteral("Aligned row")).isEmpty());
+    QVERIFY(linesSince(panel, same).filter(QStringLiteral("is not shifted")).isEmpty());
 }
 
 // What a session names is what is loaded again: each row's file and frame,
@@ -295,8 +300,17 @@ void TestPanelFrames::sessionKeepsFrames()
     auto* binning = panel.findChild<QComboBox*>(QStringLiteral("Binning"));
     binning->setCurrentIndex(binning->findText(QStringLiteral("2")));
     panel.findChild<QCheckBox*>(QStringLiteral("AlignFrames"))->setChecked(true);
+    // Repair is on in a new panel, and a session that repairs needs the
+    // newer version; without it the session stays as older programs read it.
+    auto* repair = panel.findChild<QCheckBox*>(QStringLiteral("RepairCB"));
+    QVERIFY(repair->isChecked());
+    QCOMPARE(PanelSession::capture(panel).versionNeeded(), 3);
+    QVERIFY(PanelSession::capture(panel).repair.value_or(false));
+    repair->setChecked(false);
     const SessionFile saved = PanelSession::capture(panel);
     QCOMPARE(saved.versionNeeded(), 2);
+    QVERIFY(!saved.repair);
+    QVERIFY(!saved.checks.contains(QStringLiteral("RepairCB")));
     QCOMPARE(saved.binning.value_or(0), 2);
     QVERIFY(saved.align.value_or(false));
     QVERIFY(!saved.checks.contains(QStringLiteral("AlignFrames")));
@@ -319,7 +333,8 @@ void TestPanelFrames::sessionKeepsFrames()
             QVERIFY(a == b || (std::isnan(a) && std::isnan(b)));
         }
     }
-    QVERIFY(logLines(again).contains(QStringLiteral("Aligned row 3 by dx = 0.00, dy = 0.00 pixels.")));
+    QVERIFY(logLines(again).contains(QStringLiteral(
+        "Row 3 is not shifted: its shift of dx = 0.000, dy = 0.000 pixels is below 0.05 pixels (confidence 1.00).")));
 }
 
 // The demo's counts with the flat and dark fields chosen in the window give
@@ -385,7 +400,7 @@ void TestPanelFrames::fieldFilesChosenInTheWindow()
     const SessionFile saved = PanelSession::capture(panel);
     QCOMPARE(saved.flat.value_or(QString()), flat);
     QCOMPARE(saved.dark.value_or(QString()), dark);
-    QCOMPARE(saved.versionNeeded(), 2);
+    QCOMPARE(saved.versionNeeded(), 3);  // a new panel repairs defective pixels
     for (int r = 0; r < 4; ++r) {
         QVERIFY(!saved.energyPoints[r].flat);
         QVERIFY(!saved.energyPoints[r].dark);
