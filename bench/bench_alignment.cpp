@@ -12,6 +12,8 @@
 #include "DemoDataset.h"
 #include "DemoOptions.h"
 #include "FrameAlign.h"
+#include "FrameDefects.h"
+#include "Hdf5Stack.h"
 #include "FrameImage.h"
 #include "Parallel.h"
 
@@ -98,6 +100,22 @@ int main(int argc, char* argv[])
     };
     const double plain = medianSeconds([&] { return readAll(false); });
     const double repaired = medianSeconds([&] { return readAll(true); });
+    DetectorFrame flat;
+    DetectorFrame dark;
+    {
+        Hdf5Stack fields;
+        if (!fields.open(stack, Hdf5Stack::defaultData(), error)
+            || !fields.readAverage(Hdf5Stack::defaultWhite(), flat, error)
+            || !fields.readAverage(Hdf5Stack::defaultDark(), dark, error)) {
+            std::fprintf(stderr, "ostra-bench-alignment: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    qint64 defects = 0;
+    const double search = medianSeconds([&] {
+        defects = FrameDefects::find(flat, &dark).count();
+        return true;
+    });
     std::vector<const AbsorbanceMap*> frames;
     for (const AbsorbanceMap& m : maps)
         frames.push_back(&m);
@@ -126,6 +144,7 @@ int main(int argc, char* argv[])
     std::printf("worst row %.3f px off\n", worst);
     std::printf("reading %d frames: %.3f s, with the repair %.3f s (%.1f %% more)\n", n, plain, repaired,
                 100.0 * (repaired - plain) / plain);
+    std::printf("finding the %lld defects alone: %.4f s\n", static_cast<long long>(defects), search);
     std::printf("aligning %d frames: %.3f s\n", n, align);
     return 0;
 }

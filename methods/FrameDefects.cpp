@@ -33,6 +33,93 @@ double medianOf(double* values, int n)
     return 0.5 * (upper + *std::max_element(values, values + m / 2));
 }
 
+// The median of the finite values among at(i), exactly, for values with
+// many ties, as a dark field of counts has: one pass counts the values
+// below, at, and above the ends of a bracket from a sample and keeps only
+// those strictly inside, which ties rarely fill. When the bracket misses,
+// or holds too many, the general order statistics decide.
+template <class At>
+double medianWithTies(const At& at, qint64 count)
+{
+    const Methods::Select::Bracket bracket = Methods::Select::bracketOf(at, count, 0.5);
+    if (!bracket.valid || !std::isfinite(bracket.from) || !std::isfinite(bracket.to))
+        return Methods::Select::quantile(at, count, 0.5);
+    const double from = bracket.from;
+    const double to = bracket.to;
+    const int bands = Parallel::threadsFor(count, qint64(1) << 18);
+    struct Tally
+    {
+        qint64 finite = 0;
+        qint64 below = 0;
+        qint64 atFrom = 0;
+        qint64 atTo = 0;
+        qint64 inside = 0;
+    };
+    // Counting first, in a loop without branches; the values inside are
+    // gathered only when a rank falls among them.
+    std::vector<Tally> tallies(static_cast<size_t>(bands));
+    Parallel::inBands(bands, [&](int t) {
+        qint64 finite = 0, below = 0, atFrom = 0, atTo = 0, inside = 0;
+        const qint64 end = count * (t + 1) / bands;
+        for (qint64 i = count * t / bands; i < end; ++i) {
+            const double v = at(i);
+            finite += v - v == 0.0 ? 1 : 0;
+            below += v < from ? 1 : 0;
+            atFrom += v == from ? 1 : 0;
+            atTo += v == to ? 1 : 0;
+            inside += v > from && v < to ? 1 : 0;
+        }
+        tallies[size_t(t)] = {finite, below, atFrom, atTo, inside};
+    });
+    Tally all;
+    for (const Tally& t : tallies) {
+        all.finite += t.finite;
+        all.below += t.below;
+        all.atFrom += t.atFrom;
+        all.atTo += t.atTo;
+        all.inside += t.inside;
+    }
+    if (from == to)
+        all.atTo = 0;
+    if (all.finite == 0)
+        return NaN;
+    const qint64 low = (all.finite - 1) / 2;
+    const qint64 high = all.finite / 2;
+    const qint64 upTo = all.below + all.atFrom + all.inside + all.atTo;
+    if (low < all.below || high >= upTo || all.inside > std::max<qint64>(qint64(1) << 16, count / 8))
+        return Methods::Select::quantile(at, count, 0.5);
+    const auto among = [&](qint64 r) { return r >= all.below + all.atFrom && r < all.below + all.atFrom + all.inside; };
+    std::vector<double> inside;
+    if (among(low) || among(high)) {
+        std::vector<std::vector<double>> gathered(static_cast<size_t>(bands));
+        Parallel::inBands(bands, [&](int t) {
+            std::vector<double>& mine = gathered[size_t(t)];
+            const qint64 end = count * (t + 1) / bands;
+        for (qint64 i = count * t / bands; i < end; ++i) {
+                const double v = at(i);
+                if (v > from && v < to)
+                    mine.push_back(v);
+            }
+        });
+        inside.reserve(size_t(all.inside));
+        for (const std::vector<double>& g : gathered)
+            inside.insert(inside.end(), g.begin(), g.end());
+    }
+    const auto rank = [&](qint64 r) {
+        r -= all.below;
+        if (r < all.atFrom)
+            return from;
+        r -= all.atFrom;
+        if (r >= qint64(inside.size()))
+            return to;
+        std::nth_element(inside.begin(), inside.begin() + r, inside.end());
+        return inside[size_t(r)];
+    };
+    const double lower = rank(low);
+    const double upper = low == high ? lower : rank(high);
+    return 0.5 * (lower + upper);
+}
+
 // Outside the flat's rule, as the rule reads: `open` against the median of
 // its neighbourhood.
 bool outside(double open, double median)
@@ -45,17 +132,18 @@ bool outside(double open, double median)
 // do, and below open / Factor when at least 13 lie there, so counting
 // decides without ordering anything. Counting holds for 25 finite values
 // only: -1 asks for the median itself.
-int outsideByCounting(const double* open, qint64 p, int width)
+template <class Open>
+int outsideByCounting(const Open& open, qint64 p, int width)
 {
-    const double v = open[p];
+    const double v = open(p);
     const double low = Factor * v;
     int above = 0;
     int below = 0;
     int finite = 0;
     for (int dy = -Reach; dy <= Reach; ++dy) {
-        const double* row = open + p + qint64(dy) * width - Reach;
+        const qint64 row = p + qint64(dy) * width - Reach;
         for (int dx = 0; dx < 2 * Reach + 1; ++dx) {
-            const double u = row[dx];
+            const double u = open(row + dx);
             above += low < u;
             below += Factor * u < v;
             finite += u == u;
@@ -84,56 +172,111 @@ DefectMap find(const DetectorFrame& flat, const DetectorFrame* dark)
     out.height = h;
     out.bad.assign(size_t(n), 0);
 
-    std::vector<double> open(static_cast<size_t>(n));
     double darkLimit = std::numeric_limits<double>::infinity();
     if (dark) {
-        const auto at = [dark](qint64 i) { return dark->samples[size_t(i)]; };
-        const double median = Methods::Select::quantile(at, n, 0.5);
-        std::vector<double> deviation(static_cast<size_t>(n));
-        const int bands = Parallel::threadsFor(h, LeastRowsEach);
-        Parallel::inBands(bands, [&](int t) {
-            for (qint64 p = n * t / bands; p < n * (t + 1) / bands; ++p)
-                deviation[size_t(p)] = std::abs(dark->samples[size_t(p)] - median);
-        });
-        const auto dev = [&deviation](qint64 i) { return deviation[size_t(i)]; };
-        double sd = MadToSd * Methods::Select::quantile(dev, n, 0.5);
+        const double* z = dark->samples.data();
+        const double median = medianWithTies([z](qint64 i) { return z[i]; }, n);
+        const double mad = medianWithTies([z, median](qint64 i) { return std::abs(z[i] - median); }, n);
+        double sd = MadToSd * mad;
         if (dark->isCounts())
             sd = std::max(sd, 1.0);
         if (std::isfinite(median))
             darkLimit = median + RobustSDs * sd;
     }
+    const double* f = flat.samples.data();
+    const double* z = dark ? dark->samples.data() : nullptr;
+    const auto openAt = [f, z](qint64 p) { return z ? f[p] - z[p] : f[p]; };
     const int bands = Parallel::threadsFor(h, LeastRowsEach);
-    Parallel::inBands(bands, [&](int t) {
-        for (qint64 p = n * t / bands; p < n * (t + 1) / bands; ++p)
-            open[size_t(p)] = flat.samples[size_t(p)] - (dark ? dark->samples[size_t(p)] : 0.0);
-    });
+    std::vector<std::vector<qint64>> found(static_cast<size_t>(bands));
     Parallel::inBands(bands, [&](int t) {
         const int from = int(qint64(h) * t / bands);
         const int to = int(qint64(h) * (t + 1) / bands);
-        double window[25];
-        for (int y = from; y < to; ++y)
+        // The least and largest open value of each row's 5 pixels around
+        // every column, for the rows a band's 5 x 5 neighbourhoods reach:
+        // a pixel within a tenth and ten times of both is no defect by the
+        // flat's rule, whatever the median, and most pixels are such.
+        const int rows = 2 * Reach + 1;
+        std::vector<double> least(size_t(rows) * size_t(w));
+        std::vector<double> largest(size_t(rows) * size_t(w));
+        std::vector<double> line(static_cast<size_t>(w));
+        constexpr double Inf = std::numeric_limits<double>::infinity();
+        std::vector<double> lowest(static_cast<size_t>(w));
+        std::vector<double> highest(static_cast<size_t>(w));
+        const auto fill = [&](int y) {
+            double* lo = least.data() + size_t((y + rows) % rows) * size_t(w);
+            double* hi = largest.data() + size_t((y + rows) % rows) * size_t(w);
+            if (y < 0 || y >= h) {
+                std::fill(lo, lo + w, Inf);
+                std::fill(hi, hi + w, -Inf);
+                return;
+            }
+            const qint64 row = qint64(y) * w;
+            // A missing value leaves the median to be found: it widens its
+            // neighbours' range to everything.
             for (int x = 0; x < w; ++x) {
-                const qint64 p = qint64(y) * w + x;
-                bool bad = dark && dark->samples[size_t(p)] > darkLimit;
+                const double v = openAt(row + x);
+                line[size_t(x)] = v;
+                lo[x] = v == v ? v : -Inf;
+                hi[x] = v == v ? v : Inf;
+            }
+            for (int x = 0; x < w; ++x) {
+                double a = lo[x];
+                double b = hi[x];
+                for (int i = std::max(0, x - Reach); i <= std::min(w - 1, x + Reach); ++i) {
+                    const double v = line[size_t(i)];
+                    a = std::min(a, v == v ? v : -Inf);
+                    b = std::max(b, v == v ? v : Inf);
+                }
+                lowest[size_t(x)] = a;
+                highest[size_t(x)] = b;
+            }
+            std::copy(lowest.begin(), lowest.end(), lo);
+            std::copy(highest.begin(), highest.end(), hi);
+        };
+        for (int y = from - Reach; y < from + Reach; ++y)
+            fill(y);
+        std::vector<qint64>& mine = found[size_t(t)];
+        double window[25];
+        for (int y = from; y < to; ++y) {
+            fill(y + Reach);
+            std::copy(least.begin(), least.begin() + w, lowest.begin());
+            std::copy(largest.begin(), largest.begin() + w, highest.begin());
+            for (int r = 1; r < rows; ++r) {
+                const double* lo = least.data() + size_t(r) * size_t(w);
+                const double* hi = largest.data() + size_t(r) * size_t(w);
+                for (int x = 0; x < w; ++x) {
+                    lowest[size_t(x)] = std::min(lowest[size_t(x)], lo[x]);
+                    highest[size_t(x)] = std::max(highest[size_t(x)], hi[x]);
+                }
+            }
+            const qint64 row = qint64(y) * w;
+            for (int x = 0; x < w; ++x) {
+                const qint64 p = row + x;
+                const double v = openAt(p);
+                bool bad = z && z[p] > darkLimit;
                 if (!bad) {
+                    if (Factor * v >= highest[size_t(x)] && v <= Factor * lowest[size_t(x)])
+                        continue;
                     const bool inner = x >= Reach && x < w - Reach && y >= Reach && y < h - Reach;
-                    const int counted = inner ? outsideByCounting(open.data(), p, w) : -1;
+                    const int counted = inner ? outsideByCounting(openAt, p, w) : -1;
                     bad = counted == 1;
-                    const bool decided = counted >= 0;
-                    if (!decided) {
+                    if (counted < 0) {
                         int k = 0;
                         for (int yy = std::max(0, y - Reach); yy <= std::min(h - 1, y + Reach); ++yy)
                             for (int xx = std::max(0, x - Reach); xx <= std::min(w - 1, x + Reach); ++xx)
-                                window[k++] = open[size_t(qint64(yy) * w + xx)];
-                        bad = outside(open[size_t(p)], medianOf(window, k));
+                                window[k++] = openAt(qint64(yy) * w + xx);
+                        bad = outside(v, medianOf(window, k));
                     }
                 }
-                out.bad[size_t(p)] = bad ? 1 : 0;
+                if (bad) {
+                    out.bad[size_t(p)] = 1;
+                    mine.push_back(p);
+                }
             }
+        }
     });
-    for (qint64 p = 0; p < n; ++p)
-        if (out.bad[size_t(p)])
-            out.pixels.push_back(p);
+    for (const std::vector<qint64>& band : found)
+        out.pixels.insert(out.pixels.end(), band.begin(), band.end());
     return out;
 }
 

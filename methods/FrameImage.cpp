@@ -9,11 +9,11 @@
 #include "Hdf5Stack.h"
 #include "TiffStack.h"
 
+// The defects of a pair of fields, found once; the fields themselves, read
+// for a repair, are repaired in place in the cache.
 struct FrameImage::Repaired
 {
     DefectMap defects;
-    DetectorFrame flat;
-    DetectorFrame dark;
 };
 
 namespace {
@@ -43,29 +43,6 @@ bool cachedField(FrameImage::FieldCache* cache, const QString& key, Field& out, 
     if (cache)
         cache->fields.emplace(key, out);
     return true;
-}
-
-// The fields with their defects repaired, and the defects, once per pair
-// of fields.
-std::shared_ptr<const FrameImage::Repaired> repairedFields(FrameImage::FieldCache* cache, const QString& key,
-                                                           const DetectorFrame& flat, const DetectorFrame* dark)
-{
-    if (cache) {
-        const auto it = cache->repaired.find(key);
-        if (it != cache->repaired.end())
-            return it->second;
-    }
-    auto made = std::make_shared<FrameImage::Repaired>();
-    made->defects = FrameDefects::find(flat, dark);
-    made->flat = flat;
-    FrameDefects::repair(made->flat, made->defects);
-    if (dark) {
-        made->dark = *dark;
-        FrameDefects::repair(made->dark, made->defects);
-    }
-    if (cache)
-        cache->repaired.emplace(key, made);
-    return made;
 }
 
 }  // namespace
@@ -109,6 +86,10 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
     DetectorFrame data;
     Field flat;
     Field dark;
+    // Fields read for a repair are kept apart, by the pair they came with,
+    // and repaired where they lie: the defects are the pair's.
+    const QString pair = source.hdf5 ? source.file : source.flat + QLatin1Char('\n') + source.dark;
+    const QString tag = repair ? QStringLiteral("repair\n") + pair + QLatin1Char('\n') : QString();
     if (source.hdf5) {
         Hdf5Stack stack;
         if (!stack.open(source.file, orDefault(source.dataset, Hdf5Stack::defaultData()), error)
@@ -118,7 +99,7 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
                                          std::pair<QString, Field*>{Hdf5Stack::defaultDark(), &dark}}) {
             if (!stack.hasDataset(name))
                 continue;
-            const QString key = source.file + QLatin1Char('\n') + name;
+            const QString key = tag + source.file + QLatin1Char('\n') + name;
             const QString dataset = name;
             if (!cachedField(fields, key, *into, error,
                              [&](DetectorFrame& f, QString& e) { return stack.readAverage(dataset, f, e); }))
@@ -133,7 +114,7 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
             if (path.isEmpty())
                 continue;
             const QString file = path;
-            if (!cachedField(fields, file, *into, error, [&](DetectorFrame& f, QString& e) {
+            if (!cachedField(fields, tag + file, *into, error, [&](DetectorFrame& f, QString& e) {
                     TiffStack fieldFile;
                     return fieldFile.open(file, e) && fieldFile.readFrame(0, f, e);
                 }))
@@ -146,16 +127,28 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
         const bool sameSize = data.width == flat->width && data.height == flat->height
                               && (!dark || (dark->width == flat->width && dark->height == flat->height));
         if (sameSize) {
-            // The fields' defects are those of the detector, wherever the
-            // fields came from: the key is the pair of fields.
-            const QString key = source.hdf5 ? source.file : source.flat + QLatin1Char('\n') + source.dark;
-            const std::shared_ptr<const Repaired> fixed = repairedFields(fields, key, *flat, dark.get());
-            FrameDefects::repair(data, fixed->defects);
-            repair->defects = fixed->defects.count();
-            for (qint64 p : fixed->defects.pixels)
-                repair->left += std::isnan(data.samples[size_t(p)]) || std::isnan(fixed->flat.samples[size_t(p)]) ? 1 : 0;
-            return FrameAbsorbance::absorbance(data, &fixed->flat, dark ? &fixed->dark : nullptr, binning, name, out,
-                                               error);
+            std::shared_ptr<const Repaired> found;
+            if (fields) {
+                const auto it = fields->repaired.find(pair);
+                if (it != fields->repaired.end())
+                    found = it->second;
+            }
+            if (!found) {
+                auto made = std::make_shared<Repaired>();
+                made->defects = FrameDefects::find(*flat, dark.get());
+                // Made by cachedField as frames of their own, under this
+                // pair's keys: nothing else reads them unrepaired.
+                FrameDefects::repair(*std::const_pointer_cast<DetectorFrame>(flat), made->defects);
+                if (dark)
+                    FrameDefects::repair(*std::const_pointer_cast<DetectorFrame>(dark), made->defects);
+                found = made;
+                if (fields)
+                    fields->repaired.emplace(pair, found);
+            }
+            FrameDefects::repair(data, found->defects);
+            repair->defects = found->defects.count();
+            for (qint64 p : found->defects.pixels)
+                repair->left += std::isnan(data.samples[size_t(p)]) || std::isnan(flat->samples[size_t(p)]) ? 1 : 0;
         }
     }
     return FrameAbsorbance::absorbance(data, flat.get(), dark.get(), binning, name, out, error);

@@ -66,6 +66,8 @@ private slots:
     void rules_data();
     void rules();
     void sameAsTheMediansThemselves();
+    void darkOfManyTies_data();
+    void darkOfManyTies();
     void repairTakesValidNeighbours();
 };
 
@@ -149,6 +151,61 @@ void TestFrameDefects::sameAsTheMediansThemselves()
     QCOMPARE(map.bad, expected);
     QVERIFY(map.count() > 100);
     QCOMPARE(map.count(), qint64(std::count(expected.begin(), expected.end(), 1)));
+}
+
+void TestFrameDefects::darkOfManyTies_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::newRow("one dark frame: whole counts") << 1;
+    QTest::newRow("the mean of two: halves") << 2;
+    QTest::newRow("the mean of three") << 3;
+}
+
+// A large dark of counts holds each value many times over, and its median
+// and MAD are found by counting ties: the rule must still draw the line
+// where the sorted values put it, for darks of whole counts and for means
+// of a few frames.
+void TestFrameDefects::darkOfManyTies()
+{
+    QFETCH(int, frames);
+    const int w = 1024;
+    const int h = 1024;
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0.0, 4.0);
+    std::vector<double> d;
+    for (int k = 0; k < w * h; ++k) {
+        double sum = 0;
+        for (int j = 0; j < frames; ++j)
+            sum += std::round(100 + noise(random));
+        d.push_back(sum / frames);
+    }
+    std::vector<double> sorted = d;
+    std::sort(sorted.begin(), sorted.end());
+    const double m = 0.5 * (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]);
+    for (double& v : sorted)
+        v = std::abs(v - m);
+    std::sort(sorted.begin(), sorted.end());
+    const double mad = 0.5 * (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]);
+    const double limit = m + 10 * std::max(1.0, 1.4826 * mad);
+    // Pixels just either side of the line.
+    std::uniform_int_distribution<int> where(0, w * h - 1);
+    for (int k = 0; k < 40; ++k)
+        d[size_t(where(random))] = limit + (k % 2 ? 0.25 : -0.25);
+    std::vector<double> f;
+    for (double v : d)
+        f.push_back(v + 1000.0);
+    const DetectorFrame flat = counts(w, h, f);
+    const DetectorFrame dark = counts(w, h, d);
+    const DefectMap map = FrameDefects::find(flat, &dark);
+    qint64 expected = 0;
+    for (int p = 0; p < w * h; ++p) {
+        const bool above = d[size_t(p)] > limit;
+        expected += above ? 1 : 0;
+        QVERIFY2(bool(map.bad[size_t(p)]) == above, qPrintable(QStringLiteral("pixel %1: %2 against %3")
+                                                                   .arg(p).arg(d[size_t(p)]).arg(limit)));
+    }
+    QCOMPARE(map.count(), expected);
+    QVERIFY(expected >= 15);
 }
 
 // A defect takes the median of its neighbours that are neither defective
