@@ -38,7 +38,7 @@ constexpr double NearRadius = 2.5;
 constexpr double LeastCoherence = 0.3;
 // Above this share the correlation's own peak is kept: the fit's smoothing
 // costs sharp frames more precision than it gains.
-constexpr double ClearCoherence = 0.5;
+constexpr double ClearCoherence = 0.35;
 constexpr qint64 LeastRowsEach = 64;
 // Peaks of the fitted mix this many blocks apart, or more, are two peaks:
 // three widths of the smoothing that the fit sees the frames with.
