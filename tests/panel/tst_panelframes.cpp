@@ -100,6 +100,7 @@ private slots:
     void alignmentToTheVPointRow();
     void sessionKeepsFrames();
     void fieldFilesChosenInTheWindow();
+    void defectivePixelsRepaired();
 
 private:
     QString file(const char* name) const { return dir.filePath(QLatin1String(name)); }
@@ -412,6 +413,44 @@ void TestPanelFrames::fieldFilesChosenInTheWindow()
     QVERIFY(row(panel, 0)->frameSource().dark.isEmpty());
     QVERIFY(row(panel, 0)->absorbanceAt(0) != withDark);
     QVERIFY(!PanelSession::capture(panel).dark);
+}
+
+// A new panel repairs the camera's dead and hot pixels and says how many;
+// switched off, the frames are read again as they are, and the hot pixels,
+// whose dark lies above their flat, are missing. A session without the
+// key reads without the repair.
+void TestPanelFrames::defectivePixelsRepaired()
+{
+    const QString at = file("camera");
+    QProcess demo;
+    demo.start(QStringLiteral(OSTRA_DEMO_EXE), {QStringLiteral("--size"), QStringLiteral("32"), QStringLiteral("--layout"),
+                                                QStringLiteral("hdf5"), QStringLiteral("--defects"), QStringLiteral("6"), at});
+    QVERIFY(demo.waitForFinished(60000));
+    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0, demo.readAllStandardError().constData());
+    const QString stack = at + QStringLiteral("/stack.h5");
+
+    FourPs panel;
+    auto* repair = panel.findChild<QCheckBox*>(QStringLiteral("RepairCB"));
+    QVERIFY(repair && repair->isChecked());
+    int before = logLines(panel).size();
+    chooseMany(panel.mapFilesSelector(), {stack});
+    QStringList log = linesSince(panel, before);
+    QCOMPARE(log.filter(QStringLiteral("[%1]: 6 defective pixels were repaired.").arg(stack)).size(), 1);
+    QVERIFY2(log.filter(QStringLiteral("are missing")).isEmpty(), qPrintable(log.join('\n')));
+    for (int k = 0; k < row(panel, 0)->pixelCount(); ++k)
+        QVERIFY(std::isfinite(row(panel, 0)->absorbanceAt(k)));
+
+    before = logLines(panel).size();
+    repair->click();
+    log = linesSince(panel, before);
+    QVERIFY(log.filter(QStringLiteral("defective pixels")).isEmpty());
+    QVERIFY2(!log.filter(QRegularExpression(QStringLiteral("^Row 1: [3-6] of 1024 pixels .* are missing\\.$"))).isEmpty(),
+             qPrintable(log.join('\n')));
+
+    FourPs bySession;
+    QVERIFY(PanelSession::open(bySession, at + QStringLiteral("/demo.ostra")));
+    QVERIFY(!bySession.findChild<QCheckBox*>(QStringLiteral("RepairCB"))->isChecked());
+    QVERIFY(logLines(bySession).filter(QStringLiteral("defective pixels")).isEmpty());
 }
 
 QTEST_MAIN(TestPanelFrames)

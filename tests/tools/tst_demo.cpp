@@ -103,6 +103,8 @@ private slots:
     void detectorLayouts();
     void driftedStackAligns();
     void cameraFaults();
+    void cameraFramesAlign_data();
+    void cameraFramesAlign();
 
 private:
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
@@ -615,6 +617,84 @@ void TestDemo::cameraFaults()
     const double mean = ratio / normal;
     const double rms = std::sqrt(ratioSquares / normal - mean * mean);
     QVERIFY2(std::abs(rms - 0.03) < 0.006, qPrintable(QString::number(rms)));
+}
+
+void TestDemo::cameraFramesAlign_data()
+{
+    QTest::addColumn<double>("drift");
+    QTest::newRow("drifting 1.5 pixels a point") << 1.5;
+    QTest::newRow("still") << 0.0;
+}
+
+// Frames like a camera's (a 3 % pattern in the beam, 40 dead and hot
+// pixels), read with their defects repaired: neither the pattern nor the
+// defects, which stay where they are, hold the shifts at zero; still
+// frames are not moved by noise, and no shift costs a pixel. Without the
+// repair, a shifted frame loses no more pixels to the defects than there
+// are defects.
+void TestDemo::cameraFramesAlign()
+{
+    QFETCH(double, drift);
+    DemoOptions options;
+    options.size = 256;
+    options.layouts = DemoOptions::TiffStack;
+    options.drift = drift;
+    options.fixedPattern = 0.03;
+    options.defects = 40;
+    options.outDir = path(QStringLiteral("camera%1").arg(drift));
+    QString error;
+    QVERIFY2(DemoDataset::write(options, nullptr, error), qPrintable(error));
+    const QDir d(options.outDir);
+    std::vector<AbsorbanceMap> maps(8);
+    std::vector<AbsorbanceMap> unrepaired(8);
+    std::vector<const AbsorbanceMap*> frames;
+    FrameImage::FieldCache fields;
+    FrameImage::FieldCache plainFields;
+    for (int k = 0; k < 8; ++k) {
+        FrameSource source;
+        source.file = d.filePath("stack.tif");
+        source.frame = k;
+        source.flat = d.filePath("flat.tif");
+        source.dark = d.filePath("dark.tif");
+        FrameImage::DefectRepair repair;
+        QVERIFY2(FrameImage::read(source, 1, maps[size_t(k)], error, &fields, &repair), qPrintable(error));
+        QCOMPARE(repair.defects, qint64(40));
+        QCOMPARE(repair.left, qint64(0));
+        QCOMPARE(maps[size_t(k)].missing, qint64(0));
+        QVERIFY2(FrameImage::read(source, 1, unrepaired[size_t(k)], error, &plainFields), qPrintable(error));
+        frames.push_back(&maps[size_t(k)]);
+    }
+    const int reference = 2;
+    std::vector<FrameShift> shifts;
+    QVERIFY2(FrameAlign::measureShifts(maps[reference], frames, 0, shifts, error), qPrintable(error));
+    for (int k = 0; k < 8; ++k) {
+        const double dx = (reference - k) * drift;
+        const double dy = -dx / 2;
+        const FrameShift& s = shifts[size_t(k)];
+        const QString what = QStringLiteral("frame %1: %2, %3 (%4) for %5, %6")
+                                 .arg(k).arg(s.dx).arg(s.dy).arg(s.confidence).arg(dx).arg(dy);
+        QVERIFY2(std::hypot(s.dx - dx, s.dy - dy) < (drift > 0 ? 0.25 : 0.15), qPrintable(what));
+        QVERIFY2(s.confidence >= FrameAlign::LeastConfidence, qPrintable(what));
+        if (k == reference)
+            QCOMPARE(FrameAlign::use(s), FrameAlign::Use::TooSmall);
+        const AbsorbanceMap moved = FrameAlign::shifted(maps[size_t(k)], s);
+        if (drift == 0)
+            QCOMPARE(moved.missing, qint64(0));
+        // The pixels a shift loses to the defects alone: those it loses
+        // with them, less those it loses at the frame's edges.
+        AbsorbanceMap filled = unrepaired[size_t(k)];
+        qint64 defects = 0;
+        for (double& v : filled.values)
+            if (std::isnan(v)) {
+                v = 0.0;
+                ++defects;
+            }
+        const AbsorbanceMap lossy = FrameAlign::shifted(unrepaired[size_t(k)], s);
+        const AbsorbanceMap edges = FrameAlign::shifted(filled, s);
+        QVERIFY(defects > 0);
+        QVERIFY2(lossy.missing - edges.missing <= defects,
+                 qPrintable(QStringLiteral("%1 lost to %2 defects").arg(lossy.missing - edges.missing).arg(defects)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDemo)
