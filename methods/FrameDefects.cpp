@@ -59,17 +59,35 @@ double medianWithTies(const At& at, qint64 count)
     // gathered only when a rank falls among them.
     std::vector<Tally> tallies(static_cast<size_t>(bands));
     Parallel::inBands(bands, [&](int t) {
-        qint64 finite = 0, below = 0, atFrom = 0, atTo = 0, inside = 0;
+        // Lanes of a fixed width, which the compiler turns into vector
+        // instructions, and the rest one by one.
+        constexpr int Lanes = 8;
+        qint64 lanes[5][Lanes] = {};
+        const qint64 begin = count * t / bands;
         const qint64 end = count * (t + 1) / bands;
-        for (qint64 i = count * t / bands; i < end; ++i) {
+        qint64 i = begin;
+        for (; i + Lanes <= end; i += Lanes)
+            for (int l = 0; l < Lanes; ++l) {
+                const double v = at(i + l);
+                lanes[0][l] += v - v == 0.0 ? 1 : 0;
+                lanes[1][l] += v < from ? 1 : 0;
+                lanes[2][l] += v == from ? 1 : 0;
+                lanes[3][l] += v == to ? 1 : 0;
+                lanes[4][l] += (v > from) & (v < to) ? 1 : 0;
+            }
+        for (; i < end; ++i) {
             const double v = at(i);
-            finite += v - v == 0.0 ? 1 : 0;
-            below += v < from ? 1 : 0;
-            atFrom += v == from ? 1 : 0;
-            atTo += v == to ? 1 : 0;
-            inside += v > from && v < to ? 1 : 0;
+            lanes[0][0] += v - v == 0.0 ? 1 : 0;
+            lanes[1][0] += v < from ? 1 : 0;
+            lanes[2][0] += v == from ? 1 : 0;
+            lanes[3][0] += v == to ? 1 : 0;
+            lanes[4][0] += (v > from) & (v < to) ? 1 : 0;
         }
-        tallies[size_t(t)] = {finite, below, atFrom, atTo, inside};
+        qint64 sums[5] = {};
+        for (int c = 0; c < 5; ++c)
+            for (int l = 0; l < Lanes; ++l)
+                sums[c] += lanes[c][l];
+        tallies[size_t(t)] = {sums[0], sums[1], sums[2], sums[3], sums[4]};
     });
     Tally all;
     for (const Tally& t : tallies) {
@@ -93,13 +111,20 @@ double medianWithTies(const At& at, qint64 count)
     if (among(low) || among(high)) {
         std::vector<std::vector<double>> gathered(static_cast<size_t>(bands));
         Parallel::inBands(bands, [&](int t) {
+            // Every value is written and only those inside are kept, so
+            // that no branch waits on the comparison: the band's count says
+            // how many there are.
             std::vector<double>& mine = gathered[size_t(t)];
+            mine.resize(size_t(tallies[size_t(t)].inside) + 1);
+            double* into = mine.data();
+            qint64 kept = 0;
             const qint64 end = count * (t + 1) / bands;
-        for (qint64 i = count * t / bands; i < end; ++i) {
+            for (qint64 i = count * t / bands; i < end; ++i) {
                 const double v = at(i);
-                if (v > from && v < to)
-                    mine.push_back(v);
+                into[kept] = v;
+                kept += (v > from) & (v < to) ? 1 : 0;
             }
+            mine.resize(size_t(kept));
         });
         inside.reserve(size_t(all.inside));
         for (const std::vector<double>& g : gathered)
@@ -198,10 +223,10 @@ DefectMap find(const DetectorFrame& flat, const DetectorFrame* dark)
         const int rows = 2 * Reach + 1;
         std::vector<double> least(size_t(rows) * size_t(w));
         std::vector<double> largest(size_t(rows) * size_t(w));
-        std::vector<double> line(static_cast<size_t>(w));
         constexpr double Inf = std::numeric_limits<double>::infinity();
         std::vector<double> lowest(static_cast<size_t>(w));
         std::vector<double> highest(static_cast<size_t>(w));
+        std::vector<unsigned char> suspect(static_cast<size_t>(w));
         const auto fill = [&](int y) {
             double* lo = least.data() + size_t((y + rows) % rows) * size_t(w);
             double* hi = largest.data() + size_t((y + rows) % rows) * size_t(w);
@@ -213,23 +238,41 @@ DefectMap find(const DetectorFrame& flat, const DetectorFrame* dark)
             const qint64 row = qint64(y) * w;
             // A missing value leaves the median to be found: it widens its
             // neighbours' range to everything.
-            for (int x = 0; x < w; ++x) {
+            // Lanes of a fixed width, so that the compiler makes vector
+            // instructions of them, and the rest one by one.
+            constexpr int Lanes = 8;
+            const auto mapped = [&](int x) {
                 const double v = openAt(row + x);
-                line[size_t(x)] = v;
                 lo[x] = v == v ? v : -Inf;
                 hi[x] = v == v ? v : Inf;
-            }
-            for (int x = 0; x < w; ++x) {
+            };
+            int at = 0;
+            for (; at + Lanes <= w; at += Lanes)
+                for (int l = 0; l < Lanes; ++l)
+                    mapped(at + l);
+            for (; at < w; ++at)
+                mapped(at);
+            const auto span = [&](int x) {
                 double a = lo[x];
                 double b = hi[x];
                 for (int i = std::max(0, x - Reach); i <= std::min(w - 1, x + Reach); ++i) {
-                    const double v = line[size_t(i)];
-                    a = std::min(a, v == v ? v : -Inf);
-                    b = std::max(b, v == v ? v : Inf);
+                    a = std::min(a, lo[i]);
+                    b = std::max(b, hi[i]);
                 }
                 lowest[size_t(x)] = a;
                 highest[size_t(x)] = b;
-            }
+            };
+            int x = 0;
+            for (; x < std::min(w, Reach); ++x)
+                span(x);
+            for (; x + Lanes + Reach <= w; x += Lanes)
+                for (int l = 0; l < Lanes; ++l) {
+                    const int c = x + l;
+                    lowest[size_t(c)] = std::min(std::min(std::min(lo[c - 2], lo[c - 1]), std::min(lo[c], lo[c + 1])), lo[c + 2]);
+                    highest[size_t(c)] = std::max(std::max(std::max(hi[c - 2], hi[c - 1]), std::max(hi[c], hi[c + 1])), hi[c + 2]);
+                }
+            for (; x < w; ++x)
+                span(x);
             std::copy(lowest.begin(), lowest.end(), lo);
             std::copy(highest.begin(), highest.end(), hi);
         };
@@ -244,19 +287,45 @@ DefectMap find(const DetectorFrame& flat, const DetectorFrame* dark)
             for (int r = 1; r < rows; ++r) {
                 const double* lo = least.data() + size_t(r) * size_t(w);
                 const double* hi = largest.data() + size_t(r) * size_t(w);
-                for (int x = 0; x < w; ++x) {
-                    lowest[size_t(x)] = std::min(lowest[size_t(x)], lo[x]);
-                    highest[size_t(x)] = std::max(highest[size_t(x)], hi[x]);
+                double* a = lowest.data();
+                double* b = highest.data();
+                constexpr int Lanes = 8;
+                int x = 0;
+                for (; x + Lanes <= w; x += Lanes)
+                    for (int l = 0; l < Lanes; ++l) {
+                        a[x + l] = std::min(a[x + l], lo[x + l]);
+                        b[x + l] = std::max(b[x + l], hi[x + l]);
+                    }
+                for (; x < w; ++x) {
+                    a[x] = std::min(a[x], lo[x]);
+                    b[x] = std::max(b[x], hi[x]);
                 }
             }
             const qint64 row = qint64(y) * w;
+            // Which pixels need a closer look, in lanes; most need none.
+            {
+                constexpr int Lanes = 8;
+                const auto look = [&](int x) {
+                    const qint64 p = row + x;
+                    const double v = openAt(p);
+                    const bool hot = z && z[p] > darkLimit;
+                    const bool within = Factor * v >= highest[size_t(x)] && v <= Factor * lowest[size_t(x)];
+                    suspect[size_t(x)] = hot || !within ? 1 : 0;
+                };
+                int x = 0;
+                for (; x + Lanes <= w; x += Lanes)
+                    for (int l = 0; l < Lanes; ++l)
+                        look(x + l);
+                for (; x < w; ++x)
+                    look(x);
+            }
             for (int x = 0; x < w; ++x) {
+                if (!suspect[size_t(x)])
+                    continue;
                 const qint64 p = row + x;
                 const double v = openAt(p);
                 bool bad = z && z[p] > darkLimit;
                 if (!bad) {
-                    if (Factor * v >= highest[size_t(x)] && v <= Factor * lowest[size_t(x)])
-                        continue;
                     const bool inner = x >= Reach && x < w - Reach && y >= Reach && y < h - Reach;
                     const int counted = inner ? outsideByCounting(openAt, p, w) : -1;
                     bad = counted == 1;
