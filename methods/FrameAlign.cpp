@@ -183,17 +183,23 @@ double correlate(const fftw_complex* reference, int w, int h, const Plans& plans
     const int half = w / 2 + 1;
     fftw_execute_dft_r2c(plans.forward, b.real, b.spectrum);
     const double k = 2 * Pi * Pi * search.sigma * search.sigma;
+    // The Gaussian of the two frequencies is the product of one of each.
+    std::vector<double> across(static_cast<size_t>(half));
+    for (int x = 0; x < half; ++x) {
+        const double fx = double(x) / w;
+        across[size_t(x)] = std::exp(-k * fx * fx);
+    }
     double perfect = 0.0;
     for (int y = 0; y < h; ++y) {
         const double fy = double(y <= h / 2 ? y : y - h) / h;
+        const double down = std::exp(-k * fy * fy);
         for (int x = 0; x < half; ++x) {
-            const double fx = double(x) / w;
             const qint64 p = qint64(y) * half + x;
             // reference times the conjugate of the frame
             const double re = reference[p][0] * b.spectrum[p][0] + reference[p][1] * b.spectrum[p][1];
             const double im = reference[p][1] * b.spectrum[p][0] - reference[p][0] * b.spectrum[p][1];
-            const double magnitude = std::hypot(re, im);
-            const double gauss = std::exp(-k * (fx * fx + fy * fy));
+            const double magnitude = std::sqrt(re * re + im * im);
+            const double gauss = across[size_t(x)] * down;
             const double weight = magnitude > 1e-300 ? gauss / magnitude : 0.0;
             b.spectrum[p][0] = re * weight;
             b.spectrum[p][1] = im * weight;
@@ -328,12 +334,14 @@ void windowedSmooth(const FrameFit::Smooth& s, double* out)
             ++count;
         }
     const double mean = count ? sum / double(count) : 0.0;
+    std::vector<double> wx(static_cast<size_t>(s.width));
+    for (int x = 0; x < s.width; ++x)
+        wx[size_t(x)] = 0.5 - 0.5 * std::cos(2 * Pi * (x + 0.5) / s.width);
     for (int y = 0; y < s.height; ++y) {
         const double wy = 0.5 - 0.5 * std::cos(2 * Pi * (y + 0.5) / s.height);
         for (int x = 0; x < s.width; ++x) {
-            const double wx = 0.5 - 0.5 * std::cos(2 * Pi * (x + 0.5) / s.width);
             const size_t p = size_t(y) * size_t(s.width) + size_t(x);
-            out[p] = std::isfinite(s.values[p]) ? (s.values[p] - mean) * wx * wy : 0.0;
+            out[p] = std::isfinite(s.values[p]) ? (s.values[p] - mean) * wx[size_t(x)] * wy : 0.0;
         }
     }
 }
@@ -374,12 +382,20 @@ bool searchMix(const std::vector<const FrameFit::Smooth*>& basis, const std::vec
         // Moved by its shift: the spectrum of b(p - d) is B e^{-2 pi i f.d}.
         const double dx = basisShifts[j].dx / frame.factor;
         const double dy = basisShifts[j].dy / frame.factor;
+        // The phase of the two frequencies, as the product of one of each.
+        std::vector<double> cx(static_cast<size_t>(half));
+        std::vector<double> sx(static_cast<size_t>(half));
+        for (int x = 0; x < half; ++x) {
+            cx[size_t(x)] = std::cos(-2 * Pi * double(x) / w * dx);
+            sx[size_t(x)] = std::sin(-2 * Pi * double(x) / w * dx);
+        }
         for (int y = 0; y < h; ++y) {
             const double fy = double(y <= h / 2 ? y : y - h) / h;
+            const double cy = std::cos(-2 * Pi * fy * dy);
+            const double sy = std::sin(-2 * Pi * fy * dy);
             for (int x = 0; x < half; ++x) {
-                const double phase = -2 * Pi * (double(x) / w * dx + fy * dy);
-                const double c = std::cos(phase);
-                const double sn = std::sin(phase);
+                const double c = cx[size_t(x)] * cy - sx[size_t(x)] * sy;
+                const double sn = sx[size_t(x)] * cy + cx[size_t(x)] * sy;
                 fftw_complex& v = b->spectrum[qint64(y) * half + x];
                 const double re = v[0] * c - v[1] * sn;
                 v[1] = v[0] * sn + v[1] * c;
