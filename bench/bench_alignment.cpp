@@ -138,8 +138,14 @@ int main(int argc, char* argv[])
         const FrameShift& s = shifts[size_t(k)];
         const double off = std::hypot(s.dx - dx, s.dy - dy);
         worst = std::max(worst, off);
-        std::printf("  row %d: dx %8.3f dy %8.3f  truth %7.3f %7.3f  off %.3f  confidence %.2f\n", k + 1, s.dx,
-                    s.dy, dx, dy, off, s.confidence);
+        // What applying it, as the window and the batch do, costs.
+        const bool applied = FrameAlign::use(s) == FrameAlign::Use::Applied;
+        const qint64 dropped =
+            applied ? FrameAlign::shifted(maps[size_t(k)], s).missing - maps[size_t(k)].missing : 0;
+        std::printf("  row %d: dx %8.3f dy %8.3f  truth %7.3f %7.3f  off %.3f  confidence %.2f  %s, %lld pixels "
+                    "dropped\n",
+                    k + 1, s.dx, s.dy, dx, dy, off, s.confidence, applied ? "applied" : "not applied",
+                    static_cast<long long>(dropped));
     }
     std::printf("worst row %.3f px off\n", worst);
     std::printf("reading %d frames: %.3f s, with the repair %.3f s (%.1f %% more)\n", n, plain, repaired,
