@@ -13,15 +13,19 @@ struct FrameShift
 {
     double dx = 0.0;
     double dy = 0.0;
-    // 1 - (second-highest peak / highest peak) of the correlation: near 1
-    // for a clear match, near 0 when another place matches as well.
+    // 1 - (second-highest peak / highest peak) of the frame's match with
+    // the reference and the other frames over every shift: near 1 for a
+    // clear match, near 0 when another place matches as well.
     double confidence = 1.0;
 };
 
 // Registration of frames taken at different energies, whose sample has
 // drifted between them: phase correlation through FFTW with a sub-pixel
-// peak, then a bilinear shift. Each transform runs on one thread, so the
-// shifts do not depend on how many threads share the frames.
+// peak, band-limited and windowed, then, for frames whose correlation is
+// not clear, a least-squares fit to the reference and the other frames
+// (FrameFit); last a bilinear shift. Each transform and each fit runs on
+// one thread, so the shifts do not depend on how many threads share the
+// frames.
 class FrameAlign
 {
     Q_DECLARE_TR_FUNCTIONS(FrameAlign)

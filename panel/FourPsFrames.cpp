@@ -116,11 +116,11 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh)
             // The defects are the detector's: once for each file.
             repairedFiles << read.source.file;
             showMessage(read.repair.left > 0
-                            ? tr("[%1]: %2 defective pixels were repaired; %3 of them have no valid neighbour and "
-                                 "are missing.")
+                            ? tr("[%1]: %2 of %3 defective pixels were repaired; the others have no valid "
+                                 "neighbour and are missing.")
                                   .arg(read.source.file)
                                   .arg(read.repair.defects - read.repair.left)
-                                  .arg(read.repair.left)
+                                  .arg(read.repair.defects)
                             : tr("[%1]: %2 defective pixels were repaired.")
                                   .arg(read.source.file)
                                   .arg(read.repair.defects));

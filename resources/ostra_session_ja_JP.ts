@@ -469,8 +469,8 @@
         <translation>欠陥画素を補修</translation>
     </message>
     <message>
-        <source>[%1]: %2 defective pixels were repaired; %3 of them have no valid neighbour and are missing.</source>
-        <translation>[%1]: 欠陥画素 %2 個を補修しました。%3 個は有効な隣接画素がないため欠損としました。</translation>
+        <source>[%1]: %2 of %3 defective pixels were repaired; the others have no valid neighbour and are missing.</source>
+        <translation>[%1]: 欠陥画素 %3 個のうち %2 個を補修しました。残りは有効な隣接画素がないため欠損です。</translation>
     </message>
     <message>
         <source>[%1]: %2 defective pixels were repaired.</source>
