@@ -36,7 +36,13 @@ constexpr double NearRadius = 2.5;
 // reference and the frames that matched well, which together hold whatever
 // mix of the sample's components it shows.
 constexpr double LeastCoherence = 0.3;
+// Above this share the correlation's own peak is kept: the fit's smoothing
+// costs sharp frames more precision than it gains.
+constexpr double ClearCoherence = 0.35;
 constexpr qint64 LeastRowsEach = 64;
+// Peaks of the fitted mix this many blocks apart, or more, are two peaks:
+// three widths of the smoothing that the fit sees the frames with.
+constexpr int PeakApart = 12;
 
 struct Plans
 {
@@ -177,17 +183,23 @@ double correlate(const fftw_complex* reference, int w, int h, const Plans& plans
     const int half = w / 2 + 1;
     fftw_execute_dft_r2c(plans.forward, b.real, b.spectrum);
     const double k = 2 * Pi * Pi * search.sigma * search.sigma;
+    // The Gaussian of the two frequencies is the product of one of each.
+    std::vector<double> across(static_cast<size_t>(half));
+    for (int x = 0; x < half; ++x) {
+        const double fx = double(x) / w;
+        across[size_t(x)] = std::exp(-k * fx * fx);
+    }
     double perfect = 0.0;
     for (int y = 0; y < h; ++y) {
         const double fy = double(y <= h / 2 ? y : y - h) / h;
+        const double down = std::exp(-k * fy * fy);
         for (int x = 0; x < half; ++x) {
-            const double fx = double(x) / w;
             const qint64 p = qint64(y) * half + x;
             // reference times the conjugate of the frame
             const double re = reference[p][0] * b.spectrum[p][0] + reference[p][1] * b.spectrum[p][1];
             const double im = reference[p][1] * b.spectrum[p][0] - reference[p][0] * b.spectrum[p][1];
-            const double magnitude = std::hypot(re, im);
-            const double gauss = std::exp(-k * (fx * fx + fy * fy));
+            const double magnitude = std::sqrt(re * re + im * im);
+            const double gauss = across[size_t(x)] * down;
             const double weight = magnitude > 1e-300 ? gauss / magnitude : 0.0;
             b.spectrum[p][0] = re * weight;
             b.spectrum[p][1] = im * weight;
@@ -322,12 +334,14 @@ void windowedSmooth(const FrameFit::Smooth& s, double* out)
             ++count;
         }
     const double mean = count ? sum / double(count) : 0.0;
+    std::vector<double> wx(static_cast<size_t>(s.width));
+    for (int x = 0; x < s.width; ++x)
+        wx[size_t(x)] = 0.5 - 0.5 * std::cos(2 * Pi * (x + 0.5) / s.width);
     for (int y = 0; y < s.height; ++y) {
         const double wy = 0.5 - 0.5 * std::cos(2 * Pi * (y + 0.5) / s.height);
         for (int x = 0; x < s.width; ++x) {
-            const double wx = 0.5 - 0.5 * std::cos(2 * Pi * (x + 0.5) / s.width);
             const size_t p = size_t(y) * size_t(s.width) + size_t(x);
-            out[p] = std::isfinite(s.values[p]) ? (s.values[p] - mean) * wx * wy : 0.0;
+            out[p] = std::isfinite(s.values[p]) ? (s.values[p] - mean) * wx[size_t(x)] * wy : 0.0;
         }
     }
 }
@@ -368,12 +382,20 @@ bool searchMix(const std::vector<const FrameFit::Smooth*>& basis, const std::vec
         // Moved by its shift: the spectrum of b(p - d) is B e^{-2 pi i f.d}.
         const double dx = basisShifts[j].dx / frame.factor;
         const double dy = basisShifts[j].dy / frame.factor;
+        // The phase of the two frequencies, as the product of one of each.
+        std::vector<double> cx(static_cast<size_t>(half));
+        std::vector<double> sx(static_cast<size_t>(half));
+        for (int x = 0; x < half; ++x) {
+            cx[size_t(x)] = std::cos(-2 * Pi * double(x) / w * dx);
+            sx[size_t(x)] = std::sin(-2 * Pi * double(x) / w * dx);
+        }
         for (int y = 0; y < h; ++y) {
             const double fy = double(y <= h / 2 ? y : y - h) / h;
+            const double cy = std::cos(-2 * Pi * fy * dy);
+            const double sy = std::sin(-2 * Pi * fy * dy);
             for (int x = 0; x < half; ++x) {
-                const double phase = -2 * Pi * (double(x) / w * dx + fy * dy);
-                const double c = std::cos(phase);
-                const double sn = std::sin(phase);
+                const double c = cx[size_t(x)] * cy - sx[size_t(x)] * sy;
+                const double sn = sx[size_t(x)] * cy + cx[size_t(x)] * sy;
                 fftw_complex& v = b->spectrum[qint64(y) * half + x];
                 const double re = v[0] * c - v[1] * sn;
                 v[1] = v[0] * sn + v[1] * c;
@@ -435,6 +457,32 @@ bool searchMix(const std::vector<const FrameFit::Smooth*>& basis, const std::vec
     const int by = int(best / w);
     found.dx = double(bx > w / 2 ? bx - w : bx) * frame.factor;
     found.dy = double(by > h / 2 ? by - h : by) * frame.factor;
+    // The highest other peak: a local maximum beyond the main peak's own
+    // slopes.
+    double second = 0.0;
+    for (int y = 0; y < h; ++y) {
+        const int sy = y > h / 2 ? y - h : y;
+        if (std::abs(sy) > reachY)
+            continue;
+        for (int x = 0; x < w; ++x) {
+            const int sx = x > w / 2 ? x - w : x;
+            const double v = explained[size_t(qint64(y) * w + x)];
+            if (std::abs(sx) > reachX || v <= second)
+                continue;
+            const int ddx = std::abs(x - bx) > w / 2 ? w - std::abs(x - bx) : std::abs(x - bx);
+            const int ddy = std::abs(y - by) > h / 2 ? h - std::abs(y - by) : std::abs(y - by);
+            if (ddx * ddx + ddy * ddy <= PeakApart * PeakApart)
+                continue;
+            bool top = true;
+            for (int j = -1; j <= 1 && top; ++j)
+                for (int i = -1; i <= 1 && top; ++i)
+                    top = (i == 0 && j == 0) || explained[size_t(qint64((y + j + h) % h) * w + (x + i + w) % w)] <= v;
+            if (top)
+                second = v;
+        }
+    }
+    const double highest = explained[size_t(best)];
+    found.confidence = highest > 0 ? qBound(0.0, 1.0 - second / highest, 1.0) : 0.0;
     return true;
 }
 
@@ -499,6 +547,57 @@ void refineFaint(const AbsorbanceMap& reference, const std::vector<const Absorba
     });
     for (int i = 0; i < fits; ++i)
         found[size_t(faint[size_t(i)])] = fitted[size_t(i)];
+}
+
+// Every frame but the reference whose correlation is not clear fitted once
+// more, to the reference and all
+// the other frames at the shifts found for them: the fit sees the frames
+// smoothed and with each row's mean removed, so noise that every frame
+// shares (that of one flat field) and stripes along the rows do not pull it
+// towards no shift as they pull a correlation of the fine detail. Each fit
+// starts from the shifts found before, not from the other fits.
+void refineAll(const AbsorbanceMap& reference, const std::vector<const AbsorbanceMap*>& frames, int factor,
+               const std::vector<double>& coherence, int bands, std::vector<FrameShift>& found)
+{
+    const int n = int(frames.size());
+    std::vector<int> others;
+    for (int k = 0; k < n; ++k)
+        if (frames[size_t(k)] != &reference)
+            others.push_back(k);
+    if (others.empty())
+        return;
+    std::vector<FrameFit::Smooth> smooth(size_t(n) + 1);
+    const int all = n + 1;
+    const int smoothBands = qBound(1, all, bands);
+    Parallel::inBands(smoothBands, [&](int t) {
+        for (int i = t; i < all; i += smoothBands)
+            if (i == n || frames[size_t(i)] != &reference)
+                smooth[size_t(i)] = FrameFit::smooth(i == n ? reference : *frames[size_t(i)], factor);
+    });
+    const int fits = int(others.size());
+    const int fitBands = qBound(1, fits, bands);
+    std::vector<FrameShift> fitted(static_cast<size_t>(fits));
+    Parallel::inBands(fitBands, [&](int t) {
+        for (int i = t; i < fits; i += fitBands) {
+            const int k = others[size_t(i)];
+            std::vector<const FrameFit::Smooth*> basis{&smooth[size_t(n)]};
+            std::vector<FrameShift> basisShifts{FrameShift()};
+            for (int j : others)
+                if (j != k) {
+                    basis.push_back(&smooth[size_t(j)]);
+                    basisShifts.push_back(found[size_t(j)]);
+                }
+            FrameShift shift = found[size_t(k)];
+            const bool clear = coherence[size_t(k)] >= ClearCoherence;
+            fitted[size_t(i)] =
+                !clear && FrameFit::refine(basis, basisShifts, smooth[size_t(k)], shift) ? shift : found[size_t(k)];
+            FrameShift searched;
+            fitted[size_t(i)].confidence =
+                searchMix(basis, basisShifts, smooth[size_t(k)], searched) ? searched.confidence : 0.0;
+        }
+    });
+    for (int i = 0; i < fits; ++i)
+        found[size_t(others[size_t(i)])] = fitted[size_t(i)];
 }
 
 }  // namespace
@@ -567,6 +666,7 @@ bool FrameAlign::measureShifts(const AbsorbanceMap& reference, const std::vector
             return false;
         }
     refineFaint(reference, frames, factor, coherence, bands, found);
+    refineAll(reference, frames, factor, coherence, bands, found);
     shifts = std::move(found);
     return true;
 }
@@ -591,6 +691,8 @@ AbsorbanceMap FrameAlign::shifted(const AbsorbanceMap& frame, const FrameShift& 
     const double tx = -shift.dx - fx;
     const double ty = -shift.dy - fy;
     const auto lerp = [](double a, double b, double t) { return t == 0.0 ? a : (1 - t) * a + t * b; };
+    const double wx[2] = {1 - tx, tx};
+    const double wy[2] = {1 - ty, ty};
     const int bands = Parallel::threadsFor(h, LeastRowsEach);
     std::vector<qint64> missing(size_t(bands), 0);
     Parallel::inBands(bands, [&](int t) {
@@ -598,22 +700,43 @@ AbsorbanceMap FrameAlign::shifted(const AbsorbanceMap& frame, const FrameShift& 
         const int to = int(qint64(h) * (t + 1) / bands);
         qint64 lost = 0;
         for (int y = from; y < to; ++y) {
-            const double sy = y + fy;
-            const bool rowInside = sy >= 0 && sy + (ty > 0 ? 1 : 0) <= h - 1;
+            const qint64 sy = y + qint64(fy);
             for (int x = 0; x < w; ++x) {
-                const double sx = x + fx;
-                if (!rowInside || sx < 0 || sx + (tx > 0 ? 1 : 0) > w - 1) {
-                    out.values[size_t(qint64(y) * w + x)] = NaN;
-                    ++lost;
-                    continue;
+                const qint64 sx = x + qint64(fx);
+                double& o = out.values[size_t(qint64(y) * w + x)];
+                const bool inside = sy >= 0 && sy + (ty > 0 ? 1 : 0) <= h - 1 && sx >= 0 && sx + (tx > 0 ? 1 : 0) <= w - 1;
+                if (inside) {
+                    const double* row = frame.values.data() + sy * w + sx;
+                    const double top = lerp(row[0], tx > 0 ? row[1] : 0.0, tx);
+                    const double bottom = ty > 0 ? lerp(row[w], tx > 0 ? row[w + 1] : 0.0, tx) : 0.0;
+                    o = lerp(top, bottom, ty);
+                    if (!std::isnan(o))
+                        continue;
                 }
-                const qint64 p = qint64(sy) * w + qint64(sx);
-                const double* row = frame.values.data() + p;
-                const double top = lerp(row[0], tx > 0 ? row[1] : 0.0, tx);
-                const double bottom = ty > 0 ? lerp(row[w], tx > 0 ? row[w + 1] : 0.0, tx) : 0.0;
-                const double v = lerp(top, bottom, ty);
-                out.values[size_t(qint64(y) * w + x)] = v;
-                lost += std::isnan(v) ? 1 : 0;
+                // A source pixel that is missing, or off the frame, takes no
+                // part: the others' weights are renormalised, so that it is
+                // missing only where it weighs more than half.
+                double sum = 0.0;
+                double weight = 0.0;
+                for (int j = 0; j < 2; ++j)
+                    for (int i = 0; i < 2; ++i) {
+                        const double k = wx[i] * wy[j];
+                        const qint64 px = sx + i;
+                        const qint64 py = sy + j;
+                        if (k == 0.0 || px < 0 || px >= w || py < 0 || py >= h)
+                            continue;
+                        const double v = frame.values[size_t(py * w + px)];
+                        if (std::isfinite(v)) {
+                            sum += k * v;
+                            weight += k;
+                        }
+                    }
+                if (weight >= 0.5) {
+                    o = sum / weight;
+                } else {
+                    o = NaN;
+                    ++lost;
+                }
             }
         }
         missing[size_t(t)] = lost;
@@ -623,7 +746,29 @@ AbsorbanceMap FrameAlign::shifted(const AbsorbanceMap& frame, const FrameShift& 
     return out;
 }
 
+FrameAlign::Use FrameAlign::use(const FrameShift& shift)
+{
+    if (!std::isfinite(shift.dx) || !std::isfinite(shift.dy) || !(shift.confidence >= LeastConfidence))
+        return Use::Unsure;
+    return std::hypot(shift.dx, shift.dy) < LeastShift ? Use::TooSmall : Use::Applied;
+}
+
 QString FrameAlign::shiftMessage(int row, const FrameShift& shift)
 {
-    return tr("Aligned row %1 by dx = %2, dy = %3 pixels.").arg(row).arg(shift.dx, 0, 'f', 2).arg(shift.dy, 0, 'f', 2);
+    const QString dx = QString::number(shift.dx, 'f', 3);
+    const QString dy = QString::number(shift.dy, 'f', 3);
+    const QString confidence = QString::number(shift.confidence, 'f', 2);
+    switch (use(shift)) {
+    case Use::Applied:
+        return tr("Aligned row %1 by dx = %2, dy = %3 pixels (confidence %4).").arg(row).arg(dx, dy, confidence);
+    case Use::TooSmall:
+        return tr("Row %1 is not shifted: its shift of dx = %2, dy = %3 pixels is below %4 pixels (confidence %5).")
+            .arg(row)
+            .arg(dx, dy, QString::number(LeastShift), confidence);
+    case Use::Unsure:
+        break;
+    }
+    return tr("Row %1 is not shifted: the shift found, dx = %2, dy = %3 pixels, has a confidence of %4, below %5.")
+        .arg(row)
+        .arg(dx, dy, confidence, QString::number(LeastConfidence));
 }

@@ -13,12 +13,19 @@ struct FrameShift
 {
     double dx = 0.0;
     double dy = 0.0;
+    // 1 - (second-highest peak / highest peak) of the frame's match with
+    // the reference and the other frames over every shift: near 1 for a
+    // clear match, near 0 when another place matches as well.
+    double confidence = 1.0;
 };
 
 // Registration of frames taken at different energies, whose sample has
 // drifted between them: phase correlation through FFTW with a sub-pixel
-// peak, then a bilinear shift. Each transform runs on one thread, so the
-// shifts do not depend on how many threads share the frames.
+// peak, band-limited and windowed, then, for frames whose correlation is
+// not clear, a least-squares fit to the reference and the other frames
+// (FrameFit); last a bilinear shift. Each transform and each fit runs on
+// one thread, so the shifts do not depend on how many threads share the
+// frames.
 class FrameAlign
 {
     Q_DECLARE_TR_FUNCTIONS(FrameAlign)
@@ -32,11 +39,21 @@ public:
     static bool measureShifts(const AbsorbanceMap& reference, const std::vector<const AbsorbanceMap*>& frames,
                               int threads, std::vector<FrameShift>& shifts, QString& error);
 
-    // The frame moved by the shift, interpolated bilinearly; a pixel whose
-    // source lies outside the frame, or next to a missing pixel it would
-    // take a part of, is missing (and counted).
+    // The frame moved by the shift, interpolated bilinearly. Source pixels
+    // that are missing or off the frame take no part and the weights of the
+    // others are renormalised: a pixel is missing (and counted) only where
+    // they would weigh more than half.
     static AbsorbanceMap shifted(const AbsorbanceMap& frame, const FrameShift& shift);
 
-    // The log line for an applied shift.
+    // A shift is applied unless its confidence is below LeastConfidence or
+    // it moves the frame by less than LeastShift pixels, which no reader of
+    // the maps could tell from noise.
+    static constexpr double LeastConfidence = 0.3;
+    static constexpr double LeastShift = 0.05;
+    enum class Use { Applied, TooSmall, Unsure };
+    static Use use(const FrameShift& shift);
+
+    // The log line for a shift, applied or not. dx and dy are the
+    // correction applied, in pixels of the map; dy counts file rows.
     static QString shiftMessage(int row, const FrameShift& shift);
 };

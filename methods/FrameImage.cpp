@@ -2,11 +2,20 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 #include "A2DData.h"
 #include "EnergyList.h"
 #include "Hdf5Layout.h"
 #include "Hdf5Stack.h"
 #include "TiffStack.h"
+
+// The defects of a pair of fields, found once; the fields themselves, read
+// for a repair, are repaired in place in the cache.
+struct FrameImage::Repaired
+{
+    DefectMap defects;
+};
 
 namespace {
 
@@ -24,8 +33,8 @@ template <class Read>
 bool cachedField(FrameImage::FieldCache* cache, const QString& key, Field& out, QString& error, Read read)
 {
     if (cache) {
-        const auto it = cache->find(key);
-        if (it != cache->end()) {
+        const auto it = cache->fields.find(key);
+        if (it != cache->fields.end()) {
             out = it->second;
             return true;
         }
@@ -35,7 +44,7 @@ bool cachedField(FrameImage::FieldCache* cache, const QString& key, Field& out, 
         return false;
     out = field;
     if (cache)
-        cache->emplace(key, out);
+        cache->fields.emplace(key, out);
     return true;
 }
 
@@ -97,11 +106,15 @@ bool FrameImage::contents(const FrameSource& source, StackContents& out, QString
 }
 
 bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error,
-                      FieldCache* fields)
+                      FieldCache* fields, DefectRepair* repair)
 {
     DetectorFrame data;
     Field flat;
     Field dark;
+    // Fields read for a repair are kept apart, by the pair they came with,
+    // and repaired where they lie: the defects are the pair's.
+    const QString pair = source.hdf5 ? source.file : source.flat + QLatin1Char('\n') + source.dark;
+    const QString tag = repair ? QStringLiteral("repair\n") + pair + QLatin1Char('\n') : QString();
     if (source.hdf5) {
         Hdf5Datasets sets;
         QString note;
@@ -121,7 +134,7 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
                                          std::pair<QString, Field*>{sets.dark, &dark}}) {
             if (name.isEmpty())
                 continue;
-            const QString key = source.file + QLatin1Char('\n') + name;
+            const QString key = tag + source.file + QLatin1Char('\n') + name;
             const QString dataset = name;
             if (!cachedField(fields, key, *into, error,
                              [&](DetectorFrame& f, QString& e) { return stack.readAverage(dataset, f, e); }))
@@ -136,7 +149,7 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
             if (path.isEmpty())
                 continue;
             const QString file = path;
-            if (!cachedField(fields, file, *into, error, [&](DetectorFrame& f, QString& e) {
+            if (!cachedField(fields, tag + file, *into, error, [&](DetectorFrame& f, QString& e) {
                     TiffStack fieldFile;
                     return fieldFile.open(file, e) && fieldFile.readFrame(0, f, e);
                 }))
@@ -144,6 +157,35 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
         }
     }
     const QString name = tr("frame %1 of %2").arg(source.frame).arg(source.file);
+    if (repair && flat) {
+        *repair = DefectRepair();
+        const bool sameSize = data.width == flat->width && data.height == flat->height
+                              && (!dark || (dark->width == flat->width && dark->height == flat->height));
+        if (sameSize) {
+            std::shared_ptr<const Repaired> found;
+            if (fields) {
+                const auto it = fields->repaired.find(pair);
+                if (it != fields->repaired.end())
+                    found = it->second;
+            }
+            if (!found) {
+                auto made = std::make_shared<Repaired>();
+                made->defects = FrameDefects::find(*flat, dark.get());
+                // Made by cachedField as frames of their own, under this
+                // pair's keys: nothing else reads them unrepaired.
+                FrameDefects::repair(*std::const_pointer_cast<DetectorFrame>(flat), made->defects);
+                if (dark)
+                    FrameDefects::repair(*std::const_pointer_cast<DetectorFrame>(dark), made->defects);
+                found = made;
+                if (fields)
+                    fields->repaired.emplace(pair, found);
+            }
+            FrameDefects::repair(data, found->defects);
+            repair->defects = found->defects.count();
+            for (qint64 p : found->defects.pixels)
+                repair->left += std::isnan(data.samples[size_t(p)]) || std::isnan(flat->samples[size_t(p)]) ? 1 : 0;
+        }
+    }
     return FrameAbsorbance::absorbance(data, flat.get(), dark.get(), binning, name, out, error);
 }
 

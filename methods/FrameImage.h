@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FrameAbsorbance.h"
+#include "FrameDefects.h"
 #include "FrameSource.h"
 
 class A2DData;
@@ -42,10 +43,26 @@ public:
 
     // Flat and dark fields already read, by file and dataset: the rows of
     // one stack share them, and an HDF5 field is the mean of many frames.
-    using FieldCache = std::map<QString, std::shared_ptr<const DetectorFrame>>;
+    // Their defects, and the fields repaired, are kept beside them.
+    struct Repaired;
+    struct FieldCache
+    {
+        std::map<QString, std::shared_ptr<const DetectorFrame>> fields;
+        std::map<QString, std::shared_ptr<const Repaired>> repaired;
+    };
 
+    // What a read with the repair of defective pixels found.
+    struct DefectRepair
+    {
+        qint64 defects = 0;  // pixels of the detector found defective
+        qint64 left = 0;     // of those, pixels with no valid neighbour, left missing
+    };
+
+    // With `repair`, a frame with a flat field has its defective pixels,
+    // found from its flat and dark fields, repaired in all three before the
+    // binning and the logarithm; without, they stay as read.
     static bool read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error,
-                     FieldCache* fields = nullptr);
+                     FieldCache* fields = nullptr, DefectRepair* repair = nullptr);
 
     // The map as processed data, pixel (column, row) on the plain grid;
     // missing pixels stay NaN.

@@ -283,6 +283,7 @@ void FourPs::setUpConditions()
     connect(DispCondsB, &QCheckBox::toggled, this, &FourPs::dispCalcConditions);
     connect(Binning, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &FourPs::frameSettingsChanged);
     connect(AlignFrames, &QCheckBox::toggled, this, &FourPs::frameSettingsChanged);
+    connect(RepairCB, &QCheckBox::toggled, this, &FourPs::frameSettingsChanged);
     connect(displays->disp(Displays::Muts), &DispABase::mPressed, this, &FourPs::mPressedInAllMut);
     // The four-points options are shown for reference but are not the user's
     // to change.

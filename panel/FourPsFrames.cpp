@@ -41,6 +41,7 @@ struct FrameRead
     AbsorbanceMap map;
     QString error;
     bool ok = false;
+    FrameImage::DefectRepair repair;
 };
 
 // Counts of a TIFF file read without a flat field, which they cannot do
@@ -106,6 +107,7 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh, const QM
     if (reads.empty())
         return {};
     const int binning = frameBinning();
+    const bool repair = RepairCB->isChecked();
     FrameImage::FieldCache fields;
     {
         const BusyWork::Steps steps(int(reads.size()));
@@ -113,7 +115,8 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh, const QM
             const bool finished = GuardedRead::run(
                 [&] {
                     BusyWork::run(BusyWork::loading(QFileInfo(read.source.file).fileName()), [&] {
-                        read.ok = FrameImage::read(read.source, binning, read.map, read.error, &fields);
+                        read.ok = FrameImage::read(read.source, binning, read.map, read.error, &fields,
+                                                   repair ? &read.repair : nullptr);
                     });
                 },
                 read.error);
@@ -124,7 +127,21 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh, const QM
         }
     }
     std::vector<FrameRead*> good;
+    QStringList repairedFiles;
     for (FrameRead& read : reads) {
+        if (read.ok && read.repair.defects > 0 && !repairedFiles.contains(read.source.file)) {
+            // The defects are the detector's: once for each file.
+            repairedFiles << read.source.file;
+            showMessage(read.repair.left > 0
+                            ? tr("[%1]: %2 of %3 defective pixels were repaired; the others have no valid "
+                                 "neighbour and are missing.")
+                                  .arg(read.source.file)
+                                  .arg(read.repair.defects - read.repair.left)
+                                  .arg(read.repair.defects)
+                            : tr("[%1]: %2 defective pixels were repaired.")
+                                  .arg(read.source.file)
+                                  .arg(read.repair.defects));
+        }
         if (read.ok) {
             good.push_back(&read);
         } else {
@@ -168,13 +185,16 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh, const QM
                     measured = FrameAlign::measureShifts(referenceRead->map, maps, 0, shifts, error);
                 });
                 for (size_t k = 0; measured && k < used.size(); ++k)
-                    moved.push_back(FrameAlign::shifted(used[k]->map, shifts[k]));
+                    moved.push_back(FrameAlign::use(shifts[k]) == FrameAlign::Use::Applied
+                                        ? FrameAlign::shifted(used[k]->map, shifts[k])
+                                        : AbsorbanceMap());
             });
             if (ran && !measured) {
                 showMessage(tr("The frames are not aligned: %1").arg(error));
             } else if (ran) {
                 for (size_t k = 0; k < used.size(); ++k) {
-                    used[k]->map = std::move(moved[k]);
+                    if (FrameAlign::use(shifts[k]) == FrameAlign::Use::Applied)
+                        used[k]->map = std::move(moved[k]);
                     showMessage(FrameAlign::shiftMessage(used[k]->row + 1, shifts[k]));
                 }
             }

@@ -82,7 +82,7 @@ QVector<QAbstractButton*> PanelSession::formButtons(const FourPs& panel)
             continue;
         // Kept under keys of their own: the alignment with the binning, and
         // the mask's settings.
-        if (b->objectName() == QLatin1String("AlignFrames")
+        if (b->objectName() == QLatin1String("AlignFrames") || b->objectName() == QLatin1String("RepairCB")
             || (panel.maskControls() && panel.maskControls()->isAncestorOf(b)))
             continue;
         buttons << b;
@@ -169,6 +169,14 @@ SessionFile PanelSession::capture(const FourPs& panel)
     if (const QCheckBox* align = child<QCheckBox>(panel, "AlignFrames")) {
         if (align->isChecked())
             s.align = true;
+    }
+    // Only where it acts: a session without the key reads as without repair.
+    if (const QCheckBox* repair = child<QCheckBox>(panel, "RepairCB")) {
+        bool frames = false;
+        for (const AEPoint* row : panel.energyPointRows())
+            frames = frames || row->frameSource().isSet();
+        if (repair->isChecked() && frames)
+            s.repair = true;
     }
     if (const MaskControls* m = panel.maskControls()) {
         if (!panel.maskFile().isEmpty())
@@ -301,6 +309,10 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     if (align && s.align) {
         const QSignalBlocker quiet(align);
         align->setChecked(*s.align);
+    }
+    if (QCheckBox* repair = child<QCheckBox>(panel, "RepairCB")) {
+        const QSignalBlocker quiet(repair);
+        repair->setChecked(s.repair.value_or(false));
     }
 
     // (1) The energy shifts, so that every spectrum is read with its own.

@@ -645,6 +645,18 @@
         <source>Can&apos;t write the file [%1]: %2</source>
         <translation>ファイル[%1]に書き込めません: %2</translation>
     </message>
+    <message>
+        <source>Repair defective pixels</source>
+        <translation>欠陥画素を補修</translation>
+    </message>
+    <message>
+        <source>[%1]: %2 of %3 defective pixels were repaired; the others have no valid neighbour and are missing.</source>
+        <translation>[%1]: 欠陥画素 %3 個のうち %2 個を補修しました。残りは有効な隣接画素がないため欠損です。</translation>
+    </message>
+    <message>
+        <source>[%1]: %2 defective pixels were repaired.</source>
+        <translation>[%1]: 欠陥画素 %2 個を補修しました。</translation>
+    </message>
 </context>
 <context>
     <name>FrameAbsorbance</name>
@@ -692,8 +704,16 @@
         <translation>フレーム %1 に位置合わせに使える画素がありません。</translation>
     </message>
     <message>
-        <source>Aligned row %1 by dx = %2, dy = %3 pixels.</source>
-        <translation>行 %1 を dx = %2、dy = %3 画素ずらして位置合わせしました。</translation>
+        <source>Aligned row %1 by dx = %2, dy = %3 pixels (confidence %4).</source>
+        <translation>行 %1 を dx = %2、dy = %3 画素ずらして位置合わせしました（信頼度 %4）。</translation>
+    </message>
+    <message>
+        <source>Row %1 is not shifted: its shift of dx = %2, dy = %3 pixels is below %4 pixels (confidence %5).</source>
+        <translation>行 %1 はずらしません: ずれ dx = %2、dy = %3 画素は %4 画素未満です（信頼度 %5）。</translation>
+    </message>
+    <message>
+        <source>Row %1 is not shifted: the shift found, dx = %2, dy = %3 pixels, has a confidence of %4, below %5.</source>
+        <translation>行 %1 はずらしません: 求めたずれ dx = %2、dy = %3 画素の信頼度 %4 が %5 未満です。</translation>
     </message>
 </context>
 <context>
@@ -1700,6 +1720,10 @@
     <message>
         <source>Several images at once, one per row from the top. TIFF files of one frame each whose names carry their energies (scan_7121.5eV.tif, scan_7.1215keV.tif), or their folder dropped here, fill the rows by energy instead.</source>
         <translation>複数の画像を一度に選び、上の行から順に1行ずつ読み込みます。ファイル名にエネルギーを含む1フレームの TIFF ファイル (scan_7121.5eV.tif、scan_7.1215keV.tif) か、そのフォルダーをここにドロップすると、エネルギーに従って行を埋めます。</translation>
+    </message>
+    <message>
+        <source>Find the dead and hot pixels of the detector from the flat and dark fields and give each the median of its valid neighbours before the absorbance is taken. Off, they are left as read, and those without a positive value are missing.</source>
+        <translation>フラット像とダーク像から検出器の死に画素とホット画素を見つけ、吸光度を求める前にそれぞれを有効な隣接画素の中央値で置き換えます。オフのときは読んだままとし、正の値を持たない画素は欠損になります。</translation>
     </message>
 </context>
 <context>

@@ -616,11 +616,13 @@ void TestBatch::detectorSessionsComputeWhatTheyName()
         const Run r = batch({"--threads", threads, "--write", out, session});
         QCOMPARE(r.code, 0);
         const QStringList shifts = r.out.filter(QStringLiteral("Aligned row "));
-        QCOMPARE(shifts.size(), 8);  // every row is used, row 3 is the V point
-        QVERIFY(shifts.contains(QStringLiteral("Aligned row 3 by dx = 0.00, dy = 0.00 pixels.")));
+        QCOMPARE(shifts.size(), 7);  // every row is used, row 3 is the V point
+        QVERIFY(r.out.contains(QStringLiteral(
+            "Row 3 is not shifted: its shift of dx = 0.000, dy = 0.000 pixels is below 0.05 pixels (confidence 1.00).")));
         // Frame k drifted by (2 k, -k) pixels. Rows 2, 6 and 7 lie above the
         // edge like the reference, where the maps share their structures.
-        const QRegularExpression line(QStringLiteral("^Aligned row (\\d) by dx = (-?[\\d.]+), dy = (-?[\\d.]+) pixels\\.$"));
+        const QRegularExpression line(QStringLiteral(
+            "^Aligned row (\\d) by dx = (-?[\\d.]+), dy = (-?[\\d.]+) pixels \\(confidence [\\d.]+\\)\\.$"));
         for (const QString& text : shifts) {
             const QRegularExpressionMatch m = line.match(text);
             QVERIFY2(m.hasMatch(), qPrintable(text));

@@ -93,7 +93,9 @@ private slots:
     void sameShiftsOnAnyThreadCount();
     void shiftedFrame_data();
     void shiftedFrame();
+    void missingPixelDoesNotSpread();
     void refusals();
+    void message_data();
     void message();
 };
 
@@ -200,11 +202,13 @@ void TestFrameAlign::shiftedFrame_data()
     QTest::newRow("whole pixels") << 2.0 << -1.0;
     QTest::newRow("fractions") << 0.25 << -1.5;
     QTest::newRow("negative fractions") << -1.75 << 0.5;
+    QTest::newRow("a quarter: the missing pixel weighs more than half") << 0.25 << 0.25;
 }
 
 // Against bilinear interpolation written out per pixel: out(x, y) =
-// frame(x - dx, y - dy); a source outside the frame, or a missing pixel
-// with a share in the value, gives a missing pixel.
+// frame(x - dx, y - dy), sources off the frame or missing left out and the
+// others' weights renormalised; a pixel is missing only where those left
+// out weigh more than half.
 void TestFrameAlign::shiftedFrame()
 {
     QFETCH(double, dx);
@@ -230,31 +234,45 @@ void TestFrameAlign::shiftedFrame()
             const int y0 = int(std::floor(sy));
             const double tx = sx - x0;
             const double ty = sy - y0;
-            double expected = 0;
+            double sum = 0;
             double weightSum = 0;
-            bool lost = false;
             for (int j = 0; j < 2; ++j)
                 for (int i = 0; i < 2; ++i) {
                     const double wgt = (i ? tx : 1 - tx) * (j ? ty : 1 - ty);
-                    if (wgt == 0)
-                        continue;
                     const double v = value(x0 + i, y0 + j);
-                    lost = lost || std::isnan(v);
-                    expected += wgt * v;
+                    if (wgt == 0 || std::isnan(v))
+                        continue;
+                    sum += wgt * v;
                     weightSum += wgt;
                 }
             const double got = out.values[size_t(y * 6 + x)];
-            if (lost) {
+            if (weightSum < 0.5) {
                 QVERIFY2(std::isnan(got), qPrintable(QStringLiteral("at %1, %2: %3").arg(x).arg(y).arg(got)));
                 ++missing;
             } else {
-                QCOMPARE(weightSum, 1.0);
-                QCOMPARE(got, expected);
+                QVERIFY2(std::abs(got - sum / weightSum) < 1e-12,
+                         qPrintable(QStringLiteral("at %1, %2: %3 for %4").arg(x).arg(y).arg(got).arg(sum / weightSum)));
                 if (dx == std::floor(dx) && dy == std::floor(dy))
                     QVERIFY(sameBits(got, value(x0, y0)));
             }
         }
     QCOMPARE(out.missing, missing);
+}
+
+// A missing pixel, shifted by a quarter pixel each way, is missing only in
+// the one place where it carries more than half of the weights: a dead
+// pixel stays one pixel, not a streak.
+void TestFrameAlign::missingPixelDoesNotSpread()
+{
+    AbsorbanceMap frame = scene(32, 32, 0, 0);
+    frame.values[size_t(10 * 32 + 12)] = NaN;
+    const AbsorbanceMap out = FrameAlign::shifted(frame, {0.25, -0.25});
+    int lost = 0;
+    for (int y = 1; y < 31; ++y)
+        for (int x = 1; x < 31; ++x)
+            lost += std::isnan(out.values[size_t(y * 32 + x)]) ? 1 : 0;
+    QCOMPARE(lost, 1);
+    QVERIFY(std::isnan(out.values[size_t(10 * 32 + 12 - 32)] ) || std::isnan(out.values[size_t(10 * 32 + 12)]));
 }
 
 void TestFrameAlign::refusals()
@@ -272,9 +290,35 @@ void TestFrameAlign::refusals()
     QCOMPARE(error, QStringLiteral("The reference frame has no pixels to align by."));
 }
 
+void TestFrameAlign::message_data()
+{
+    QTest::addColumn<double>("dx");
+    QTest::addColumn<double>("dy");
+    QTest::addColumn<double>("confidence");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("applied") << 1.5031 << -0.7514 << 0.93 << true
+                             << "Aligned row 2 by dx = 1.503, dy = -0.751 pixels (confidence 0.93).";
+    QTest::newRow("too small") << 0.03 << -0.035 << 0.9 << false
+                               << "Row 2 is not shifted: its shift of dx = 0.030, dy = -0.035 pixels is below 0.05 "
+                                  "pixels (confidence 0.90).";
+    QTest::newRow("unsure") << 4.0 << 1.0 << 0.29 << false
+                            << "Row 2 is not shifted: the shift found, dx = 4.000, dy = 1.000 pixels, has a confidence "
+                               "of 0.29, below 0.3.";
+    QTest::newRow("confidence at the limit") << 4.0 << 1.0 << 0.3 << true
+                                             << "Aligned row 2 by dx = 4.000, dy = 1.000 pixels (confidence 0.30).";
+}
+
 void TestFrameAlign::message()
 {
-    QCOMPARE(FrameAlign::shiftMessage(3, {-2.5, 0.254}), QStringLiteral("Aligned row 3 by dx = -2.50, dy = 0.25 pixels."));
+    QFETCH(double, dx);
+    QFETCH(double, dy);
+    QFETCH(double, confidence);
+    QFETCH(bool, applied);
+    QFETCH(QString, text);
+    FrameShift shift{dx, dy, confidence};
+    QCOMPARE(FrameAlign::use(shift) == FrameAlign::Use::Applied, applied);
+    QCOMPARE(FrameAlign::shiftMessage(2, shift), text);
 }
 
 QTEST_GUILESS_MAIN(TestFrameAlign)

@@ -51,6 +51,7 @@ private slots:
     void kinds();
     void tiffAndHdf5RowsAgree();
     void missingPixelStaysNaN();
+    void repairOfADeadBlock();
     void contents_data();
     void contents();
     void refusals_data();
@@ -182,6 +183,44 @@ void TestFrameImage::missingPixelStaysNaN()
     QVERIFY(std::isnan(image.pixel(5).i));
     QVERIFY(std::isnan(image.absorbance()[5]));
     QVERIFY(std::isfinite(image.absorbance()[4]));
+}
+
+// A block of 3 x 3 dead pixels in the flat: with the repair each takes
+// its valid neighbours' median, but the middle one has none and stays
+// missing, which the read reports; without, all nine are missing.
+void TestFrameImage::repairOfADeadBlock()
+{
+    DetectorFrame dead = flat;
+    for (int y = 3; y <= 5; ++y)
+        for (int x = 4; x <= 6; ++x)
+            dead.samples[size_t(y * W + x)] = 1;
+    QString error;
+    QVERIFY(writeTiffStack(file("deadflat.tif"), {dead}, TiffLayout(), error));
+    FrameSource s;
+    s.file = file("stack.tif");
+    s.flat = file("deadflat.tif");
+    s.dark = file("dark.tif");
+    AbsorbanceMap plain;
+    QVERIFY2(FrameImage::read(s, 1, plain, error), qPrintable(error));
+    QCOMPARE(plain.missing, qint64(9));
+
+    FrameImage::FieldCache fields;
+    for (int pass = 0; pass < 2; ++pass) {
+        AbsorbanceMap repaired;
+        FrameImage::DefectRepair found;
+        QVERIFY2(FrameImage::read(s, 1, repaired, error, &fields, &found), qPrintable(error));
+        QCOMPARE(found.defects, qint64(9));
+        QCOMPARE(found.left, qint64(1));
+        QCOMPARE(repaired.missing, qint64(1));
+        QVERIFY(std::isnan(repaired.values[size_t(4 * W + 5)]));
+        QVERIFY(std::isfinite(repaired.values[size_t(3 * W + 4)]));
+        // Pixels away from the block are read as without the repair.
+        QVERIFY(sameBits(repaired.values[0], plain.values[0]));
+    }
+    AbsorbanceMap binned;
+    FrameImage::DefectRepair found;
+    QVERIFY2(FrameImage::read(s, 2, binned, error, &fields, &found), qPrintable(error));
+    QCOMPARE(binned.missing, qint64(1));
 }
 
 void TestFrameImage::contents_data()

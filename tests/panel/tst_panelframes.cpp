@@ -109,6 +109,7 @@ private slots:
     void folderDroppedOnARow();
     void folderOfTwoSizesRefused();
     void fieldFilesChosenInTheWindow();
+    void defectivePixelsRepaired();
 
 private:
     QString file(const char* name) const { return dir.filePath(QLatin1String(name)); }
@@ -311,11 +312,12 @@ void TestPanelFrames::alignmentToTheVPointRow()
     const int before = logLines(panel).size();
     panel.findChild<QCheckBox*>(QStringLiteral("AlignFrames"))->setChecked(true);
     const QStringList aligned = linesSince(panel, before).filter(QStringLiteral("Aligned row "));
-    QCOMPARE(aligned.size(), 4);
+    QVERIFY2(aligned.size() == 3, qPrintable(linesSince(panel, before).join('\n')));
     // Frame k drifted by (k, -k/2) pixels; row 3 (frame 2) is the V point.
     // The plumbing is under test here, not the sub-pixel accuracy of so
     // small a frame.
-    const QRegularExpression shift(QStringLiteral("^Aligned row (\\d) by dx = (-?[\\d.]+), dy = (-?[\\d.]+) pixels\\.$"));
+    const QRegularExpression shift(
+        QStringLiteral("^Aligned row (\\d) by dx = (-?[\\d.]+), dy = (-?[\\d.]+) pixels \\(confidence [\\d.]+\\)\\.$"));
     for (const QString& line : aligned) {
         const QRegularExpressionMatch m = shift.match(line);
         QVERIFY2(m.hasMatch(), qPrintable(line));
@@ -323,7 +325,9 @@ void TestPanelFrames::alignmentToTheVPointRow()
         QVERIFY2(std::fabs(m.captured(2).toDouble() - (2 - k) * 1.0) < 0.25, qPrintable(line));
         QVERIFY2(std::fabs(m.captured(3).toDouble() + (2 - k) * 0.5) < 0.25, qPrintable(line));
     }
-    QVERIFY(aligned.contains(QStringLiteral("Aligned row 3 by dx = 0.00, dy = 0.00 pixels.")));
+    // The reference is not shifted at all.
+    QVERIFY(linesSince(panel, before).contains(QStringLiteral(
+        "Row 3 is not shifted: its shift of dx = 0.000, dy = 0.000 pixels is below 0.05 pixels (confidence 1.00).")));
     // The shift leaves pixels at the edges without data.
     QVERIFY(std::isnan(row(panel, 0)->absorbanceAt(0)));
 
@@ -332,11 +336,13 @@ void TestPanelFrames::alignmentToTheVPointRow()
     const int again = logLines(panel).size();
     check(panel, 0, 2)->click();
     check(panel, 2, 2)->click();
-    QVERIFY(linesSince(panel, again).contains(QStringLiteral("Aligned row 1 by dx = 0.00, dy = 0.00 pixels.")));
+    QVERIFY(linesSince(panel, again).contains(QStringLiteral(
+        "Row 1 is not shifted: its shift of dx = 0.000, dy = 0.000 pixels is below 0.05 pixels (confidence 1.00).")));
     // A click that leaves the reference and the rows as they were aligns nothing.
     const int same = logLines(panel).size();
     check(panel, 0, 3)->click();
     QVERIFY(linesSince(panel, same).filter(QStringLiteral("Aligned row")).isEmpty());
+    QVERIFY(linesSince(panel, same).filter(QStringLiteral("is not shifted")).isEmpty());
 }
 
 // What a session names is what is loaded again: each row's file and frame,
@@ -348,8 +354,17 @@ void TestPanelFrames::sessionKeepsFrames()
     auto* binning = panel.findChild<QComboBox*>(QStringLiteral("Binning"));
     binning->setCurrentIndex(binning->findText(QStringLiteral("2")));
     panel.findChild<QCheckBox*>(QStringLiteral("AlignFrames"))->setChecked(true);
+    // Repair is on in a new panel, and a session that repairs needs the
+    // newer version; without it the session stays as older programs read it.
+    auto* repair = panel.findChild<QCheckBox*>(QStringLiteral("RepairCB"));
+    QVERIFY(repair->isChecked());
+    QCOMPARE(PanelSession::capture(panel).versionNeeded(), 3);
+    QVERIFY(PanelSession::capture(panel).repair.value_or(false));
+    repair->setChecked(false);
     const SessionFile saved = PanelSession::capture(panel);
     QCOMPARE(saved.versionNeeded(), 2);
+    QVERIFY(!saved.repair);
+    QVERIFY(!saved.checks.contains(QStringLiteral("RepairCB")));
     QCOMPARE(saved.binning.value_or(0), 2);
     QVERIFY(saved.align.value_or(false));
     QVERIFY(!saved.checks.contains(QStringLiteral("AlignFrames")));
@@ -372,7 +387,8 @@ void TestPanelFrames::sessionKeepsFrames()
             QVERIFY(a == b || (std::isnan(a) && std::isnan(b)));
         }
     }
-    QVERIFY(logLines(again).contains(QStringLiteral("Aligned row 3 by dx = 0.00, dy = 0.00 pixels.")));
+    QVERIFY(logLines(again).contains(QStringLiteral(
+        "Row 3 is not shifted: its shift of dx = 0.000, dy = 0.000 pixels is below 0.05 pixels (confidence 1.00).")));
 }
 
 // A row without a `frame` key takes the only frame of a file of one,
@@ -646,7 +662,7 @@ void TestPanelFrames::fieldFilesChosenInTheWindow()
     const SessionFile saved = PanelSession::capture(panel);
     QCOMPARE(saved.flat.value_or(QString()), flat);
     QCOMPARE(saved.dark.value_or(QString()), dark);
-    QCOMPARE(saved.versionNeeded(), 2);
+    QCOMPARE(saved.versionNeeded(), 3);  // a new panel repairs defective pixels
     for (int r = 0; r < 4; ++r) {
         QVERIFY(!saved.energyPoints[r].flat);
         QVERIFY(!saved.energyPoints[r].dark);
@@ -658,6 +674,44 @@ void TestPanelFrames::fieldFilesChosenInTheWindow()
     QVERIFY(row(panel, 0)->frameSource().dark.isEmpty());
     QVERIFY(row(panel, 0)->absorbanceAt(0) != withDark);
     QVERIFY(!PanelSession::capture(panel).dark);
+}
+
+// A new panel repairs the camera's dead and hot pixels and says how many;
+// switched off, the frames are read again as they are, and the hot pixels,
+// whose dark lies above their flat, are missing. A session without the
+// key reads without the repair.
+void TestPanelFrames::defectivePixelsRepaired()
+{
+    const QString at = file("camera");
+    QProcess demo;
+    demo.start(QStringLiteral(OSTRA_DEMO_EXE), {QStringLiteral("--size"), QStringLiteral("32"), QStringLiteral("--layout"),
+                                                QStringLiteral("hdf5"), QStringLiteral("--defects"), QStringLiteral("6"), at});
+    QVERIFY(demo.waitForFinished(60000));
+    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0, demo.readAllStandardError().constData());
+    const QString stack = at + QStringLiteral("/stack.h5");
+
+    FourPs panel;
+    auto* repair = panel.findChild<QCheckBox*>(QStringLiteral("RepairCB"));
+    QVERIFY(repair && repair->isChecked());
+    int before = logLines(panel).size();
+    chooseMany(panel.mapFilesSelector(), {stack});
+    QStringList log = linesSince(panel, before);
+    QCOMPARE(log.filter(QStringLiteral("[%1]: 6 defective pixels were repaired.").arg(stack)).size(), 1);
+    QVERIFY2(log.filter(QStringLiteral("are missing")).isEmpty(), qPrintable(log.join('\n')));
+    for (int k = 0; k < row(panel, 0)->pixelCount(); ++k)
+        QVERIFY(std::isfinite(row(panel, 0)->absorbanceAt(k)));
+
+    before = logLines(panel).size();
+    repair->click();
+    log = linesSince(panel, before);
+    QVERIFY(log.filter(QStringLiteral("defective pixels")).isEmpty());
+    QVERIFY2(!log.filter(QRegularExpression(QStringLiteral("^Row 1: [3-6] of 1024 pixels .* are missing\\.$"))).isEmpty(),
+             qPrintable(log.join('\n')));
+
+    FourPs bySession;
+    QVERIFY(PanelSession::open(bySession, at + QStringLiteral("/demo.ostra")));
+    QVERIFY(!bySession.findChild<QCheckBox*>(QStringLiteral("RepairCB"))->isChecked());
+    QVERIFY(logLines(bySession).filter(QStringLiteral("defective pixels")).isEmpty());
 }
 
 QTEST_MAIN(TestPanelFrames)

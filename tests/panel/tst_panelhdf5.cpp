@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -160,6 +161,9 @@ void TestPanelHdf5::chosenFileKeepsItsLayout()
                   {8.381, 8.3132});
     }
     FourPs panel;
+    // A new panel repairs defective pixels, which only version 3 stores; the
+    // version here is that of the datasets alone.
+    panel.findChild<QAbstractButton*>(QStringLiteral("RepairCB"))->setChecked(false);
     chooseMany(panel.mapFilesSelector(), {stack});
     QCOMPARE(row(panel, 0)->frameSource().frame, 1);
     QCOMPARE(row(panel, 0)->absorbanceAt(0), std::log((4000.0 - 100.0) / (1020.0 - 100.0)));

@@ -102,6 +102,9 @@ private slots:
     void detectorLayouts_data();
     void detectorLayouts();
     void driftedStackAligns();
+    void cameraFaults();
+    void cameraFramesAlign_data();
+    void cameraFramesAlign();
 
 private:
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
@@ -354,6 +357,8 @@ void TestDemo::badCommandLineExits2_data()
     QTest::newRow("unknown layout") << QStringList{"--layout", "jpeg", "out"};
     QTest::newRow("negative drift") << QStringList{"--drift", "-1", "out"};
     QTest::newRow("drift above 20") << QStringList{"--drift", "21", "out"};
+    QTest::newRow("fixed pattern above 0.2") << QStringList{"--fixed-pattern", "0.3", "out"};
+    QTest::newRow("negative defects") << QStringList{"--defects", "-2", "out"};
     QTest::newRow("negative seed") << QStringList{"--seed", "-1", "out"};
     QTest::newRow("nine energies") << QStringList{"--energies", "9", "out"};
 }
@@ -551,6 +556,144 @@ void TestDemo::driftedStackAligns()
         const FrameShift& s = shifts[size_t(k)];
         QVERIFY2(std::hypot(s.dx - dx, s.dy - dy) < 0.5,
                  qPrintable(QStringLiteral("frame %1: %2, %3 for %4, %5").arg(k).arg(s.dx).arg(s.dy).arg(dx).arg(dy)));
+    }
+}
+
+// The fixed pattern is in the flat and the sample frames alike, so the
+// absorbance does not show it; the defects are where the counts say, half
+// dead (about 0 everywhere) and half hot (high in the dark and sample
+// frames), on the same pixels in every frame.
+void TestDemo::cameraFaults()
+{
+    const auto make = [&](const QString& name, double pattern, int defects, std::vector<DetectorFrame>& fields,
+                          std::vector<DetectorFrame>& data) {
+        DemoOptions options;
+        options.size = 64;
+        options.layouts = DemoOptions::TiffStack;
+        options.fixedPattern = pattern;
+        options.defects = defects;
+        options.outDir = path(name);
+        QString error;
+        QVERIFY2(DemoDataset::write(options, nullptr, error), qPrintable(error));
+        const QDir d(options.outDir);
+        fields.resize(2);
+        data.resize(2);
+        TiffStack flat, dark, stack;
+        QVERIFY(flat.open(d.filePath("flat.tif"), error) && flat.readFrame(0, fields[0], error));
+        QVERIFY(dark.open(d.filePath("dark.tif"), error) && dark.readFrame(0, fields[1], error));
+        QVERIFY(stack.open(d.filePath("stack.tif"), error));
+        QVERIFY(stack.readFrame(0, data[0], error) && stack.readFrame(5, data[1], error));
+    };
+    std::vector<DetectorFrame> clean, cleanData, camera, cameraData;
+    make("clean", 0.0, 0, clean, cleanData);
+    make("camera", 0.03, 10, camera, cameraData);
+    int dead = 0;
+    int hot = 0;
+    double ratio = 0.0;
+    double ratioSquares = 0.0;
+    int normal = 0;
+    for (size_t p = 0; p < camera[0].samples.size(); ++p) {
+        const double flat = camera[0].samples[p];
+        const double dark = camera[1].samples[p];
+        const bool isDead = flat <= 3 && dark <= 3 && cameraData[0].samples[p] <= 3 && cameraData[1].samples[p] <= 3;
+        const bool isHot = dark > 1e5 && cameraData[0].samples[p] > 1e5 && cameraData[1].samples[p] > 1e5
+                           && flat < 1e5 * 1.2;
+        dead += isDead;
+        hot += isHot;
+        if (isDead || isHot)
+            continue;
+        QCOMPARE(dark, clean[1].samples[p]);
+        const double r = (flat - dark) / (clean[0].samples[p] - dark);
+        ratio += r;
+        ratioSquares += r * r;
+        ++normal;
+        // The sample frames see the beam's pattern as the flat does.
+        const double a = std::log((flat - dark) / (cameraData[1].samples[p] - dark));
+        const double b = std::log((clean[0].samples[p] - dark) / (cleanData[1].samples[p] - dark));
+        QVERIFY2(std::abs(a - b) < 0.03, qPrintable(QStringLiteral("pixel %1: %2, %3").arg(p).arg(a).arg(b)));
+    }
+    QCOMPARE(dead, 5);
+    QCOMPARE(hot, 5);
+    const double mean = ratio / normal;
+    const double rms = std::sqrt(ratioSquares / normal - mean * mean);
+    QVERIFY2(std::abs(rms - 0.03) < 0.006, qPrintable(QString::number(rms)));
+}
+
+void TestDemo::cameraFramesAlign_data()
+{
+    QTest::addColumn<double>("drift");
+    QTest::newRow("drifting 1.5 pixels a point") << 1.5;
+    QTest::newRow("still") << 0.0;
+}
+
+// Frames like a camera's (a 3 % pattern in the beam, 40 dead and hot
+// pixels), read with their defects repaired: neither the pattern nor the
+// defects, which stay where they are, hold the shifts at zero; still
+// frames are not moved by noise, and no shift costs a pixel. Without the
+// repair, a shifted frame loses no more pixels to the defects than there
+// are defects.
+void TestDemo::cameraFramesAlign()
+{
+    QFETCH(double, drift);
+    DemoOptions options;
+    options.size = 256;
+    options.layouts = DemoOptions::TiffStack;
+    options.drift = drift;
+    options.fixedPattern = 0.03;
+    options.defects = 40;
+    options.outDir = path(QStringLiteral("camera%1").arg(drift));
+    QString error;
+    QVERIFY2(DemoDataset::write(options, nullptr, error), qPrintable(error));
+    const QDir d(options.outDir);
+    std::vector<AbsorbanceMap> maps(8);
+    std::vector<AbsorbanceMap> unrepaired(8);
+    std::vector<const AbsorbanceMap*> frames;
+    FrameImage::FieldCache fields;
+    FrameImage::FieldCache plainFields;
+    for (int k = 0; k < 8; ++k) {
+        FrameSource source;
+        source.file = d.filePath("stack.tif");
+        source.frame = k;
+        source.flat = d.filePath("flat.tif");
+        source.dark = d.filePath("dark.tif");
+        FrameImage::DefectRepair repair;
+        QVERIFY2(FrameImage::read(source, 1, maps[size_t(k)], error, &fields, &repair), qPrintable(error));
+        QCOMPARE(repair.defects, qint64(40));
+        QCOMPARE(repair.left, qint64(0));
+        QCOMPARE(maps[size_t(k)].missing, qint64(0));
+        QVERIFY2(FrameImage::read(source, 1, unrepaired[size_t(k)], error, &plainFields), qPrintable(error));
+        frames.push_back(&maps[size_t(k)]);
+    }
+    const int reference = 2;
+    std::vector<FrameShift> shifts;
+    QVERIFY2(FrameAlign::measureShifts(maps[reference], frames, 0, shifts, error), qPrintable(error));
+    for (int k = 0; k < 8; ++k) {
+        const double dx = (reference - k) * drift;
+        const double dy = -dx / 2;
+        const FrameShift& s = shifts[size_t(k)];
+        const QString what = QStringLiteral("frame %1: %2, %3 (%4) for %5, %6")
+                                 .arg(k).arg(s.dx).arg(s.dy).arg(s.confidence).arg(dx).arg(dy);
+        QVERIFY2(std::hypot(s.dx - dx, s.dy - dy) < (drift > 0 ? 0.25 : 0.15), qPrintable(what));
+        QVERIFY2(s.confidence >= FrameAlign::LeastConfidence, qPrintable(what));
+        if (k == reference)
+            QCOMPARE(FrameAlign::use(s), FrameAlign::Use::TooSmall);
+        const AbsorbanceMap moved = FrameAlign::shifted(maps[size_t(k)], s);
+        if (drift == 0)
+            QCOMPARE(moved.missing, qint64(0));
+        // The pixels a shift loses to the defects alone: those it loses
+        // with them, less those it loses at the frame's edges.
+        AbsorbanceMap filled = unrepaired[size_t(k)];
+        qint64 defects = 0;
+        for (double& v : filled.values)
+            if (std::isnan(v)) {
+                v = 0.0;
+                ++defects;
+            }
+        const AbsorbanceMap lossy = FrameAlign::shifted(unrepaired[size_t(k)], s);
+        const AbsorbanceMap edges = FrameAlign::shifted(filled, s);
+        QVERIFY(defects > 0);
+        QVERIFY2(lossy.missing - edges.missing <= defects,
+                 qPrintable(QStringLiteral("%1 lost to %2 defects").arg(lossy.missing - edges.missing).arg(defects)));
     }
 }
 

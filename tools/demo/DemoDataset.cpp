@@ -1,5 +1,6 @@
 #include "DemoDataset.h"
 
+#include "DemoCamera.h"
 #include "DemoDetectorFiles.h"
 #include "DemoExposure.h"
 #include "DemoImageFiles.h"
@@ -75,15 +76,15 @@ bool writeDetectorSession(const DemoOptions& options, const QVector<double>& ene
 // detector layout chosen.
 template <class Done>
 bool writeDetectorFiles(const DemoOptions& options, const DemoScene& scene, const DemoRandom& random,
-                        const QVector<double>& energies, std::vector<DetectorFrame>& frames, Done done,
-                        QString& error)
+                        const DemoCamera& camera, const QVector<double>& energies, std::vector<DetectorFrame>& frames,
+                        Done done, QString& error)
 {
     const QDir dir(options.outDir);
     std::vector<DetectorFrame> flats;
     std::vector<DetectorFrame> darks;
     for (int j = 0; j < DemoDetectorFiles::fieldFrames; ++j) {
-        flats.push_back(DemoDetectorFiles::flatFrame(scene, random, j, options.threads));
-        darks.push_back(DemoDetectorFiles::darkFrame(scene.width, scene.height, random, j));
+        flats.push_back(DemoDetectorFiles::flatFrame(scene, random, j, options.threads, camera));
+        darks.push_back(DemoDetectorFiles::darkFrame(scene.width, scene.height, random, j, camera));
     }
     const QString drift = options.drift > 0 ? QStringLiteral(", drifting %1 px per point").arg(options.drift)
                                             : QString();
@@ -190,6 +191,9 @@ bool DemoDataset::write(const DemoOptions& options, const Report& report, QStrin
     const QVector<double> energies = energyPoints(options.energies);
     const DemoRandom random(options.seed);
     const bool detector = options.layouts & ~DemoOptions::textLayouts;
+    const DemoCamera camera(options.size, options.size, options.fixedPattern, detector ? options.defects : 0, random,
+                            options.threads);
+    const QVector<double>* gain = camera.gain.isEmpty() ? nullptr : &camera.gain;
     std::vector<DetectorFrame> frames;
     for (int k = 0; k < energies.size(); ++k) {
         const double e = energies[k];
@@ -198,9 +202,9 @@ bool DemoDataset::write(const DemoOptions& options, const Report& report, QStrin
             drifted.reset(new DemoScene(options.size, options.size, options.threads, k * options.drift,
                                         -k * options.drift / 2));
         const DemoExposure exposure(drifted ? *drifted : scene, refs[0].muAt(e), refs[1].muAt(e), k, random,
-                                    options.threads);
+                                    options.threads, gain);
         if (detector)
-            frames.push_back(DemoDetectorFiles::dataFrame(exposure, random, k));
+            frames.push_back(DemoDetectorFiles::dataFrame(exposure, random, k, camera));
         for (const LayoutFiles& files : layoutFiles) {
             if (!(options.layouts & files.layout))
                 continue;
@@ -220,7 +224,7 @@ bool DemoDataset::write(const DemoOptions& options, const Report& report, QStrin
         }
     }
 
-    if (detector && !writeDetectorFiles(options, scene, random, energies, frames, done, error))
+    if (detector && !writeDetectorFiles(options, scene, random, camera, energies, frames, done, error))
         return false;
 
     const bool single = options.layouts == DemoOptions::Plain || options.layouts == DemoOptions::Pair

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DemoCamera.h"
 #include "DemoExposure.h"
 #include "DemoImageFiles.h"
 #include "DemoRandom.h"
@@ -40,30 +41,35 @@ double darkAt(const DemoRandom& random, int index, int p)
 
 }  // namespace
 
-DetectorFrame dataFrame(const DemoExposure& exposure, const DemoRandom& random, int index)
+DetectorFrame dataFrame(const DemoExposure& exposure, const DemoRandom& random, int index,
+                        const DemoCamera& camera)
 {
     DetectorFrame f = counts(exposure.width, exposure.height);
     for (int p = 0; p < exposure.width * exposure.height; ++p)
         f.samples[size_t(p)] = double(exposure.i[p]) + darkAt(random, dataDarkFrom + index, p);
+    camera.markDefects(f, false, random, dataDarkFrom + index);
     return f;
 }
 
-DetectorFrame flatFrame(const DemoScene& scene, const DemoRandom& random, int index, int threads)
+DetectorFrame flatFrame(const DemoScene& scene, const DemoRandom& random, int index, int threads,
+                        const DemoCamera& camera)
 {
     // No absorber: what the sample lets through is the beam itself.
     const DemoRandom own(std::uint64_t(random.uniform(Dark, 0x666c6174, std::uint64_t(index)) * 9007199254740992.0));
-    const DemoExposure beam(scene, 0.0, 0.0, 0, own, threads);
+    const DemoExposure beam(scene, 0.0, 0.0, 0, own, threads, camera.gain.isEmpty() ? nullptr : &camera.gain);
     DetectorFrame f = counts(scene.width, scene.height);
     for (int p = 0; p < scene.width * scene.height; ++p)
         f.samples[size_t(p)] = double(beam.i[p]) + darkAt(random, flatDarkFrom + index, p);
+    camera.markDefects(f, true, random, flatDarkFrom + index);
     return f;
 }
 
-DetectorFrame darkFrame(int width, int height, const DemoRandom& random, int index)
+DetectorFrame darkFrame(int width, int height, const DemoRandom& random, int index, const DemoCamera& camera)
 {
     DetectorFrame f = counts(width, height);
     for (int p = 0; p < width * height; ++p)
         f.samples[size_t(p)] = darkAt(random, index, p);
+    camera.markDefects(f, false, random, index);
     return f;
 }
 

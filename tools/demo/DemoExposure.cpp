@@ -23,7 +23,7 @@ std::uint32_t poissonCount(double mean, double z)
 }  // namespace
 
 DemoExposure::DemoExposure(const DemoScene& scene, double muFirst, double muSecond, int imageIndex,
-                           const DemoRandom& random, int threads)
+                           const DemoRandom& random, int threads, const QVector<double>* gain)
     : width(scene.width), height(scene.height), i(width * height), i0(width * height)
 {
     const std::uint64_t k = std::uint64_t(imageIndex);
@@ -35,7 +35,9 @@ DemoExposure::DemoExposure(const DemoScene& scene, double muFirst, double muSeco
             for (int c = 0; c < width; ++c) {
                 const int p = c + width * r;
                 const double u = (c + 0.5) / width - 0.5;
-                const double flux = rowFlux * (1.0 - 0.1 * u * u - 0.3 * v * v);
+                double flux = rowFlux * (1.0 - 0.1 * u * u - 0.3 * v * v);
+                if (gain)
+                    flux *= (*gain)[p];
                 const double f = scene.fraction[p];
                 const double mut = scene.thickness[p] * (f * muFirst + (1.0 - f) * muSecond);
                 double z0, z1;

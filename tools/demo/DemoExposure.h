@@ -18,8 +18,9 @@ class DemoScene;
 class DemoExposure
 {
 public:
+    // `gain`, when given, is the beam's fixed pattern per pixel.
     DemoExposure(const DemoScene& scene, double muFirst, double muSecond, int imageIndex,
-                 const DemoRandom& random, int threads);
+                 const DemoRandom& random, int threads, const QVector<double>* gain = nullptr);
 
     int width;
     int height;

@@ -18,7 +18,8 @@ QString DemoOptions::usage()
 {
     return QStringLiteral(
         "usage: ostra-demo [--size N] [--layout plain|pair|2ddata|all|tiff|tiffstack|hdf5] [--seed S]\n"
-        "                  [--energies N] [--drift D] [--threads T] OUTDIR\n"
+        "                  [--energies N] [--drift D] [--fixed-pattern P] [--defects N]\n"
+        "                  [--threads T] OUTDIR\n"
         "Writes a synthetic XAFS imaging dataset (reference and target spectra, images at the\n"
         "energy points, the true maps and a session file) into OUTDIR.\n"
         "  --size N      image width and height in pixels, %1 to %2 (default 256)\n"
@@ -30,8 +31,14 @@ QString DemoOptions::usage()
         "  --energies N  energy points, 4 to 8 (default 8)\n"
         "  --drift D     pixels the sample moves between energy points, 0 to %3: at point k\n"
         "                it stands at (k * D, -k * D / 2) (default 0)\n"
+        "  --fixed-pattern P\n"
+        "                a gain pattern of relative size P (0 to %4) in the beam, the same in the\n"
+        "                flat and the sample frames and fixed on the detector (default 0)\n"
+        "  --defects N   N dead and hot pixels, half each, fixed on the detector (detector\n"
+        "                layouts): dead ones read about 0, hot ones read high in the dark and\n"
+        "                sample frames (default 0)\n"
         "  --threads T   worker threads (default: one per core); the output does not depend on it\n")
-        .arg(minSize).arg(maxSize).arg(maxDrift);
+        .arg(minSize).arg(maxSize).arg(maxDrift).arg(maxFixedPattern);
 }
 
 DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions& options,
@@ -72,6 +79,11 @@ DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions
         } else if (name == QLatin1String("--drift")) {
             o.drift = value.toDouble(&ok);
             ok = ok && o.drift >= 0 && o.drift <= maxDrift;
+        } else if (name == QLatin1String("--fixed-pattern")) {
+            o.fixedPattern = value.toDouble(&ok);
+            ok = ok && o.fixedPattern >= 0 && o.fixedPattern <= maxFixedPattern;
+        } else if (name == QLatin1String("--defects")) {
+            ok = readInt(value, 0, 1000000, o.defects);
         } else if (name == QLatin1String("--seed")) {
             o.seed = value.toULongLong(&ok);
         } else if (name == QLatin1String("--layout")) {

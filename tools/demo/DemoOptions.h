@@ -22,6 +22,11 @@ struct DemoOptions
     // Pixels the sample moves between energy points: at point k it stands
     // at (k * drift, -k * drift / 2) from where it stood at the first.
     double drift = 0.0;
+    // A camera's faults: the beam's fixed gain pattern (its relative RMS,
+    // in every layout) and dead and hot pixels (detector layouts only).
+    double fixedPattern = 0.0;
+    int defects = 0;
+    static constexpr double maxFixedPattern = 0.2;
     QString outDir;
 
     // arguments without the program name; error says what is wrong for Bad.
