@@ -15,7 +15,7 @@ double edgeJumpRatio(const AMutE& r1, const AMutE& r2)
 double solveFourPointsLeastSquare(double TV, double R1V, double R2V, double EV,
                                   const QVector<double>& T, const QVector<double>& R1,
                                   const QVector<double>& R2, const QVector<double>& E,
-                                  double rho, double& t)
+                                  double rho, double& t, double* beta)
 {
     Q_ASSERT(R1.size() >= T.size() && R2.size() >= T.size() && E.size() >= T.size());
     const int points = qMin(qMin(T.size(), R1.size()), qMin(R2.size(), E.size()));
@@ -63,6 +63,11 @@ double solveFourPointsLeastSquare(double TV, double R1V, double R2V, double EV,
     mo.deleteVector(size, x);
     mo.deleteIndexVector(size, perm);
 
+    if (beta) {
+        beta[0] = beta0;
+        beta[1] = beta1;
+        beta[2] = beta2;
+    }
     const double mu0 = -beta0 / beta2;
     const double k = -beta1 / beta2;
     t = 1 / (beta2 * 0.5);

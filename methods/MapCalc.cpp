@@ -22,6 +22,13 @@ MapRun refusedRun(const QString& message)
     return run;
 }
 
+QString undefinedQualityMessage(int rows, int coefficients)
+{
+    return QCoreApplication::translate("FourPs", "The Residual and R-factor maps are empty: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.")
+        .arg(rows)
+        .arg(coefficients);
+}
+
 bool MapForms::refusedForSize(const A2DData* geometry, MapRun& run) const
 {
     if (!geometry || geometry->width <= 0 || geometry->height <= 0)

@@ -2,6 +2,7 @@
 
 #include "AMutE.h"
 #include "CalcInput.h"
+#include "FitResidual.h"
 #include "MapKind.h"
 #include "MatrixOps.h"
 #include "NeqNonNegative.h"
@@ -57,9 +58,11 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
     int* perm = mo.newIndexVector(n);
     mo.zeroMatrix(n, M);
     mo.zeroVector(n, b);
-    QVector<double> phi(n);
-    for (int j = 0; j < Y.size() && j < E.size(); ++j) {
-        neqBasis(vic, R, E, j, phi.data());
+    const int rows = qMin(Y.size(), E.size());
+    QVector<double> table(rows * n);
+    for (int j = 0; j < rows; ++j) {
+        double* phi = table.data() + j * n;
+        neqBasis(vic, R, E, j, phi);
         for (int r = 0; r < n; ++r) {
             for (int c = 0; c < n; ++c)
                 M[r][c] += phi[r] * phi[c];
@@ -78,13 +81,11 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
         negative = negative || c[k] < 0.0;
     if (nonNegative && negative) {
         double normal[SmallLu::kMax][SmallLu::kMax] = {};
-        double yy = 0.0;
         for (int r = 0; r < n; ++r)
             for (int col = 0; col < n; ++col)
                 normal[r][col] = M[r][col];
-        for (int j = 0; j < Y.size() && j < E.size(); ++j)
-            yy += Y[j] * Y[j];
-        NeqNonNegative(n, m, normal).solve(b, yy, c.data());
+        const FitResidual::SplitBasis basis(table.constData(), rows, n);
+        NeqNonNegative(n, m, normal, basis).solve(b, Y.constData(), c.data());
     }
     if (coefficients)
         *coefficients = c;
@@ -113,20 +114,19 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
 }
 
 void neqResidual(bool vic, const QVector<double>& Y, const QVector<QVector<double>>& R,
-                 const QVector<double>& E, const QVector<double>& x, double& rss, double& yy)
+                 const QVector<double>& E, const QVector<double>& x, double& rss, double& signal)
 {
     const int n = x.size();
-    QVector<double> phi(n);
+    const int rows = qMin(Y.size(), E.size());
     rss = 0.0;
-    yy = 0.0;
-    for (int j = 0; j < Y.size() && j < E.size(); ++j) {
-        neqBasis(vic, R, E, j, phi.data());
-        double fit = 0.0;
-        for (int k = 0; k < n; ++k)
-            fit += phi[k] * x[k];
-        rss += (Y[j] - fit) * (Y[j] - fit);
-        yy += Y[j] * Y[j];
-    }
+    signal = 0.0;
+    if (rows == 0)
+        return;
+    QVector<double> table(rows * n);
+    for (int j = 0; j < rows; ++j)
+        neqBasis(vic, R, E, j, table.data() + j * n);
+    const FitResidual::SplitBasis basis(table.constData(), rows, n);
+    FitResidual::sums(basis, R.size(), Y.constData(), 1, x.constData(), rss, signal);
 }
 
 void completeNeq(double* values, double A, double sumJ, const QVector<double>& valences, int N)

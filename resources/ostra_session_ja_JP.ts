@@ -464,6 +464,10 @@
         <source>Region of %1 pixels, fitted as the target:</source>
         <translation>%1 ピクセルの領域をターゲットとしてフィット:</translation>
     </message>
+    <message>
+        <source>The Residual and R-factor maps are empty: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.</source>
+        <translation>残差と R 因子のマップは空です: フィットのエネルギー点は %1 個で係数は %2 個です。残差には係数より多くの点が必要です。</translation>
+    </message>
 </context>
 <context>
     <name>FrameAbsorbance</name>
@@ -1294,14 +1298,6 @@
         <translation>「Histgram of dMut」にヒストグラムを描きます。%1</translation>
     </message>
     <message>
-        <source>Residual: the RMS of the pixel&apos;s fit residual, sqrt(sum((Y - fit)^2) / (n - p)) over the n energy points the fit uses with p fitted coefficients (non-isosbestic-point method and the least-square four-points form).</source>
-        <translation>残差: 画素のフィット残差の二乗平均平方根 sqrt(sum((Y - fit)^2) / (n - p))。n はフィットに使うエネルギー点の数、p はフィットした係数の数です(非等吸収点法と4点法の最小二乗)。</translation>
-    </message>
-    <message>
-        <source>R-factor: the residual sum of squares of the pixel&apos;s fit over the sum of squares of its data, sum((Y - fit)^2) / sum(Y^2); 0 is a perfect fit.</source>
-        <translation>R因子: 画素のフィットの残差二乗和をデータの二乗和で割った値 sum((Y - fit)^2) / sum(Y^2)。0 は完全なフィットです。</translation>
-    </message>
-    <message>
         <source>Fractions &gt;= 0: the non-isosbestic-point fit of every pixel and of the target keeps each reference&apos;s share non-negative (the best fit with some shares held at zero where the plain fit gives a negative one).</source>
         <translation>比率 &gt;= 0: 各画素と未知試料の非等吸収点法フィットで、各標準の比率を負にしません(通常のフィットで負の比率が出る場合は、一部の比率を0に固定した最良のフィットを使います)。</translation>
     </message>
@@ -1320,6 +1316,14 @@
     <message>
         <source>Dark field: a TIFF frame taken without the beam, subtracted from the frames and the flat field of every TIFF row that names none of its own; none counts as zero. Choosing or clearing it reads those rows again.</source>
         <translation>ダークフィールド: ビームなしで撮った TIFF フレーム。自分のダークフィールドを指定していない TIFF 行すべてで、フレームとフラットフィールドから差し引きます。なければ 0 とみなします。選ぶか消すと、それらの行を読み込み直します。</translation>
+    </message>
+    <message>
+        <source>Residual: the RMS of the pixel&apos;s fit residual, sqrt(sum((Y - fit)^2) / (n - p)) over the n energy points the fit uses with p fitted coefficients (non-isosbestic-point method and the least-square four-points form); empty when n is not above p.</source>
+        <translation>残差: 画素のフィット残差の二乗平均平方根 sqrt(sum((Y - fit)^2) / (n - p))。n はフィットに使うエネルギー点の数、p はフィットした係数の数です(非等吸収点法と4点法の最小二乗)。n が p を超えないときは空です。</translation>
+    </message>
+    <message>
+        <source>R-factor: the residual sum of squares of the pixel&apos;s fit over the sum of squares of its edge signal, sum((Y - fit)^2) / sum((Y - background)^2), the background being the fitted background terms; 0 is a perfect fit; empty when n is not above p.</source>
+        <translation>R因子: 画素のフィットの残差二乗和を吸収端信号の二乗和で割った値 sum((Y - fit)^2) / sum((Y - background)^2)。background はフィットしたバックグラウンド項です。0 は完全なフィットです。n が p を超えないときは空です。</translation>
     </message>
 </context>
 <context>
@@ -1448,6 +1452,10 @@
     <message>
         <source>Fit quality: residual RMS = %1, R-factor = %2</source>
         <translation>フィットの質: 残差 RMS = %1, R 因子 = %2</translation>
+    </message>
+    <message>
+        <source>Fit quality: not defined: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.</source>
+        <translation>フィットの質: 定義されません: フィットのエネルギー点は %1 個で係数は %2 個です。残差には係数より多くの点が必要です。</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Lanes.h"
+
+#include <cstddef>
+#include <vector>
+
+// Residuals of a fit, r = y - sum_k phi_k c_k, correct to the last bits of r
+// however much of y the fit takes away. A good fit leaves a residual a
+// millionth of the data or less, and in double arithmetic the products and
+// their sum lose about eps * |y| (more where background terms cancel, as the
+// Victoreen terms do): the whole of such a residual. Here every product is
+// formed exactly from split halves and the running sum carries what its
+// rounding dropped, so r is as exact as if it had been summed in twice the
+// precision. Works on doubles and on lanes of pixels alike.
+namespace FitResidual {
+
+inline double zeroOf(double) { return 0.0; }
+#if defined(__GNUC__) && !defined(OSTRA_PLAIN_LANES)
+inline Lanes zeroOf(Lanes) { return lanes(0.0); }
+#else
+inline Lanes zeroOf(const Lanes&) { return lanes(0.0); }
+#endif
+
+// Veltkamp's split: a = hi + lo with at most 26 significant bits in hi, so
+// that the product of two hi parts is exact.
+template <typename T>
+inline void split(T a, T& hi, T& lo)
+{
+    const T c = a * 134217729.0;  // 2^27 + 1
+    hi = c - (c - a);
+    lo = a - hi;
+}
+
+// y less products, as the rounded value s and what its rounding left out, e.
+template <typename T>
+struct Running
+{
+    T s;
+    T e;
+
+    explicit Running(T y) : s(y), e(zeroOf(y)) {}
+
+    // Less a * c, a given as its split halves (a table entry, split once),
+    // c with its own.
+    void subtract(double aHi, double aLo, T c, T cHi, T cLo)
+    {
+        const T p = aHi * cHi;  // exact
+        const T low = aHi * cLo + aLo * c;
+        // Knuth's two-sum of s and -p.
+        const T t = s - p;
+        const T back = t - s;
+        const T lost = (s - (t - back)) - (p + back);
+        s = t;
+        e = e + (lost - low);
+    }
+
+    T value() const { return s + e; }
+};
+
+// A fit's basis, row after row, each entry split once for the exact products.
+struct SplitBasis
+{
+    int rows = 0;
+    int nc = 0;
+    std::vector<double> hi;
+    std::vector<double> lo;
+
+    SplitBasis() = default;
+    SplitBasis(const double* phi, int rowCount, int coefficients)
+        : rows(rowCount), nc(coefficients), hi(std::size_t(rowCount * coefficients)),
+          lo(std::size_t(rowCount * coefficients))
+    {
+        for (std::size_t i = 0; i < hi.size(); ++i)
+            split(phi[i], hi[i], lo[i]);
+    }
+};
+
+// The residual sum of squares of coefficients c over the rows (y[j * stride]
+// the data of row j), and the sum of squares of the data less the
+// background, the terms from coefficient `background` on: the edge signal the
+// R-factor compares the residual with. NC, when given, is basis.nc known to
+// the compiler.
+template <int NC = 0, typename T>
+inline void sums(const SplitBasis& basis, int background, const T* y, int stride, const T* c,
+                 T& rss, T& signal)
+{
+    const int nc = NC > 0 ? NC : basis.nc;
+    T cHi[16], cLo[16];
+    for (int k = 0; k < nc; ++k)
+        split(c[k], cHi[k], cLo[k]);
+    rss = zeroOf(y[0]);
+    signal = rss;
+    for (int j = 0; j < basis.rows; ++j) {
+        const double* hi = basis.hi.data() + j * nc;
+        const double* lo = basis.lo.data() + j * nc;
+        Running<T> r(y[j * stride]);
+        for (int k = background; k < nc; ++k)
+            r.subtract(hi[k], lo[k], c[k], cHi[k], cLo[k]);
+        const T d = r.value();
+        for (int k = 0; k < background; ++k)
+            r.subtract(hi[k], lo[k], c[k], cHi[k], cLo[k]);
+        const T v = r.value();
+        rss = rss + v * v;
+        signal = signal + d * d;
+    }
+}
+
+// The least-square four-points fit models a pixel's value at isosbestic row
+// j as (S_j - b0 - b1 E_j) / b2. Its residual there, with the same care, and
+// through `signal` the value less the background, T + (b0 + b1 E) / b2.
+template <typename T>
+inline T fourPointsResidual(T value, double S, double E, T b0, T b1, T b2, T& signal)
+{
+    double eHi, eLo;
+    split(E, eHi, eLo);
+    T b1Hi, b1Lo;
+    split(b1, b1Hi, b1Lo);
+    Running<T> num(zeroOf(value) + S);
+    num.subtract(1.0, 0.0, b0, b0, zeroOf(b0));
+    num.subtract(eHi, eLo, b1, b1Hi, b1Lo);
+    // The quotient as q + its remainder's share: q b2 is formed exactly, and
+    // num.s - q b2 is exact because q b2 is num.s to a few ulps.
+    const T q = num.s / b2;
+    T qHi, qLo, b2Hi, b2Lo;
+    split(q, qHi, qLo);
+    split(b2, b2Hi, b2Lo);
+    const T p = q * b2;
+    const T pLost = ((qHi * b2Hi - p) + qHi * b2Lo + qLo * b2Hi) + qLo * b2Lo;
+    const T qLow = ((num.s - p) - pLost + num.e) / b2;
+    Running<T> r(value);
+    r.subtract(1.0, 0.0, q, q, zeroOf(q));
+    r.e = r.e - qLow;
+    const T residual = r.value();
+    signal = residual + S / b2;
+    return residual;
+}
+
+} // namespace FitResidual
