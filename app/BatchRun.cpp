@@ -41,6 +41,7 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
     // What the blank panel logged while it was built (its refusals of no data
     // at all) says nothing about the session, so only what follows is printed.
     panel.messageSink = [](const QString& line) { print(stdout, line); };
+    panel.warningSink = [](const QString& line) { print(stderr, QStringLiteral("ostra-batch: warning: ") + line); };
     panel.overwriteWarning = [](const QString& fileName) {
         print(stderr, QStringLiteral("Over Write: The file %1 is already there.").arg(fileName));
     };

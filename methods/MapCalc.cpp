@@ -124,8 +124,10 @@ MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult&
         run = forms.nonEquiv(vic);
         break;
     }
-    if (run.ok)
+    if (run.ok) {
         run.log += Methods::tallyMap(result);
+        run.warnings = check.warnings;
+    }
     return run;
 }
 

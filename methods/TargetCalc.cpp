@@ -243,17 +243,24 @@ TargetResult calcTarget(const CalcInput& given)
         r.fields = check.fields;
         return r;
     }
+    TargetResult r;
     switch (form) {
     case CalcForm::ThreePoints:
-        return threePoints(in, refs);
+        r = threePoints(in, refs);
+        break;
     case CalcForm::Exact:
-        return exact(in, refs);
+        r = exact(in, refs);
+        break;
     case CalcForm::LeastSquare:
-        return leastSquare(in, refs);
+        r = leastSquare(in, refs);
+        break;
     case CalcForm::NonEquiv:
+        r = nonEquiv(in, vic);
         break;
     }
-    return nonEquiv(in, vic);
+    if (r.ok)
+        r.warnings = check.warnings;
+    return r;
 }
 
 } // namespace Methods

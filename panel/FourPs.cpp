@@ -376,6 +376,22 @@ void FourPs::wireHistogramSeries()
 
 void FourPs::showMessage(const QString& text)
 {
+    const QString oneLine = appendLogLine(text);
+    if (messageSink)
+        messageSink(oneLine);
+}
+
+void FourPs::showWarning(const QString& text)
+{
+    const QString oneLine = appendLogLine(text);
+    if (warningSink)
+        warningSink(oneLine);
+    else if (messageSink)
+        messageSink(oneLine);
+}
+
+QString FourPs::appendLogLine(const QString& text)
+{
     const QString oneLine = text.simplified();
     // At the end of the log whatever the user has clicked or selected in it:
     // inserting at a selection would replace the selected lines.
@@ -384,8 +400,7 @@ void FourPs::showMessage(const QString& text)
     cursor.insertText(oneLine + QLatin1Char('\n'));
     Message->setTextCursor(cursor);
     Message->moveCursor(QTextCursor::End);
-    if (messageSink)
-        messageSink(oneLine);
+    return oneLine;
 }
 
 int FourPs::selectedMapKind() const

@@ -64,6 +64,9 @@ public:
 
     // ---- queries used across the panel (FourPs.cpp) ----
     void showMessage(const QString& text);
+    // A line about input that passed its checks but looks wrong: in the log
+    // like any other, and to warningSink instead of messageSink when set.
+    void showWarning(const QString& text);
     int selectedMapKind() const;
     bool isRecorded(int kind) const;
     static QString mapKindName(int kind);
@@ -166,6 +169,7 @@ public:
 
     // Where log lines go besides the log itself (batch runs print them).
     std::function<void(const QString&)> messageSink;
+    std::function<void(const QString&)> warningSink;
     // Asked before an existing result file is replaced; the program shows the
     // modal "Over Write" box, batch runs and tests say it elsewhere.
     std::function<void(const QString& fileName)> overwriteWarning;
@@ -249,6 +253,8 @@ private slots:
     void fieldFileChosen(QString path);
 
 private:
+    // The log line of text, appended; what the sinks are given.
+    QString appendLogLine(const QString& text);
     // ---- detector frames (FourPsFrames.cpp) ----
     void fillRowsFromStack(const FrameSource& base, const StackContents& stack);
     // The reference row of the alignment, or -1; and what it was last done for.

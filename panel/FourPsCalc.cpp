@@ -3,6 +3,7 @@
 #include "AEPoint.h"
 #include "ARefFile.h"
 #include "AXafsFileSelect.h"
+#include "CalcChecks.h"
 #include "CalcInput.h"
 #include "DispMBase.h"
 #include "Histgram.h"
@@ -267,6 +268,11 @@ bool FourPs::calcMap()
     }
     mapRefusal.clear();
     applyMask();
+    for (const QString& warning : run.warnings)
+        showWarning(warning);
+    const QString spread = Methods::valenceSpreadWarning(mapResult, shownMask, fittedValences());
+    if (!spread.isEmpty())
+        showWarning(spread);
     showNow();
     static_cast<HistBins&>(*valenceHist) = mapResult.valence;
     static_cast<HistBins&>(*thicknessHist) = mapResult.thickness;
@@ -296,6 +302,8 @@ bool FourPs::calcTarget()
     }
     for (const QString& message : r.log)
         showMessage(message);
+    for (const QString& warning : r.warnings)
+        showWarning(warning);
     targetRefusedFields = r.fields;
     markRefusedFields();
     if (!r.ok) {

@@ -200,6 +200,38 @@
         <source>The LCF energy range %1 to %2 eV reaches outside %3, measured from %4 to %5 eV (after dE): tick LCF rows inside that range.</source>
         <translation>LCF のエネルギー範囲 %1 から %2 eV は %3 の測定範囲 %4 から %5 eV (dE 補正後) の外に出ています: その範囲内の行の LCF にチェックを付けてください。</translation>
     </message>
+    <message>
+        <source>the references differ by at most %1 % of their edge step at the used rows, all below the edge at %2 eV: the fit cannot tell them apart</source>
+        <translation>使う行はすべて %2 eV の吸収端より下にあり、そこで参照スペクトルの違いは吸収端ジャンプの %1 % 以下です: フィットでは区別できません</translation>
+    </message>
+    <message>
+        <source>the references differ by at most %1 % of their edge step at the used rows, all above the edge at %2 eV: the fit cannot tell them apart</source>
+        <translation>使う行はすべて %2 eV の吸収端より上にあり、そこで参照スペクトルの違いは吸収端ジャンプの %1 % 以下です: フィットでは区別できません</translation>
+    </message>
+    <message>
+        <source>The used rows all lie below the edge at %1 eV: the fit sees no edge jump, and its result rests on the pre-edge alone.</source>
+        <translation>使う行はすべて %1 eV の吸収端より下にあります: フィットには吸収端ジャンプが見えず、結果はプリエッジだけに基づきます。</translation>
+    </message>
+    <message>
+        <source>The used rows all lie above the edge at %1 eV: the fit sees no edge jump, and its result rests on the shapes above the edge alone.</source>
+        <translation>使う行はすべて %1 eV の吸収端より上にあります: フィットには吸収端ジャンプが見えず、結果は吸収端より上の形だけに基づきます。</translation>
+    </message>
+    <message>
+        <source>Row %1 is used as an isosbestic point, but the references differ there by %2 % of their edge step: choose an energy where they cross.</source>
+        <translation>行 %1 は等吸収点として使われていますが、そこで参照スペクトルは吸収端ジャンプの %2 % 異なります: 交わるエネルギーを選んでください。</translation>
+    </message>
+    <message>
+        <source>Row %1: the energy %2 eV differs from its image&apos;s ENERGY line, %3 eV</source>
+        <translation>行 %1: エネルギー %2 eV が画像の ENERGY 行の %3 eV と異なります</translation>
+    </message>
+    <message>
+        <source>%1 % of the pixels with an edge step above a tenth of its 99th percentile have a valence outside %2 to %3: the fit may not suit them.</source>
+        <translation>吸収端ジャンプがその 99 パーセンタイルの 1/10 を超えるピクセルのうち %1 % で価数が %2 から %3 の外にあります: フィットがそれらに合っていない可能性があります。</translation>
+    </message>
+    <message>
+        <source>%1 has no edge jump at %2 eV: the step between its pre-edge and post-edge lines there, %3, is not above three times its uncertainty from the scatter of the points about the lines, %4. Move the edge or the fit regions, or choose another spectrum.</source>
+        <translation>%1 には %2 eV で吸収端ジャンプがありません: そこでのプリエッジ線とポストエッジ線の差 %3 が、線のまわりの点のばらつきから求めたその不確かさ %4 の3倍を超えません。吸収端かフィット範囲を動かすか、別のスペクトルを選んでください。</translation>
+    </message>
 </context>
 <context>
     <name>DispMBase</name>

@@ -103,6 +103,7 @@ private slots:
     void panelEqualsBatchAfterChange();
     void unreadableImageRefusesTheMap();
     void rowsWithoutEnergyShowNoMu();
+    void warningsGoToStderr();
     void provenanceReproducesTheResult_data();
     void provenanceReproducesTheResult();
     void provenanceKeepsTheUsersSession();
@@ -472,6 +473,28 @@ void TestBatch::unreadableImageRefusesTheMap()
 
 // An empty energy is not an energy to compute mu at ("nan" in the target's
 // column, numbers far below the edge in the references').
+// A typed energy 8 eV from the image's ENERGY line: the map still runs,
+// and the warning is on stderr (the window's log has it as any line).
+void TestBatch::warningsGoToStderr()
+{
+    const QString session = sessionWith(QStringLiteral("mistyped.ostra"), [](QJsonObject& s) {
+        QJsonArray rows = s.value("energyPoints").toArray();
+        QJsonObject r = rows[0].toObject();
+        r.insert("energy", "8321");
+        rows[0] = r;
+        s.insert("energyPoints", rows);
+        s.insert("output", "");
+    });
+    const Run r = batch({session});
+    QCOMPARE(r.code, 0);
+    const QString warning = QStringLiteral("Row 1: the energy 8321 eV differs from its image's ENERGY line, 8313 eV");
+    QCOMPARE(r.err.count(QStringLiteral("ostra-batch: warning: ") + warning), 1);
+    QVERIFY(!r.out.contains(warning));
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, session));
+    QVERIFY(logLines(panel).contains(warning));
+}
+
 void TestBatch::rowsWithoutEnergyShowNoMu()
 {
     const QString session = sessionWith(QStringLiteral("noenergy.ostra"), [](QJsonObject& s) {
