@@ -48,16 +48,8 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
 {
     const int m = R.size();
     const int n = neqCoefficients(m, vic);
-    MatrixOps mo;
-    double** M = mo.newMatrix(n);
-    double** L = mo.newMatrix(n);
-    double** U = mo.newMatrix(n);
-    double* b = mo.newVector(n);
-    double* y = mo.newVector(n);
-    double* x = mo.newVector(n);
-    int* perm = mo.newIndexVector(n);
-    mo.zeroMatrix(n, M);
-    mo.zeroVector(n, b);
+    QVector<double> M(n * n, 0.0);
+    QVector<double> b(n, 0.0);
     const int rows = qMin(Y.size(), E.size());
     QVector<double> table(rows * n);
     for (int j = 0; j < rows; ++j) {
@@ -65,17 +57,12 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
         neqBasis(vic, R, E, j, phi);
         for (int r = 0; r < n; ++r) {
             for (int c = 0; c < n; ++c)
-                M[r][c] += phi[r] * phi[c];
+                M[r * n + c] += phi[r] * phi[c];
             b[r] += Y[j] * phi[r];
         }
     }
-    mo.luDecompose(n, M, L, U, perm);
-    mo.forwardSubstitute(n, L, b, y, perm);
-    mo.backSubstitute(n, U, y, x, perm);
-
     QVector<double> c(n);
-    for (int k = 0; k < n; ++k)
-        c[k] = x[perm[k]];
+    MatrixOps().solve(n, M.constData(), b.constData(), c.data());
     bool negative = false;
     for (int k = 0; k < m; ++k)
         negative = negative || c[k] < 0.0;
@@ -83,9 +70,9 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
         double normal[SmallLu::kMax][SmallLu::kMax] = {};
         for (int r = 0; r < n; ++r)
             for (int col = 0; col < n; ++col)
-                normal[r][col] = M[r][col];
+                normal[r][col] = M[r * n + col];
         const FitResidual::SplitBasis basis(table.constData(), rows, n);
-        NeqNonNegative(n, m, normal, basis).solve(b, Y.constData(), c.data());
+        NeqNonNegative(n, m, normal, basis).solve(b.constData(), Y.constData(), c.data());
     }
     if (coefficients)
         *coefficients = c;
@@ -96,14 +83,6 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
     values[neqEntry(MapKind::Mut0, N)] = c[m];
     values[neqEntry(MapKind::C1, N)] = c[m + 1];
     values[neqEntry(MapKind::C2, N)] = vic ? c[m + 2] : 0.0;
-
-    mo.deleteMatrix(n, M);
-    mo.deleteMatrix(n, L);
-    mo.deleteMatrix(n, U);
-    mo.deleteVector(n, b);
-    mo.deleteVector(n, y);
-    mo.deleteVector(n, x);
-    mo.deleteIndexVector(n, perm);
 
     A = 0.0;
     for (int k = 0; k < N; ++k)
