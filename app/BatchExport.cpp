@@ -41,7 +41,7 @@ bool run(FourPs& panel, const BatchOptions& options, const QString& sessionPath,
     if (kinds.isEmpty()) {
         // The result file's columns.
         for (int k = 0; k < kMapKindCount; ++k)
-            if (panel.isRecorded(k))
+            if (panel.isRecorded(MapKind(k)))
                 kinds.append(k);
     }
     if (!panel.resultIsNonEquiv()) {
@@ -65,9 +65,9 @@ bool run(FourPs& panel, const BatchOptions& options, const QString& sessionPath,
         }
         const QDir dir(target.first);
         for (const int kind : kinds) {
-            const QString path = dir.filePath(base + QLatin1Char('_') + FourPs::mapKindName(kind) + target.second);
+            const QString path = dir.filePath(base + QLatin1Char('_') + FourPs::mapKindName(MapKind(kind)) + target.second);
             QString error;
-            if (!panel.exportResultMap(path, kind, false, error, panel.pixelSizeMicrometres())) {
+            if (!panel.exportResultMap(path, MapKind(kind), false, error, panel.pixelSizeMicrometres())) {
                 report(error);
                 ok = false;
             }

@@ -613,7 +613,7 @@ QString valenceSpreadWarning(const MapResult& result, const Mask& mask, const QV
     if (n == 0 || valences.isEmpty())
         return QString();
     const bool masked = mask.fits(result.width, result.height) && mask.keep.size() == n;
-    const QVector<double> step = kindValues(result, int(MapKind::Amount), valences);
+    const QVector<double> step = kindValues(result, MapKind::Amount, valences);
     QVector<double> kept = step;  // shared, not copied, without a mask
     if (masked) {
         kept.clear();
@@ -625,7 +625,7 @@ QString valenceSpreadWarning(const MapResult& result, const Mask& mask, const QV
     const double limit = 0.1 * quantileOf(kept, 0.99);
     if (!std::isfinite(limit))
         return QString();
-    const QVector<double> valence = kindValues(result, int(MapKind::Valence), valences);
+    const QVector<double> valence = kindValues(result, MapKind::Valence, valences);
     const double lowest = *std::min_element(valences.begin(), valences.end()) - 0.5;
     const double highest = *std::max_element(valences.begin(), valences.end()) + 0.5;
     // Over the map in bands, as the map itself runs.

@@ -67,9 +67,9 @@ public:
     // A line about input that passed its checks but looks wrong: in the log
     // like any other, and to warningSink instead of messageSink when set.
     void showWarning(const QString& text);
-    int selectedMapKind() const;
-    bool isRecorded(int kind) const;
-    static QString mapKindName(int kind);
+    MapKind selectedMapKind() const;
+    bool isRecorded(MapKind kind) const;
+    static QString mapKindName(MapKind kind);
     MutMode allMutNormMode() const;
     bool ratioSeriesShown(int n) const;
     bool dMutSeriesShown(int n) const;
@@ -127,7 +127,7 @@ public:
     // the colours and range of the map window, for the kind it shows;
     // otherwise the kind's automatic range, or its data's. pixelSize in
     // micrometres puts a scale bar in the picture; 0: none.
-    bool exportResultMap(const QString& path, int kind, bool asShown, QString& error, double pixelSize = 0);
+    bool exportResultMap(const QString& path, MapKind kind, bool asShown, QString& error, double pixelSize = 0);
     bool exportDataMap(const QString& path, QString& error, double pixelSize = 0);
     // File > Export: the graphs, the graph window, the map windows and the maps.
     void fillExportMenu(QMenu* menu);
@@ -328,11 +328,11 @@ private:
     // ---- maps (FourPsMaps.cpp) ----
     bool autoZRange();
     // The automatic colour range of a kind; false for kinds that have none.
-    bool autoRangeOf(int kind, double& min, double& max) const;
+    bool autoRangeOf(MapKind kind, double& min, double& max) const;
     void fitZRangeToData(bool extend);
     void placeMapFrame(ChCoord& c);
     // The quantity of a map kind as the frame's title names it.
-    QString mapKindTitle(int kind) const;
+    QString mapKindTitle(MapKind kind) const;
     void showMapTitles();
 
     // Members in the panel's declared order.
@@ -392,7 +392,7 @@ private:
     int fittedRefCount() const;
     // The result map has the thirteen values per pixel to show.
     bool resultVectorsAvailable() const;
-    double resultValue(qint64 index, int kind) const;
+    double resultValue(qint64 index, MapKind kind) const;
     // The energy-point row the data map shows, null when it has no image.
     const AEPoint* dataMapRow() const;
     // Component kind of every pixel of the last map result, in one
@@ -417,5 +417,5 @@ private:
     };
     ScatterKey scatterKey{};
     QImage scatterImage;
-    const QVector<double>& resultMapCells(int kind);
+    const QVector<double>& resultMapCells(MapKind kind);
 };

@@ -83,8 +83,8 @@ CalcInput FourPs::readCalcInput() const
     o.subPostForRef = SubPostEforRef->isChecked();
     o.subPostForTarget = SubPostEforTarget->isChecked();
     o.nonNegative = NonNegCB->isChecked();
-    o.fitQuality = isQualityKind(selectedMapKind()) || isRecorded(int(MapKind::Residual))
-        || isRecorded(int(MapKind::RFactor));
+    o.fitQuality = isQualityKind(selectedMapKind()) || isRecorded(MapKind::Residual)
+        || isRecorded(MapKind::RFactor);
 
     CalcFields& bad = in.notNumbers;
     for (int k = 0; k < energyPoints.size(); ++k)

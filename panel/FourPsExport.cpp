@@ -56,17 +56,18 @@ bool writeMap(const QString& path, const MapImageSource& picture, QString& error
 
 }  // namespace
 
-bool FourPs::exportResultMap(const QString& path, int kind, bool asShown, QString& error, double pixelSize)
+bool FourPs::exportResultMap(const QString& path, MapKind kind, bool asShown, QString& error, double pixelSize)
 {
-    if (!resultMap || !resultVectorsAvailable() || !isMapKind(kind)) {
+    if (!resultMap || !resultVectorsAvailable() || !isMapKind(int(kind))) {
         error = tr("There is no result map to export: calculate a map with the non-isosbestic-point method first.");
         return false;
     }
     const qint64 n = qint64(mapResult.width) * mapResult.height;
     std::vector<double> values(size_t(n), 0.0);
     const qint64 kept = std::min(n, mapResult.count());
-    if (kind < mapResult.valueCount() && kept > 0)
-        mapResult.values(kind, 0, kept, values.data());
+    const int entry = mapResult.entryOf(kind);
+    if (entry >= 0 && entry < mapResult.valueCount() && kept > 0)
+        mapResult.values(entry, 0, kept, values.data());
 
     const cBar& bar = *resultMap->colorBar();
     MapImageSource picture;

@@ -112,7 +112,7 @@ void FourPs::applyMask()
     if (maskFrame && maskFrame->thresholdBox->isChecked()) {
         const double percent = maskFrame->thresholdPercent->text().toDouble();
         const int kind = maskFrame->thresholdKind->currentIndex();
-        shownMask = Masks::fromThreshold(mapResult, kind, valences,
+        shownMask = Masks::fromThreshold(mapResult, MapKind(kind), valences,
                                          std::isfinite(percent) ? percent : Masks::kDefaultThresholdPercent);
         if (baseMask.fits(w, h)) {
             for (int i = 0; i < shownMask.keep.size(); ++i)

@@ -704,8 +704,8 @@ void TestBatch::exportsTheRecordedKindsByDefault()
     QVERIFY(PanelSession::open(panel, demo));
     QStringList expected;
     for (int k = 0; k < kMapKindCount; ++k)
-        if (panel.isRecorded(k))
-            expected << "demo_" + FourPs::mapKindName(k) + ".tif";
+        if (panel.isRecorded(MapKind(k)))
+            expected << "demo_" + FourPs::mapKindName(MapKind(k)) + ".tif";
     QVERIFY(!expected.isEmpty());
     QStringList got = QDir(out.path()).entryList(QDir::Files);
     got.sort();
