@@ -16,11 +16,22 @@
 namespace FitResidual {
 
 inline double zeroOf(double) { return 0.0; }
+inline double magnitude(double v) { return v < 0.0 ? -v : v; }
+inline bool atMost(double a, double b) { return a <= b; }
+inline bool allSet(bool ok) { return ok; }
+// a where ok, b elsewhere.
+inline double pick(bool ok, double a, double b) { return ok ? a : b; }
 #if defined(__GNUC__) && !defined(OSTRA_PLAIN_LANES)
 inline Lanes zeroOf(Lanes) { return lanes(0.0); }
+inline LaneBits atMost(Lanes a, Lanes b) { return (LaneBits)(a <= b); }
+inline bool allSet(LaneBits ok) { return ok[0] != 0 && ok[1] != 0; }
 #else
 inline Lanes zeroOf(const Lanes&) { return lanes(0.0); }
+inline LaneBits atMost(Lanes a, Lanes b) { return LaneBits{{a.v[0] <= b.v[0], a.v[1] <= b.v[1]}}; }
+inline bool allSet(LaneBits ok) { return ok.v[0] && ok.v[1]; }
 #endif
+inline Lanes magnitude(Lanes v) { return select(below(v, lanes(0.0)), -v, v); }
+inline Lanes pick(LaneBits ok, Lanes a, Lanes b) { return select(ok, a, b); }
 
 // Veltkamp's split: a = hi + lo with at most 26 significant bits in hi, so
 // that the product of two hi parts is exact.
@@ -63,16 +74,21 @@ struct SplitBasis
 {
     int rows = 0;
     int nc = 0;
+    std::vector<double> whole;
+    std::vector<double> size;  // |whole|
     std::vector<double> hi;
     std::vector<double> lo;
 
     SplitBasis() = default;
     SplitBasis(const double* phi, int rowCount, int coefficients)
-        : rows(rowCount), nc(coefficients), hi(std::size_t(rowCount * coefficients)),
+        : rows(rowCount), nc(coefficients), whole(phi, phi + rowCount * coefficients),
+          size(std::size_t(rowCount * coefficients)), hi(std::size_t(rowCount * coefficients)),
           lo(std::size_t(rowCount * coefficients))
     {
-        for (std::size_t i = 0; i < hi.size(); ++i)
+        for (std::size_t i = 0; i < hi.size(); ++i) {
+            size[i] = magnitude(phi[i]);
             split(phi[i], hi[i], lo[i]);
+        }
     }
 };
 
@@ -81,16 +97,56 @@ struct SplitBasis
 // background, the terms from coefficient `background` on: the edge signal the
 // R-factor compares the residual with. NC, when given, is basis.nc known to
 // the compiler.
+//
+// A plain pass comes first, with a bound on its rounding: where that bound
+// is below 1e-10 of the sum (noise well above the rounding of the data, as
+// measured data have), its sums stand; elsewhere the exact pass gives them.
 template <int NC = 0, typename T>
 inline void sums(const SplitBasis& basis, int background, const T* y, int stride, const T* c,
                  T& rss, T& signal)
 {
     const int nc = NC > 0 ? NC : basis.nc;
+    T size[16];
+    for (int k = 0; k < nc; ++k)
+        size[k] = magnitude(c[k]);
+    // Each row's value less its nc terms is rounded nc + 1 times and its
+    // products nc times, each by at most 2^-53 of what it adds up; twice that
+    // covers the rounding of the bound itself.
+    const double gamma = 2.0 * (2 * nc + 2) * 0x1p-53;
+    T plainRss = zeroOf(y[0]);
+    T plainSignal = plainRss;
+    T bound = plainRss;
+    for (int j = 0; j < basis.rows; ++j) {
+        const double* phi = basis.whole.data() + j * nc;
+        const double* phiSize = basis.size.data() + j * nc;
+        const T yj = y[j * stride];
+        T r = yj;
+        T total = magnitude(yj);
+        for (int k = background; k < nc; ++k) {
+            r = r - phi[k] * c[k];
+            total = total + phiSize[k] * size[k];
+        }
+        const T d = r;
+        for (int k = 0; k < background; ++k) {
+            r = r - phi[k] * c[k];
+            total = total + phiSize[k] * size[k];
+        }
+        plainRss = plainRss + r * r;
+        plainSignal = plainSignal + d * d;
+        const T delta = gamma * total;
+        bound = bound + delta * (2.0 * magnitude(r) + delta);
+    }
+    const auto plainHolds = atMost(bound, 1e-10 * plainRss);
+    rss = plainRss;
+    signal = plainSignal;
+    if (allSet(plainHolds))
+        return;
+
     T cHi[16], cLo[16];
     for (int k = 0; k < nc; ++k)
         split(c[k], cHi[k], cLo[k]);
-    rss = zeroOf(y[0]);
-    signal = rss;
+    T exactRss = zeroOf(y[0]);
+    T exactSignal = exactRss;
     for (int j = 0; j < basis.rows; ++j) {
         const double* hi = basis.hi.data() + j * nc;
         const double* lo = basis.lo.data() + j * nc;
@@ -101,9 +157,11 @@ inline void sums(const SplitBasis& basis, int background, const T* y, int stride
         for (int k = 0; k < background; ++k)
             r.subtract(hi[k], lo[k], c[k], cHi[k], cLo[k]);
         const T v = r.value();
-        rss = rss + v * v;
-        signal = signal + d * d;
+        exactRss = exactRss + v * v;
+        exactSignal = exactSignal + d * d;
     }
+    rss = pick(plainHolds, plainRss, exactRss);
+    signal = pick(plainHolds, plainSignal, exactSignal);
 }
 
 // The least-square four-points fit models a pixel's value at isosbestic row
