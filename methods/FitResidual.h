@@ -92,6 +92,32 @@ struct SplitBasis
     }
 };
 
+// sums' exact pass.
+template <int NC, typename T>
+inline void exactSums(const SplitBasis& basis, int background, const T* y, int stride, const T* c,
+                      T& rss, T& signal)
+{
+    const int nc = NC > 0 ? NC : basis.nc;
+    T cHi[16], cLo[16];
+    for (int k = 0; k < nc; ++k)
+        split(c[k], cHi[k], cLo[k]);
+    rss = zeroOf(y[0]);
+    signal = rss;
+    for (int j = 0; j < basis.rows; ++j) {
+        const double* hi = basis.hi.data() + j * nc;
+        const double* lo = basis.lo.data() + j * nc;
+        Running<T> r(y[j * stride]);
+        for (int k = background; k < nc; ++k)
+            r.subtract(hi[k], lo[k], c[k], cHi[k], cLo[k]);
+        const T d = r.value();
+        for (int k = 0; k < background; ++k)
+            r.subtract(hi[k], lo[k], c[k], cHi[k], cLo[k]);
+        const T v = r.value();
+        rss = rss + v * v;
+        signal = signal + d * d;
+    }
+}
+
 // The residual sum of squares of coefficients c over the rows (y[j * stride]
 // the data of row j), and the sum of squares of the data less the
 // background, the terms from coefficient `background` on: the edge signal the
@@ -100,12 +126,17 @@ struct SplitBasis
 //
 // A plain pass comes first, with a bound on its rounding: where that bound
 // is below 1e-10 of the sum (noise well above the rounding of the data, as
-// measured data have), its sums stand; elsewhere the exact pass gives them.
+// measured data have), its sums stand; elsewhere, and always without
+// plainFirst, the exact pass gives them.
 template <int NC = 0, typename T>
 inline void sums(const SplitBasis& basis, int background, const T* y, int stride, const T* c,
-                 T& rss, T& signal)
+                 T& rss, T& signal, bool plainFirst = true)
 {
     const int nc = NC > 0 ? NC : basis.nc;
+    if (!plainFirst) {
+        exactSums<NC>(basis, background, y, stride, c, rss, signal);
+        return;
+    }
     T size[16];
     for (int k = 0; k < nc; ++k)
         size[k] = magnitude(c[k]);
@@ -141,25 +172,8 @@ inline void sums(const SplitBasis& basis, int background, const T* y, int stride
     signal = plainSignal;
     if (allSet(plainHolds))
         return;
-
-    T cHi[16], cLo[16];
-    for (int k = 0; k < nc; ++k)
-        split(c[k], cHi[k], cLo[k]);
-    T exactRss = zeroOf(y[0]);
-    T exactSignal = exactRss;
-    for (int j = 0; j < basis.rows; ++j) {
-        const double* hi = basis.hi.data() + j * nc;
-        const double* lo = basis.lo.data() + j * nc;
-        Running<T> r(y[j * stride]);
-        for (int k = background; k < nc; ++k)
-            r.subtract(hi[k], lo[k], c[k], cHi[k], cLo[k]);
-        const T d = r.value();
-        for (int k = 0; k < background; ++k)
-            r.subtract(hi[k], lo[k], c[k], cHi[k], cLo[k]);
-        const T v = r.value();
-        exactRss = exactRss + v * v;
-        exactSignal = exactSignal + d * d;
-    }
+    T exactRss, exactSignal;
+    exactSums<NC>(basis, background, y, stride, c, exactRss, exactSignal);
     rss = pick(plainHolds, plainRss, exactRss);
     signal = pick(plainHolds, plainSignal, exactSignal);
 }

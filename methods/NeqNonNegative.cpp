@@ -88,10 +88,11 @@ double NeqNonNegative::solve(const double* b, const double* Y, double* x) const
         }
         if (!feasible)
             continue;
-        // From the residuals themselves: sums of squares that Y.Y less a
-        // correction would give would decide near ties by their rounding.
+        // From the residuals themselves, exactly: sums of squares that Y.Y
+        // less a correction would give would decide near ties by their
+        // rounding.
         double rss = 0.0, signal = 0.0;
-        FitResidual::sums(basis, m, Y, 1, trial, rss, signal);
+        FitResidual::sums(basis, m, Y, 1, trial, rss, signal, false);
         if (!found || rss < best) {
             best = rss;
             found = true;
