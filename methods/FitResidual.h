@@ -208,4 +208,49 @@ inline T fourPointsResidual(T value, double S, double E, T b0, T b1, T b2, T& si
     return residual;
 }
 
+// The residual sum of squares of the least-square four-points model over
+// `points` isosbestic rows (value[j * stride] the pixel's value at row j,
+// S[j] = R1 + R2 there, E[j] its energy), and the sum of squares of the
+// values less the background. A plain pass with a bound on its rounding
+// first, as sums makes it; fourPointsResidual where the bound is too large.
+template <typename T>
+inline void fourPointsSums(int points, const T* value, int stride, const double* S, const double* E,
+                           T b0, T b1, T b2, T& rss, T& signal)
+{
+    // The numerator is rounded three times, the quotient and the difference
+    // once each; twice that covers the bound's own rounding.
+    const double gamma = 2.0 * 5.0 * 0x1p-53;
+    const T inverseSize = 1.0 / magnitude(b2);
+    T plainRss = zeroOf(b2);
+    T plainSignal = plainRss;
+    T bound = plainRss;
+    for (int j = 0; j < points; ++j) {
+        const T v = value[j * stride];
+        const T q = ((zeroOf(b2) + S[j]) - b0 - b1 * E[j]) / b2;
+        const T e = v - q;
+        const T d = e + S[j] / b2;
+        plainRss = plainRss + e * e;
+        plainSignal = plainSignal + d * d;
+        const T size = (magnitude(b0) + magnitude(b1) * magnitude(E[j]) + magnitude(S[j])) * inverseSize
+            + magnitude(v);
+        const T delta = gamma * size;
+        bound = bound + delta * (2.0 * magnitude(e) + delta);
+    }
+    const auto plainHolds = atMost(bound, 1e-10 * plainRss);
+    rss = plainRss;
+    signal = plainSignal;
+    if (allSet(plainHolds))
+        return;
+    T exactRss = zeroOf(b2);
+    T exactSignal = exactRss;
+    for (int j = 0; j < points; ++j) {
+        T d;
+        const T e = fourPointsResidual(value[j * stride], S[j], E[j], b0, b1, b2, d);
+        exactRss = exactRss + e * e;
+        exactSignal = exactSignal + d * d;
+    }
+    rss = pick(plainHolds, plainRss, exactRss);
+    signal = pick(plainHolds, plainSignal, exactSignal);
+}
+
 } // namespace FitResidual

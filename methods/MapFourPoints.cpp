@@ -237,14 +237,9 @@ MapRun MapForms::leastSquare()
                 // The fit models the pixel's absorbance at the isosbestic
                 // rows as (S - beta0 - beta1 E) / beta2; its residuals are
                 // in absorbance, as the pixel's values are.
-                Lanes rss = lanes(0.0), signal = lanes(0.0);
-                for (int j = 0; j < points; ++j) {
-                    Lanes d;
-                    const Lanes e = FitResidual::fourPointsResidual(m[j * G + g], Sj[j], E[j], beta[0],
-                                                                    beta[1], beta[2], d);
-                    rss = rss + e * e;
-                    signal = signal + d * d;
-                }
+                Lanes rss, signal;
+                FitResidual::fourPointsSums(points, m + g, G, Sj, E, beta[0], beta[1], beta[2], rss,
+                                            signal);
                 for (int lane = 0; lane < valid; ++lane) {
                     const bool defined = points > 3;
                     const double rms = defined ? std::sqrt(rss[lane] / (points - 3)) : qQNaN();

@@ -73,15 +73,11 @@ void fourPointsResidual(const QVector<double>& T, const QVector<double>& R1,
                         const QVector<double>& R2, const QVector<double>& E, const double beta[3],
                         double& rss, double& signal)
 {
-    rss = 0.0;
-    signal = 0.0;
-    for (int j = 0; j < T.size(); ++j) {
-        double d = 0.0;
-        const double e = FitResidual::fourPointsResidual(T[j], R1[j] + R2[j], E[j], beta[0],
-                                                         beta[1], beta[2], d);
-        rss += e * e;
-        signal += d * d;
-    }
+    QVector<double> S(T.size());
+    for (int j = 0; j < T.size(); ++j)
+        S[j] = R1[j] + R2[j];
+    FitResidual::fourPointsSums(T.size(), T.constData(), 1, S.constData(), E.constData(), beta[0],
+                                beta[1], beta[2], rss, signal);
 }
 
 TargetResult threePoints(const CalcInput& in, const RefChoice& refs)
