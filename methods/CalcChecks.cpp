@@ -8,6 +8,7 @@
 #include "MapResult.h"
 #include "Mask.h"
 #include "Neq.h"
+#include "OrderStatistics.h"
 #include "Parallel.h"
 #include "RefChoice.h"
 #include "RegionStats.h"
@@ -613,32 +614,42 @@ QString valenceSpreadWarning(const MapResult& result, const Mask& mask, const QV
     if (n == 0 || valences.isEmpty())
         return QString();
     const bool masked = mask.fits(result.width, result.height) && mask.keep.size() == n;
-    const QVector<double> step = kindValues(result, MapKind::Amount, valences);
-    QVector<double> kept = step;  // shared, not copied, without a mask
-    if (masked) {
-        kept.clear();
-        for (qint64 i = 0; i < n; ++i) {
-            if (mask.kept(i))
-                kept.append(step[int(i)]);
-        }
+    // The edge step read in place where the result keeps it as a plane: a
+    // copy of a large map costs more than the rest of this check.
+    double factor = 1.0;
+    const double* plane = kindPlane(result, MapKind::Amount, factor);
+    QVector<double> copy;
+    if (!plane) {
+        copy = kindValues(result, MapKind::Amount, valences);
+        plane = copy.constData();
     }
-    const double limit = 0.1 * quantileOf(kept, 0.99);
+    const char* keep = masked ? mask.keep.constData() : nullptr;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto step = [plane, factor, keep, nan](qint64 i) {
+        return keep && !keep[i] ? nan : factor * plane[i];
+    };
+    const double limit = 0.1 * Methods::Select::quantile(step, n, 0.99);
     if (!std::isfinite(limit))
         return QString();
-    const QVector<double> valence = kindValues(result, MapKind::Valence, valences);
     const double lowest = *std::min_element(valences.begin(), valences.end()) - 0.5;
     const double highest = *std::max_element(valences.begin(), valences.end()) + 0.5;
-    // Over the map in bands, as the map itself runs.
+    // Over the map in bands, the valences a stretch at a time.
     const int T = std::max(1, Parallel::threadsFor(n, qint64(1) << 18));
     std::vector<qint64> countedIn(size_t(T), 0), outsideIn(size_t(T), 0);
     Parallel::inBands(T, [&](int band) {
+        constexpr qint64 kStretch = 4096;
+        double valence[kStretch];
         qint64 c = 0, o = 0;
-        for (qint64 i = n * band / T; i < n * (band + 1) / T; ++i) {
-            if ((masked && !mask.kept(i)) || !(step[int(i)] > limit))
-                continue;
-            ++c;
-            const double v = valence[int(i)];
-            o += v < lowest || v > highest;
+        const qint64 end = n * (band + 1) / T;
+        for (qint64 first = n * band / T; first < end; first += kStretch) {
+            const qint64 count = std::min(kStretch, end - first);
+            kindValuesInto(result, MapKind::Valence, valences, first, count, valence);
+            for (qint64 k = 0; k < count; ++k) {
+                if (!(step(first + k) > limit))
+                    continue;
+                ++c;
+                o += valence[k] < lowest || valence[k] > highest;
+            }
         }
         countedIn[size_t(band)] = c;
         outsideIn[size_t(band)] = o;

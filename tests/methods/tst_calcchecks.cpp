@@ -226,6 +226,7 @@ private slots:
     void noisyFlatReferenceRefused();
     void valenceSpread_data();
     void valenceSpread();
+    void valenceSpreadOfEitherStore();
     void weakPivot_data();
     void weakPivot();
     void aOutsideZeroToOneNoted_data();
@@ -507,6 +508,24 @@ void CalcChecksTest::valenceSpread()
         r.pixels.append(p);
     }
     QCOMPARE(Methods::valenceSpreadWarning(r, mask, {2.0, 3.0}), warning);
+}
+
+// The planes are read in place, the records through their values: the same
+// pixels, the same share.
+void CalcChecksTest::valenceSpreadOfEitherStore()
+{
+    const CalcInput in = goodInput(NeqLinear);
+    QStringList said;
+    for (MapResult::Store store : {MapResult::Store::Records, MapResult::Store::Planes}) {
+        MapResult result;
+        result.store = store;
+        QVERIFY(Methods::calcMap(in, ranges, result).ok);
+        // The map's valences lie between 2 and 3, outside 4.5 to 6.5.
+        said << Methods::valenceSpreadWarning(result, Mask(), {5.0, 6.0});
+        QCOMPARE(Methods::valenceSpreadWarning(result, Mask(), {2.0, 3.0}), QString());
+    }
+    QCOMPARE(said.first(), QStringLiteral("100.0 % of the pixels with an edge step above a tenth of its 99th percentile have a valence outside 4.5 to 6.5: the fit may not suit them."));
+    QCOMPARE(said.last(), said.first());
 }
 
 void CalcChecksTest::weakPivot_data()
