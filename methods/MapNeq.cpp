@@ -126,9 +126,10 @@ struct NeqPixels
                         Z[k][lane] = x[k];
                 }
             }
-            // From the residuals themselves: Y.Y - x.b, a few operations on
-            // sums the fit has made anyway, loses the digits that Y.Y and x.b
-            // share, all of them for a fit as good as the data allow.
+            // From the residuals themselves. Y.Y - x.b would take a few
+            // operations on sums the fit has made anyway, but it loses the
+            // digits that Y.Y and x.b share: all of them for a fit as good as
+            // the data allow.
             Lanes rms = lanes(0.0), rFactor = lanes(0.0);
             if (Q) {
                 Lanes rss, signal;
