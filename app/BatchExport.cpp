@@ -43,12 +43,12 @@ bool run(FourPs& panel, const BatchOptions& options, const QString& sessionPath,
     if (kinds.isEmpty()) {
         // The result file's columns.
         for (int k = 0; k < kMapKindCount; ++k)
-            if (panel.isRecorded(k))
+            if (panel.isRecorded(MapKind(k)))
                 kinds.append(k);
     }
     // The four-points methods give the fit quality at most.
     if (!panel.resultIsNonEquiv()
-        && std::any_of(kinds.begin(), kinds.end(), [](int k) { return !isQualityKind(k); })) {
+        && std::any_of(kinds.begin(), kinds.end(), [](int k) { return !isQualityKind(MapKind(k)); })) {
         report(QStringLiteral("the map result has no map kinds to export "
                               "(only the non-isosbestic-point method gives them)"));
         return false;
@@ -70,9 +70,9 @@ bool run(FourPs& panel, const BatchOptions& options, const QString& sessionPath,
         }
         const QDir dir(target.first);
         for (const int kind : kinds) {
-            const QString path = dir.filePath(base + QLatin1Char('_') + FourPs::mapKindName(kind) + target.second);
+            const QString path = dir.filePath(base + QLatin1Char('_') + FourPs::mapKindName(MapKind(kind)) + target.second);
             QString error;
-            if (!panel.exportResultMap(path, kind, false, error, panel.pixelSizeMicrometres())) {
+            if (!panel.exportResultMap(path, MapKind(kind), false, error, panel.pixelSizeMicrometres())) {
                 report(error);
                 ok = false;
             }

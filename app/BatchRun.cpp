@@ -47,6 +47,7 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
         print(stdout, line);
         lastLine = line;
     };
+    panel.warningSink = [](const QString& line) { print(stderr, QStringLiteral("ostra-batch: warning: ") + line); };
     panel.overwriteWarning = [](const QString& fileName) {
         print(stderr, QStringLiteral("Over Write: The file %1 is already there.").arg(fileName));
         return true;

@@ -84,7 +84,7 @@ void putMap(QStringList& l, const FourPs& panel)
         if (!map.quality)
             return;
         QVector<double> v(static_cast<int>(n));
-        map.values(int(kind), 0, n, v.data());
+        map.values(map.entryOf(kind), 0, n, v.data());
         if (masked) {
             int to = 0;
             for (int i = 0; i < v.size(); ++i)

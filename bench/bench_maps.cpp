@@ -271,7 +271,7 @@ int main(int argc, char** argv)
             const QVector<double> valences{2.0, 3.0};
             const auto maskedMap = [&] {
                 Methods::calcMap(in, ranges, result);
-                const Mask mask = Masks::fromThreshold(result, int(MapKind::Amount), valences,
+                const Mask mask = Masks::fromThreshold(result, MapKind::Amount, valences,
                                                        Masks::kDefaultThresholdPercent);
                 Methods::countKeptPixels(result, mask, valences);
             };
@@ -287,7 +287,7 @@ int main(int argc, char** argv)
                         repeated * 1e9 / pixels, repeated * 1e3, "", repeated / linear);
             // A mask loaded or drawn before: only the histograms are counted
             // again.
-            const Mask fixed = Masks::fromThreshold(result, int(MapKind::Amount), valences,
+            const Mask fixed = Masks::fromThreshold(result, MapKind::Amount, valences,
                                                     Masks::kDefaultThresholdPercent);
             again.clear();
             for (int k = 0; k < runs; ++k) {

@@ -463,35 +463,9 @@ void fitVictoreen(const QVector<MutPoint>& points, double dE, InRegion inRegion,
         s4v += l4 * p.mu;
     }
 
-    const int dim = 3;
-    MatrixOps ops;
-    double** a = ops.newMatrix(dim);
-    double** lower = ops.newMatrix(dim);
-    double** upper = ops.newMatrix(dim);
-    double* b = ops.newVector(dim);
-    double* y = ops.newVector(dim);
-    double* x = ops.newVector(dim);
-    int* perm = ops.newIndexVector(dim);
-
-    a[0][0] = n;  a[0][1] = s3; a[0][2] = s4;
-    a[1][0] = s3; a[1][1] = s6; a[1][2] = s7;
-    a[2][0] = s4; a[2][1] = s7; a[2][2] = s8;
-    b[0] = sv;
-    b[1] = s3v;
-    b[2] = s4v;
-    ops.luDecompose(dim, a, lower, upper, perm);
-    ops.forwardSubstitute(dim, lower, b, y, perm);
-    ops.backSubstitute(dim, upper, y, x, perm);
-    for (int k = 0; k < dim; ++k)
-        coef[k] = x[perm[k]];
-
-    ops.deleteMatrix(dim, a);
-    ops.deleteMatrix(dim, lower);
-    ops.deleteMatrix(dim, upper);
-    ops.deleteVector(dim, b);
-    ops.deleteVector(dim, y);
-    ops.deleteVector(dim, x);
-    ops.deleteIndexVector(dim, perm);
+    const double a[9] = {n, s3, s4, s3, s6, s7, s4, s7, s8};
+    const double b[3] = {sv, s3v, s4v};
+    MatrixOps().solve(3, a, b, coef);
 }
 
 }  // namespace

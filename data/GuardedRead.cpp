@@ -1,19 +1,22 @@
 #include "GuardedRead.h"
 
-#include <exception>
-#include <new>
+#include "Guard.h"
 
 bool GuardedRead::run(const std::function<void()>& read, QString& why)
 {
-    try {
-        read();
+    const Guard::Outcome o = Guard::run(read);
+    switch (o.thrown) {
+    case Guard::Thrown::Nothing:
         return true;
-    } catch (const std::bad_alloc&) {
+    case Guard::Thrown::OutOfMemory:
         why = tr("there is not enough memory to read it");
-    } catch (const std::exception& e) {
-        why = tr("reading it stopped: %1").arg(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
+        break;
+    case Guard::Thrown::Exception:
+        why = tr("reading it stopped: %1").arg(o.what);
+        break;
+    case Guard::Thrown::Unknown:
         why = tr("reading it stopped");
+        break;
     }
     return false;
 }

@@ -4,14 +4,23 @@
 #include "AMutE.h"
 #include "CalcInput.h"
 #include "FourPointsTable.h"
+#include "MapKind.h"
+#include "MapResult.h"
+#include "Mask.h"
 #include "Neq.h"
+#include "OrderStatistics.h"
+#include "Parallel.h"
 #include "RefChoice.h"
+#include "RegionStats.h"
 #include "RowRoles.h"
+#include "TextImageHeader.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -180,21 +189,175 @@ bool rangeRefused(const CalcInput& in, const Reading& r, Methods::CheckOutcome& 
     return false;
 }
 
+// The variance of a fitted background line at energy `at` from the scatter
+// of its region's points about it: s^2 phi^T (Phi^T Phi)^-1 phi, phi the
+// Victoreen basis (1, l^3, l^4) at `at`. 0 where the region has too few
+// points to say (lines set rather than fitted): no reason to refuse.
+double lineVariance(const AMutE& s, bool pre, double at)
+{
+    const auto basis = [](double e, double phi[3]) {
+        const double l = Methods::kHcEvAngstrom / e;
+        phi[0] = 1.0;
+        phi[1] = l * l * l;
+        phi[2] = phi[1] * l;
+    };
+    double G[3][3] = {}, squares = 0.0;
+    int n = 0;
+    for (const MutPoint& p : s.points) {
+        const double e = p.energy - s.dE;
+        if (pre ? !(e < s.preEdgeEnd) : !(e > s.postEdgeStart))
+            continue;
+        const double d = p.mu - (pre ? s.preLine(e) : s.postLine(e));
+        if (!std::isfinite(d))
+            continue;
+        double phi[3];
+        basis(e, phi);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                G[r][c] += phi[r] * phi[c];
+        squares += d * d;
+        ++n;
+    }
+    if (n <= 3)
+        return 0.0;
+    // On a unit diagonal: l^3 and l^4 over a narrow region are nearly
+    // dependent, and their sizes differ.
+    double scale[3], x[3];
+    basis(at, x);
+    for (int k = 0; k < 3; ++k)
+        scale[k] = 1.0 / std::sqrt(G[k][k]);
+    double A[3][4];
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            A[r][c] = G[r][c] * scale[r] * scale[c];
+        A[r][3] = x[r] * scale[r];
+    }
+    for (int k = 0; k < 3; ++k) {
+        int best = k;
+        for (int r = k + 1; r < 3; ++r)
+            if (std::fabs(A[r][k]) > std::fabs(A[best][k]))
+                best = r;
+        std::swap(A[k], A[best]);
+        if (!(std::fabs(A[k][k]) > 0.0))
+            return 0.0;
+        for (int r = k + 1; r < 3; ++r) {
+            const double f = A[r][k] / A[k][k];
+            for (int c = k; c < 4; ++c)
+                A[r][c] -= f * A[k][c];
+        }
+    }
+    double y[3];
+    for (int k = 2; k >= 0; --k) {
+        double v = A[k][3];
+        for (int c = k + 1; c < 3; ++c)
+            v -= A[k][c] * y[c];
+        y[k] = v / A[k][k];
+    }
+    double quadratic = 0.0;
+    for (int k = 0; k < 3; ++k)
+        quadratic += x[k] * scale[k] * y[k];
+    return squares / (n - 3) * quadratic;
+}
+
 // A reference whose two lines meet at the edge has no edge jump to scale
-// it by: every share computed from it divides by zero or is zero.
+// it by: every share computed from it divides by zero or is zero. Nor has
+// one whose lines part by no more than the noise of its points makes them
+// uncertain (a flat spectrum with noise, whose own edge search finds a
+// noise step): its jump is noise, and so would be every share scaled by it.
 bool edgeJumpRefused(const CalcInput& in, const QVector<int>& refs, Methods::CheckOutcome& out)
 {
     for (int ref : refs) {
         const AMutE& s = *in.refs[ref].spectrum;
         const double pre = s.preLine(s.edge);
         const double post = s.postLine(s.edge);
-        if (!indistinct(pre, post, kNoJump))
+        if (indistinct(pre, post, kNoJump)) {
+            out.refusal = QCoreApplication::translate("CalcChecks", "%1 has no edge jump: its pre-edge and post-edge lines meet at the edge, %2 eV. Move the edge or the fit regions, or choose another spectrum.")
+                              .arg(refName(ref)).arg(s.edge);
+            return true;
+        }
+        const double sigma = std::sqrt(lineVariance(s, true, s.edge) + lineVariance(s, false, s.edge));
+        if (post - pre > 3.0 * sigma)
             continue;
-        out.refusal = QCoreApplication::translate("CalcChecks", "%1 has no edge jump: its pre-edge and post-edge lines meet at the edge, %2 eV. Move the edge or the fit regions, or choose another spectrum.")
-                          .arg(refName(ref)).arg(s.edge);
+        out.refusal = QCoreApplication::translate("CalcChecks", "%1 has no edge jump at %2 eV: the step between its pre-edge and post-edge lines there, %3, is not above three times its uncertainty from the scatter of the points about the lines, %4. Move the edge or the fit regions, or choose another spectrum.")
+                          .arg(refName(ref)).arg(s.edge).arg(post - pre, 0, 'g', 3).arg(sigma, 0, 'g', 3);
         return true;
     }
     return false;
+}
+
+// Rows that all lie on one side of the edge show the fit no edge jump. Where
+// the references also differ there by less than 2 % of the smaller edge
+// step, nothing but noise tells them apart, and the result is refused.
+bool edgeSideRefused(const CalcInput& in, const QVector<int>& rows, const QVector<int>& refs,
+                     Methods::CheckOutcome& out)
+{
+    if (rows.isEmpty() || refs.size() < 2)
+        return false;
+    const double edge = in.refs[refs.first()].spectrum->edge;
+    bool below = true, above = true;
+    for (int row : rows) {
+        below = below && in.rows[row].energy < edge;
+        above = above && in.rows[row].energy > edge;
+    }
+    if (!below && !above)
+        return false;
+    const MutMode mode = in.options.subPostForRef ? SubPost : SubPre;
+    double least = std::numeric_limits<double>::infinity();
+    for (int a = 0; a < refs.size(); ++a) {
+        for (int b = a + 1; b < refs.size(); ++b) {
+            const AMutE& A = *in.refs[refs[a]].spectrum;
+            const AMutE& B = *in.refs[refs[b]].spectrum;
+            double most = 0.0;
+            for (int row : rows) {
+                const double e = in.rows[row].energy;
+                most = std::max(most, std::fabs(A.valueAt(mode, e) - B.valueAt(mode, e)));
+            }
+            least = std::min(least, most / std::min(std::fabs(A.edgeJump()), std::fabs(B.edgeJump())));
+        }
+    }
+    const QString percent = QString::number(100.0 * least, 'f', 1);
+    if (least < 0.02) {
+        out.refusal = below
+            ? QCoreApplication::translate("CalcChecks", "the references differ by at most %1 % of their edge step at the used rows, all below the edge at %2 eV: the fit cannot tell them apart").arg(percent).arg(edge)
+            : QCoreApplication::translate("CalcChecks", "the references differ by at most %1 % of their edge step at the used rows, all above the edge at %2 eV: the fit cannot tell them apart").arg(percent).arg(edge);
+        return true;
+    }
+    out.warnings.append(below
+        ? QCoreApplication::translate("CalcChecks", "The used rows all lie below the edge at %1 eV: the fit sees no edge jump, and its result rests on the pre-edge alone.").arg(edge)
+        : QCoreApplication::translate("CalcChecks", "The used rows all lie above the edge at %1 eV: the fit sees no edge jump, and its result rests on the shapes above the edge alone.").arg(edge));
+    return false;
+}
+
+// A row used as isosbestic where the references, each on its edge step,
+// differ by more than 5 % of it biases a and the valence by about as much.
+void isosbesticWarnings(const CalcInput& in, const FourPointsTable& p, const RefChoice& refs,
+                        Methods::CheckOutcome& out)
+{
+    const double J1 = in.refs[refs.first].spectrum->edgeJump();
+    const double J2 = in.refs[refs.second].spectrum->edgeJump();
+    for (int j = 0; j < p.isosbestic.size() && j < p.R1.size() && j < p.R2.size(); ++j) {
+        const double d = std::fabs(p.R1[j] / J1 - p.R2[j] / J2);
+        if (!(d > 0.05))
+            continue;
+        out.warnings.append(QCoreApplication::translate("CalcChecks", "Row %1 is used as an isosbestic point, but the references differ there by %2 % of their edge step: choose an energy where they cross.")
+                                .arg(p.isosbestic[j] + 1)
+                                .arg(QString::number(100.0 * d, 'f', 1)));
+    }
+}
+
+// A typed energy that is not the one the image was taken at: the
+// references are read at the typed one.
+void imageEnergyWarnings(const CalcInput& in, const QVector<int>& rows, Methods::CheckOutcome& out)
+{
+    for (int row : rows) {
+        const EnergyRow& r = in.rows[row];
+        if (!r.loaded || !r.image)
+            continue;
+        const double e = Methods::imageEnergy(*r.image);
+        if (std::isfinite(e) && std::fabs(e - r.energy) > 0.5)
+            out.warnings.append(QCoreApplication::translate("CalcChecks", "Row %1: the energy %2 eV differs from its image's ENERGY line, %3 eV")
+                                    .arg(row + 1).arg(r.energy).arg(e));
+    }
 }
 
 // The principal submatrix of G on the given columns.
@@ -344,8 +507,14 @@ Methods::CheckOutcome checkCalc(const CalcInput& in, Methods::CalcForm form, boo
         return out;
     if (edgeJumpRefused(in, r.refs, out))
         return out;
+    if (map)
+        imageEnergyWarnings(in, r.rows, out);
+    if (edgeSideRefused(in, r.rows, r.refs, out))
+        return out;
     out.refusal = form == Methods::CalcForm::NonEquiv ? neqRefusal(in, vic)
                                                       : fourPointsRefusal(in, p, refs, form);
+    if (form != Methods::CalcForm::NonEquiv && out.passed())
+        isosbesticWarnings(in, p, refs, out);
     return out;
 }
 
@@ -437,6 +606,78 @@ CheckOutcome checkLcfInput(const CalcInput& in, double eMin, double eMax)
 QString lcfBasisRefusal(const QVector<double>& G, const QVector<int>& refRows)
 {
     return apartRefusal(G, refRows.size() + 1, refRows, true);
+}
+
+QString valenceSpreadWarning(const MapResult& result, const Mask& mask, const QVector<double>& valences)
+{
+    const qint64 n = result.count();
+    if (n == 0 || valences.isEmpty())
+        return QString();
+    const bool masked = mask.fits(result.width, result.height) && mask.keep.size() == n;
+    // The edge step read in place where the result keeps it as a plane: a
+    // copy of a large map costs more than the rest of this check.
+    double factor = 1.0;
+    const double* plane = kindPlane(result, MapKind::Amount, factor);
+    QVector<double> copy;
+    if (!plane) {
+        copy = kindValues(result, MapKind::Amount, valences);
+        plane = copy.constData();
+    }
+    const char* keep = masked ? mask.keep.constData() : nullptr;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto step = [plane, factor, keep, nan](qint64 i) {
+        return keep && !keep[i] ? nan : factor * plane[i];
+    };
+    const double limit = 0.1 * Methods::Select::quantile(step, n, 0.99);
+    if (!std::isfinite(limit))
+        return QString();
+    const double lowest = *std::min_element(valences.begin(), valences.end()) - 0.5;
+    const double highest = *std::max_element(valences.begin(), valences.end()) + 0.5;
+    // Over the map in bands, the valences a stretch at a time.
+    const int T = std::max(1, Parallel::threadsFor(n, qint64(1) << 18));
+    std::vector<qint64> countedIn(size_t(T), 0), outsideIn(size_t(T), 0);
+    Parallel::inBands(T, [&](int band) {
+        constexpr qint64 kStretch = 4096;
+        double valence[kStretch];
+        qint64 c = 0, o = 0;
+        const qint64 end = n * (band + 1) / T;
+        for (qint64 first = n * band / T; first < end; first += kStretch) {
+            const qint64 count = std::min(kStretch, end - first);
+            kindValuesInto(result, MapKind::Valence, valences, first, count, valence);
+            for (qint64 k = 0; k < count; ++k) {
+                if (!(step(first + k) > limit))
+                    continue;
+                ++c;
+                o += valence[k] < lowest || valence[k] > highest;
+            }
+        }
+        countedIn[size_t(band)] = c;
+        outsideIn[size_t(band)] = o;
+    });
+    qint64 counted = 0, outside = 0;
+    for (int band = 0; band < T; ++band) {
+        counted += countedIn[size_t(band)];
+        outside += outsideIn[size_t(band)];
+    }
+    if (counted == 0 || outside * 20 <= counted)
+        return QString();
+    return QCoreApplication::translate("CalcChecks", "%1 % of the pixels with an edge step above a tenth of its 99th percentile have a valence outside %2 to %3: the fit may not suit them.")
+        .arg(QString::number(100.0 * double(outside) / double(counted), 'f', 1))
+        .arg(lowest)
+        .arg(highest);
+}
+
+double imageEnergy(const A2DData& image)
+{
+    TextImageDetail::Columns columns;
+    TextImageDetail::HeaderFacts facts;
+    for (const QString& line : image.headerLines) {
+        const LineFields<QChar> f(line.constData(), line.constData() + line.size());
+        TextImageDetail::readHeaderLine(line, f, columns, facts, true);
+    }
+    bool ok = false;
+    const double e = facts.energies.isEmpty() ? 0.0 : facts.energies.last().toDouble(&ok);
+    return ok ? e : std::numeric_limits<double>::quiet_NaN();
 }
 
 bool measuredRange(const AMutE& s, double& lo, double& hi)

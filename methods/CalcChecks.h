@@ -3,11 +3,15 @@
 #include "CalcField.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <QVector>
 
+class A2DData;
 class AMutE;
 struct CalcInput;
+struct MapResult;
+struct Mask;
 
 // The checks a calculation makes once its selection is known and before it
 // computes, in this order: number fields it reads, image sizes (maps),
@@ -28,6 +32,9 @@ struct CheckOutcome
 {
     QString refusal;     // empty: the input passed
     CalcFields fields;   // the fields read whose text is not a finite number
+    // Input that passed but looks wrong: lines for the log (warnings, on
+    // stderr in batch), after the calculation's own.
+    QStringList warnings;
     bool passed() const { return refusal.isEmpty(); }
 };
 
@@ -35,6 +42,17 @@ CheckOutcome checkMapInput(const CalcInput& in, CalcForm form, bool vic);
 CheckOutcome checkTargetInput(const CalcInput& in, CalcForm form, bool vic);
 // The fit's range [eMin, eMax], from the rows with their LCF box on.
 CheckOutcome checkLcfInput(const CalcInput& in, double eMin, double eMax);
+
+// The plausibility of a completed map's valences: among the kept pixels
+// (all with an empty mask or one of another size) whose edge step exceeds a
+// tenth of the edge step's 99th percentile, the share with a valence
+// outside the references' valences widened by 0.5. A warning when it is
+// above 5 %, else empty. valences: those of the fitted references, in order.
+QString valenceSpreadWarning(const MapResult& result, const Mask& mask,
+                             const QVector<double>& valences);
+
+// The energy of an image's last ENERGY header line, NaN without one.
+double imageEnergy(const A2DData& image);
 
 // The LCF basis: G is the n x n normal matrix (row-major) of the fit over
 // the kept points, the m = n - 1 fitted references first, the constant last.

@@ -15,7 +15,7 @@ double edgeJumpRatio(const AMutE& r1, const AMutE& r2)
 double solveFourPointsLeastSquare(double TV, double R1V, double R2V, double EV,
                                   const QVector<double>& T, const QVector<double>& R1,
                                   const QVector<double>& R2, const QVector<double>& E,
-                                  double rho, double& t)
+                                  double rho, double& t, double* beta)
 {
     Q_ASSERT(R1.size() >= T.size() && R2.size() >= T.size() && E.size() >= T.size());
     const int points = qMin(qMin(T.size(), R1.size()), qMin(R2.size(), E.size()));
@@ -34,35 +34,19 @@ double solveFourPointsLeastSquare(double TV, double R1V, double R2V, double EV,
         sTS += T[j] * S;
     }
 
-    MatrixOps mo;
-    const int size = 3;
-    double** A = mo.newMatrix(size);
-    double** L = mo.newMatrix(size);
-    double** U = mo.newMatrix(size);
-    double* b = mo.newVector(size);
-    double* y = mo.newVector(size);
-    double* x = mo.newVector(size);
-    int* perm = mo.newIndexVector(size);
-    A[0][0] = n;   A[0][1] = sE;  A[0][2] = sT;
-    A[1][0] = sE;  A[1][1] = sE2; A[1][2] = sET;
-    A[2][0] = sT;  A[2][1] = sET; A[2][2] = sT2;
-    b[0] = sS;
-    b[1] = sES;
-    b[2] = sTS;
-    mo.luDecompose(size, A, L, U, perm);
-    mo.forwardSubstitute(size, L, b, y, perm);
-    mo.backSubstitute(size, U, y, x, perm);
-    const double beta0 = x[perm[0]];
-    const double beta1 = x[perm[1]];
-    const double beta2 = x[perm[2]];
-    mo.deleteMatrix(size, A);
-    mo.deleteMatrix(size, L);
-    mo.deleteMatrix(size, U);
-    mo.deleteVector(size, b);
-    mo.deleteVector(size, y);
-    mo.deleteVector(size, x);
-    mo.deleteIndexVector(size, perm);
+    const double A[9] = {n, sE, sT, sE, sE2, sET, sT, sET, sT2};
+    const double b[3] = {sS, sES, sTS};
+    double x[3];
+    MatrixOps().solve(3, A, b, x);
+    const double beta0 = x[0];
+    const double beta1 = x[1];
+    const double beta2 = x[2];
 
+    if (beta) {
+        beta[0] = beta0;
+        beta[1] = beta1;
+        beta[2] = beta2;
+    }
     const double mu0 = -beta0 / beta2;
     const double k = -beta1 / beta2;
     t = 1 / (beta2 * 0.5);

@@ -76,11 +76,12 @@ inline double solveFourPointsExact(double T1, double T2, double T3, double TV,
 
 // The reverse regression S = beta0 + beta1 * E + beta2 * T over all
 // isosbestic points, solved through MatrixOps. The loop runs over T; R1, R2
-// and E hold one entry per isosbestic row as well.
+// and E hold one entry per isosbestic row as well. beta, when given,
+// receives beta0, beta1 and beta2.
 double solveFourPointsLeastSquare(double TV, double R1V, double R2V, double EV,
                                   const QVector<double>& T, const QVector<double>& R1,
                                   const QVector<double>& R2, const QVector<double>& E,
-                                  double rho, double& t);
+                                  double rho, double& t, double* beta = nullptr);
 
 // The absorbance of one pixel: ln(i0 / i); 1.0 when i is 0; i itself when
 // i0 is 0 (the file held absorbance); -1.0 outside the image's records. The

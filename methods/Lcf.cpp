@@ -59,35 +59,9 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
     }
 
     const int n = m + 1;
-    MatrixOps mo;
-    double** A = mo.newMatrix(n);
-    double** L = mo.newMatrix(n);
-    double** U = mo.newMatrix(n);
-    double* b = mo.newVector(n);
-    double* y = mo.newVector(n);
-    double* x = mo.newVector(n);
-    int* perm = mo.newIndexVector(n);
-    // The toolkit's arrays are plain allocations: every way out frees them here.
-    struct Release
-    {
-        MatrixOps& ops;
-        int size;
-        double** A; double** L; double** U;
-        double* b; double* y; double* x;
-        int* perm;
-        ~Release()
-        {
-            ops.deleteMatrix(size, A);
-            ops.deleteMatrix(size, L);
-            ops.deleteMatrix(size, U);
-            ops.deleteVector(size, b);
-            ops.deleteVector(size, y);
-            ops.deleteVector(size, x);
-            ops.deleteIndexVector(size, perm);
-        }
-    } release{mo, n, A, L, U, b, y, x, perm};
-    mo.zeroMatrix(n, A);
-    mo.zeroVector(n, b);
+    // The normal matrix, row-major.
+    QVector<double> G(n * n, 0.0);
+    QVector<double> b(n, 0.0);
 
     // Kept points: angle, E' and the reference values, n entries per point
     // with the constant last, for the fitted curve afterwards.
@@ -111,7 +85,7 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
             const double value = (p.mu - pre) / (target.postLine(e) - pre);
             for (int r = 0; r < n; ++r) {
                 for (int c = 0; c < n; ++c)
-                    A[r][c] += phi[r] * phi[c];
+                    G[r * n + c] += phi[r] * phi[c];
                 b[r] += value * phi[r];
             }
             kept.append(p.angle);
@@ -125,24 +99,19 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
         return refused(QCoreApplication::translate("CalcChecks", "The target has %1 points in the LCF energy range %2 to %3 eV, fewer than the %4 the fit needs: widen the range.")
                            .arg(keptPoints).arg(eMin).arg(eMax).arg(n));
     }
-    QVector<double> G(n * n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            G[i * n + j] = A[i][j];
     const QString singular = Methods::lcfBasisRefusal(G, refs.fitted);
     if (!singular.isEmpty()) {
         return refused(singular);
     }
-    mo.luDecompose(n, A, L, U, perm);
-    mo.forwardSubstitute(n, L, b, y, perm);
-    mo.backSubstitute(n, U, y, x, perm);
+    QVector<double> x(n);
+    MatrixOps().solve(n, G.constData(), b.constData(), x.data());
 
     LcfResult r;
     r.ok = true;
     r.refRows = refs.fitted;
     for (int k = 0; k < m; ++k)
-        r.weights.append(x[perm[k]]);
-    r.base = x[perm[m]];
+        r.weights.append(x[k]);
+    r.base = x[m];
 
     double sum = 0.0;
     for (double c : qAsConst(r.weights))

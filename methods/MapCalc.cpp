@@ -22,6 +22,13 @@ MapRun refusedRun(const QString& message)
     return run;
 }
 
+QString undefinedQualityMessage(int rows, int coefficients)
+{
+    return QCoreApplication::translate("FourPs", "The Residual and R-factor maps are empty: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.")
+        .arg(rows)
+        .arg(coefficients);
+}
+
 bool MapForms::refusedForSize(const A2DData* geometry, MapRun& run) const
 {
     if (!geometry || geometry->width <= 0 || geometry->height <= 0)
@@ -126,6 +133,7 @@ MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult&
                 geometryRow = r;
         result.rows = geometryRow != kNoRow && in.rows[geometryRow].frame ? RowOrder::TopDown : RowOrder::BottomUp;
         run.log += Methods::tallyMap(result);
+        run.warnings = check.warnings;
     }
     return run;
 }

@@ -13,6 +13,7 @@ struct MapRun
 {
     bool ok = false;   // false: refused, the result was not touched
     QStringList log;   // lines for the message log, in order
+    QStringList warnings;  // input that looks wrong, after the log (stderr in batch)
     CalcFields fields; // fields read whose text is not a finite number (refused)
 };
 

@@ -45,4 +45,8 @@ private:
 
 MapRun refusedRun(const QString& message);
 
+// Why a map's Residual and R-factor are empty: rows energy points, no more
+// than the fit's coefficients.
+QString undefinedQualityMessage(int rows, int coefficients);
+
 } // namespace MapCalcDetail

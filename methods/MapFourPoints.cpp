@@ -1,6 +1,7 @@
 #include "MapForms.h"
 
 #include "CalcInput.h"
+#include "FitResidual.h"
 #include "FourPoints.h"
 #include "FourPointsTable.h"
 #include "HistCounter.h"
@@ -236,16 +237,14 @@ MapRun MapForms::leastSquare()
                 // The fit models the pixel's absorbance at the isosbestic
                 // rows as (S - beta0 - beta1 E) / beta2; its residuals are
                 // in absorbance, as the pixel's values are.
-                Lanes rss = lanes(0.0), yy = lanes(0.0);
-                for (int j = 0; j < points; ++j) {
-                    const Lanes T = m[j * G + g];
-                    const Lanes e = T - (lanes(Sj[j]) - beta[0] - beta[1] * E[j]) / beta[2];
-                    rss = rss + e * e;
-                    yy = yy + T * T;
-                }
+                Lanes rss, signal;
+                FitResidual::fourPointsSums(points, m + g, G, Sj, E, beta[0], beta[1], beta[2], rss,
+                                            signal);
                 for (int lane = 0; lane < valid; ++lane) {
-                    const double rms = points > 3 ? std::sqrt(rss[lane] / (points - 3)) : qQNaN();
-                    out.putQuality(first + g * kLanes + lane, rms, rss[lane] / yy[lane]);
+                    const bool defined = points > 3;
+                    const double rms = defined ? std::sqrt(rss[lane] / (points - 3)) : qQNaN();
+                    out.putQuality(first + g * kLanes + lane, rms,
+                                   defined ? rss[lane] / signal[lane] : qQNaN());
                 }
             }
             valence.add(a * V1 + (lanes(1.0) - a) * V2, valid);
@@ -258,6 +257,8 @@ MapRun MapForms::leastSquare()
     result.quality = quality;
     finish(hists);
     run.ok = true;
+    if (quality && points <= 3)
+        run.log.append(undefinedQualityMessage(points, 3));
     return run;
 }
 

@@ -59,9 +59,9 @@ static_assert(mapKindTableInOrder(), "kMapKinds is indexed by kind");
 
 // The fit-quality kinds cost time in the pixel loop, so a map has them only
 // when they are asked for.
-constexpr bool isQualityKind(int kind)
+constexpr bool isQualityKind(MapKind kind)
 {
-    return kind == int(MapKind::Residual) || kind == int(MapKind::RFactor);
+    return kind == MapKind::Residual || kind == MapKind::RFactor;
 }
 
 // The non-isosbestic value vector of refRows reference rows: the kinds in
@@ -89,6 +89,18 @@ static_assert(neqValueCount(4, true) == kMapKindCount && neqEntry(MapKind::Amoun
                   && neqEntry(MapKind::RFactor, 4) == 14
                   && neqEntry(MapKind::DMut1, 4) == 4 && neqEntry(MapKind::Mut0, 2) == 4,
               "with four reference rows the entries are the kinds");
+
+// neqEntry, or -1 for the Ratio and DMut kinds of references beyond
+// refRows, which have none.
+constexpr int neqEntryOf(MapKind kind, int refRows)
+{
+    const int k = int(kind);
+    if (k < int(MapKind::DMut1))
+        return k < refRows ? k : -1;
+    if (k < int(MapKind::Mut0))
+        return k - int(MapKind::DMut1) < refRows ? neqEntry(kind, refRows) : -1;
+    return neqEntry(kind, refRows);
+}
 
 // Whether n is the number of a kind: the panel's kind queries take any
 // number and answer "none" for the others.

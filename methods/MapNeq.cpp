@@ -1,6 +1,7 @@
 #include "MapForms.h"
 
 #include "CalcInput.h"
+#include "FitResidual.h"
 #include "HistCounter.h"
 #include "Lanes.h"
 #include "MapHistogramRanges.h"
@@ -37,6 +38,8 @@ struct NeqTables
     double valences[RefChoice::kMaxRows] = {};
     double sumJ = 0.0;
     int perm[SmallLu::kMax] = {};  // before the substitutions Z[k] is b[perm[k]]
+    // The basis in natural order, for the residuals.
+    FitResidual::SplitBasis basis;
     // "Fractions >= 0": the lanes whose plain fit has a negative reference
     // coefficient are fitted again under the constraint.
     const NeqNonNegative* nonNegative = nullptr;
@@ -50,12 +53,15 @@ struct NeqOut
     double* planes[RefChoice::kMaxRows + 6] = {};  // Planes store: Ratios, C0, C1, [C2], [quality], A
 };
 
-// sqrt(rss / (n - p)) and rss / (Y . Y); NaN where the rows do not outnumber
-// the coefficients.
-inline void fitQuality(double rss, double yy, int rows, int coefficients, double& rms, double& rFactor)
+// sqrt(rss / (n - p)) and rss over the edge signal's sum of squares; NaN
+// where the rows do not outnumber the coefficients: the fit then passes
+// through every point and its residual says nothing.
+inline void fitQuality(double rss, double signal, int rows, int coefficients, double& rms,
+                       double& rFactor)
 {
-    rms = rows > coefficients ? std::sqrt(rss / double(rows - coefficients)) : qQNaN();
-    rFactor = rss / yy;
+    const bool defined = rows > coefficients;
+    rms = defined ? std::sqrt(rss / double(rows - coefficients)) : qQNaN();
+    rFactor = defined ? rss / signal : qQNaN();
 }
 
 template <int M, bool Vic, bool Q>
@@ -75,6 +81,7 @@ struct NeqPixels
             dMutCount[r] = HistCounter(h.dMut[r]);
         }
         const Lanes* Y = reinterpret_cast<const Lanes*>(mu);
+        std::vector<double> refitRows(tb.nonNegative ? size_t(tb.rows) : 0);
         // Lanes past count compute on the values of an earlier block and are
         // neither stored nor counted.
         for (int g = 0; g * kLanes < count; ++g) {
@@ -82,17 +89,14 @@ struct NeqPixels
             Lanes Z[NC];
             for (int k = 0; k < NC; ++k)
                 Z[k] = lanes(0.0);
-            Lanes yy = lanes(0.0);
             for (int j = 0; j < tb.rows; ++j) {
                 const Lanes y = Y[j * G + g];
                 const double* ph = tb.phi.constData() + j * NC;
                 for (int k = 0; k < NC; ++k)
                     Z[k] = Z[k] + y * ph[k];
-                if (Q || tb.nonNegative)
-                    yy = yy + y * y;
             }
             Lanes B[NC] = {};  // only read when filled, which the compiler cannot see
-            if (Q || tb.nonNegative) {
+            if (tb.nonNegative) {
                 for (int k = 0; k < NC; ++k)
                     B[k] = Z[k];
             }
@@ -104,19 +108,6 @@ struct NeqPixels
                 for (int i = col - 1; i >= 0; --i)
                     Z[i] = Z[i] - Z[col] * tb.U[i][col];
             }
-            // At the least-squares solution the residual sum of squares is
-            // Y.Y - x.b: a few operations on sums the fit has made anyway,
-            // where the residuals themselves would take another pass over
-            // the rows. It loses the digits that Y.Y and x.b share, which
-            // matters only for fits far better than any measurement.
-            Lanes rss = lanes(0.0);
-            if (Q) {
-                Lanes xb = lanes(0.0);
-                for (int k = 0; k < NC; ++k)
-                    xb = xb + Z[tb.perm[k]] * B[k];
-                rss = yy - xb;
-                rss = select(below(rss, lanes(0.0)), lanes(0.0), rss);
-            }
             if (tb.nonNegative) {
                 for (int lane = 0; lane < kLanes; ++lane) {
                     bool negative = false;
@@ -127,17 +118,25 @@ struct NeqPixels
                     double b[NC], x[NC];
                     for (int k = 0; k < NC; ++k)
                         b[tb.perm[k]] = B[k][lane];
-                    const double r2 = tb.nonNegative->solve(b, yy[lane], x);
+                    std::vector<double>& y = refitRows;
+                    for (int j = 0; j < tb.rows; ++j)
+                        y[size_t(j)] = Y[j * G + g][lane];
+                    tb.nonNegative->solve(b, y.data(), x);
                     for (int k = 0; k < NC; ++k)
                         Z[k][lane] = x[k];
-                    rss[lane] = r2;
                 }
             }
+            // From the residuals themselves. Y.Y - x.b would take a few
+            // operations on sums the fit has made anyway, but it loses the
+            // digits that Y.Y and x.b share: all of them for a fit as good as
+            // the data allow.
             Lanes rms = lanes(0.0), rFactor = lanes(0.0);
             if (Q) {
+                Lanes rss, signal;
+                FitResidual::sums<NC>(tb.basis, M, Y + g, G, Z, rss, signal);
                 for (int lane = 0; lane < kLanes; ++lane) {
                     double a, b;
-                    fitQuality(rss[lane], yy[lane], tb.rows, NC, a, b);
+                    fitQuality(rss[lane], signal[lane], tb.rows, NC, a, b);
                     rms[lane] = a;
                     rFactor[lane] = b;
                 }
@@ -278,12 +277,16 @@ MapRun MapForms::nonEquiv(bool vic)
     }
     SmallLu lu;
     lu.decompose(nc, M);
-    for (int j = 0; j < tb.rows; ++j)
+    QVector<double> natural;
+    for (int j = 0; j < tb.rows; ++j) {
+        natural += basis[j];
         for (int k = 0; k < nc; ++k)
             tb.phi.append(basis[j][lu.perm[k]]);
+    }
+    tb.basis = FitResidual::SplitBasis(natural.constData(), tb.rows, nc);
     NeqNonNegative nonNegative;
     if (s.in.options.nonNegative) {
-        nonNegative = NeqNonNegative(nc, m, M);
+        nonNegative = NeqNonNegative(nc, m, M, tb.basis);
         tb.nonNegative = &nonNegative;
     }
     for (int k = 0; k < nc; ++k)
@@ -338,6 +341,8 @@ MapRun MapForms::nonEquiv(bool vic)
     result.quality = quality;
     finish(hists);
     run.ok = true;
+    if (quality && tb.rows <= nc)
+        run.log.append(undefinedQualityMessage(tb.rows, nc));
     return run;
 }
 

@@ -99,37 +99,52 @@ int MapResult::valueCount() const
     return planes.quality ? kMapKindCount : 0;
 }
 
-double MapResult::value(qint64 i, int kind) const
+int MapResult::refRows() const
+{
+    if (!nonEquiv)
+        return 0;
+    if (store == Store::Planes)
+        return planes.refRows;
+    return (valueCount() - neqValueCount(0, quality)) / 2;
+}
+
+int MapResult::entryOf(MapKind kind) const
+{
+    return nonEquiv ? neqEntryOf(kind, refRows()) : int(kind);
+}
+
+double MapResult::value(qint64 i, int entry) const
 {
     if (store == Store::Records) {
         const QVector<double>& v = pixels[int(i)].values;
-        return kind >= 0 && kind < v.size() ? v[kind] : 0.0;
+        return entry >= 0 && entry < v.size() ? v[entry] : 0.0;
     }
     if (nonEquiv)
-        return neqValue(planes, i, kind);
-    if (planes.quality && kind == int(MapKind::Residual))
+        return neqValue(planes, i, entry);
+    if (planes.quality && entry == int(MapKind::Residual))
         return planes.plane(2)[i];
-    if (planes.quality && kind == int(MapKind::RFactor))
+    if (planes.quality && entry == int(MapKind::RFactor))
         return planes.plane(3)[i];
     return 0.0;
 }
 
-bool MapResult::hasKind(int kind) const
+bool MapResult::hasKind(MapKind kind) const
 {
-    if (!isMapKind(kind) || kind >= valueCount())
+    const int entry = entryOf(kind);
+    if (entry < 0 || entry >= valueCount())
         return false;
     return isQualityKind(kind) ? quality : nonEquiv;
 }
 
-void MapResult::values(int kind, qint64 first, qint64 n, double* out) const
+void MapResult::values(int entry, qint64 first, qint64 n, double* out) const
 {
-    if (store == Store::Planes && nonEquiv && kind >= 0 && kind < planes.fitted) {
-        const double* p = planes.plane(kind) + first;
+    if (store == Store::Planes && nonEquiv && entry >= 0 && entry < planes.fitted) {
+        const double* p = planes.plane(entry) + first;
         std::copy(p, p + n, out);
         return;
     }
     for (qint64 k = 0; k < n; ++k)
-        out[k] = value(first + k, kind);
+        out[k] = value(first + k, entry);
 }
 
 ResultPixel MapResult::record(qint64 i) const

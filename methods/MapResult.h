@@ -10,6 +10,8 @@
 
 #include <memory>
 
+enum class MapKind;
+
 // The planes a map keeps its pixels' numbers in when MapResult::store is
 // Planes: a few row-major planes of doubles in one block, shared by copies
 // of the result (a copy costs nothing; a new calculation writes in place only
@@ -90,15 +92,23 @@ struct MapResult
     // result, 0 for a four-points one; two more (or all the kinds, for a
     // four-points one) with the fit's quality.
     int valueCount() const;
-    // Map kind `kind` (0 .. 2N + 4) of a non-isosbestic result; 0 for a kind
-    // the pixel has no value for, as for every kind of a four-points result.
-    double value(qint64 i, int kind) const;
+    // Entry `entry` (0 .. valueCount() - 1) of the pixel's value vector:
+    // with N reference rows the entry of kind k is neqEntry(k, N), and with
+    // the panel's four it is the kind's number. 0 for an entry the pixel has
+    // no value for, as for every entry of a four-points result but the
+    // quality kinds'.
+    double value(qint64 i, int entry) const;
+    // value(i, entry) for i = first .. first + n - 1, all inside count().
+    void values(int entry, qint64 first, qint64 n, double* out) const;
+    // N of a non-isosbestic result, 0 for a four-points one.
+    int refRows() const;
+    // The entry of kind `kind` in the value vector (neqEntryOf; the kind's
+    // number for a four-points result), -1 for a kind it has none of.
+    int entryOf(MapKind kind) const;
     // Whether the pixels hold values of this kind: a non-isosbestic result
     // every kind but the fit quality it was made without; a four-points one
     // the fit quality only, when it was made with it.
-    bool hasKind(int kind) const;
-    // value(i, kind) for i = first .. first + n - 1, all inside count().
-    void values(int kind, qint64 first, qint64 n, double* out) const;
+    bool hasKind(MapKind kind) const;
     // Pixel i as a record, whichever the store: for tests and small images.
     ResultPixel record(qint64 i) const;
     QVector<ResultPixel> records() const;

@@ -1,5 +1,6 @@
 #include "Mask.h"
 
+#include "MapKind.h"
 #include "MapResult.h"
 #include "OrderStatistics.h"
 #include "Parallel.h"
@@ -146,7 +147,7 @@ Mask fromThreshold(const QVector<double>& values, int w, int h, double percent)
     return thresholdOf([v](qint64 i) { return v[i]; }, values.size(), w, h, percent);
 }
 
-Mask fromThreshold(const MapResult& result, int kind, const QVector<double>& valences, double percent)
+Mask fromThreshold(const MapResult& result, MapKind kind, const QVector<double>& valences, double percent)
 {
     const qint64 n = result.count();
     double factor = 1.0;
@@ -157,9 +158,10 @@ Mask fromThreshold(const MapResult& result, int kind, const QVector<double>& val
     if (result.store == MapResult::Store::Records && result.nonEquiv) {
         // MapResult::value of a record, without a call per pixel.
         const ResultPixel* pixels = result.pixels.constData();
-        const auto at = [pixels, kind](qint64 i) {
+        const int entry = result.entryOf(kind);
+        const auto at = [pixels, entry](qint64 i) {
             const QVector<double>& v = pixels[i].values;
-            return kind >= 0 && kind < v.size() ? v[kind] : 0.0;
+            return entry >= 0 && entry < v.size() ? v[entry] : 0.0;
         };
         return thresholdOf(at, n, result.width, result.height, percent);
     }

@@ -5,6 +5,7 @@
 #include <QVector>
 
 struct MapResult;
+enum class MapKind;
 
 // Which pixels of a map take part: one byte per pixel, row-major like the
 // map, 0 for a masked pixel and anything else for a kept one. An empty mask
@@ -57,7 +58,7 @@ Mask fromThreshold(const QVector<double>& values, int w, int h, double percent);
 // The same mask over map kind `kind` of a result, as
 // fromThreshold(Methods::kindValues(result, kind, valences), ...) gives it,
 // reading a plane of a Planes result in place instead of copying it.
-Mask fromThreshold(const MapResult& result, int kind, const QVector<double>& valences, double percent);
+Mask fromThreshold(const MapResult& result, MapKind kind, const QVector<double>& valences, double percent);
 
 // The region's pixels of `mask` kept (an added region) or masked (a
 // subtracted one). A region with too few points changes nothing.

@@ -2,6 +2,7 @@
 
 #include "AMutE.h"
 #include "CalcInput.h"
+#include "FitResidual.h"
 #include "MapKind.h"
 #include "MatrixOps.h"
 #include "NeqNonNegative.h"
@@ -47,44 +48,31 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
 {
     const int m = R.size();
     const int n = neqCoefficients(m, vic);
-    MatrixOps mo;
-    double** M = mo.newMatrix(n);
-    double** L = mo.newMatrix(n);
-    double** U = mo.newMatrix(n);
-    double* b = mo.newVector(n);
-    double* y = mo.newVector(n);
-    double* x = mo.newVector(n);
-    int* perm = mo.newIndexVector(n);
-    mo.zeroMatrix(n, M);
-    mo.zeroVector(n, b);
-    QVector<double> phi(n);
-    for (int j = 0; j < Y.size() && j < E.size(); ++j) {
-        neqBasis(vic, R, E, j, phi.data());
+    QVector<double> M(n * n, 0.0);
+    QVector<double> b(n, 0.0);
+    const int rows = qMin(Y.size(), E.size());
+    QVector<double> table(rows * n);
+    for (int j = 0; j < rows; ++j) {
+        double* phi = table.data() + j * n;
+        neqBasis(vic, R, E, j, phi);
         for (int r = 0; r < n; ++r) {
             for (int c = 0; c < n; ++c)
-                M[r][c] += phi[r] * phi[c];
+                M[r * n + c] += phi[r] * phi[c];
             b[r] += Y[j] * phi[r];
         }
     }
-    mo.luDecompose(n, M, L, U, perm);
-    mo.forwardSubstitute(n, L, b, y, perm);
-    mo.backSubstitute(n, U, y, x, perm);
-
     QVector<double> c(n);
-    for (int k = 0; k < n; ++k)
-        c[k] = x[perm[k]];
+    MatrixOps().solve(n, M.constData(), b.constData(), c.data());
     bool negative = false;
     for (int k = 0; k < m; ++k)
         negative = negative || c[k] < 0.0;
     if (nonNegative && negative) {
         double normal[SmallLu::kMax][SmallLu::kMax] = {};
-        double yy = 0.0;
         for (int r = 0; r < n; ++r)
             for (int col = 0; col < n; ++col)
-                normal[r][col] = M[r][col];
-        for (int j = 0; j < Y.size() && j < E.size(); ++j)
-            yy += Y[j] * Y[j];
-        NeqNonNegative(n, m, normal).solve(b, yy, c.data());
+                normal[r][col] = M[r * n + col];
+        const FitResidual::SplitBasis basis(table.constData(), rows, n);
+        NeqNonNegative(n, m, normal, basis).solve(b.constData(), Y.constData(), c.data());
     }
     if (coefficients)
         *coefficients = c;
@@ -96,14 +84,6 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
     values[neqEntry(MapKind::C1, N)] = c[m + 1];
     values[neqEntry(MapKind::C2, N)] = vic ? c[m + 2] : 0.0;
 
-    mo.deleteMatrix(n, M);
-    mo.deleteMatrix(n, L);
-    mo.deleteMatrix(n, U);
-    mo.deleteVector(n, b);
-    mo.deleteVector(n, y);
-    mo.deleteVector(n, x);
-    mo.deleteIndexVector(n, perm);
-
     A = 0.0;
     for (int k = 0; k < N; ++k)
         A += values[k];
@@ -113,20 +93,19 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
 }
 
 void neqResidual(bool vic, const QVector<double>& Y, const QVector<QVector<double>>& R,
-                 const QVector<double>& E, const QVector<double>& x, double& rss, double& yy)
+                 const QVector<double>& E, const QVector<double>& x, double& rss, double& signal)
 {
     const int n = x.size();
-    QVector<double> phi(n);
+    const int rows = qMin(Y.size(), E.size());
     rss = 0.0;
-    yy = 0.0;
-    for (int j = 0; j < Y.size() && j < E.size(); ++j) {
-        neqBasis(vic, R, E, j, phi.data());
-        double fit = 0.0;
-        for (int k = 0; k < n; ++k)
-            fit += phi[k] * x[k];
-        rss += (Y[j] - fit) * (Y[j] - fit);
-        yy += Y[j] * Y[j];
-    }
+    signal = 0.0;
+    if (rows == 0)
+        return;
+    QVector<double> table(rows * n);
+    for (int j = 0; j < rows; ++j)
+        neqBasis(vic, R, E, j, table.data() + j * n);
+    const FitResidual::SplitBasis basis(table.constData(), rows, n);
+    FitResidual::sums(basis, R.size(), Y.constData(), 1, x.constData(), rss, signal);
 }
 
 void completeNeq(double* values, double A, double sumJ, const QVector<double>& valences, int N)

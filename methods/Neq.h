@@ -48,9 +48,11 @@ QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector
                        const QVector<double>& E, const QVector<double>& w, int N, double& A,
                        bool nonNegative = false, QVector<double>* coefficients = nullptr);
 
-// The residual sum of squares of coefficients x over the rows of Y, and Y.Y.
+// The residual sum of squares of coefficients x over the rows of Y, from
+// the residuals themselves, and the sum of squares of Y less the fitted
+// background (the edge signal).
 void neqResidual(bool vic, const QVector<double>& Y, const QVector<QVector<double>>& R,
-                 const QVector<double>& E, const QVector<double>& x, double& rss, double& yy);
+                 const QVector<double>& E, const QVector<double>& x, double& rss, double& signal);
 
 // t, dMut, valence and amount from the Ratios; m is valences.size().
 void completeNeq(double* values, double A, double sumJ, const QVector<double>& valences, int N);

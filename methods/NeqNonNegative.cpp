@@ -48,12 +48,10 @@ bool invert(int n, std::vector<double> a, std::vector<double>& inv)
 
 } // namespace
 
-NeqNonNegative::NeqNonNegative(int coefficients, int refs, const double M[SmallLu::kMax][SmallLu::kMax])
-    : nc(coefficients), m(refs)
+NeqNonNegative::NeqNonNegative(int coefficients, int refs, const double M[SmallLu::kMax][SmallLu::kMax],
+                               const FitResidual::SplitBasis& fitBasis)
+    : nc(coefficients), m(refs), basis(fitBasis)
 {
-    for (int r = 0; r < nc; ++r)
-        for (int c = 0; c < nc; ++c)
-            normal[r][c] = M[r][c];
     for (int held = 0; held < (1 << m); ++held) {
         Subset s;
         s.held = held;
@@ -70,7 +68,7 @@ NeqNonNegative::NeqNonNegative(int coefficients, int refs, const double M[SmallL
     }
 }
 
-double NeqNonNegative::solve(const double* b, double yy, double* x) const
+double NeqNonNegative::solve(const double* b, const double* Y, double* x) const
 {
     double best = std::numeric_limits<double>::infinity();
     bool found = false;
@@ -90,15 +88,11 @@ double NeqNonNegative::solve(const double* b, double yy, double* x) const
         }
         if (!feasible)
             continue;
-        // Y.Y - 2 x.b + x.Mx rather than Y.Y - x.b: the inverse's rounding
-        // then enters squared, not linearly.
-        double xb = 0.0, xMx = 0.0;
-        for (int r = 0; r < nc; ++r) {
-            xb += trial[r] * b[r];
-            for (int c = 0; c < nc; ++c)
-                xMx += trial[r] * normal[r][c] * trial[c];
-        }
-        const double rss = std::fmax(yy - 2.0 * xb + xMx, 0.0);
+        // From the residuals themselves, exactly: sums of squares that Y.Y
+        // less a correction would give would decide near ties by their
+        // rounding.
+        double rss = 0.0, signal = 0.0;
+        FitResidual::sums(basis, m, Y, 1, trial, rss, signal, false);
         if (!found || rss < best) {
             best = rss;
             found = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FitResidual.h"
 #include "SmallLu.h"
 
 #include <vector>
@@ -15,15 +16,17 @@ class NeqNonNegative
 {
 public:
     // M: the normal matrix of nc coefficients, the first m of which are
-    // the references' (the ones held non-negative).
-    NeqNonNegative(int nc, int m, const double M[SmallLu::kMax][SmallLu::kMax]);
+    // the references' (the ones held non-negative); basis: the fit's basis
+    // Phi, whose residuals decide between the subsets.
+    NeqNonNegative(int nc, int m, const double M[SmallLu::kMax][SmallLu::kMax],
+                   const FitResidual::SplitBasis& basis);
     NeqNonNegative() = default;
 
     // The coefficients x (natural order, nc of them) that minimise the
-    // residual for the right-hand side b = Phi^T Y, with yy = Y . Y; returns
-    // the residual sum of squares. A subset whose matrix is singular is not
-    // tried.
-    double solve(const double* b, double yy, double* x) const;
+    // residual for the data Y (one per row of the basis), b = Phi^T Y;
+    // returns the residual sum of squares. A subset whose matrix is singular
+    // is not tried.
+    double solve(const double* b, const double* Y, double* x) const;
 
 private:
     struct Subset
@@ -34,6 +37,6 @@ private:
     };
     int nc = 0;
     int m = 0;
-    double normal[SmallLu::kMax][SmallLu::kMax] = {};
+    FitResidual::SplitBasis basis;
     std::vector<Subset> subsets;
 };

@@ -77,12 +77,13 @@ QuantityStats describe(const QString& name, QVector<double> values)
     return s;
 }
 
-void kindValuesInto(const MapResult& result, int kind, const QVector<double>& valences, qint64 first,
+void kindValuesInto(const MapResult& result, MapKind kind, const QVector<double>& valences, qint64 first,
                     qint64 n, double* out)
 {
     if (result.nonEquiv) {
-        if (kind >= 0 && kind < result.valueCount())
-            result.values(kind, first, n, out);
+        const int entry = result.entryOf(kind);
+        if (entry >= 0 && entry < result.valueCount())
+            result.values(entry, first, n, out);
         else
             std::fill(out, out + n, kNaN);
         return;
@@ -90,13 +91,13 @@ void kindValuesInto(const MapResult& result, int kind, const QVector<double>& va
     const double V1 = valences.value(0), V2 = valences.value(1);
     for (qint64 k = 0; k < n; ++k) {
         const qint64 i = first + k;
-        if (kind == int(MapKind::Ratio1)) {
+        if (kind == MapKind::Ratio1) {
             out[k] = result.a(i);
-        } else if (kind == int(MapKind::Valence)) {
+        } else if (kind == MapKind::Valence) {
             // The operations of the four-points loops, for the same bits.
             const double a = result.a(i);
             out[k] = a * V1 + (1 - a) * V2;
-        } else if (kind == int(MapKind::Amount)) {
+        } else if (kind == MapKind::Amount) {
             out[k] = result.t(i);
         } else {
             out[k] = kNaN;
@@ -104,7 +105,7 @@ void kindValuesInto(const MapResult& result, int kind, const QVector<double>& va
     }
 }
 
-QVector<double> kindValues(const MapResult& result, int kind, const QVector<double>& valences)
+QVector<double> kindValues(const MapResult& result, MapKind kind, const QVector<double>& valences)
 {
     const qint64 n = result.count();
     QVector<double> out(static_cast<int>(n));
@@ -117,16 +118,16 @@ QVector<double> kindValues(const MapResult& result, int kind, const QVector<doub
     return out;
 }
 
-const double* kindPlane(const MapResult& result, int kind, double& factor)
+const double* kindPlane(const MapResult& result, MapKind kind, double& factor)
 {
     factor = 1.0;
     const MapPlanes& p = result.planes;
     if (result.store != MapResult::Store::Planes || !p.block || p.count != result.count())
         return nullptr;
     if (result.nonEquiv) {
-        if (kind >= 0 && kind < p.fitted)
-            return p.plane(kind);
-        if (kind == neqEntry(MapKind::Amount, p.refRows)) {
+        if (int(kind) < p.fitted)  // the Ratios of the fitted references
+            return p.plane(int(kind));
+        if (kind == MapKind::Amount) {
             factor = p.sumJ;  // t = sumJ * A
             return p.plane(p.amountPlane());
         }
@@ -134,9 +135,9 @@ const double* kindPlane(const MapResult& result, int kind, double& factor)
     }
     if (p.planeCount < 2)
         return nullptr;
-    if (kind == int(MapKind::Ratio1))
+    if (kind == MapKind::Ratio1)
         return p.plane(0);
-    if (kind == int(MapKind::Amount))
+    if (kind == MapKind::Amount)
         return p.plane(1);
     return nullptr;
 }
@@ -145,7 +146,7 @@ QVector<QuantityStats> regionStatistics(const MapResult& result, const Mask& mas
                                         const QVector<double>& valences)
 {
     const bool masked = mask.fits(result.width, result.height) && mask.keep.size() == result.count();
-    const auto kept = [&](int kind) {
+    const auto kept = [&](MapKind kind) {
         QVector<double> v = kindValues(result, kind, valences);
         if (masked) {
             int to = 0;
@@ -158,12 +159,12 @@ QVector<QuantityStats> regionStatistics(const MapResult& result, const Mask& mas
     };
     QVector<QuantityStats> rows;
     const auto nameOf = [](MapKind k) { return QString::fromLatin1(kMapKinds[size_t(k)].fileName); };
-    rows.append(describe(nameOf(MapKind::Valence), kept(int(MapKind::Valence))));
+    rows.append(describe(nameOf(MapKind::Valence), kept(MapKind::Valence)));
     const int m = fittedOf(result, valences);
     for (int r = 0; r < m; ++r)
-        rows.append(describe(QString::fromLatin1(kMapKinds[size_t(r)].fileName), kept(r)));
+        rows.append(describe(QString::fromLatin1(kMapKinds[size_t(r)].fileName), kept(MapKind(r))));
     rows.append(describe(result.nonEquiv ? nameOf(MapKind::Amount) : QStringLiteral("t"),
-                         kept(int(MapKind::Amount))));
+                         kept(MapKind::Amount)));
     return rows;
 }
 
@@ -236,7 +237,7 @@ Tally tallyOf(const MapResult& result, const Mask& mask, bool keptOnes, int m,
         blank.dMut.append(emptied(result.dMut[r]));
     }
     const qint64 n = result.count();
-    const int N = result.nonEquiv ? (result.valueCount() - 5) / 2 : 0;
+    const int N = result.refRows();
     const double V1 = valences.value(0), V2 = valences.value(1);
     const char* keep = mask.keep.constData();
     const int T = Parallel::threadsFor(n, qint64(1) << 18);

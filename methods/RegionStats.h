@@ -7,6 +7,7 @@
 struct CalcInput;
 struct Mask;
 struct MapResult;
+enum class MapKind;
 
 // The summary of one quantity over the pixels of a region. The numbers are
 // NaN when no pixel of the region has a finite value.
@@ -42,16 +43,16 @@ QuantityStats describe(const QString& name, QVector<double> values);
 // for the first fraction, a V1 + (1 - a) V2 for the valence and t for the
 // amount (valences are those of the references the map fitted, in order),
 // and NaN for the kinds it has none of.
-QVector<double> kindValues(const MapResult& result, int kind, const QVector<double>& valences);
+QVector<double> kindValues(const MapResult& result, MapKind kind, const QVector<double>& valences);
 
 // kindValues' values of pixels first .. first + n - 1 into out.
-void kindValuesInto(const MapResult& result, int kind, const QVector<double>& valences, qint64 first,
+void kindValuesInto(const MapResult& result, MapKind kind, const QVector<double>& valences, qint64 first,
                     qint64 n, double* out);
 
 // The plane of a Planes result whose pixel i, times `factor`, is
 // kindValues' value of pixel i bit for bit, to be read in place; nullptr
 // for a kind that is computed otherwise and for a Records result.
-const double* kindPlane(const MapResult& result, int kind, double& factor);
+const double* kindPlane(const MapResult& result, MapKind kind, double& factor);
 
 // The quantities a region is summarised by, in this order: the valence,
 // the fraction of every fitted reference, the edge step (the amount; t for

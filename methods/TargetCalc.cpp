@@ -3,6 +3,7 @@
 #include "AMutE.h"
 #include "CalcChecks.h"
 #include "CalcInput.h"
+#include "FitResidual.h"
 #include "FormChoice.h"
 #include "FourPoints.h"
 #include "FourPointsTable.h"
@@ -47,11 +48,20 @@ void noteOutside(TargetResult& r)
 }
 
 // How well the target was fitted, after its result: kept as numbers for
-// the batch summary and said in the log.
-void noteQuality(TargetResult& r, double rss, double yy, int rows, int coefficients)
+// the batch summary and said in the log. With no more points than
+// coefficients the fit passes through every point and has no residual.
+void noteQuality(TargetResult& r, double rss, double signal, int rows, int coefficients)
 {
-    r.residualRms = rows > coefficients ? std::sqrt(rss / (rows - coefficients)) : qQNaN();
-    r.rFactor = rss / yy;
+    if (rows <= coefficients) {
+        r.residualRms = qQNaN();
+        r.rFactor = qQNaN();
+        r.log.append(QCoreApplication::translate("TargetCalc", "Fit quality: not defined: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.")
+                         .arg(rows)
+                         .arg(coefficients));
+        return;
+    }
+    r.residualRms = std::sqrt(rss / (rows - coefficients));
+    r.rFactor = rss / signal;
     r.log.append(QCoreApplication::translate("TargetCalc", "Fit quality: residual RMS = %1, R-factor = %2")
                      .arg(r.residualRms, 0, 'g', 6)
                      .arg(r.rFactor, 0, 'g', 6));
@@ -60,40 +70,14 @@ void noteQuality(TargetResult& r, double rss, double yy, int rows, int coefficie
 // The least-square four-points fit of the isosbestic rows, S = b0 + b1 E +
 // b2 T, taken as a model of the target's T; its residuals in T.
 void fourPointsResidual(const QVector<double>& T, const QVector<double>& R1,
-                        const QVector<double>& R2, const QVector<double>& E, double& rss,
-                        double& yy)
+                        const QVector<double>& R2, const QVector<double>& E, const double beta[3],
+                        double& rss, double& signal)
 {
-    double A[3][3] = {}, b[3] = {};
-    const int n = T.size();
-    for (int j = 0; j < n; ++j) {
-        const double row[3] = {1.0, E[j], T[j]};
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c)
-                A[r][c] += row[r] * row[c];
-            b[r] += row[r] * (R1[j] + R2[j]);
-        }
-    }
-    auto det = [](const double m[3][3]) {
-        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
-            - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
-            + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    };
-    const double d = det(A);
-    double beta[3];
-    for (int k = 0; k < 3; ++k) {
-        double Ak[3][3];
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                Ak[r][c] = c == k ? b[r] : A[r][c];
-        beta[k] = det(Ak) / d;
-    }
-    rss = 0.0;
-    yy = 0.0;
-    for (int j = 0; j < n; ++j) {
-        const double e = T[j] - (R1[j] + R2[j] - beta[0] - beta[1] * E[j]) / beta[2];
-        rss += e * e;
-        yy += T[j] * T[j];
-    }
+    QVector<double> S(T.size());
+    for (int j = 0; j < T.size(); ++j)
+        S[j] = R1[j] + R2[j];
+    FitResidual::fourPointsSums(T.size(), T.constData(), 1, S.constData(), E.constData(), beta[0],
+                                beta[1], beta[2], rss, signal);
 }
 
 TargetResult threePoints(const CalcInput& in, const RefChoice& refs)
@@ -138,15 +122,16 @@ TargetResult leastSquare(const CalcInput& in, const RefChoice& refs)
     for (int row : p.isosbestic)
         T.append(in.rows[row].mutT);
     double t = 0.0;
+    double beta[3] = {};
     const double a = Methods::solveFourPointsLeastSquare(in.rows[p.vPoint].mutT, p.R1V, p.R2V,
-                                                         p.EV, T, p.R1, p.R2, p.E, p.rho, t);
+                                                         p.EV, T, p.R1, p.R2, p.E, p.rho, t, beta);
     TargetResult r = finished(in, refs, a, t);
     r.text = QCoreApplication::translate("FourPs", "4ps2: a = %1, Valence = %2, t/ts = %3")
                  .arg(r.a).arg(r.valence).arg(r.t);
     r.log.append(r.text);
-    double rss = 0.0, yy = 0.0;
-    fourPointsResidual(T, p.R1, p.R2, p.E, rss, yy);
-    noteQuality(r, rss, yy, T.size(), 3);
+    double rss = 0.0, signal = 0.0;
+    fourPointsResidual(T, p.R1, p.R2, p.E, beta, rss, signal);
+    noteQuality(r, rss, signal, T.size(), 3);
     noteOutside(r);
     return r;
 }
@@ -196,9 +181,9 @@ TargetResult nonEquiv(const CalcInput& in, bool vic)
              .arg(fixed3(r.valence), fixed3(r.t));
     r.text = QCoreApplication::translate("FourPs", "Result of NEQ :: ") + s;
     r.log.append(r.text);
-    double rss = 0.0, yy = 0.0;
-    Methods::neqResidual(vic, Y, d.R, d.E, x, rss, yy);
-    noteQuality(r, rss, yy, Y.size(), x.size());
+    double rss = 0.0, signal = 0.0;
+    Methods::neqResidual(vic, Y, d.R, d.E, x, rss, signal);
+    noteQuality(r, rss, signal, Y.size(), x.size());
     r.neqValues = v;
     return r;
 }
@@ -254,17 +239,24 @@ TargetResult calcTarget(const CalcInput& given)
         r.fields = check.fields;
         return r;
     }
+    TargetResult r;
     switch (form) {
     case CalcForm::ThreePoints:
-        return threePoints(in, refs);
+        r = threePoints(in, refs);
+        break;
     case CalcForm::Exact:
-        return exact(in, refs);
+        r = exact(in, refs);
+        break;
     case CalcForm::LeastSquare:
-        return leastSquare(in, refs);
+        r = leastSquare(in, refs);
+        break;
     case CalcForm::NonEquiv:
+        r = nonEquiv(in, vic);
         break;
     }
-    return nonEquiv(in, vic);
+    if (r.ok)
+        r.warnings = check.warnings;
+    return r;
 }
 
 } // namespace Methods

@@ -23,6 +23,7 @@ struct TargetResult
 
     bool ok = false;     // false: refused, log holds the reason; write nothing else back
     QStringList log;     // lines for the message log, in order
+    QStringList warnings;  // input that looks wrong, after the log (stderr in batch)
     CalcFields fields;   // fields read whose text is not a finite number (refused)
     QString text;        // the new contents of CalcRes
     double a = 0.0;      // targetA

@@ -382,6 +382,22 @@ void FourPs::wireHistogramSeries()
 
 void FourPs::showMessage(const QString& text)
 {
+    const QString oneLine = appendLogLine(text);
+    if (messageSink)
+        messageSink(oneLine);
+}
+
+void FourPs::showWarning(const QString& text)
+{
+    const QString oneLine = appendLogLine(text);
+    if (warningSink)
+        warningSink(oneLine);
+    else if (messageSink)
+        messageSink(oneLine);
+}
+
+QString FourPs::appendLogLine(const QString& text)
+{
     const QString oneLine = text.simplified();
     // At the end of the log whatever the user has clicked or selected in it:
     // inserting at a selection would replace the selected lines.
@@ -390,28 +406,27 @@ void FourPs::showMessage(const QString& text)
     cursor.insertText(oneLine + QLatin1Char('\n'));
     Message->setTextCursor(cursor);
     Message->moveCursor(QTextCursor::End);
-    if (messageSink)
-        messageSink(oneLine);
+    return oneLine;
 }
 
-int FourPs::selectedMapKind() const
+MapKind FourPs::selectedMapKind() const
 {
     // From the last kind down; the first is what is left when no other
     // button is checked.
     for (int kind = kMapKindCount - 1; kind > 0; --kind)
         if (mapKindButtons[std::size_t(kind)]->isChecked())
-            return kind;
-    return int(MapKind::Ratio1);
+            return MapKind(kind);
+    return MapKind::Ratio1;
 }
 
-bool FourPs::isRecorded(int kind) const
+bool FourPs::isRecorded(MapKind kind) const
 {
-    return isMapKind(kind) && recordBoxes[std::size_t(kind)]->isChecked();
+    return isMapKind(int(kind)) && recordBoxes[std::size_t(kind)]->isChecked();
 }
 
-QString FourPs::mapKindName(int kind)
+QString FourPs::mapKindName(MapKind kind)
 {
-    if (!isMapKind(kind))
+    if (!isMapKind(int(kind)))
         return QStringLiteral("UnKnown");
     return QString::fromLatin1(kMapKinds[std::size_t(kind)].fileName);
 }

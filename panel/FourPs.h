@@ -66,9 +66,12 @@ public:
 
     // ---- queries used across the panel (FourPs.cpp) ----
     void showMessage(const QString& text);
-    int selectedMapKind() const;
-    bool isRecorded(int kind) const;
-    static QString mapKindName(int kind);
+    // A line about input that passed its checks but looks wrong: in the log
+    // like any other, and to warningSink instead of messageSink when set.
+    void showWarning(const QString& text);
+    MapKind selectedMapKind() const;
+    bool isRecorded(MapKind kind) const;
+    static QString mapKindName(MapKind kind);
     MutMode allMutNormMode() const;
     bool ratioSeriesShown(int n) const;
     bool dMutSeriesShown(int n) const;
@@ -126,12 +129,12 @@ public:
     // the colours and range of the map window, for the kind it shows;
     // otherwise the kind's automatic range, or its data's. pixelSize in
     // micrometres puts a scale bar in the picture; 0: none.
-    bool exportResultMap(const QString& path, int kind, bool asShown, QString& error, double pixelSize = 0);
+    bool exportResultMap(const QString& path, MapKind kind, bool asShown, QString& error, double pixelSize = 0);
     bool exportDataMap(const QString& path, QString& error, double pixelSize = 0);
     // The last map, or for a kind it was made without (the fit quality) the
     // same map made with it; null, with the reason, when the method gives no
     // such values.
-    const MapResult* mapResultWith(int kind, QString& error);
+    const MapResult* mapResultWith(MapKind kind, QString& error);
     // File > Export: the graphs, the graph window, the map windows and the maps.
     void fillExportMenu(QMenu* menu);
     // Ask for a file name, export, and say in the log how it went.
@@ -172,6 +175,7 @@ public:
 
     // Where log lines go besides the log itself (batch runs print them).
     std::function<void(const QString&)> messageSink;
+    std::function<void(const QString&)> warningSink;
     // Asked before an existing result file is replaced; true replaces it.
     // The program shows the modal "Over Write" box, batch runs and tests
     // answer elsewhere.
@@ -268,6 +272,8 @@ private slots:
     void fieldFileChosen(QString path);
 
 private:
+    // The log line of text, appended; what the sinks are given.
+    QString appendLogLine(const QString& text);
     // ---- detector frames (FourPsFrames.cpp) ----
     void fillRowsFromStack(const FrameSource& base, const StackContents& stack);
     // Frames at energies (NaN: a frame without one; empty: none has one)
@@ -359,11 +365,11 @@ private:
     // ---- maps (FourPsMaps.cpp) ----
     bool autoZRange();
     // The automatic colour range of a kind; false for kinds that have none.
-    bool autoRangeOf(int kind, double& min, double& max) const;
+    bool autoRangeOf(MapKind kind, double& min, double& max) const;
     void fitZRangeToData(bool extend);
     void placeMapFrame(ChCoord& c);
     // The quantity of a map kind as the frame's title names it.
-    QString mapKindTitle(int kind) const;
+    QString mapKindTitle(MapKind kind) const;
     void showMapTitles();
     // "no data" beside each map's colour bar while it has pixels without a value.
     void showNoDataLegends();
@@ -425,7 +431,7 @@ private:
     int fittedRefCount() const;
     // The result map has the thirteen values per pixel to show.
     bool resultVectorsAvailable() const;
-    double resultValue(qint64 index, int kind) const;
+    double resultValue(qint64 index, MapKind kind) const;
     // The energy-point row the data map shows, null when it has no image.
     const AEPoint* dataMapRow() const;
     // A row's image as the data map draws it: a detector frame top down.
@@ -456,5 +462,5 @@ private:
     };
     ScatterKey scatterKey{};
     QImage scatterImage;
-    const QVector<double>& resultMapCells(int kind);
+    const QVector<double>& resultMapCells(MapKind kind);
 };

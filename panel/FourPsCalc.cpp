@@ -3,6 +3,7 @@
 #include "AEPoint.h"
 #include "ARefFile.h"
 #include "AXafsFileSelect.h"
+#include "CalcChecks.h"
 #include "CalcInput.h"
 #include "DispMBase.h"
 #include "Histgram.h"
@@ -83,8 +84,8 @@ CalcInput FourPs::readCalcInput() const
     o.subPostForRef = SubPostEforRef->isChecked();
     o.subPostForTarget = SubPostEforTarget->isChecked();
     o.nonNegative = NonNegCB->isChecked();
-    o.fitQuality = isQualityKind(selectedMapKind()) || isRecorded(int(MapKind::Residual))
-        || isRecorded(int(MapKind::RFactor));
+    o.fitQuality = isQualityKind(selectedMapKind()) || isRecorded(MapKind::Residual)
+        || isRecorded(MapKind::RFactor);
 
     CalcFields& bad = in.notNumbers;
     for (int k = 0; k < energyPoints.size(); ++k)
@@ -270,6 +271,11 @@ bool FourPs::calcMap()
     }
     mapRefusal.clear();
     applyMask();
+    for (const QString& warning : run.warnings)
+        showWarning(warning);
+    const QString spread = Methods::valenceSpreadWarning(mapResult, shownMask, fittedValences());
+    if (!spread.isEmpty())
+        showWarning(spread);
     showNow();
     static_cast<HistBins&>(*valenceHist) = mapResult.valence;
     static_cast<HistBins&>(*thicknessHist) = mapResult.thickness;
@@ -299,6 +305,8 @@ bool FourPs::calcTarget()
     }
     for (const QString& message : r.log)
         showMessage(message);
+    for (const QString& warning : r.warnings)
+        showWarning(warning);
     targetRefusedFields = r.fields;
     markRefusedFields();
     if (!r.ok) {

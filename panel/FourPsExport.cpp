@@ -76,7 +76,7 @@ bool finiteRange(const std::vector<double>& values, double& min, double& max)
 
 }  // namespace
 
-const MapResult* FourPs::mapResultWith(int kind, QString& error)
+const MapResult* FourPs::mapResultWith(MapKind kind, QString& error)
 {
     if (mapResult.hasKind(kind))
         return &mapResult;
@@ -112,9 +112,9 @@ const MapResult* FourPs::mapResultWith(int kind, QString& error)
     return nullptr;
 }
 
-bool FourPs::exportResultMap(const QString& path, int kind, bool asShown, QString& error, double pixelSize)
+bool FourPs::exportResultMap(const QString& path, MapKind kind, bool asShown, QString& error, double pixelSize)
 {
-    if (!resultMap || !isMapKind(kind) || mapResult.width <= 0 || mapResult.height <= 0) {
+    if (!resultMap || !isMapKind(int(kind)) || mapResult.width <= 0 || mapResult.height <= 0) {
         error = tr("There is no result map to export: calculate a map with the non-isosbestic-point method first.");
         return false;
     }
@@ -129,7 +129,7 @@ bool FourPs::exportResultMap(const QString& path, int kind, bool asShown, QStrin
     std::vector<double> values(size_t(n), std::numeric_limits<double>::quiet_NaN());
     const qint64 kept = std::min(n, source->count());
     if (kept > 0)
-        source->values(kind, 0, kept, values.data());
+        source->values(source->entryOf(kind), 0, kept, values.data());
     if (shownMask.fits(source->width, source->height))
         for (qint64 i = 0; i < n; ++i)
             if (!shownMask.kept(i))

@@ -70,16 +70,17 @@ void showWhole(ChCoord& c, int w, int h, RowOrder rows)
 class FourPs::MapValueCache
 {
 public:
-    const QVector<double>& values(const MapResult& r, quint64 run, int kind)
+    const QVector<double>& values(const MapResult& r, quint64 run, MapKind kind)
     {
-        if (kind != cachedKind || run != cachedRun) {
+        if (int(kind) != cachedKind || run != cachedRun) {
             const qint64 n = r.count();
+            const int entry = r.entryOf(kind);
             cells.resize(int(n));
             if (n > 0 && r.hasKind(kind))
-                r.values(kind, 0, n, cells.data());
+                r.values(entry, 0, n, cells.data());
             else
                 cells.fill(std::numeric_limits<double>::quiet_NaN());  // the method gives no such values
-            cachedKind = kind;
+            cachedKind = int(kind);
             cachedRun = run;
         }
         return cells;
@@ -91,7 +92,7 @@ private:
     quint64 cachedRun = 0;
 };
 
-const QVector<double>& FourPs::resultMapCells(int kind)
+const QVector<double>& FourPs::resultMapCells(MapKind kind)
 {
     if (!resultMapValues)
         resultMapValues = std::make_shared<MapValueCache>();
@@ -103,11 +104,12 @@ bool FourPs::resultVectorsAvailable() const
     return (mapResult.nonEquiv || mapResult.quality) && mapResult.width > 0 && mapResult.height > 0;
 }
 
-double FourPs::resultValue(qint64 index, int kind) const
+double FourPs::resultValue(qint64 index, MapKind kind) const
 {
     if (index < 0 || index >= mapResult.count())
         return 0.0;
-    return kind >= 0 && kind < mapResult.valueCount() ? mapResult.value(index, kind) : 0.0;
+    const int entry = mapResult.entryOf(kind);
+    return entry >= 0 && entry < mapResult.valueCount() ? mapResult.value(index, entry) : 0.0;
 }
 
 RowOrder FourPs::rowOrderOf(const AEPoint* row)
@@ -134,7 +136,7 @@ bool FourPs::autoZRange()
     return true;
 }
 
-bool FourPs::autoRangeOf(int kind, double& min, double& max) const
+bool FourPs::autoRangeOf(MapKind kind, double& min, double& max) const
 {
     // Sum of the edge jumps of the references that take part: the scale of
     // every edge-step quantity.
@@ -143,7 +145,7 @@ bool FourPs::autoRangeOf(int kind, double& min, double& max) const
         if (row->UseCB->isChecked() && row->XafsFS->valid)
             jumps += row->XafsFS->edgeJump();
 
-    switch (MapKind(kind)) {
+    switch (kind) {
     case MapKind::Ratio1:
     case MapKind::Ratio2:
     case MapKind::Ratio3:
@@ -180,9 +182,10 @@ void FourPs::fitZRangeToData(bool extend)
 {
     if (!resultMap)
         return;
-    const int kind = selectedMapKind();
+    const MapKind kind = selectedMapKind();
     double min = 1e300, max = -1e300;
-    if (kind >= 0 && kind < mapResult.valueCount()) {
+    const int entry = mapResult.entryOf(kind);
+    if (entry >= 0 && entry < mapResult.valueCount()) {
         const QVector<double>& cells = resultMapCells(kind);
         const bool masked = shownMask.fits(mapResult.width, mapResult.height)
             && shownMask.keep.size() == cells.size();
@@ -258,7 +261,7 @@ void FourPs::drawMap(QStylePainter* p)
         return;
     const int mw = mapResult.width;
     const int mh = mapResult.height;
-    const int kind = selectedMapKind();
+    const MapKind kind = selectedMapKind();
     if (!area->scaleSet) {
         if (!autoZRange())
             fitZRangeToData(false);
@@ -328,11 +331,11 @@ void FourPs::placeMapFrame(ChCoord& c)
     c.squareFrame();
 }
 
-QString FourPs::mapKindTitle(int kind) const
+QString FourPs::mapKindTitle(MapKind kind) const
 {
     // The kind's "Map Select" button names it as the user picked it, in the
     // user's language (the kinds' table holds the untranslated file names).
-    const QAbstractButton* b = isMapKind(kind) ? mapKindButtons[std::size_t(kind)] : nullptr;
+    const QAbstractButton* b = isMapKind(int(kind)) ? mapKindButtons[std::size_t(kind)] : nullptr;
     return b ? b->text() : QString();
 }
 

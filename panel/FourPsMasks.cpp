@@ -120,7 +120,7 @@ void FourPs::applyMask()
     }
     if (threshold) {
         const int kind = maskFrame->thresholdKind->currentIndex();
-        shownMask = Masks::fromThreshold(mapResult, kind, valences, percent);
+        shownMask = Masks::fromThreshold(mapResult, MapKind(kind), valences, percent);
         if (baseMask.fits(w, h)) {
             for (int i = 0; i < shownMask.keep.size(); ++i)
                 shownMask.keep[i] = char(shownMask.keep[i] && baseMask.keep[i]);

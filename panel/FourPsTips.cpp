@@ -47,8 +47,8 @@ const char* const kindTexts[] = {
     QT_TRANSLATE_NOOP("PanelTips", "C2: the background term in lambda^4 of the non-isosbestic-point method (\"Vic.\" only; 0 for \"Linear\")."),
     QT_TRANSLATE_NOOP("PanelTips", "Valence: the references' valences weighted by their shares."),
     QT_TRANSLATE_NOOP("PanelTips", "Amount: the total edge jump t of the pixel, the amount of absorber (for the four-points method, the thickness relative to the references)."),
-    QT_TRANSLATE_NOOP("PanelTips", "Residual: the RMS of the pixel's fit residual, sqrt(sum((Y - fit)^2) / (n - p)) over the n energy points the fit uses with p fitted coefficients (non-isosbestic-point method and the least-square four-points form)."),
-    QT_TRANSLATE_NOOP("PanelTips", "R-factor: the residual sum of squares of the pixel's fit over the sum of squares of its data, sum((Y - fit)^2) / sum(Y^2); 0 is a perfect fit."),
+    QT_TRANSLATE_NOOP("PanelTips", "Residual: the RMS of the pixel's fit residual, sqrt(sum((Y - fit)^2) / (n - p)) over the n energy points the fit uses with p fitted coefficients (non-isosbestic-point method and the least-square four-points form); empty when n is not above p."),
+    QT_TRANSLATE_NOOP("PanelTips", "R-factor: the residual sum of squares of the pixel's fit over the sum of squares of its edge signal, sum((Y - fit)^2) / sum((Y - background)^2), the background being the fitted background terms; 0 is a perfect fit; empty when n is not above p."),
 };
 
 const Tip formTips[] = {

@@ -156,9 +156,9 @@ bool FourPs::write()
     if (maskFrame && maskFrame->writeNanBox->isChecked() && shownMask.fits(mapResult.width, mapResult.height))
         columns.nanPixels = shownMask.keep;
     for (int kind = 0; kind < kMapKindCount; ++kind) {
-        if (isRecorded(kind)) {
+        if (isRecorded(MapKind(kind))) {
             columns.recorded.append(kind);
-            columns.recordedNames.append(mapKindName(kind));
+            columns.recordedNames.append(mapKindName(MapKind(kind)));
         }
     }
     SessionFile session;

@@ -1,26 +1,28 @@
 #include "StepGuard.h"
 
-#include <QCoreApplication>
+#include "Guard.h"
 
-#include <exception>
-#include <new>
+#include <QCoreApplication>
 
 namespace StepGuard {
 
 bool run(const QString& step, const std::function<void()>& work,
          const std::function<void(const QString&)>& log)
 {
+    const Guard::Outcome o = Guard::run(work);
     QString line;
-    try {
-        work();
+    switch (o.thrown) {
+    case Guard::Thrown::Nothing:
         return true;
-    } catch (const std::bad_alloc&) {
+    case Guard::Thrown::OutOfMemory:
         line = QCoreApplication::translate("StepGuard", "%1 stopped: not enough memory.").arg(step);
-    } catch (const std::exception& e) {
-        line = QCoreApplication::translate("StepGuard", "%1 stopped: %2")
-                   .arg(step, QString::fromLocal8Bit(e.what()));
-    } catch (...) {
+        break;
+    case Guard::Thrown::Exception:
+        line = QCoreApplication::translate("StepGuard", "%1 stopped: %2").arg(step, o.what);
+        break;
+    case Guard::Thrown::Unknown:
         line = QCoreApplication::translate("StepGuard", "%1 stopped.").arg(step);
+        break;
     }
     log(line);
     return false;

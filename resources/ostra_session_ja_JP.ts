@@ -204,6 +204,38 @@
         <source>The LCF energy range %1 to %2 eV reaches outside %3, measured from %4 to %5 eV (after dE): tick LCF rows inside that range.</source>
         <translation>LCF のエネルギー範囲 %1 から %2 eV は %3 の測定範囲 %4 から %5 eV (dE 補正後) の外に出ています: その範囲内の行の LCF にチェックを付けてください。</translation>
     </message>
+    <message>
+        <source>the references differ by at most %1 % of their edge step at the used rows, all below the edge at %2 eV: the fit cannot tell them apart</source>
+        <translation>使う行はすべて %2 eV の吸収端より下にあり、そこで参照スペクトルの違いは吸収端ジャンプの %1 % 以下です: フィットでは区別できません</translation>
+    </message>
+    <message>
+        <source>the references differ by at most %1 % of their edge step at the used rows, all above the edge at %2 eV: the fit cannot tell them apart</source>
+        <translation>使う行はすべて %2 eV の吸収端より上にあり、そこで参照スペクトルの違いは吸収端ジャンプの %1 % 以下です: フィットでは区別できません</translation>
+    </message>
+    <message>
+        <source>The used rows all lie below the edge at %1 eV: the fit sees no edge jump, and its result rests on the pre-edge alone.</source>
+        <translation>使う行はすべて %1 eV の吸収端より下にあります: フィットには吸収端ジャンプが見えず、結果はプリエッジだけに基づきます。</translation>
+    </message>
+    <message>
+        <source>The used rows all lie above the edge at %1 eV: the fit sees no edge jump, and its result rests on the shapes above the edge alone.</source>
+        <translation>使う行はすべて %1 eV の吸収端より上にあります: フィットには吸収端ジャンプが見えず、結果は吸収端より上の形だけに基づきます。</translation>
+    </message>
+    <message>
+        <source>Row %1 is used as an isosbestic point, but the references differ there by %2 % of their edge step: choose an energy where they cross.</source>
+        <translation>行 %1 は等吸収点として使われていますが、そこで参照スペクトルは吸収端ジャンプの %2 % 異なります: 交わるエネルギーを選んでください。</translation>
+    </message>
+    <message>
+        <source>Row %1: the energy %2 eV differs from its image&apos;s ENERGY line, %3 eV</source>
+        <translation>行 %1: エネルギー %2 eV が画像の ENERGY 行の %3 eV と異なります</translation>
+    </message>
+    <message>
+        <source>%1 % of the pixels with an edge step above a tenth of its 99th percentile have a valence outside %2 to %3: the fit may not suit them.</source>
+        <translation>吸収端ジャンプがその 99 パーセンタイルの 1/10 を超えるピクセルのうち %1 % で価数が %2 から %3 の外にあります: フィットがそれらに合っていない可能性があります。</translation>
+    </message>
+    <message>
+        <source>%1 has no edge jump at %2 eV: the step between its pre-edge and post-edge lines there, %3, is not above three times its uncertainty from the scatter of the points about the lines, %4. Move the edge or the fit regions, or choose another spectrum.</source>
+        <translation>%1 には %2 eV で吸収端ジャンプがありません: そこでのプリエッジ線とポストエッジ線の差 %3 が、線のまわりの点のばらつきから求めたその不確かさ %4 の3倍を超えません。吸収端かフィット範囲を動かすか、別のスペクトルを選んでください。</translation>
+    </message>
 </context>
 <context>
     <name>CsvTable</name>
@@ -656,6 +688,10 @@
     <message>
         <source>[%1]: %2 defective pixels were repaired.</source>
         <translation>[%1]: 欠陥画素 %2 個を補修しました。</translation>
+    </message>
+    <message>
+        <source>The Residual and R-factor maps are empty: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.</source>
+        <translation>残差と R 因子のマップは空です: フィットのエネルギー点は %1 個で係数は %2 個です。残差には係数より多くの点が必要です。</translation>
     </message>
 </context>
 <context>
@@ -1690,14 +1726,6 @@
         <translation>「Histgram of dMut」にヒストグラムを描きます。%1</translation>
     </message>
     <message>
-        <source>Residual: the RMS of the pixel&apos;s fit residual, sqrt(sum((Y - fit)^2) / (n - p)) over the n energy points the fit uses with p fitted coefficients (non-isosbestic-point method and the least-square four-points form).</source>
-        <translation>残差: 画素のフィット残差の二乗平均平方根 sqrt(sum((Y - fit)^2) / (n - p))。n はフィットに使うエネルギー点の数、p はフィットした係数の数です(非等吸収点法と4点法の最小二乗)。</translation>
-    </message>
-    <message>
-        <source>R-factor: the residual sum of squares of the pixel&apos;s fit over the sum of squares of its data, sum((Y - fit)^2) / sum(Y^2); 0 is a perfect fit.</source>
-        <translation>R因子: 画素のフィットの残差二乗和をデータの二乗和で割った値 sum((Y - fit)^2) / sum(Y^2)。0 は完全なフィットです。</translation>
-    </message>
-    <message>
         <source>Fractions &gt;= 0: the non-isosbestic-point fit of every pixel and of the target keeps each reference&apos;s share non-negative (the best fit with some shares held at zero where the plain fit gives a negative one).</source>
         <translation>比率 &gt;= 0: 各画素と未知試料の非等吸収点法フィットで、各標準の比率を負にしません(通常のフィットで負の比率が出る場合は、一部の比率を0に固定した最良のフィットを使います)。</translation>
     </message>
@@ -1724,6 +1752,14 @@
     <message>
         <source>Find the dead and hot pixels of the detector from the flat and dark fields and give each the median of its valid neighbours before the absorbance is taken. Off, they are left as read, and those without a positive value are missing.</source>
         <translation>フラット像とダーク像から検出器の死に画素とホット画素を見つけ、吸光度を求める前にそれぞれを有効な隣接画素の中央値で置き換えます。オフのときは読んだままとし、正の値を持たない画素は欠損になります。</translation>
+    </message>
+    <message>
+        <source>Residual: the RMS of the pixel&apos;s fit residual, sqrt(sum((Y - fit)^2) / (n - p)) over the n energy points the fit uses with p fitted coefficients (non-isosbestic-point method and the least-square four-points form); empty when n is not above p.</source>
+        <translation>残差: 画素のフィット残差の二乗平均平方根 sqrt(sum((Y - fit)^2) / (n - p))。n はフィットに使うエネルギー点の数、p はフィットした係数の数です(非等吸収点法と4点法の最小二乗)。n が p を超えないときは空です。</translation>
+    </message>
+    <message>
+        <source>R-factor: the residual sum of squares of the pixel&apos;s fit over the sum of squares of its edge signal, sum((Y - fit)^2) / sum((Y - background)^2), the background being the fitted background terms; 0 is a perfect fit; empty when n is not above p.</source>
+        <translation>R因子: 画素のフィットの残差二乗和を吸収端信号の二乗和で割った値 sum((Y - fit)^2) / sum((Y - background)^2)。background はフィットしたバックグラウンド項です。0 は完全なフィットです。n が p を超えないときは空です。</translation>
     </message>
 </context>
 <context>
@@ -2002,6 +2038,10 @@
     <message>
         <source>Fit quality: residual RMS = %1, R-factor = %2</source>
         <translation>フィットの質: 残差 RMS = %1, R 因子 = %2</translation>
+    </message>
+    <message>
+        <source>Fit quality: not defined: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.</source>
+        <translation>フィットの質: 定義されません: フィットのエネルギー点は %1 個で係数は %2 個です。残差には係数より多くの点が必要です。</translation>
     </message>
 </context>
 <context>

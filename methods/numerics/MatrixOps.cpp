@@ -125,6 +125,40 @@ void MatrixOps::forwardSubstitute(int n, double** L, const double* b, double* y,
     }
 }
 
+void MatrixOps::solve(int n, const double* A, const double* b, double* x) const
+{
+    if (n < 1)
+        return;
+    struct Arrays
+    {
+        const MatrixOps& ops;
+        int n;
+        double** A = ops.newMatrix(n);
+        double** L = ops.newMatrix(n);
+        double** U = ops.newMatrix(n);
+        double* y = ops.newVector(n);
+        double* x = ops.newVector(n);
+        int* perm = ops.newIndexVector(n);
+        ~Arrays()
+        {
+            ops.deleteMatrix(n, A);
+            ops.deleteMatrix(n, L);
+            ops.deleteMatrix(n, U);
+            ops.deleteVector(n, y);
+            ops.deleteVector(n, x);
+            ops.deleteIndexVector(n, perm);
+        }
+    } w{*this, n};
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            w.A[i][j] = A[i * n + j];
+    luDecompose(n, w.A, w.L, w.U, w.perm);
+    forwardSubstitute(n, w.L, b, w.y, w.perm);
+    backSubstitute(n, w.U, w.y, w.x, w.perm);
+    for (int k = 0; k < n; ++k)
+        x[k] = w.x[w.perm[k]];
+}
+
 void MatrixOps::backSubstitute(int n, double** U, const double* y, double* x, const int* perm) const
 {
     for (int i = 0; i < n; ++i)

@@ -23,4 +23,10 @@ public:
     void luDecompose(int n, double** A, double** L, double** U, int* perm) const;
     void forwardSubstitute(int n, double** L, const double* b, double* y, const int* perm) const;
     void backSubstitute(int n, double** U, const double* y, double* x, const int* perm) const;
+
+    // The least-squares sequence of every fit in one call: A x = b for the
+    // n x n matrix A (row-major, left unchanged) through luDecompose and the
+    // two substitutions on arrays of its own, released on every way out.
+    // x receives the solution in natural order: x[k] is component k.
+    void solve(int n, const double* A, const double* b, double* x) const;
 };

@@ -104,6 +104,7 @@ private slots:
     void panelEqualsBatchAfterChange();
     void unreadableImageRefusesTheMap();
     void rowsWithoutEnergyShowNoMu();
+    void warningsGoToStderr();
     void provenanceReproducesTheResult_data();
     void provenanceReproducesTheResult();
     void provenanceKeepsTheUsersSession();
@@ -481,6 +482,28 @@ void TestBatch::unreadableImageRefusesTheMap()
 
 // An empty energy is not an energy to compute mu at ("nan" in the target's
 // column, numbers far below the edge in the references').
+// A typed energy 8 eV from the image's ENERGY line: the map still runs,
+// and the warning is on stderr (the window's log has it as any line).
+void TestBatch::warningsGoToStderr()
+{
+    const QString session = sessionWith(QStringLiteral("mistyped.ostra"), [](QJsonObject& s) {
+        QJsonArray rows = s.value("energyPoints").toArray();
+        QJsonObject r = rows[0].toObject();
+        r.insert("energy", "8321");
+        rows[0] = r;
+        s.insert("energyPoints", rows);
+        s.insert("output", "");
+    });
+    const Run r = batch({session});
+    QCOMPARE(r.code, 0);
+    const QString warning = QStringLiteral("Row 1: the energy 8321 eV differs from its image's ENERGY line, 8313 eV");
+    QCOMPARE(r.err.count(QStringLiteral("ostra-batch: warning: ") + warning), 1);
+    QVERIFY(!r.out.contains(warning));
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, session));
+    QVERIFY(logLines(panel).contains(warning));
+}
+
 void TestBatch::rowsWithoutEnergyShowNoMu()
 {
     const QString session = sessionWith(QStringLiteral("noenergy.ostra"), [](QJsonObject& s) {
@@ -692,8 +715,8 @@ void TestBatch::exportsTheRecordedKindsByDefault()
     QVERIFY(PanelSession::open(panel, demo));
     QStringList expected;
     for (int k = 0; k < kMapKindCount; ++k)
-        if (panel.isRecorded(k))
-            expected << "demo_" + FourPs::mapKindName(k) + ".tif";
+        if (panel.isRecorded(MapKind(k)))
+            expected << "demo_" + FourPs::mapKindName(MapKind(k)) + ".tif";
     QVERIFY(!expected.isEmpty());
     QStringList got = QDir(out.path()).entryList(QDir::Files);
     got.sort();
@@ -708,8 +731,8 @@ void TestBatch::exportsAKindTheSessionDoesNotRecord()
 {
     FourPs panel;
     QVERIFY(PanelSession::open(panel, demo));
-    QVERIFY(!panel.isRecorded(int(MapKind::Residual)));
-    QVERIFY(!panel.lastMapResult().hasKind(int(MapKind::Residual)));
+    QVERIFY(!panel.isRecorded(MapKind::Residual));
+    QVERIFY(!panel.lastMapResult().hasKind(MapKind::Residual));
 
     QTemporaryDir out;
     const Run r = batch({"--export-tiff", out.filePath("t"), "--export-png", out.filePath("p"), "--export-csv",
@@ -721,7 +744,7 @@ void TestBatch::exportsAKindTheSessionDoesNotRecord()
     // The residual as the window has it once it is shown.
     panel.findChild<QRadioButton*>(QStringLiteral("MapResidual"))->setChecked(true);
     const MapResult& map = panel.lastMapResult();
-    QVERIFY(map.hasKind(int(MapKind::Residual)));
+    QVERIFY(map.hasKind(MapKind::Residual));
     const int w = map.width, h = map.height;
 
     TiffStack stack;
@@ -734,7 +757,7 @@ void TestBatch::exportsAKindTheSessionDoesNotRecord()
     double lo = 1e300, hi = -1e300;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const double v = map.value(qint64(y) * w + x, int(MapKind::Residual));
+            const double v = map.value(qint64(y) * w + x, map.entryOf(MapKind::Residual));
             lo = std::min(lo, v);
             hi = std::max(hi, v);
             QCOMPARE(frame.samples[size_t(h - 1 - y) * w + x], double(float(v)));
@@ -882,7 +905,7 @@ void TestBatch::exportsLeaveMaskedPixelsOut()
     QVERIFY(panel.loadMask(out.filePath("corner.png")));
     const MapResult& map = panel.lastMapResult();
     const int w = map.width, h = map.height;
-    const int kind = int(MapKind::Valence);
+    const MapKind kind = MapKind::Valence;
     QString error;
     for (const char* name : {"v.png", "v.tif", "v.csv"})
         QVERIFY2(panel.exportResultMap(out.filePath(name), kind, false, error), qPrintable(error));
@@ -898,7 +921,7 @@ void TestBatch::exportsLeaveMaskedPixelsOut()
             const double v = frame.samples[size_t(h - 1 - y) * w + x];
             QCOMPARE(std::isnan(v), masked(x, y));
             QCOMPARE(lines[1 + y * w + x].endsWith(','), masked(x, y));
-            values[size_t(y) * w + x] = masked(x, y) ? v : map.value(qint64(y) * w + x, kind);
+            values[size_t(y) * w + x] = masked(x, y) ? v : map.value(qint64(y) * w + x, map.entryOf(kind));
         }
 
     // Laid out as the export lays out this map, the valence's range 1.5 .. 3.5.

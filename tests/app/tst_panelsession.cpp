@@ -611,7 +611,7 @@ void TestPanelSession::mapExportsFollowTheWindow()
     QTRY_VERIFY(map->area()->scaleSet);
     map->setZRange(2.6, 2.8);  // narrower than the valence's automatic range
     QTemporaryDir out;
-    const int kind = int(MapKind::Valence);
+    const MapKind kind = MapKind::Valence;
     const MapResult& r = panel.lastMapResult();
     QString error;
     QVERIFY2(panel.exportResultMap(out.filePath("shown.png"), kind, true, error), qPrintable(error));
@@ -628,7 +628,7 @@ void TestPanelSession::mapExportsFollowTheWindow()
     for (int y = 0; y < r.height; ++y)
         for (int x = 0; x < r.width; ++x) {
             const QPoint at = l.map.topLeft() + QPoint(x, r.height - 1 - y) * l.scale;
-            const double v = r.value(qint64(y) * r.width + x, kind);
+            const double v = r.value(qint64(y) * r.width + x, r.entryOf(kind));
             QCOMPARE(shown.pixel(at), map->colorBar()->rgbAt(v));
             differ += shown.pixel(at) != automatic.pixel(MapImage::layoutOf(source).map.topLeft()
                                                          + QPoint(x, r.height - 1 - y) * l.scale);
@@ -664,9 +664,9 @@ void TestPanelSession::exportsOnlyTheKindsTheMethodGives()
     QVERIFY(panel.lastMapRefusal().isEmpty());
     QTemporaryDir out;
     QString error;
-    QVERIFY2(panel.exportResultMap(out.filePath("residual.tif"), int(MapKind::Residual), false, error),
+    QVERIFY2(panel.exportResultMap(out.filePath("residual.tif"), MapKind::Residual, false, error),
              qPrintable(error));
-    QVERIFY(!panel.exportResultMap(out.filePath("valence.tif"), int(MapKind::Valence), false, error));
+    QVERIFY(!panel.exportResultMap(out.filePath("valence.tif"), MapKind::Valence, false, error));
     QCOMPARE(error, QStringLiteral("The map of this method has no Valence values to export."));
     QVERIFY(!QFile::exists(out.filePath("valence.tif")));
 }

@@ -3,11 +3,14 @@
 #include "Lcf.h"
 #include "MapCalc.h"
 #include "MapHistogramRanges.h"
+#include "MapKind.h"
+#include "Mask.h"
 #include "TargetCalc.h"
 
 #include <QtTest>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -30,6 +33,12 @@ enum Fault {
     SameValueAtIsosbestic,
     IsosbesticSumStraight,
     ThirdReferenceTooMany,
+    // Input that passes but looks wrong.
+    ImageEnergyMistyped,
+    ImageEnergyRounded,
+    RowsAllBelowEdge,
+    RowsAllAboveEdge,
+    IsosbesticRowOff,
 };
 
 const char* useOf(int form)
@@ -166,7 +175,44 @@ private:
             in.refs[2] = {true, &ref3, 4.0};
             Fixtures::setRows(in, "11110000", "00010000");
             break;
+        case ImageEnergyMistyped:
+        case ImageEnergyRounded:
+            images[0].headerLines = QStringList{QStringLiteral("# X-NUM 3"),
+                                                fault == ImageEnergyMistyped ? QStringLiteral("# ENERGY = 8321")
+                                                                             : QStringLiteral("# ENERGY = 8313.4")};
+            break;
+        case RowsAllBelowEdge:
+            for (int r = 0; r < 8; ++r)
+                in.rows[r].energy = 8210.0 + 15.0 * r;
+            break;
+        case RowsAllAboveEdge:
+            in.rows[0].energy = 8500.0;
+            break;
+        case IsosbesticRowOff:
+            in.rows[1].mut[1] *= 1.1;
+            break;
         }
+    }
+
+    // A spectrum with no edge at all, at 0.3 with noise of 0.01; its lines
+    // fitted for the edge at `edge`.
+    AMutE noisyFlat(double edge)
+    {
+        AMutE s = Fixtures::spectrum(0.3, 0.0);
+        std::mt19937 random(5);
+        std::normal_distribution<double> noise(0.0, 0.01);
+        for (MutPoint& p : s.points)
+            p.mu += noise(random);
+        setEdge(s, edge);
+        return s;
+    }
+
+    static void setEdge(AMutE& s, double edge)
+    {
+        s.edge = edge;
+        s.preEdgeEnd = edge - 50.0;
+        s.postEdgeStart = edge + 100.0;
+        s.fitLines();
     }
 
 private slots:
@@ -174,6 +220,13 @@ private slots:
     void goodInputRuns();
     void refusals_data();
     void refusals();
+    void plausibilityWarnings_data();
+    void plausibilityWarnings();
+    void noisyFlatReferenceRefused_data();
+    void noisyFlatReferenceRefused();
+    void valenceSpread_data();
+    void valenceSpread();
+    void valenceSpreadOfEitherStore();
     void weakPivot_data();
     void weakPivot();
     void aOutsideZeroToOneNoted_data();
@@ -310,6 +363,169 @@ void CalcChecksTest::refusals()
     else
         QCOMPARE(l.log, QStringList{lcfSays});
     QCOMPARE(l.fields.contains(field), fieldKind >= 0 && !lcfSays.isEmpty());
+}
+
+void CalcChecksTest::plausibilityWarnings_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("refusal");  // of the map and the target; empty where both run
+    QTest::addColumn<QStringList>("mapWarns");
+    QTest::addColumn<QStringList>("targetWarns");
+
+    const QString none;
+    const QStringList quiet;
+    // The image's own energy is what the row's pixels were taken at.
+    const QStringList mistyped = {QStringLiteral("Row 1: the energy 8313 eV differs from its image's ENERGY line, 8321 eV")};
+    QTest::newRow("typed energy 8 eV from the image's") << int(NeqLinear) << int(ImageEnergyMistyped)
+        << none << mistyped << quiet;
+    QTest::newRow("typed energy rounded from the image's") << int(NeqLinear) << int(ImageEnergyRounded)
+        << none << quiet << quiet;
+    const QString below = QStringLiteral("the references differ by at most 0.0 % of their edge step at the used rows, all below the edge at 8350 eV: the fit cannot tell them apart");
+    QTest::newRow("all rows below the edge, non-isosbestic") << int(NeqLinear) << int(RowsAllBelowEdge)
+        << below << quiet << quiet;
+    QTest::newRow("all rows below the edge, least square") << int(LeastSquare) << int(RowsAllBelowEdge)
+        << below << quiet << quiet;
+    const QStringList above = {QStringLiteral("The used rows all lie above the edge at 8350 eV: the fit sees no edge jump, and its result rests on the shapes above the edge alone.")};
+    QTest::newRow("all rows above the edge, references apart") << int(NeqLinear) << int(RowsAllAboveEdge)
+        << none << above << above;
+    const QStringList off = {QStringLiteral("Row 2 is used as an isosbestic point, but the references differ there by 9.0 % of their edge step: choose an energy where they cross.")};
+    QTest::newRow("isosbestic row where the references differ") << int(LeastSquare) << int(IsosbesticRowOff)
+        << none << off << off;
+    QTest::newRow("the same for the exact form") << int(Exact) << int(IsosbesticRowOff)
+        << none << off << off;
+    QTest::newRow("true isosbestic rows") << int(LeastSquare) << int(None) << none << quiet << quiet;
+}
+
+void CalcChecksTest::plausibilityWarnings()
+{
+    QFETCH(int, form);
+    QFETCH(int, fault);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, mapWarns);
+    QFETCH(QStringList, targetWarns);
+
+    CalcInput in = goodInput(form);
+    spoil(in, fault);
+    MapResult result;
+    const MapRun m = Methods::calcMap(in, ranges, result);
+    const TargetResult t = Methods::calcTarget(in);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(m.log, QStringList{refusal});
+        QVERIFY(!m.ok && m.warnings.isEmpty());
+        QCOMPARE(t.log, QStringList{refusal});
+        QVERIFY(!t.ok);
+        return;
+    }
+    QVERIFY2(m.ok, qPrintable(m.log.join('\n')));
+    QCOMPARE(m.warnings, mapWarns);
+    QVERIFY2(t.ok, qPrintable(t.log.join('\n')));
+    QCOMPARE(t.warnings, targetWarns);
+}
+
+void CalcChecksTest::noisyFlatReferenceRefused_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("flatRow");
+    QTest::addColumn<bool>("ownEdge");  // the edge its own search finds, not the typed one
+
+    QTest::newRow("Ref 2, typed edge") << int(NeqLinear) << 1 << false;
+    QTest::newRow("Ref 2, its own edge") << int(NeqLinear) << 1 << true;
+    QTest::newRow("Ref 1, its own edge") << int(NeqLinear) << 0 << true;
+    QTest::newRow("Ref 1, typed edge, exact") << int(Exact) << 0 << false;
+}
+
+// Its lines part by a little noise, not by nothing: refused all the same,
+// and by its own name, wherever the edge is.
+void CalcChecksTest::noisyFlatReferenceRefused()
+{
+    QFETCH(int, form);
+    QFETCH(int, flatRow);
+    QFETCH(bool, ownEdge);
+
+    AMutE flatRef = noisyFlat(8350.0);
+    const double edge = ownEdge ? flatRef.findEdge() : 8350.0;
+    setEdge(flatRef, edge);
+    AMutE other = flatRow == 0 ? ref2 : ref1;
+    setEdge(other, edge);
+    AMutE tgt = target;
+    setEdge(tgt, edge);
+    CalcInput in = goodInput(form);
+    in.refs[flatRow].spectrum = &flatRef;
+    in.refs[1 - flatRow].spectrum = &other;
+    in.target = &tgt;
+
+    const QString name = QStringLiteral("Ref %1 has no edge jump").arg(flatRow + 1);
+    MapResult result;
+    const MapRun m = Methods::calcMap(in, ranges, result);
+    QVERIFY(!m.ok);
+    QVERIFY2(m.log.value(0).startsWith(name), qPrintable(m.log.join('\n')));
+    const TargetResult t = Methods::calcTarget(in);
+    QVERIFY2(!t.ok && t.log.value(0).startsWith(name), qPrintable(t.log.join('\n')));
+    const LcfResult l = Methods::lcf(in, 0.0, 0.0, 0);
+    QVERIFY2(!l.ok && l.log.value(0).startsWith(name), qPrintable(l.log.join('\n')));
+}
+
+void CalcChecksTest::valenceSpread_data()
+{
+    QTest::addColumn<int>("outside");  // of 100 pixels with a full edge step
+    QTest::addColumn<int>("holes");    // more pixels with a valence of 9 and an edge step of 0.05
+    QTest::addColumn<bool>("maskOutside");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("all inside") << 0 << 0 << false << QString();
+    QTest::newRow("5 of 100 outside") << 5 << 0 << false << QString();
+    const QString six = QStringLiteral("6.0 % of the pixels with an edge step above a tenth of its 99th percentile have a valence outside 1.5 to 3.5: the fit may not suit them.");
+    QTest::newRow("6 of 100 outside") << 6 << 0 << false << six;
+    // The holes' valences are noise over no absorber.
+    QTest::newRow("holes outside, sample inside") << 0 << 40 << false << QString();
+    QTest::newRow("6 outside, masked") << 6 << 0 << true << QString();
+}
+
+void CalcChecksTest::valenceSpread()
+{
+    QFETCH(int, outside);
+    QFETCH(int, holes);
+    QFETCH(bool, maskOutside);
+    QFETCH(QString, warning);
+
+    MapResult r;
+    r.store = MapResult::Store::Records;
+    r.nonEquiv = true;
+    r.width = 100 + holes;
+    r.height = 1;
+    Mask mask = Mask::keepingAll(r.width, 1);
+    for (int i = 0; i < r.width; ++i) {
+        ResultPixel p;
+        p.values = QVector<double>(neqValueCount(4), 0.0);
+        const bool hole = i >= 100;
+        const bool off = i < outside;
+        // Valences of 2 and 3 widened by 0.5: 3.6 lies outside, 3.4 inside.
+        p.values[int(MapKind::Valence)] = hole ? 9.0 : off ? (i % 2 ? 3.6 : 1.2) : 2.0 + 0.014 * i;
+        p.values[int(MapKind::Amount)] = hole ? 0.05 : 1.0 + 0.001 * i;
+        if (off && maskOutside)
+            mask.keep[i] = 0;
+        r.pixels.append(p);
+    }
+    QCOMPARE(Methods::valenceSpreadWarning(r, mask, {2.0, 3.0}), warning);
+}
+
+// The planes are read in place, the records through their values: the same
+// pixels, the same share.
+void CalcChecksTest::valenceSpreadOfEitherStore()
+{
+    const CalcInput in = goodInput(NeqLinear);
+    QStringList said;
+    for (MapResult::Store store : {MapResult::Store::Records, MapResult::Store::Planes}) {
+        MapResult result;
+        result.store = store;
+        QVERIFY(Methods::calcMap(in, ranges, result).ok);
+        // The map's valences lie between 2 and 3, outside 4.5 to 6.5.
+        said << Methods::valenceSpreadWarning(result, Mask(), {5.0, 6.0});
+        QCOMPARE(Methods::valenceSpreadWarning(result, Mask(), {2.0, 3.0}), QString());
+    }
+    QCOMPARE(said.first(), QStringLiteral("100.0 % of the pixels with an edge step above a tenth of its 99th percentile have a valence outside 4.5 to 6.5: the fit may not suit them."));
+    QCOMPARE(said.last(), said.first());
 }
 
 void CalcChecksTest::weakPivot_data()

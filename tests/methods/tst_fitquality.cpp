@@ -2,8 +2,10 @@
 #include "MapCalc.h"
 #include "MapHistogramRanges.h"
 #include "MapKind.h"
+#include "FourPoints.h"
 #include "Neq.h"
 #include "NeqNonNegative.h"
+#include "TargetCalc.h"
 
 #include <QtTest>
 
@@ -70,6 +72,8 @@ private:
         return in;
     }
 
+    double edgeRatio() const { return ref1.edgeJump() / ref2.edgeJump(); }
+
     // A mixture of the references on the background the form fits.
     static double mixture(int form, int x, int y, const EnergyRow& row, double R1, double R2)
     {
@@ -88,29 +92,145 @@ private:
     }
 
 private slots:
+    void matchesLongDoubleResidual_data();
+    void matchesLongDoubleResidual();
     void residualMatchesNoise_data();
     void residualMatchesNoise();
+    void undefinedWithoutSpareRows_data();
+    void undefinedWithoutSpareRows();
     void nonNegativeMap_data();
     void nonNegativeMap();
     void nonNegativeSolveMeetsOptimality_data();
     void nonNegativeSolveMeetsOptimality();
 };
 
+void FitQualityTest::matchesLongDoubleResidual_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<double>("level");  // noise over the smallest edge step of the image
+
+    const struct { const char* name; int form; } forms[] = {
+        {"NEQ linear", NeqLinear}, {"NEQ Victoreen", NeqVic}, {"least square", LeastSquare}};
+    for (const auto& f : forms) {
+        for (double level : {1e-2, 1e-4, 1e-6})
+            QTest::newRow(qPrintable(QString("%1, noise %2").arg(f.name).arg(level))) << f.form << level;
+    }
+}
+
+// The residual of a good fit is a millionth of the data it comes from: the
+// map's and the target's residual RMS and R-factor agree with the residual of
+// the same coefficients formed in long double.
+void FitQualityTest::matchesLongDoubleResidual()
+{
+    QFETCH(int, form);
+    QFETCH(double, level);
+
+    const int width = 12, height = 12;
+    const double step = 0.2 * ref1.edgeJump() + 0.3 * ref2.edgeJump();
+    CalcInput in = input(width, height, form, level * step, [form](int x, int y, const EnergyRow& row,
+                                                                   double R1, double R2) {
+        return mixture(form, x, y, row, R1, R2);
+    });
+    in.options.fitQuality = true;
+    MapResult result;
+    result.store = MapResult::Store::Planes;
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    const bool vic = form == NeqVic;
+    const NeqData d = Methods::collectNeqData(in);
+    const auto relative = [](double got, long double want) {
+        return double(std::fabs((static_cast<long double>(got) - want) / want));
+    };
+
+    for (qint64 i = 0; i < result.count(); ++i) {
+        long double rss = 0.0L, signal = 0.0L;
+        int rows = 0, coefficients = 0;
+        QVector<double> Y;
+        if (form == LeastSquare) {
+            QVector<double> T, R1, R2, E;
+            for (int r = 0; r < 8; ++r) {
+                if (in.rows[r].vPoint)
+                    continue;
+                T.append(images[r].absorbanceAt(i));
+                R1.append(in.rows[r].mut[0]);
+                R2.append(in.rows[r].mut[1]);
+                E.append(in.rows[r].energy);
+            }
+            double t = 0.0, beta[3];
+            const double a = Methods::solveFourPointsLeastSquare(images[2].absorbanceAt(i), in.rows[2].mut[0],
+                                                                 in.rows[2].mut[1], in.rows[2].energy, T,
+                                                                 R1, R2, E, edgeRatio(), t, beta);
+            QVERIFY(sameBits(a, result.a(i)));  // the coefficients are the map's
+            for (int j = 0; j < T.size(); ++j) {
+                const long double b0 = beta[0], b1 = beta[1], b2 = beta[2];
+                const long double S = R1[j] + R2[j];
+                const long double e = T[j] - (S - b0 - b1 * E[j]) / b2;
+                const long double dj = T[j] + (b0 + b1 * E[j]) / b2;
+                rss += e * e;
+                signal += dj * dj;
+            }
+            rows = T.size();
+            coefficients = 3;
+            for (int r = 0; r < 8; ++r)
+                Y.append(images[r].absorbanceAt(i));
+        } else {
+            for (int row : d.usedRows)
+                Y.append(images[row].absorbanceAt(i));
+            double A = 0.0;
+            QVector<double> x;
+            Methods::fitNeq(vic, Y, d.R, d.E, d.w, d.refRows, A, false, &x);
+            QVERIFY(sameBits(x[2], result.value(i, int(MapKind::Mut0))));
+            const int m = d.R.size();
+            QVector<double> phi(x.size());
+            for (int j = 0; j < Y.size(); ++j) {
+                Methods::neqBasis(vic, d.R, d.E, j, phi.data());
+                long double bg = 0.0L, fit = 0.0L;
+                for (int k = 0; k < x.size(); ++k) {
+                    const long double term = static_cast<long double>(phi[k]) * x[k];
+                    fit += term;
+                    if (k >= m)
+                        bg += term;
+                }
+                rss += (Y[j] - fit) * (Y[j] - fit);
+                signal += (Y[j] - bg) * (Y[j] - bg);
+            }
+            rows = Y.size();
+            coefficients = x.size();
+        }
+        const long double rms = std::sqrt(rss / (rows - coefficients));
+        const long double rFactor = rss / signal;
+        const double rmsError = relative(result.value(i, kResidual), rms);
+        const double rFactorError = relative(result.value(i, kRFactor), rFactor);
+        QVERIFY2(rmsError <= 1e-9 && rFactorError <= 1e-9,
+                 qPrintable(QString("pixel %1: RMS %2 (%3 off), R-factor %4 (%5 off)")
+                                .arg(i).arg(double(rms)).arg(rmsError).arg(double(rFactor)).arg(rFactorError)));
+
+        // The target: the pixel's values as a region's means, as one fitted spectrum.
+        if (i % 29 == 0) {
+            CalcInput target = in;
+            target.regionMut = Y;
+            target.rows[2].vPoint = true;  // asked for by every form; one more row to the fit
+            const TargetResult r = Methods::calcTarget(target);
+            QVERIFY(r.ok);
+            QVERIFY2(relative(r.residualRms, rms) <= 1e-9 && relative(r.rFactor, rFactor) <= 1e-9,
+                     qPrintable(r.log.join('\n')));
+        }
+    }
+}
+
 void FitQualityTest::residualMatchesNoise_data()
 {
     QTest::addColumn<int>("form");
     QTest::addColumn<int>("store");
     QTest::addColumn<double>("sigma");
-    QTest::addColumn<int>("dof");  // rows the fit uses less its coefficients
 
     const int records = int(MapResult::Store::Records), planes = int(MapResult::Store::Planes);
-    QTest::newRow("NEQ linear, records") << int(NeqLinear) << records << 0.01 << 8 - 4;
-    QTest::newRow("NEQ linear, planes") << int(NeqLinear) << planes << 0.01 << 8 - 4;
-    QTest::newRow("NEQ Victoreen, planes") << int(NeqVic) << planes << 0.003 << 8 - 5;
-    QTest::newRow("NEQ linear, no noise") << int(NeqLinear) << planes << 0.0 << 8 - 4;
-    // Seven isosbestic rows (the V point is left out), three coefficients.
-    QTest::newRow("least square, records") << int(LeastSquare) << records << 0.01 << 7 - 3;
-    QTest::newRow("least square, planes") << int(LeastSquare) << planes << 0.01 << 7 - 3;
+    QTest::newRow("NEQ linear, records") << int(NeqLinear) << records << 0.01;
+    QTest::newRow("NEQ linear, planes") << int(NeqLinear) << planes << 0.01;
+    QTest::newRow("NEQ Victoreen, planes") << int(NeqVic) << planes << 0.003;
+    QTest::newRow("NEQ linear, no noise") << int(NeqLinear) << planes << 0.0;
+    // Seven isosbestic rows (the V point is left out).
+    QTest::newRow("least square, records") << int(LeastSquare) << records << 0.01;
+    QTest::newRow("least square, planes") << int(LeastSquare) << planes << 0.01;
 }
 
 void FitQualityTest::residualMatchesNoise()
@@ -118,7 +238,6 @@ void FitQualityTest::residualMatchesNoise()
     QFETCH(int, form);
     QFETCH(int, store);
     QFETCH(double, sigma);
-    QFETCH(int, dof);
 
     const int width = 64, height = 64;
     CalcInput in = input(width, height, form, sigma, [form](int x, int y, const EnergyRow& row,
@@ -150,18 +269,8 @@ void FitQualityTest::residualMatchesNoise()
         for (int k = 0; k < plain.valueCount(); ++k)
             QVERIFY(sameBits(result.value(i, k), plain.value(i, k)));
 
-        double yy = 0.0;
-        for (int r = 0; r < 8; ++r) {
-            if (form == LeastSquare && in.rows[r].vPoint)
-                continue;
-            yy += images[r].absorbanceAt(i) * images[r].absorbanceAt(i);
-        }
-        const double rFactor = result.value(i, kRFactor);
-        if (sigma > 0.0)
-            QVERIFY2(qAbs(rFactor * yy - rms * rms * dof) <= 1e-9 * rms * rms * dof,
-                     qPrintable(QString("%1 %2 %3").arg(rFactor).arg(yy).arg(rms)));
-        else
-            QVERIFY(rFactor < 1e-12);
+        if (sigma == 0.0)
+            QVERIFY(result.value(i, kRFactor) < 1e-12);
     }
     meanSquare /= double(result.count());
     if (sigma > 0.0)
@@ -169,6 +278,51 @@ void FitQualityTest::residualMatchesNoise()
                  qPrintable(QString::number(std::sqrt(meanSquare))));
     else
         QVERIFY2(std::sqrt(meanSquare) < 1e-6, qPrintable(QString::number(std::sqrt(meanSquare))));
+}
+
+void FitQualityTest::undefinedWithoutSpareRows_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<int>("coefficients");
+    QTest::newRow("NEQ linear, 4 rows") << int(NeqLinear) << "11110000" << 4;
+    QTest::newRow("NEQ Victoreen, 5 rows") << int(NeqVic) << "11111000" << 5;
+    QTest::newRow("least square, 3 isosbestic rows") << int(LeastSquare) << "11110000" << 3;
+}
+
+// A fit with as many coefficients as points passes through every point: its
+// residual is no measure of anything (it is rounding), so the cells are empty
+// and the log says why, once.
+void FitQualityTest::undefinedWithoutSpareRows()
+{
+    QFETCH(int, form);
+    QFETCH(QString, use);
+    QFETCH(int, coefficients);
+
+    CalcInput in = input(6, 5, form, 0.01, [form](int x, int y, const EnergyRow& row, double R1, double R2) {
+        return mixture(form, x, y, row, R1, R2);
+    });
+    Fixtures::setRows(in, use.toLatin1().constData(), "00100000");
+    in.options.fitQuality = true;
+    MapResult result;
+    result.store = MapResult::Store::Planes;
+    const MapRun run = Methods::calcMap(in, ranges, result);
+    QVERIFY(run.ok);
+    const QString why = QString("The Residual and R-factor maps are empty: the fit has %1 energy points for its %1 coefficients, and a residual needs more points than coefficients.")
+                            .arg(coefficients);
+    QCOMPARE(run.log.count(why), 1);
+    for (qint64 i = 0; i < result.count(); ++i)
+        QVERIFY(std::isnan(result.value(i, kResidual)) && std::isnan(result.value(i, kRFactor)));
+    QVERIFY(std::isfinite(result.a(0)));
+
+    in.regionMut.clear();
+    for (int r = 0; r < 8; ++r)
+        in.regionMut.append(images[r].absorbanceAt(0));
+    const TargetResult target = Methods::calcTarget(in);
+    QVERIFY(target.ok);
+    QVERIFY(std::isnan(target.residualRms) && std::isnan(target.rFactor));
+    QCOMPARE(target.log.last(), QString("Fit quality: not defined: the fit has %1 energy points for its %1 coefficients, and a residual needs more points than coefficients.")
+                                    .arg(coefficients));
 }
 
 void FitQualityTest::nonNegativeMap_data()
@@ -283,17 +437,16 @@ void FitQualityTest::nonNegativeSolveMeetsOptimality()
             v = u(random);
         double M[SmallLu::kMax][SmallLu::kMax] = {};
         double b[SmallLu::kMax] = {};
-        double yy = 0.0;
         for (int j = 0; j < rows; ++j) {
             for (int r = 0; r < nc; ++r) {
                 for (int c = 0; c < nc; ++c)
                     M[r][c] += phi[size_t(j * nc + r)] * phi[size_t(j * nc + c)];
                 b[r] += phi[size_t(j * nc + r)] * Y[size_t(j)];
             }
-            yy += Y[size_t(j)] * Y[size_t(j)];
         }
         double x[SmallLu::kMax];
-        const double rss = NeqNonNegative(nc, refs, M).solve(b, yy, x);
+        const FitResidual::SplitBasis basis(phi.data(), rows, nc);
+        const double rss = NeqNonNegative(nc, refs, M, basis).solve(b, Y.data(), x);
         double direct = 0.0;
         for (int j = 0; j < rows; ++j) {
             double fit = 0.0;

@@ -66,9 +66,10 @@ private:
 
     // A 9 x 7 map of two references whose fractions vary over the image, and
     // a hole (no absorber) at the columns 6 .. 8 of rows 0 .. 2.
-    MapResult map(bool nonEquiv, MapResult::Store store)
+    MapResult map(bool nonEquiv, MapResult::Store store, bool quality = false)
     {
-        const CalcInput in = input(nonEquiv);
+        CalcInput in = input(nonEquiv);
+        in.options.fitQuality = quality;
         MapResult result;
         result.store = store;
         const MapRun run = Methods::calcMap(in, ranges, result);
@@ -307,8 +308,8 @@ void MasksTest::thresholdOnAResultEqualsThresholdOnItsValues()
     const QVector<double> valences{2.0, 3.0};
     const MapResult full = map(nonEquiv, MapResult::Store(store));
     for (double percent : {5.0, 60.0, 100.0}) {
-        const Mask want = Masks::fromThreshold(Methods::kindValues(full, kind, valences), 9, 7, percent);
-        const Mask got = Masks::fromThreshold(full, kind, valences, percent);
+        const Mask want = Masks::fromThreshold(Methods::kindValues(full, MapKind(kind), valences), 9, 7, percent);
+        const Mask got = Masks::fromThreshold(full, MapKind(kind), valences, percent);
         QCOMPARE(got.width, 9);
         QCOMPARE(got.height, 7);
         QCOMPARE(picture(got), picture(want));
@@ -358,17 +359,22 @@ void MasksTest::maskRemovesExactlyItsPixelsFromHistograms_data()
 {
     QTest::addColumn<bool>("nonEquiv");
     QTest::addColumn<int>("store");
-    QTest::newRow("non-isosbestic, records") << true << int(MapResult::Store::Records);
-    QTest::newRow("non-isosbestic, planes") << true << int(MapResult::Store::Planes);
-    QTest::newRow("least square, planes") << false << int(MapResult::Store::Planes);
+    QTest::addColumn<bool>("quality");
+    QTest::newRow("non-isosbestic, records") << true << int(MapResult::Store::Records) << false;
+    QTest::newRow("non-isosbestic, planes") << true << int(MapResult::Store::Planes) << false;
+    QTest::newRow("least square, planes") << false << int(MapResult::Store::Planes) << false;
+    // Two more values a record: the valence is still where it was.
+    QTest::newRow("non-isosbestic, records, fit quality") << true << int(MapResult::Store::Records) << true;
+    QTest::newRow("non-isosbestic, planes, fit quality") << true << int(MapResult::Store::Planes) << true;
 }
 
 void MasksTest::maskRemovesExactlyItsPixelsFromHistograms()
 {
     QFETCH(bool, nonEquiv);
     QFETCH(int, store);
+    QFETCH(bool, quality);
     const QVector<double> valences{2.0, 3.0};
-    const MapResult full = map(nonEquiv, MapResult::Store(store));
+    const MapResult full = map(nonEquiv, MapResult::Store(store), quality);
     QCOMPARE(full.count(), qint64(63));
     QCOMPARE(full.nonEquiv, nonEquiv);
 
@@ -379,7 +385,7 @@ void MasksTest::maskRemovesExactlyItsPixelsFromHistograms()
     compareBins(all.thickness, full.thickness, "thickness, all kept");
 
     // A mask and its complement split every bin, under and over count.
-    Mask mask = Masks::fromThreshold(Methods::kindValues(full, int(MapKind::Amount), valences), 9, 7, 5.0);
+    Mask mask = Masks::fromThreshold(Methods::kindValues(full, MapKind::Amount, valences), 9, 7, 5.0);
     Masks::applyRegion(mask, {MaskRegion::Shape::Rectangle, {QPointF(0, 0), QPointF(3, 7)}, true});
     Mask complement = mask;
     for (char& c : complement.keep)
@@ -395,6 +401,13 @@ void MasksTest::maskRemovesExactlyItsPixelsFromHistograms()
         return n;
     };
     QCOMPARE(total(kept.thickness), 33);
+    if (quality) {
+        // The quality kinds change no count of the others.
+        MapResult without = map(nonEquiv, MapResult::Store(store));
+        Methods::countKeptPixels(without, mask, valences);
+        compareBins(kept.valence, without.valence, "valence, with and without the fit quality");
+        compareBins(kept.thickness, without.thickness, "thickness, with and without the fit quality");
+    }
     compareBins(sum(kept.valence, removed.valence), full.valence, "valence");
     compareBins(sum(kept.thickness, removed.thickness), full.thickness, "thickness");
     if (nonEquiv) {
@@ -428,7 +441,7 @@ void MasksTest::maskRemovesExactlyItsPixelsFromStatistics()
 
     // Masking the hole leaves the statistics of the other pixels: the same
     // as those of their values taken by hand.
-    const QVector<double> amount = Methods::kindValues(full, int(MapKind::Amount), valences);
+    const QVector<double> amount = Methods::kindValues(full, MapKind::Amount, valences);
     const Mask sample = Masks::fromThreshold(amount, 9, 7, 5.0);
     QCOMPARE(sample.keptCount(), qint64(54));
     QVector<double> valence;

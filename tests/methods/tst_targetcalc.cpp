@@ -222,8 +222,13 @@ void TargetCalcTest::recoversMixture()
     QCOMPARE(r.log.size(), logged ? (quality ? 2 : 1) : 0);
     if (logged)
         QCOMPARE(r.log.first(), r.text);
-    if (quality)
+    // Three isosbestic rows leave the fit's three coefficients no residual.
+    if (quality && use.count('1') == 4)
+        QCOMPARE(r.log.last(), QStringLiteral("Fit quality: not defined: the fit has 3 energy points for its 3 coefficients, and a residual needs more points than coefficients."));
+    else if (quality)
         QVERIFY2(r.log.last().startsWith("Fit quality: residual RMS = "), qPrintable(r.log.last()));
+    if (quality)
+        QCOMPARE(std::isnan(r.residualRms) && std::isnan(r.rFactor), use.count('1') == 4);
 }
 
 void TargetCalcTest::targetEqualToFirstReference_data()

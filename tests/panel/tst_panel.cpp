@@ -694,9 +694,9 @@ void TestPanel::selectedMapKind()
 {
     QFETCH(int, kind);
     FourPs panel;
-    QCOMPARE(panel.selectedMapKind(), 11);
+    QCOMPARE(panel.selectedMapKind(), MapKind::Valence);
     panel.findChild<QRadioButton*>(QString::fromLatin1(QTest::currentDataTag()))->click();
-    QCOMPARE(panel.selectedMapKind(), kind);
+    QCOMPARE(int(panel.selectedMapKind()), kind);
 }
 
 void TestPanel::recordedAndNames_data()
@@ -727,14 +727,15 @@ void TestPanel::recordedAndNames()
     QFETCH(QString, name);
 
     FourPs panel;
-    QCOMPARE(FourPs::mapKindName(kind), name);
-    QCOMPARE(panel.isRecorded(kind), kind == 11 || kind == 12);
+    // Kinds beyond the table, as a number from a file would give them.
+    QCOMPARE(FourPs::mapKindName(MapKind(kind)), name);
+    QCOMPARE(panel.isRecorded(MapKind(kind)), kind == 11 || kind == 12);
     if (box.isEmpty())
         return;
     auto* check = panel.findChild<QCheckBox*>(box);
     QVERIFY(check);
     check->click();
-    QCOMPARE(panel.isRecorded(kind), !(kind == 11 || kind == 12));
+    QCOMPARE(panel.isRecorded(MapKind(kind)), !(kind == 11 || kind == 12));
 }
 
 void TestPanel::allMutNormMode_data()

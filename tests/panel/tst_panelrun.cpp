@@ -314,7 +314,7 @@ void TestPanelRun::qualityKindsOnFirstLook()
     // Four rows leave no degree of freedom to the least-square form's three
     // coefficients, nor to the linear non-isosbestic fit's four.
     QVERIFY(std::isnan(panel.lastMapResult().value(0, int(MapKind::Residual))));
-    QVERIFY(panel.lastMapResult().value(0, int(MapKind::RFactor)) < 1e-12);
+    QVERIFY(std::isnan(panel.lastMapResult().value(0, int(MapKind::RFactor))));
 
     click(named<QCheckBox>(panel, "RecResidual"));
     const QString recorded = path(QStringLiteral("recorded%1.dat").arg(method));

@@ -1161,9 +1161,9 @@ QString Soak::checkWrittenMap(const QString& path) const
     if (r.nonEquiv) {
         QString title = QStringLiteral("# x y");
         for (int k = 0; k < kMapKindCount; ++k)
-            if (panel->isRecorded(k)) {
+            if (panel->isRecorded(MapKind(k))) {
                 recorded << k;
-                title += QLatin1Char(' ') + FourPs::mapKindName(k);
+                title += QLatin1Char(' ') + FourPs::mapKindName(MapKind(k));
             }
         const QString line = next();
         if (line != title)

@@ -210,7 +210,7 @@ void TestWrites::exportNeverReplacesAnInput()
     QVERIFY(QFile::link(path("img2.dat"), path("map.csv")));
     const QByteArray image = contents(path("img2.dat"));
     QString error;
-    QVERIFY(!panel.exportResultMap(path("map.csv"), 11, false, error));
+    QVERIFY(!panel.exportResultMap(path("map.csv"), MapKind::Valence, false, error));
     QCOMPARE(error, QStringLiteral("Nothing is written: %1 is an input of this session (Row 2)").arg(path("map.csv")));
     QVERIFY(!panel.exportDataMap(path("map.csv"), error));
     QCOMPARE(contents(path("img2.dat")), image);

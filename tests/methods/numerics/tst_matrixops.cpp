@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 
 #include "MatrixOps.h"
 
@@ -49,6 +50,23 @@ public:
     int* perm;
 };
 
+// MatrixOps::solve on the same system, in natural order.
+QVector<double> solved(const QVector<QVector<double>>& a, const QVector<double>& rhs)
+{
+    const int n = a.size();
+    QVector<double> A;
+    for (const QVector<double>& row : a)
+        A += row;
+    QVector<double> x(n);
+    MatrixOps().solve(n, A.constData(), rhs.constData(), x.data());
+    return x;
+}
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 class TestMatrixOps : public QObject
 {
     Q_OBJECT
@@ -95,8 +113,12 @@ void TestMatrixOps::pivotOrderAndSolution()
 
     Solve s(a, rhs);
     QCOMPARE(s.perm[0], firstPivot);
-    for (int k = 0; k < a.size(); ++k)
+    const QVector<double> x = solved(a, rhs);
+    for (int k = 0; k < a.size(); ++k) {
         QVERIFY2(std::fabs(s.coefficient(k) - solution[k]) < 1e-12, qPrintable(QString::number(k)));
+        // The one call is the written-out sequence, bit for bit.
+        QVERIFY(sameBits(x[k], s.coefficient(k)));
+    }
 }
 
 void TestMatrixOps::factorsRebuildA()
@@ -133,10 +155,14 @@ void TestMatrixOps::leavesAUnchanged()
 void TestMatrixOps::singularSystemGivesNonFinite()
 {
     // Normal matrix of two identical basis columns.
-    Solve s({{2, 2, 1}, {2, 2, 1}, {1, 1, 3}}, {1, 1, 2});
+    const QVector<QVector<double>> a{{2, 2, 1}, {2, 2, 1}, {1, 1, 3}};
+    Solve s(a, {1, 1, 2});
+    const QVector<double> x = solved(a, {1, 1, 2});
     bool nonFinite = false;
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k) {
         nonFinite = nonFinite || !std::isfinite(s.coefficient(k));
+        QVERIFY(sameBits(x[k], s.coefficient(k)) || (std::isnan(x[k]) && std::isnan(s.coefficient(k))));
+    }
     QVERIFY(nonFinite);
 }
 
