@@ -436,13 +436,16 @@ void FourPs::drawLCFvs4PS(DispABase* dab, QStylePainter* p)
     }
     double v1, v2;
     usedValences(v1, v2);
-    dab->setScale(v1 - 0.2, v1 - 0.2, v2 + 0.2, v2 + 0.2);
+    // Increasing whichever reference has the higher valence: with Ref 1's
+    // the higher, the first design ran both axes backwards.
+    const double lo = std::min(v1, v2), hi = std::max(v1, v2);
+    dab->setScale(lo - 0.2, lo - 0.2, hi + 0.2, hi + 0.2);
 
     p->setPen(pen(QColor(200, 200, 255)));
-    GraphPaint::gridLines(p, c, GraphPaint::X, v1, 0.1, v2 + 0.05, false);
-    GraphPaint::gridLines(p, c, GraphPaint::Y, v1, 0.1, v2 + 0.05, false);
+    GraphPaint::gridLines(p, c, GraphPaint::X, lo, 0.1, hi + 0.05, false);
+    GraphPaint::gridLines(p, c, GraphPaint::Y, lo, 0.1, hi + 0.05, false);
     p->setPen(pen(QColor(0, 200, 0)));
-    GraphPaint::realLine(p, c, v1, v1, v2, v2);
+    GraphPaint::realLine(p, c, lo, lo, hi, hi);
 
     p->setBrush(Qt::NoBrush);
     const QRect seen(-4, -4, areaWidth(c) + 8, areaHeight(c) + 8);

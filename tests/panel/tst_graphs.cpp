@@ -216,10 +216,12 @@ void TestGraphs::lcfRangeWithSingleReference()
     panel.displayWindow()->disp(Displays::LcfVsMps)->clearScale();
     DispArea* area = graphArea(panel, Displays::LcfVsMps);
     GraphFixture::paint(area);
-    QCOMPARE(area->coord.realX0, 2.8);
-    QCOMPARE(area->coord.realY0, 2.8);
-    QCOMPARE(area->coord.realX1, 0.2);
-    QCOMPARE(area->coord.realY1, 0.2);
+    // The valences 3 and 0 (none): both axes still run upwards, from the
+    // lower to the higher.
+    QCOMPARE(area->coord.realX0, -0.2);
+    QCOMPARE(area->coord.realY0, -0.2);
+    QCOMPARE(area->coord.realX1, 3.2);
+    QCOMPARE(area->coord.realY1, 3.2);
 }
 
 // A pixel's dot sits at its valence from a, a V1 + (1 - a) V2, not at a.
