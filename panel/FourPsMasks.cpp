@@ -9,6 +9,7 @@
 #include "MaskControls.h"
 #include "MaskFile.h"
 #include "MouseC.h"
+#include "RegionStatsDialog.h"
 #include "RefChoice.h"
 #include "TargetCalc.h"
 #include "TargetResult.h"
@@ -293,7 +294,7 @@ QString FourPs::statisticsText() const
 {
     QStringList lines{tr("Quantity\tPixels\tMean\tSD\tMedian\t5 %\t95 %")};
     for (const QuantityStats& s : regionStatistics()) {
-        lines << QStringList{s.name, QString::number(s.count), number(s.mean), number(s.sd),
+        lines << QStringList{RegionStatsDialog::shownName(*this, s.name), QString::number(s.count), number(s.mean), number(s.sd),
                              number(s.median), number(s.p5), number(s.p95)}
                      .join(QLatin1Char('\t'));
     }
@@ -302,56 +303,10 @@ QString FourPs::statisticsText() const
 
 void FourPs::showStatistics()
 {
-    auto* dialog = findChild<QDialog*>(QStringLiteral("RegionStatsDialog"));
-    if (!dialog) {
-        dialog = new QDialog(this);
-        dialog->setObjectName(QStringLiteral("RegionStatsDialog"));
-        dialog->setWindowTitle(tr("Region Statistics"));
-        auto* layout = new QVBoxLayout(dialog);
-        auto* table = new QTableWidget(dialog);
-        table->setObjectName(QStringLiteral("RegionStatsTable"));
-        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        table->verticalHeader()->hide();
-        layout->addWidget(table);
-        auto* buttons = new QHBoxLayout;
-        auto* copy = new QPushButton(tr("Copy"), dialog);
-        copy->setObjectName(QStringLiteral("RegionStatsCopyB"));
-        auto* log = new QPushButton(tr("Print to Log"), dialog);
-        log->setObjectName(QStringLiteral("RegionStatsLogB"));
-        buttons->addStretch();
-        buttons->addWidget(copy);
-        buttons->addWidget(log);
-        layout->addLayout(buttons);
-        connect(copy, &QPushButton::clicked, this,
-                [this] { QApplication::clipboard()->setText(statisticsText()); });
-        connect(log, &QPushButton::clicked, this, [this] {
-            const qint64 kept = shownMask.isEmpty() ? mapResult.count() : shownMask.keptCount();
-            showMessage(tr("Region statistics over %1 of %2 pixels:").arg(kept).arg(mapResult.count()));
-            // A log line is one line with its spaces simplified: the table's
-            // tabs would leave columns nobody could tell apart.
-            for (const QuantityStats& q : regionStatistics()) {
-                showMessage(tr("%1: %2 pixels, mean %3, SD %4, median %5, 5 % %6, 95 % %7")
-                                .arg(q.name, QString::number(q.count), number(q.mean), number(q.sd),
-                                     number(q.median), number(q.p5), number(q.p95)));
-            }
-        });
-    }
-    auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("RegionStatsTable"));
-    const QStringList lines = statisticsText().split(QLatin1Char('\n'));
-    const QStringList head = lines.first().split(QLatin1Char('\t'));
-    table->clear();
-    table->setColumnCount(head.size());
-    table->setHorizontalHeaderLabels(head);
-    table->setRowCount(lines.size() - 1);
-    for (int r = 1; r < lines.size(); ++r) {
-        const QStringList cells = lines[r].split(QLatin1Char('\t'));
-        for (int c = 0; c < cells.size(); ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(r - 1, c, item);
-        }
-    }
-    table->resizeColumnsToContents();
+    auto* dialog = findChild<RegionStatsDialog*>(QStringLiteral("RegionStatsDialog"));
+    if (!dialog)
+        dialog = new RegionStatsDialog(*this);
+    dialog->refresh();
     dialog->show();
     dialog->raise();
 }

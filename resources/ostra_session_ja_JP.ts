@@ -598,26 +598,6 @@
         <translation>量	ピクセル数	平均	標準偏差	中央値	5 %	95 %</translation>
     </message>
     <message>
-        <source>Region Statistics</source>
-        <translation>領域の統計</translation>
-    </message>
-    <message>
-        <source>Copy</source>
-        <translation>コピー</translation>
-    </message>
-    <message>
-        <source>Print to Log</source>
-        <translation>ログに出力</translation>
-    </message>
-    <message>
-        <source>Region statistics over %1 of %2 pixels:</source>
-        <translation>%2 ピクセル中 %1 ピクセルの領域の統計:</translation>
-    </message>
-    <message>
-        <source>%1: %2 pixels, mean %3, SD %4, median %5, 5 % %6, 95 % %7</source>
-        <translation>%1: %2 ピクセル、平均 %3、標準偏差 %4、中央値 %5、5 % 点 %6、95 % 点 %7</translation>
-    </message>
-    <message>
         <source>Region of %1 pixels, fitted as the target:</source>
         <translation>%1 ピクセルの領域をターゲットとしてフィット:</translation>
     </message>
@@ -1819,6 +1799,29 @@
     <message>
         <source>Predicted SD of the valence: %1 planned, %2 now.</source>
         <translation>価数の予測標準偏差: 計画 %1、現在 %2。</translation>
+    </message>
+</context>
+<context>
+    <name>RegionStatsDialog</name>
+    <message>
+        <source>Region Statistics</source>
+        <translation>領域の統計</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>コピー(&amp;C)</translation>
+    </message>
+    <message>
+        <source>Print to &amp;Log</source>
+        <translation>ログに出力(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Region statistics over %1 of %2 pixels:</source>
+        <translation>%2 ピクセル中 %1 ピクセルの領域の統計:</translation>
+    </message>
+    <message>
+        <source>%1: %2 pixels, mean %3, SD %4, median %5, 5 % %6, 95 % %7</source>
+        <translation>%1: %2 ピクセル、平均 %3、標準偏差 %4、中央値 %5、5 % 点 %6、95 % 点 %7</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,6 @@
 #include <QtTest>
+#include <QAbstractButton>
+#include <QScrollBar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,6 +17,7 @@
 #include "DispArea.h"
 #include "DispMBase.h"
 #include "FourPs.h"
+#include "MapKind.h"
 #include "GraphFixture.h"
 #include "Mask.h"
 #include "MaskControls.h"
@@ -215,8 +218,17 @@ void TestRegions::statisticsDialogShowsTheDrawnRegion()
         QCOMPARE(want.size(), 4);  // the valence, two fractions, the edge step
         QCOMPARE(table->rowCount(), want.size());
         QCOMPARE(table->columnCount(), 7);
+        // The whole table in sight (the dialog once opened cutting off the SD,
+        // median and percentiles), the quantities named as the window names them.
+        QVERIFY(!table->horizontalScrollBar()->isVisible());
+        QVERIFY(!table->verticalScrollBar()->isVisible());
+        QVERIFY(!table->findItems(QStringLiteral("Ratio 1"), Qt::MatchExactly).isEmpty());
         for (int r = 0; r < want.size(); ++r) {
-            QCOMPARE(table->item(r, 0)->text(), want[r].name);
+            QString shownName = want[r].name;
+            for (const MapKindInfo& k : kMapKinds)
+                if (want[r].name == QLatin1String(k.fileName))
+                    shownName = panel->findChild<QAbstractButton*>(QLatin1String(k.mapButton))->text();
+            QCOMPARE(table->item(r, 0)->text(), shownName);
             QCOMPARE(table->item(r, 1)->text().toLongLong(), qint64(region.count('1')));
             const double numbers[] = {want[r].mean, want[r].sd, want[r].median, want[r].p5, want[r].p95};
             for (int c = 0; c < 5; ++c) {
