@@ -1,5 +1,7 @@
 #include "TargetCalc.h"
 
+#include "FitUncertainty.h"
+
 #include "AMutE.h"
 #include "CalcChecks.h"
 #include "CalcInput.h"
@@ -141,6 +143,41 @@ QString fixed3(double v)
     return QString::asprintf("% 6.3f", v);
 }
 
+// An SD beside its value: three decimals as the result's, or two
+// significant digits where three decimals would read 0.000.
+QString sdText(double sd)
+{
+    return std::fabs(sd) >= 0.0005 ? QString::number(sd, 'f', 3) : QString::number(sd, 'g', 2);
+}
+
+// One line after the result: how sure the valence and every share are, from
+// the fit's own residual. The result's fixed texts stay as they are.
+void noteUncertainty(TargetResult& r, bool vic, const NeqData& d, const QVector<double>& x, double rss,
+                     bool nonNegative)
+{
+    const int n = d.E.size(), p = x.size();
+    QVector<double> design(n * p);
+    for (int j = 0; j < n; ++j)
+        Methods::neqBasis(vic, d.R, d.E, j, design.data() + j * p);
+    const Methods::FitUncertainty u = Methods::neqUncertainty(design, n, p, x, d.w, d.valences, rss, nonNegative);
+    r.valenceSD = u.defined ? u.valenceSD : qQNaN();
+    // Without spare points the fit quality's line has said why nothing
+    // follows from the residual.
+    if (!u.defined)
+        return;
+    QStringList parts{QCoreApplication::translate("TargetCalc", "Valence = %1 +- %2")
+                          .arg(QString::number(r.valence, 'f', 3), sdText(u.valenceSD))};
+    for (int k = 0; k < d.fittedRefs.size() && k < u.shareSD.size(); ++k) {
+        parts << QCoreApplication::translate("TargetCalc", "Ratio of Ref %1 = %2 +- %3")
+                     .arg(d.fittedRefs[k] + 1)
+                     .arg(QString::number(r.refDisplays.value(k).ratio, 'f', 3), sdText(u.shareSD[k]));
+    }
+    QString line = parts.join(QStringLiteral(", "));
+    line += u.held > 0 ? QCoreApplication::translate("TargetCalc", " (from the fit's residual; %1 reference(s) held at 0)").arg(u.held)
+                       : QCoreApplication::translate("TargetCalc", " (from the fit's residual)");
+    r.log.append(line);
+}
+
 TargetResult nonEquiv(const CalcInput& in, bool vic)
 {
     const NeqData d = Methods::collectNeqData(in);
@@ -184,6 +221,7 @@ TargetResult nonEquiv(const CalcInput& in, bool vic)
     double rss = 0.0, signal = 0.0;
     Methods::neqResidual(vic, Y, d.R, d.E, x, rss, signal);
     noteQuality(r, rss, signal, Y.size(), x.size());
+    noteUncertainty(r, vic, d, x, rss, in.options.nonNegative);
     r.neqValues = v;
     return r;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "CalcField.h"
 #include "RowIndex.h"
 
@@ -28,6 +30,9 @@ struct TargetResult
     QString text;        // the new contents of CalcRes
     double a = 0.0;      // targetA
     double valence = 0.0;  // targetValence
+    // The valence's SD from the non-isosbestic fit's residual; NaN where it
+    // is not defined or the method gives none.
+    double valenceSD = std::numeric_limits<double>::quiet_NaN();
     double t = 0.0;      // t/ts, or the total edge jump of a non-isosbestic run
     // The fit's quality, NaN when the run did not get as far as its fit.
     double residualRms = qQNaN();

@@ -2046,6 +2046,22 @@
         <source>Fit quality: not defined: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.</source>
         <translation>フィットの質: 定義されません: フィットのエネルギー点は %1 個で係数は %2 個です。残差には係数より多くの点が必要です。</translation>
     </message>
+    <message>
+        <source>Valence = %1 +- %2</source>
+        <translation>価数 = %1 +- %2</translation>
+    </message>
+    <message>
+        <source>Ratio of Ref %1 = %2 +- %3</source>
+        <translation>Ref %1 の割合 = %2 +- %3</translation>
+    </message>
+    <message>
+        <source> (from the fit&apos;s residual; %1 reference(s) held at 0)</source>
+        <translation> (フィットの残差から。%1 個の参照を 0 に固定)</translation>
+    </message>
+    <message>
+        <source> (from the fit&apos;s residual)</source>
+        <translation> (フィットの残差から)</translation>
+    </message>
 </context>
 <context>
     <name>TiffStack</name>

@@ -608,8 +608,9 @@ void CalcChecksTest::aOutsideZeroToOneNoted()
     const TargetResult t = Methods::calcTarget(in);
     QVERIFY(t.ok);
     QCOMPARE(t.log.contains(targetNote), !targetNote.isEmpty());
-    // The result's line, and the fit quality's after it for the fitting forms.
-    const int resultLines = form == Exact ? 0 : form == ThreePoints ? 1 : 2;
+    // The result's line, and the fit quality's after it for the fitting
+    // forms, and the non-isosbestic fit's uncertainty.
+    const int resultLines = form == Exact ? 0 : form == ThreePoints ? 1 : form == NeqLinear ? 3 : 2;
     QCOMPARE(t.log.size(), resultLines + (targetNote.isEmpty() ? 0 : 1));
 
     MapResult result;

@@ -336,8 +336,10 @@ void TargetCalcTest::neqThirdOfFourReferencesWithoutSpectrum()
     QCOMPARE(r.refDisplays[2].ratioText, QString::number(v[2], 'g', 6));
     QCOMPARE(r.refDisplays[2].amountText, QString::number(v[6], 'g', 6));
     QCOMPARE(r.text, QStringLiteral("Result of NEQ ::  0.200 :  0.300 :  0.500, Valence =  2.200, t =  1.000"));
-    QCOMPARE(r.log.size(), 2);
+    // The result, its fit quality and its uncertainty.
+    QCOMPARE(r.log.size(), 3);
     QCOMPARE(r.log.first(), r.text);
+    QVERIFY2(r.log.last().startsWith(QLatin1String("Valence = 2.200 +- ")), qPrintable(r.log.last()));
 }
 
 void TargetCalcTest::fitNeqRecoversBackground_data()
@@ -436,8 +438,9 @@ void TargetCalcTest::neqNonNegative()
     QCOMPARE(held.neqValues[whole], 1.0);
     QCOMPARE(held.neqValues[1 - whole], 0.0);
     QCOMPARE(held.valence, in.refs[whole].valence);
-    QVERIFY(held.log.last().startsWith("Fit quality: residual RMS = "));
-    QVERIFY(held.log.last() != plain.log.last());
+    QVERIFY(held.log[1].startsWith("Fit quality: residual RMS = "));
+    QVERIFY(held.log[1] != plain.log[1]);
+    QVERIFY2(held.log.last().endsWith("(from the fit's residual; 1 reference(s) held at 0)"), qPrintable(held.log.last()));
 }
 
 QTEST_GUILESS_MAIN(TargetCalcTest)

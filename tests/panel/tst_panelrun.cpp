@@ -214,7 +214,9 @@ void TestPanelRun::targetByEachMethod()
     for (int k = 0; k < numbers.size(); ++k)
         QVERIFY2(near(got[k], numbers[k]), qPrintable(result));
     const QStringList after = logLines(panel);
-    // The fitting forms follow their result with a line on the fit's quality.
+    // The fitting forms follow their result with a line on the fit's
+    // quality; the sample's four rows leave the non-isosbestic fit no spare
+    // point, so no uncertainty follows.
     const bool quality = method == LeastSquare || method == NonEquiv;
     QCOMPARE(after.size(), before.size() + (logged ? 1 : 0) + (quality ? 1 : 0));
     // The log holds each message with its white space simplified.
