@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -204,5 +205,19 @@ private:
 void adviseHugePages(void* block, size_t bytes);
 // Writes zeros over the block from `threads` threads, after the advice.
 void touchInParallel(void* block, size_t bytes, int threads);
+
+// One thread beside this one, for work that must not hold up the event loop
+// (BusyWork keeps the windows painted while a file is read or written): it
+// starts here too, so that this file stays the one place threads start.
+// False when no thread can be had; the caller then does the work itself.
+inline bool startBeside(const std::function<void()>& work, std::thread& worker)
+{
+    try {
+        worker = std::thread(work);
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
 
 } // namespace Parallel

@@ -1,5 +1,7 @@
 #include "BusyWork.h"
 
+#include "Parallel.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -135,9 +137,7 @@ void run(const QString& what, const std::function<void()>& work)
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     };
     std::thread worker;
-    try {
-        worker = std::thread(body);
-    } catch (const std::system_error&) {
+    if (!Parallel::startBeside(body, worker)) {
         work();  // no thread to be had: the window waits
         finishedOne(s);
         return;
