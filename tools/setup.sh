@@ -13,7 +13,7 @@ if [ "$OSTRA_QT_MAJOR" = 6 ]; then
 else
   OSTRA_BUILD=${OSTRA_BUILD:-$OSTRA_ROOT/build}
 fi
-ostra_packages=(cmake make g++ pkg-config fonts-noto-cjk libtiff-dev libhdf5-dev libfftw3-dev zlib1g-dev)
+ostra_packages=(cmake make g++ pkg-config fonts-noto-cjk libtiff-dev libhdf5-dev libfftw3-dev libeigen3-dev zlib1g-dev)
 case $OSTRA_QT_MAJOR in
   5) ostra_packages+=(qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev) ;;
   6) ostra_packages+=(qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
