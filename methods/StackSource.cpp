@@ -1,0 +1,247 @@
+#include "StackSource.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "EnergyList.h"
+#include "FrameAbsorbance.h"
+#include "Hdf5Stack.h"
+#include "TiffStack.h"
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// Binned pixels converted together: their frames' values are written to
+// one small region of the output.
+constexpr int Block = 16;
+
+QString orDefault(const QString& text, const QString& fallback)
+{
+    return text.isEmpty() ? fallback : text;
+}
+
+// Rows [row, row + rows) of binned pixels, frame by frame, from raw samples
+// [frame][rawRow][x].
+template <class T>
+void convert(const unsigned char* rawBytes, int frames, int rawWidth, int rawRows, int bin, int outWidth, int rows,
+             int firstRow, bool divided, const double* darkSum, const double* openLog, float* out)
+{
+    const T* raw = reinterpret_cast<const T*>(rawBytes);
+    const qint64 frameValues = qint64(rawWidth) * rawRows;
+    const double scale = 1.0 / (double(bin) * bin);
+    for (int r = 0; r < rows; ++r)
+        for (int x0 = 0; x0 < outWidth; x0 += Block) {
+            const int x1 = std::min(outWidth, x0 + Block);
+            for (int f = 0; f < frames; ++f) {
+                const T* plane = raw + frameValues * f;
+                for (int x = x0; x < x1; ++x) {
+                    double sum = 0.0;
+                    if (bin == 1) {
+                        sum = double(plane[qint64(r) * rawWidth + x]);
+                    } else {
+                        for (int dy = 0; dy < bin; ++dy) {
+                            const T* line = plane + (qint64(r) * bin + dy) * rawWidth + qint64(x) * bin;
+                            for (int dx = 0; dx < bin; ++dx)
+                                sum += double(line[dx]);
+                        }
+                    }
+                    const qint64 q = qint64(firstRow + r) * outWidth + x;
+                    double v;
+                    if (divided) {
+                        const double through = sum - darkSum[q];
+                        // Written so that NaN fails too.
+                        v = through > 0.0 ? openLog[q] - std::log(through) : NaN;
+                    } else {
+                        v = bin == 1 ? sum : sum * scale;
+                    }
+                    out[(qint64(r) * outWidth + x) * frames + f] = float(v);
+                }
+            }
+        }
+}
+
+}  // namespace
+
+StackSource::StackSource() = default;
+StackSource::~StackSource() = default;
+
+bool StackSource::open(const StackInput& in, QString& error)
+{
+    name = in.file;
+    bin = in.binning;
+    if (!FrameAbsorbance::isBinning(bin)) {
+        error = tr("%1: binning by %2 is not one of 1, 2, 4 and 8").arg(in.file).arg(bin);
+        return false;
+    }
+    DetectorFrame flat, dark;
+    bool hasFlat = false, hasDark = false;
+    if (in.hdf5) {
+        hdf5.reset(new Hdf5Stack);
+        if (!hdf5->open(in.file, orDefault(in.dataset, Hdf5Stack::defaultData()), error))
+            return false;
+        rawWidth = hdf5->width();
+        rawHeight = hdf5->height();
+        frameCount = hdf5->frameCount();
+        kind = hdf5->kind();
+        bits = hdf5->bits();
+        const QString energies = orDefault(in.energyDataset, Hdf5Stack::defaultEnergy());
+        if (!hdf5->hasDataset(energies)) {
+            error = tr("%1 has no energies (no dataset %2); a full-spectrum analysis needs one per frame")
+                        .arg(in.file, energies);
+            return false;
+        }
+        if (!hdf5->readEnergies(energies, frameEnergies, error))
+            return false;
+        energiesFrom = energies;
+        const QString white = orDefault(in.flatDataset, Hdf5Stack::defaultWhite());
+        const QString black = orDefault(in.darkDataset, Hdf5Stack::defaultDark());
+        if (hdf5->hasDataset(white)) {
+            if (!hdf5->readAverage(white, flat, error))
+                return false;
+            hasFlat = true;
+        } else if (!in.flatDataset.isEmpty()) {
+            error = tr("%1 has no flat field dataset %2").arg(in.file, white);
+            return false;
+        }
+        if (hdf5->hasDataset(black)) {
+            if (!hdf5->readAverage(black, dark, error))
+                return false;
+            hasDark = true;
+        } else if (!in.darkDataset.isEmpty()) {
+            error = tr("%1 has no dark field dataset %2").arg(in.file, black);
+            return false;
+        }
+    } else {
+        tiff.reset(new TiffStack);
+        if (!tiff->open(in.file, error))
+            return false;
+        rawWidth = tiff->width();
+        rawHeight = tiff->height();
+        frameCount = tiff->frameCount();
+        kind = tiff->kind();
+        bits = tiff->bits();
+        QString list = in.energies;
+        if (list.isEmpty() && QFileInfo(EnergyList::besideStack(in.file)).isFile())
+            list = EnergyList::besideStack(in.file);
+        if (list.isEmpty()) {
+            error = tr("%1 has no energy list (none named, and no %2 beside it); a full-spectrum analysis needs one "
+                       "energy per frame")
+                        .arg(in.file, QFileInfo(EnergyList::besideStack(in.file)).fileName());
+            return false;
+        }
+        if (!EnergyList::read(list, frameCount, frameEnergies, error))
+            return false;
+        energiesFrom = list;
+        for (const auto& [path, into, has] : {std::tuple<QString, DetectorFrame*, bool*>{in.flat, &flat, &hasFlat},
+                                              std::tuple<QString, DetectorFrame*, bool*>{in.dark, &dark, &hasDark}}) {
+            if (path.isEmpty())
+                continue;
+            TiffStack field;
+            if (!field.open(path, error) || !field.readFrame(0, *into, error))
+                return false;
+            *has = true;
+        }
+    }
+    for (const auto& [field, has, what] : {std::tuple<const DetectorFrame*, bool, QString>{&flat, hasFlat, tr("flat")},
+                                            std::tuple<const DetectorFrame*, bool, QString>{&dark, hasDark, tr("dark")}})
+        if (has && (field->width != rawWidth || field->height != rawHeight)) {
+            error = tr("%1: the %2 field is %3 x %4 pixels, the frames %5 x %6")
+                        .arg(in.file, what).arg(field->width).arg(field->height).arg(rawWidth).arg(rawHeight);
+            return false;
+        }
+    const bool counts = kind != SampleKind::Float;
+    if (counts && !hasFlat) {
+        error = tr("%1 holds counts and needs a flat field to give absorbance").arg(in.file);
+        return false;
+    }
+    outWidth = rawWidth / bin;
+    outHeight = rawHeight / bin;
+    if (outWidth < 1 || outHeight < 1) {
+        error = tr("%1: frames of %2 x %3 pixels have no pixel left after binning by %4")
+                    .arg(in.file).arg(rawWidth).arg(rawHeight).arg(bin);
+        return false;
+    }
+    divided = hasFlat;
+    if (divided) {
+        // Fields are summed over a block like the counts they divide.
+        const qint64 pixels = qint64(outWidth) * outHeight;
+        darkSum.assign(size_t(pixels), 0.0);
+        openLog.assign(size_t(pixels), NaN);
+        for (int y = 0; y < outHeight; ++y)
+            for (int x = 0; x < outWidth; ++x) {
+                double f = 0.0, d = 0.0;
+                for (int dy = 0; dy < bin; ++dy)
+                    for (int dx = 0; dx < bin; ++dx) {
+                        const qint64 p = (qint64(y) * bin + dy) * rawWidth + qint64(x) * bin + dx;
+                        f += flat.samples[size_t(p)];
+                        d += hasDark ? dark.samples[size_t(p)] : 0.0;
+                    }
+                const qint64 q = qint64(y) * outWidth + x;
+                darkSum[size_t(q)] = d;
+                openLog[size_t(q)] = f - d > 0.0 ? std::log(f - d) : NaN;
+            }
+    }
+    return true;
+}
+
+bool StackSource::readRaw(int rawRow, int rawRows, unsigned char* raw, QString& error)
+{
+    if (hdf5)
+        return hdf5->readBand(rawRow, rawRows, raw, error);
+    const qint64 bandBytes = qint64(rawWidth) * rawRows * (bits / 8);
+    const std::lock_guard<std::mutex> lock(tiffLock);
+    for (int f = 0; f < frameCount; ++f)
+        if (!tiff->readRows(f, rawRow, rawRows, raw + bandBytes * f, error))
+            return false;
+    return true;
+}
+
+bool StackSource::read(int row, int rows, float* out, QString& error)
+{
+    if (row < 0 || rows < 1 || row + rows > outHeight) {
+        error = tr("%1 has no rows %2 to %3").arg(name).arg(row).arg(row + rows - 1);
+        return false;
+    }
+    const int rawRows = rows * bin;
+    thread_local std::vector<unsigned char> raw;
+    raw.resize(size_t(qint64(rawWidth) * rawRows * (bits / 8) * frameCount));
+    if (!readRaw(row * bin, rawRows, raw.data(), error))
+        return false;
+    const auto run = [&](auto sample) {
+        using T = decltype(sample);
+        convert<T>(raw.data(), frameCount, rawWidth, rawRows, bin, outWidth, rows, row, divided, darkSum.data(),
+                   openLog.data(), out);
+    };
+    switch (kind) {
+    case SampleKind::Unsigned:
+        if (bits == 8)
+            run(uint8_t());
+        else if (bits == 16)
+            run(uint16_t());
+        else if (bits == 32)
+            run(uint32_t());
+        else
+            run(uint64_t());
+        break;
+    case SampleKind::Signed:
+        if (bits == 8)
+            run(int8_t());
+        else if (bits == 16)
+            run(int16_t());
+        else if (bits == 32)
+            run(int32_t());
+        else
+            run(int64_t());
+        break;
+    case SampleKind::Float:
+        if (bits == 32)
+            run(float());
+        else
+            run(double());
+        break;
+    }
+    return true;
+}
