@@ -163,6 +163,13 @@ QStringList SessionFile::inputFiles() const
     add(flat);
     add(dark);
     add(mask);
+    if (stack) {
+        add(stack->file);
+        add(stack->energies);
+        add(stack->flat);
+        add(stack->dark);
+        add(stack->mask);
+    }
     return files;
 }
 
@@ -326,6 +333,16 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
             s.maskThreshold = MaskThreshold{kind.value_or(QString()), percent.value_or(QString())};
     }
 
+    const QJsonValue stack = root.value(QLatin1String("stack"));
+    if (!rd.failed() && !stack.isUndefined()) {
+        Stack st;
+        QString why;
+        if (parseStack(stack, baseDir, st, why))
+            s.stack = st;
+        else
+            rd.fail(why);
+    }
+
     if (rd.failed()) {
         error = problem;
         return false;
@@ -416,12 +433,14 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
     }
     if (pixelSize)
         root.insert(QStringLiteral("pixelSize"), *pixelSize);
+    if (stack)
+        root.insert(QStringLiteral("stack"), stackJson(*stack, baseDir));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
 int SessionFile::versionNeeded() const
 {
-    if (repair)
+    if (repair || stack)
         return 3;
     for (const EnergyPoint& p : energyPoints) {
         if (p.flatDataset || p.darkDataset)
