@@ -29,6 +29,8 @@ struct BatchOptions
     QString exportPng;
     QVector<int> kinds;   // the map kinds exported; empty: the result file's columns
     QString stats;        // region statistics CSV of the one session; empty: none
+    QVector<int> stackKinds;  // the stack kinds exported; empty: the usual few
+    QString stackResults;     // the stack analysis's results file of the one session
 
     // arguments without the program name; error says what is wrong for Bad.
     static Parsed parse(const QStringList& arguments, BatchOptions& options, QString& error);

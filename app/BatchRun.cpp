@@ -4,11 +4,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "BatchExport.h"
 #include "BatchOptions.h"
 #include "BatchSeries.h"
+#include "BatchStack.h"
 #include "FourPs.h"
 #include "PanelSession.h"
 #include "Parallel.h"
@@ -59,13 +61,23 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
     PanelSession::logOpened(panel, sessionPath);
     timing(options, QStringLiteral("load"), clock.nsecsElapsed() / 1e9);
 
-    const bool ran = PanelSession::recalculate(panel, [&options](const QString& step, double s) {
+    const bool stack = BatchStack::has(session);
+    if (!options.stackKinds.isEmpty() && !stack) {
+        const QString why = QStringLiteral("--kinds names stack kinds, but %1 has no stack").arg(sessionPath);
+        print(stderr, QStringLiteral("ostra-batch: ") + why);
+        if (summaryLine)
+            *summaryLine = SeriesSummary::line(name, QStringLiteral("failed"), why);
+        return 2;
+    }
+    // A session with a stack and no rows is the stack analysis alone.
+    const bool panelRuns = !stack || BatchStack::hasRows(session);
+    const bool ran = panelRuns && PanelSession::recalculate(panel, [&options](const QString& step, double s) {
         timing(options, step, s);
     });
     int status = 0;
     QString state = QStringLiteral("ok");
     QString why;
-    if (!ran) {
+    if (!ran && panelRuns) {
         print(stderr, QStringLiteral("ostra-batch: the map calculation refused to run; "
                                      "no result file is written"));
         status = 1;
@@ -87,7 +99,8 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
         timing(options, QStringLiteral("write"), clock.nsecsElapsed() / 1e9);
     }
 
-    if (ran && (!options.exportTiff.isEmpty() || !options.exportPng.isEmpty())) {
+    const bool onlyStackKinds = options.kinds.isEmpty() && !options.stackKinds.isEmpty();
+    if (ran && (!options.exportTiff.isEmpty() || !options.exportPng.isEmpty()) && !onlyStackKinds) {
         clock.start();
         const auto report = [&why](const QString& line) {
             why = line;
@@ -109,14 +122,30 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
         }
     }
 
+    QStringList stackSummary;
+    if (stack) {
+        clock.start();
+        stackSummary = SeriesSummary::line(name, state, why);
+        QString stackWhy;
+        if (BatchStack::run(options, session, sessionPath, file, &stackSummary, stackWhy) != 0) {
+            status = std::max(status, 1);
+            state = QStringLiteral("failed");
+            why = stackWhy;
+        }
+        timing(options, QStringLiteral("stack"), clock.nsecsElapsed() / 1e9);
+    }
+
     if (options.fields) {
         if (announce)
             print(stdout, QStringLiteral("# SESSION ") + sessionPath);
         for (const auto& field : PanelSession::fieldValues(panel))
             print(stdout, field.first + QLatin1Char('\t') + field.second);
     }
-    if (summaryLine)
+    if (summaryLine) {
         *summaryLine = SeriesSummary::line(name, state, why, panel);
+        for (int k = SeriesSummary::stackColumn(0); k < stackSummary.size() && k < summaryLine->size(); ++k)
+            (*summaryLine)[k] = stackSummary[k];
+    }
     return status;
 }
 

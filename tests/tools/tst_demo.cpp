@@ -354,6 +354,8 @@ void TestDemo::badCommandLineExits2_data()
     QTest::newRow("unknown layout") << QStringList{"--layout", "jpeg", "out"};
     QTest::newRow("negative drift") << QStringList{"--drift", "-1", "out"};
     QTest::newRow("drift above 20") << QStringList{"--drift", "21", "out"};
+    QTest::newRow("frames of text images") << QStringList{"--frames", "50", "out"};
+    QTest::newRow("frames below 10") << QStringList{"--layout", "hdf5", "--frames", "9", "out"};
     QTest::newRow("negative seed") << QStringList{"--seed", "-1", "out"};
     QTest::newRow("nine energies") << QStringList{"--energies", "9", "out"};
 }

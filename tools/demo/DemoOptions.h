@@ -22,6 +22,11 @@ struct DemoOptions
     // Pixels the sample moves between energy points: at point k it stands
     // at (k * drift, -k * drift / 2) from where it stood at the first.
     double drift = 0.0;
+    // A full stack of this many energies for the HDF5 or TIFF stack
+    // layout, in place of the energy points; 0: none.
+    int frames = 0;
+    static constexpr int minFrames = 10;
+    static constexpr int maxFrames = 1000;
     QString outDir;
 
     // arguments without the program name; error says what is wrong for Bad.
