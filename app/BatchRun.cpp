@@ -127,7 +127,7 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
         clock.start();
         stackSummary = SeriesSummary::line(name, state, why);
         QString stackWhy;
-        if (BatchStack::run(options, session, sessionPath, file, &stackSummary, stackWhy) != 0) {
+        if (BatchStack::run(options, session, sessionPath, file, summaryLine ? &stackSummary : nullptr, stackWhy) != 0) {
             status = std::max(status, 1);
             state = QStringLiteral("failed");
             why = stackWhy;

@@ -259,6 +259,8 @@ StackResultsContent contentOf(const StackResult& r, const SessionFile& session, 
     c.numbers.push_back({QStringLiteral("missing_pixels"), double(r.missing)});
     c.numbers.push_back({QStringLiteral("no_edge_pixels"), double(r.noEdge)});
     c.numbers.push_back({QStringLiteral("no_fit_pixels"), double(r.noFit)});
+    if (!r.clusterSpectra.empty())
+        c.numbers.push_back({QStringLiteral("cluster_iterations"), double(r.iterations)});
     return c;
 }
 
@@ -332,9 +334,15 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
     const bool ran = StackAnalysis::run(settings, source.energies(), source, keep, 0, result, error);
     for (const QString& line : result.log)
         print(stdout, QStringLiteral("Stack: ") + line);
+    if (options.timing)
+        for (const auto& [step, seconds] : result.seconds)
+            print(stderr, QStringLiteral("timing: stack %1 %2 s").arg(step).arg(seconds, 0, 'f', 6));
     if (!ran)
         return refuse(error);
     print(stdout, QStringLiteral("Stack: %1 pixels analysed, %2 masked").arg(result.analysed).arg(result.masked));
+    if (!result.clusterSpectra.empty())
+        print(stdout, QStringLiteral("Stack: %1 clusters on %2 scores after %3 iterations")
+                          .arg(result.clusterSpectra.size()).arg(result.scoresUsed).arg(result.iterations));
 
     int status = 0;
     QString results = options.stackResults;

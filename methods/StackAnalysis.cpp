@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -167,6 +168,13 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
     out.valences = model.valences;
     out.references = model.references;
 
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point started = Clock::now();
+    const auto lap = [&](const char* step) {
+        const Clock::time_point now = Clock::now();
+        out.seconds.emplace_back(QString::fromLatin1(step), std::chrono::duration<double>(now - started).count());
+        started = now;
+    };
     const int n = model.used();
     const int rowsPerBand = bandRows(w, F, h);
     const int bandCount = (h + rowsPerBand - 1) / rowsPerBand;
@@ -177,13 +185,13 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
     const bool pca = components > 0;
 
     // The normalised spectrum of pixel p of a band, or why there is none.
-    const auto normalised = [&](const float* band, qint64 p, qint64 at, double* mu, double* norm,
+    const auto normalised = [&](const float* band, qint64 bandPixels, qint64 p, qint64 at, double* mu, double* norm,
                                 StackModel::Normalised& nm) {
         if (!mask.isEmpty() && mask.at(int(at)) == 0)
             return Pixel::Masked;
-        const float* spectrum = band + p * F;
+        const float* spectrum = band + p;
         for (int k = 0; k < n; ++k) {
-            const double v = spectrum[model.order[size_t(k)]];
+            const double v = spectrum[qint64(model.order[size_t(k)]) * bandPixels];
             if (!std::isfinite(v))
                 return Pixel::Missing;
             mu[k] = v;
@@ -219,7 +227,7 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
         for (qint64 p = 0; p < count; ++p) {
             const qint64 at = qint64(row) * w + p;
             StackModel::Normalised nm{};
-            Pixel state = normalised(band, p, at, mu.data(), norm.data(), nm);
+            Pixel state = normalised(band, count, p, at, mu.data(), norm.data(), nm);
             if (state == Pixel::Analysed && !model.edgeKinds(norm.data(), nm, values))
                 state = Pixel::NoEdge;
             if (state == Pixel::Analysed && m > 0) {
@@ -274,6 +282,7 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
     });
     if (!ok)
         return false;
+    lap("pixels");
     out.analysed = counted[int(Pixel::Analysed)];
     out.masked = counted[int(Pixel::Masked)];
     out.missing = counted[int(Pixel::Missing)];
@@ -347,7 +356,7 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
                 if (!analysed[size_t(at)])
                     continue;
                 StackModel::Normalised nm{};
-                normalised(band, p, at, mu.data(), norm.data(), nm);
+                normalised(band, count, p, at, mu.data(), norm.data(), nm);
                 for (int c = 0; c < components; ++c) {
                     double score = 0.0;
                     for (int j = 0; j < fp; ++j)
@@ -360,11 +369,13 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
             }
         }))
         return false;
+    lap("pca");
     if (!clustering)
         return true;
 
     const StackClusters::Outcome k = StackClusters::kMeans(points, dims, s.clusters, ClusterSeed, threads);
     points = std::vector<double>();
+    lap("kmeans");
     out.scoresUsed = dims;
     out.iterations = k.iterations;
     out.clusterCentres = k.centres;
@@ -400,7 +411,7 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
                 if (!analysed[size_t(at)])
                     continue;
                 StackModel::Normalised nm{};
-                normalised(band, p, at, mu.data(), norm.data(), nm);
+                normalised(band, count, p, at, mu.data(), norm.data(), nm);
                 double* into = part.data() + size_t(int(labels[size_t(at)]) - 1) * size_t(n);
                 for (int i = 0; i < n; ++i)
                     into[i] += norm[size_t(i)];
@@ -415,5 +426,6 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
                 average[size_t(i)] = spectra[size_t(c) * size_t(n) + size_t(i)] / double(out.clusterSizes[size_t(c)]);
         out.clusterSpectra.push_back(average);
     }
+    lap("cluster-spectra");
     return true;
 }

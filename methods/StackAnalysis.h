@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 #include "StackKind.h"
@@ -19,9 +20,9 @@ public:
     virtual int width() const = 0;
     virtual int height() const = 0;
     virtual int frames() const = 0;
-    // Rows [row, row + rows), pixel-major: out[(r * width + x) * frames + f]
-    // for frame f in file order; NaN where a pixel has no value. Called
-    // from several threads at once.
+    // Rows [row, row + rows), frame after frame: out[f * rows * width + r *
+    // width + x] for frame f in file order; NaN where a pixel has no value.
+    // Called from several threads at once.
     virtual bool read(int row, int rows, float* out, QString& error) = 0;
 };
 
@@ -58,6 +59,11 @@ struct StackResult
     std::vector<std::vector<double>> clusterCentres;
     std::vector<std::vector<double>> clusterSpectra;
     std::vector<qint64> clusterSizes;
+
+    // Seconds per step: "pixels" (reading, absorbance, normalisation, edge
+    // kinds, fit), "pca" (covariance, eigenvectors and the scores' pass),
+    // "kmeans", "cluster-spectra" (the mean spectra's pass).
+    std::vector<std::pair<QString, double>> seconds;
 
     qint64 analysed = 0;
     qint64 masked = 0;

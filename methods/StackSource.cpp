@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -14,53 +15,98 @@
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-// Binned pixels converted together: their frames' values are written to
-// one small region of the output.
-constexpr int Block = 16;
 
 QString orDefault(const QString& text, const QString& fallback)
 {
     return text.isEmpty() ? fallback : text;
 }
 
+// ln x for a positive normal x, to about 1e-12 relative: the logarithms of
+// a stack's counts are most of the work of reading it, and the library's
+// handles every case where these need only one.
+inline double logOf(double x)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    // The exponent as a double without an integer conversion (which SSE2
+    // has not for 64 bits): its bits under those of 2^52.
+    const std::uint64_t exponentBits = (bits >> 52) | 0x4330000000000000ULL;
+    double exponent;
+    std::memcpy(&exponent, &exponentBits, sizeof exponent);
+    exponent -= 4503599627370496.0 + 1023.0;
+    const std::uint64_t mantissaBits = (bits & 0x000FFFFFFFFFFFFFULL) | 0x3FF0000000000000ULL;
+    double m;
+    std::memcpy(&m, &mantissaBits, sizeof m);
+    // m in [1, 2) to [sqrt(1/2), sqrt(2)), where the series is short.
+    const double high = m > 1.4142135623730951 ? 1.0 : 0.0;
+    m *= 1.0 - 0.5 * high;
+    exponent += high;
+    // ln m = 2 atanh(t), t = (m - 1) / (m + 1), |t| < 0.172.
+    const double t = (m - 1.0) / (m + 1.0);
+    const double t2 = t * t;
+    const double series =
+        2.0 + t2 * (2.0 / 3 + t2 * (2.0 / 5 + t2 * (2.0 / 7 + t2 * (2.0 / 9 + t2 * (2.0 / 11 + t2 * (2.0 / 13))))));
+    return t * series + exponent * 0.6931471805599453;
+}
+
+// Whether logOf serves x: a positive normal number.
+inline bool plainLog(double x)
+{
+    return x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max();
+}
+
 // Rows [row, row + rows) of binned pixels, frame by frame, from raw samples
-// [frame][rawRow][x].
+// [frame][rawRow][x], into out[frame][r][x].
 template <class T>
 void convert(const unsigned char* rawBytes, int frames, int rawWidth, int rawRows, int bin, int outWidth, int rows,
              int firstRow, bool divided, const double* darkSum, const double* openLog, float* out)
 {
     const T* raw = reinterpret_cast<const T*>(rawBytes);
     const qint64 frameValues = qint64(rawWidth) * rawRows;
+    const qint64 bandPixels = qint64(outWidth) * rows;
     const double scale = 1.0 / (double(bin) * bin);
-    for (int r = 0; r < rows; ++r)
-        for (int x0 = 0; x0 < outWidth; x0 += Block) {
-            const int x1 = std::min(outWidth, x0 + Block);
-            for (int f = 0; f < frames; ++f) {
-                const T* plane = raw + frameValues * f;
-                for (int x = x0; x < x1; ++x) {
-                    double sum = 0.0;
-                    if (bin == 1) {
-                        sum = double(plane[qint64(r) * rawWidth + x]);
-                    } else {
-                        for (int dy = 0; dy < bin; ++dy) {
-                            const T* line = plane + (qint64(r) * bin + dy) * rawWidth + qint64(x) * bin;
-                            for (int dx = 0; dx < bin; ++dx)
-                                sum += double(line[dx]);
-                        }
-                    }
-                    const qint64 q = qint64(firstRow + r) * outWidth + x;
-                    double v;
-                    if (divided) {
-                        const double through = sum - darkSum[q];
-                        // Written so that NaN fails too.
-                        v = through > 0.0 ? openLog[q] - std::log(through) : NaN;
-                    } else {
-                        v = bin == 1 ? sum : sum * scale;
-                    }
-                    out[(qint64(r) * outWidth + x) * frames + f] = float(v);
+    std::vector<double> sums(static_cast<size_t>(outWidth));
+    for (int f = 0; f < frames; ++f) {
+        const T* plane = raw + frameValues * f;
+        for (int r = 0; r < rows; ++r) {
+            if (bin == 1) {
+                const T* line = plane + qint64(r) * rawWidth;
+                for (int x = 0; x < outWidth; ++x)
+                    sums[size_t(x)] = double(line[x]);
+            } else {
+                std::fill(sums.begin(), sums.end(), 0.0);
+                for (int dy = 0; dy < bin; ++dy) {
+                    const T* line = plane + (qint64(r) * bin + dy) * rawWidth;
+                    for (int x = 0; x < outWidth; ++x)
+                        for (int dx = 0; dx < bin; ++dx)
+                            sums[size_t(x)] += double(line[qint64(x) * bin + dx]);
                 }
             }
+            float* to = out + bandPixels * f + qint64(r) * outWidth;
+            const qint64 q = qint64(firstRow + r) * outWidth;
+            if (divided) {
+                const double* dark = darkSum + q;
+                const double* open = openLog + q;
+                double* through = sums.data();
+                int odd = 0;
+                for (int x = 0; x < outWidth; ++x) {
+                    through[x] -= dark[x];
+                    odd += plainLog(through[x]) ? 0 : 1;
+                }
+                if (odd == 0) {
+                    for (int x = 0; x < outWidth; ++x)
+                        to[x] = float(open[x] - logOf(through[x]));
+                } else {
+                    // Written so that NaN fails too.
+                    for (int x = 0; x < outWidth; ++x)
+                        to[x] = through[x] > 0.0 ? float(open[x] - std::log(through[x])) : float(NaN);
+                }
+            } else {
+                for (int x = 0; x < outWidth; ++x)
+                    to[x] = float(bin == 1 ? sums[size_t(x)] : sums[size_t(x)] * scale);
+            }
         }
+    }
 }
 
 }  // namespace

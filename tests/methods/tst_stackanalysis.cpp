@@ -78,8 +78,10 @@ public:
     int frames() const override { return f; }
     bool read(int row, int rows, float* out, QString&) override
     {
-        const size_t from = size_t(row) * size_t(w) * size_t(f);
-        std::memcpy(out, values.data() + from, size_t(rows) * size_t(w) * size_t(f) * sizeof(float));
+        const qint64 pixels = qint64(rows) * w;
+        for (qint64 p = 0; p < pixels; ++p)
+            for (int k = 0; k < f; ++k)
+                out[k * pixels + p] = values[size_t((qint64(row) * w + p) * f + k)];
         return true;
     }
     float* pixel(int p) { return values.data() + size_t(p) * size_t(f); }

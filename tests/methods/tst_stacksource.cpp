@@ -123,10 +123,14 @@ private slots:
         QCOMPARE(source.frames(), Frames);
         const int w = source.width(), h = source.height();
         // Bands of uneven sizes, read out of order.
-        std::vector<float> band(size_t(w) * size_t(h) * Frames);
-        const int splits[] = {3 / binning + 1, 0, h};
-        QVERIFY(source.read(splits[0], h - splits[0], band.data() + size_t(splits[0]) * w * Frames, error));
-        QVERIFY(source.read(0, splits[0], band.data(), error));
+        const int split = 3 / binning + 1;
+        std::vector<float> low(size_t(w) * size_t(split) * Frames), high(size_t(w) * size_t(h - split) * Frames);
+        QVERIFY(source.read(split, h - split, high.data(), error));
+        QVERIFY(source.read(0, split, low.data(), error));
+        const auto band = [&](int p, int f) {
+            return p < split * w ? low[size_t(f) * size_t(split * w) + size_t(p)]
+                                 : high[size_t(f) * size_t((h - split) * w) + size_t(p - split * w)];
+        };
         for (int f = 0; f < Frames; ++f) {
             FrameSource row;
             row.file = in.file;
@@ -138,7 +142,7 @@ private slots:
             QVERIFY2(FrameImage::read(row, binning, map, error), qPrintable(error));
             for (int p = 0; p < w * h; ++p) {
                 const double expected = map.values[size_t(p)];
-                const double got = band[size_t(p) * Frames + size_t(f)];
+                const double got = band(p, f);
                 if (std::isnan(expected)) {
                     QVERIFY(std::isnan(got));
                     continue;
