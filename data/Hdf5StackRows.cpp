@@ -45,7 +45,8 @@ void release(const unsigned char* from, qint64 bytes)
 
 }  // namespace
 
-bool Hdf5Stack::readBand(int firstRow, int rows, unsigned char* out, QString& error) const
+bool Hdf5Stack::readBand(const std::vector<int>& frameList, int firstRow, int rows, unsigned char* out,
+                         QString& error) const
 {
     if (!data.valid()) {
         error = tr("%1 is not open").arg(fileName);
@@ -55,25 +56,34 @@ bool Hdf5Stack::readBand(int firstRow, int rows, unsigned char* out, QString& er
         error = tr("%1 has no rows %2 to %3; its frames have %4").arg(fileName).arg(firstRow).arg(firstRow + rows - 1).arg(frameHeight);
         return false;
     }
+    for (int f : frameList)
+        if (f < 0 || f >= frames) {
+            error = tr("%1 has no frame %2; its frames are 0 to %3").arg(fileName).arg(f).arg(frames - 1);
+            return false;
+        }
     const qint64 rowBytes = qint64(frameWidth) * (sampleBits / 8);
     const qint64 bandBytes = rowBytes * rows;
     if (plainFrame(dataShape, 0)) {
-        for (int f = 0; f < frames; ++f) {
-            const unsigned char* from = plainFrame(dataShape, f) + rowBytes * firstRow;
-            std::memcpy(out + bandBytes * f, from, size_t(bandBytes));
+        for (size_t j = 0; j < frameList.size(); ++j) {
+            const unsigned char* from = plainFrame(dataShape, frameList[j]) + rowBytes * firstRow;
+            std::memcpy(out + bandBytes * qint64(j), from, size_t(bandBytes));
             release(from, bandBytes);
         }
         return true;
     }
     std::lock_guard<std::mutex> guard(hdf5Lock());
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    const hsize_t start[3] = {0, hsize_t(firstRow), 0};
-    const hsize_t count[3] = {hsize_t(frames), hsize_t(rows), hsize_t(frameWidth)};
+    const hsize_t count[3] = {1, hsize_t(rows), hsize_t(frameWidth)};
     const Hdf5Handle fileSpace(H5Dget_space(data), H5Sclose);
     const Hdf5Handle memorySpace(H5Screate_simple(3, count, nullptr), H5Sclose);
-    if (!fileSpace.valid() || !memorySpace.valid()
-        || H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) < 0
-        || H5Dread(data, nativeType(sampleKind, sampleBits), memorySpace, fileSpace, H5P_DEFAULT, out) < 0) {
+    bool ok = fileSpace.valid() && memorySpace.valid();
+    for (size_t j = 0; j < frameList.size() && ok; ++j) {
+        const hsize_t start[3] = {hsize_t(frameList[j]), hsize_t(firstRow), 0};
+        ok = H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) >= 0
+            && H5Dread(data, nativeType(sampleKind, sampleBits), memorySpace, fileSpace, H5P_DEFAULT,
+                       out + bandBytes * qint64(j)) >= 0;
+    }
+    if (!ok) {
         H5Eclear2(H5E_DEFAULT);
         error = tr("%1: rows %2 to %3 of the frames cannot be read").arg(fileName).arg(firstRow).arg(firstRow + rows - 1);
         return false;

@@ -54,10 +54,11 @@ OrderedSum<Partial, Add> orderedSum(Add add)
     return OrderedSum<Partial, Add>(add);
 }
 
-// Runs band(b, rows of it, absorbance) for every band, read on the thread
-// that works it; the first failure stops the rest.
+// Runs band(b, rows of it, absorbance of the frames) for every band, read
+// on the thread that works it; the first failure stops the rest.
 template <class Band>
-bool overBands(StackBands& bands, int rowsPerBand, int threads, QString& error, Band band)
+bool overBands(StackBands& bands, const std::vector<int>& frames, int rowsPerBand, int threads, QString& error,
+               Band band)
 {
     const int h = bands.height();
     const int count = (h + rowsPerBand - 1) / rowsPerBand;
@@ -72,9 +73,9 @@ bool overBands(StackBands& bands, int rowsPerBand, int threads, QString& error, 
             for (int b = next++; b < count && !failed; b = next++) {
                 const int row = b * rowsPerBand;
                 const int rows = std::min(rowsPerBand, h - row);
-                buffer.resize(size_t(rows) * size_t(bands.width()) * size_t(bands.frames()));
+                buffer.resize(size_t(rows) * size_t(bands.width()) * frames.size());
                 QString why;
-                if (!bands.read(row, rows, buffer.data(), why)) {
+                if (!bands.read(row, rows, frames, buffer.data(), why)) {
                     const std::lock_guard<std::mutex> lock(errorMutex);
                     if (!failed.exchange(true))
                         error = why;
@@ -191,7 +192,7 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
             return Pixel::Masked;
         const float* spectrum = band + p;
         for (int k = 0; k < n; ++k) {
-            const double v = spectrum[qint64(model.order[size_t(k)]) * bandPixels];
+            const double v = spectrum[qint64(k) * bandPixels];
             if (!std::isfinite(v))
                 return Pixel::Missing;
             mu[k] = v;
@@ -217,7 +218,10 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
             total.cross += b.cross;
         }
     });
-    const bool ok = overBands(bands, rowsPerBand, threads, error, [&](int b, int row, int rows, const float* band) {
+    // What pass 2 needs of a pixel besides its PCA window's frames: the
+    // pre-edge line and the step.
+    std::vector<double> lines(pca ? size_t(pixels) * 4 : 0);
+    const bool ok = overBands(bands, model.order, rowsPerBand, threads, error, [&](int b, int row, int rows, const float* band) {
         std::vector<double> mu(static_cast<size_t>(n)), norm(static_cast<size_t>(n));
         float values[kStackKindCount];
         const qint64 count = qint64(rows) * w;
@@ -254,6 +258,13 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
                 continue;
             }
             analysed[size_t(at)] = 1;
+            if (pca) {
+                double* line = lines.data() + size_t(at) * 4;
+                line[0] = nm.pre[0];
+                line[1] = nm.pre[1];
+                line[2] = nm.pre[2];
+                line[3] = nm.step;
+            }
             for (int k = 0; k <= int(StackKind::LcfRFactor); ++k)
                 if (!out.maps[size_t(k)].empty())
                     out.maps[size_t(k)][size_t(at)] = values[k];
@@ -348,19 +359,26 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
         firstKept[size_t(b)] = firstKept[size_t(b) - 1] + keptInBand[size_t(b) - 1];
     const int dims = clustering ? s.scores : 0;
     std::vector<double> points(size_t(out.analysed) * size_t(dims));
-    if (!overBands(bands, rowsPerBand, threads, error, [&](int b, int row, int rows, const float* band) {
-            std::vector<double> mu(static_cast<size_t>(n)), norm(static_cast<size_t>(n));
+    // Only the PCA window's frames are read again: the lines and steps of
+    // pass 1 normalise them to the values pass 1 had.
+    const std::vector<int> window(model.order.begin() + model.pca.first, model.order.begin() + model.pca.first + fp);
+    if (!overBands(bands, window, rowsPerBand, threads, error, [&](int b, int row, int rows, const float* band) {
+            std::vector<double> x(static_cast<size_t>(fp));
             qint64 next = firstKept[size_t(b)];
-            for (qint64 p = 0, count = qint64(rows) * w; p < count; ++p) {
+            const qint64 count = qint64(rows) * w;
+            for (qint64 p = 0; p < count; ++p) {
                 const qint64 at = qint64(row) * w + p;
                 if (!analysed[size_t(at)])
                     continue;
-                StackModel::Normalised nm{};
-                normalised(band, count, p, at, mu.data(), norm.data(), nm);
+                const double* line = lines.data() + size_t(at) * 4;
+                for (int j = 0; j < fp; ++j)
+                    x[size_t(j)] = model.normalisedAt(model.pca.first + j, double(band[qint64(j) * count + p]), line,
+                                                      line[3])
+                                   - mean(j);
                 for (int c = 0; c < components; ++c) {
                     double score = 0.0;
                     for (int j = 0; j < fp; ++j)
-                        score += (norm[size_t(model.pca.first + j)] - mean(j)) * v(j, c);
+                        score += x[size_t(j)] * v(j, c);
                     out.maps[size_t(stackComponent(c))][size_t(at)] = float(score);
                     if (c < dims)
                         points[size_t(next) * size_t(dims) + size_t(c)] = score;
@@ -369,6 +387,7 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
             }
         }))
         return false;
+    lines = std::vector<double>();
     lap("pca");
     if (!clustering)
         return true;
@@ -403,7 +422,7 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
             spectra[i] += part[i];
     });
     const std::vector<float>& labels = out.maps[size_t(StackKind::Cluster)];
-    if (!overBands(bands, rowsPerBand, threads, error, [&](int b, int row, int rows, const float* band) {
+    if (!overBands(bands, model.order, rowsPerBand, threads, error, [&](int b, int row, int rows, const float* band) {
             std::vector<double> mu(static_cast<size_t>(n)), norm(static_cast<size_t>(n));
             std::vector<double> part(size_t(clusters) * size_t(n), 0.0);
             for (qint64 p = 0, count = qint64(rows) * w; p < count; ++p) {

@@ -20,10 +20,11 @@ public:
     virtual int width() const = 0;
     virtual int height() const = 0;
     virtual int frames() const = 0;
-    // Rows [row, row + rows), frame after frame: out[f * rows * width + r *
-    // width + x] for frame f in file order; NaN where a pixel has no value.
-    // Called from several threads at once.
-    virtual bool read(int row, int rows, float* out, QString& error) = 0;
+    // Rows [row, row + rows) of the given frames (file order numbers),
+    // frame after frame: out[j * rows * width + r * width + x] for
+    // frames[j]; NaN where a pixel has no value. Called from several
+    // threads at once.
+    virtual bool read(int row, int rows, const std::vector<int>& frames, float* out, QString& error) = 0;
 };
 
 // Everything a stack analysis computed. Maps are width x height, index =

@@ -318,6 +318,8 @@ bool StackModel::normalise(const double* mu, double* norm, Normalised& out) cons
         step += cq[j] * postAtEdge[j] - cp[j] * preAtEdge[j];
     out.step = step;
     out.preMean = preSum / pre.count;
+    for (int j = 0; j < 3; ++j)
+        out.pre[j] = cp[j];
     if (!(step > 0.0) || !std::isfinite(step))
         return false;
     const double inverse = 1.0 / step;

@@ -59,8 +59,17 @@ public:
     {
         double step;
         double preMean;
+        double pre[3];  // the pre-edge line's coefficients
     };
     bool normalise(const double* mu, double* norm, Normalised& out) const;
+    // The normalised value at used frame k of a raw value there, with the
+    // pre-edge line and step normalise() found: the same number it gave.
+    double normalisedAt(int k, double mu, const double* line, double step) const
+    {
+        const double* b = preBasis.data() + size_t(terms) * size_t(k);
+        const double at = terms == 2 ? line[0] * b[0] + line[1] * b[1] : line[0] * b[0] + line[1] * b[1] + line[2] * b[2];
+        return (mu - at) * (1.0 / step);
+    }
 
     // The edge kinds of a normalised spectrum into kinds[EdgeStep ..
     // PreEdgeMean] (step and pre-edge mean from n); false when no frame

@@ -233,19 +233,20 @@ bool StackSource::open(const StackInput& in, QString& error)
     return true;
 }
 
-bool StackSource::readRaw(int rawRow, int rawRows, unsigned char* raw, QString& error)
+bool StackSource::readRaw(const std::vector<int>& frameList, int rawRow, int rawRows, unsigned char* raw,
+                          QString& error)
 {
     if (hdf5)
-        return hdf5->readBand(rawRow, rawRows, raw, error);
+        return hdf5->readBand(frameList, rawRow, rawRows, raw, error);
     const qint64 bandBytes = qint64(rawWidth) * rawRows * (bits / 8);
     const std::lock_guard<std::mutex> lock(tiffLock);
-    for (int f = 0; f < frameCount; ++f)
-        if (!tiff->readRows(f, rawRow, rawRows, raw + bandBytes * f, error))
+    for (size_t j = 0; j < frameList.size(); ++j)
+        if (!tiff->readRows(frameList[j], rawRow, rawRows, raw + bandBytes * qint64(j), error))
             return false;
     return true;
 }
 
-bool StackSource::read(int row, int rows, float* out, QString& error)
+bool StackSource::read(int row, int rows, const std::vector<int>& frameList, float* out, QString& error)
 {
     if (row < 0 || rows < 1 || row + rows > outHeight) {
         error = tr("%1 has no rows %2 to %3").arg(name).arg(row).arg(row + rows - 1);
@@ -253,12 +254,13 @@ bool StackSource::read(int row, int rows, float* out, QString& error)
     }
     const int rawRows = rows * bin;
     thread_local std::vector<unsigned char> raw;
-    raw.resize(size_t(qint64(rawWidth) * rawRows * (bits / 8) * frameCount));
-    if (!readRaw(row * bin, rawRows, raw.data(), error))
+    raw.resize(size_t(qint64(rawWidth) * rawRows * (bits / 8) * qint64(frameList.size())));
+    if (!readRaw(frameList, row * bin, rawRows, raw.data(), error))
         return false;
+    const int count = int(frameList.size());
     const auto run = [&](auto sample) {
         using T = decltype(sample);
-        convert<T>(raw.data(), frameCount, rawWidth, rawRows, bin, outWidth, rows, row, divided, darkSum.data(),
+        convert<T>(raw.data(), count, rawWidth, rawRows, bin, outWidth, rows, row, divided, darkSum.data(),
                    openLog.data(), out);
     };
     switch (kind) {

@@ -47,10 +47,10 @@ public:
     int width() const override { return outWidth; }
     int height() const override { return outHeight; }
     int frames() const override { return frameCount; }
-    bool read(int row, int rows, float* out, QString& error) override;
+    bool read(int row, int rows, const std::vector<int>& frameList, float* out, QString& error) override;
 
 private:
-    bool readRaw(int rawRow, int rawRows, unsigned char* raw, QString& error);
+    bool readRaw(const std::vector<int>& frameList, int rawRow, int rawRows, unsigned char* raw, QString& error);
 
     std::unique_ptr<Hdf5Stack> hdf5;
     std::unique_ptr<TiffStack> tiff;

@@ -76,12 +76,12 @@ public:
     int width() const override { return w; }
     int height() const override { return h; }
     int frames() const override { return f; }
-    bool read(int row, int rows, float* out, QString&) override
+    bool read(int row, int rows, const std::vector<int>& frames, float* out, QString&) override
     {
         const qint64 pixels = qint64(rows) * w;
         for (qint64 p = 0; p < pixels; ++p)
-            for (int k = 0; k < f; ++k)
-                out[k * pixels + p] = values[size_t((qint64(row) * w + p) * f + k)];
+            for (size_t j = 0; j < frames.size(); ++j)
+                out[qint64(j) * pixels + p] = values[size_t((qint64(row) * w + p) * f + frames[j])];
         return true;
     }
     float* pixel(int p) { return values.data() + size_t(p) * size_t(f); }

@@ -125,8 +125,14 @@ private slots:
         // Bands of uneven sizes, read out of order.
         const int split = 3 / binning + 1;
         std::vector<float> low(size_t(w) * size_t(split) * Frames), high(size_t(w) * size_t(h - split) * Frames);
-        QVERIFY(source.read(split, h - split, high.data(), error));
-        QVERIFY(source.read(0, split, low.data(), error));
+        std::vector<int> all;
+        for (int f = 0; f < Frames; ++f)
+            all.push_back(f);
+        QVERIFY(source.read(split, h - split, all, high.data(), error));
+        QVERIFY(source.read(0, split, all, low.data(), error));
+        // Some frames alone, in any order.
+        std::vector<float> some(size_t(w) * size_t(h) * 2);
+        QVERIFY(source.read(0, h, {5, 2}, some.data(), error));
         const auto band = [&](int p, int f) {
             return p < split * w ? low[size_t(f) * size_t(split * w) + size_t(p)]
                                  : high[size_t(f) * size_t((h - split) * w) + size_t(p - split * w)];
@@ -149,6 +155,8 @@ private slots:
                 }
                 QVERIFY2(std::fabs(got - expected) <= 1e-6 * std::fmax(1.0, std::fabs(expected)),
                          qPrintable(QStringLiteral("frame %1 pixel %2: %3, %4").arg(f).arg(p).arg(got).arg(expected)));
+                if (f == 5 || f == 2)
+                    QCOMPARE(some[size_t(f == 5 ? 0 : 1) * size_t(w * h) + size_t(p)], float(got));
             }
         }
     }
