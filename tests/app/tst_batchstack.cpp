@@ -144,6 +144,23 @@ print('ok')
         QVERIFY(!QFile::exists(path("out/demo.dat")));
     }
 
+    void seriesMembersWriteTheirOwn()
+    {
+        // Each member analyses its own stack and writes NAME.h5 in its folder.
+        QVERIFY(writeBytes(path("members.csv"), QStringLiteral("name,stack\nfirst,%1\nsecond,%2\n")
+                                                    .arg(path("h5/stack.h5"), path("few/stack.h5")).toUtf8()));
+        if (!QFile::exists(path("few/demo.ostra")))
+            QVERIFY(demo({"--size", "32", "--layout", "hdf5", "--frames", "20", path("few")}));
+        const Run r = batch({"--template", path("h5/demo.ostra"), "--members", path("members.csv"), "--out",
+                             path("series")});
+        // The second member's stack has too few frames in its fit window.
+        QCOMPARE(r.status, 1);
+        QVERIFY(QFile::exists(path("series/first/first.h5")));
+        QVERIFY(!QFile::exists(path("series/second/second.h5")));
+        QVERIFY(jsonOf(path("series/second/second.ostra")).value("stack").toObject().value("file").toString().endsWith(
+            "few/stack.h5"));
+    }
+
     void defaultKindsAndSummary()
     {
         const QString out = path("h5/default");

@@ -412,6 +412,8 @@ private slots:
         QVERIFY(StackAnalysis::bandRows(64, int(e.size()), 700) < 700 / 2);
         for (int k = 0; k < kStackKindCount; ++k) {
             QCOMPARE(one.maps[size_t(k)].size(), many.maps[size_t(k)].size());
+            if (one.maps[size_t(k)].empty())
+                continue;
             QVERIFY2(std::memcmp(one.maps[size_t(k)].data(), many.maps[size_t(k)].data(),
                                  one.maps[size_t(k)].size() * sizeof(float)) == 0,
                      kStackKindNames[size_t(k)]);
