@@ -106,6 +106,7 @@ StackInput inputOf(const SessionFile& s)
     in.flat = st.flat.value_or(s.flat.value_or(QString()));
     in.dark = st.dark.value_or(s.dark.value_or(QString()));
     in.binning = st.binning.value_or(s.binning.value_or(1));
+    in.align = st.align.value_or(s.align.value_or(false));
     return in;
 }
 
@@ -325,8 +326,8 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
             return refuse(error);
         keep = mask.keep;
     }
-    if (session.stack->align.value_or(session.align.value_or(false)))
-        print(stdout, QStringLiteral("Stack: the frames are analysed as they lie; alignment applies to the energy rows only"));
+    for (const QString& line : source.alignmentLog())
+        print(stdout, QStringLiteral("Stack: ") + line);
     print(stdout, QStringLiteral("Stack: %1, %2 frames of %3 x %4 pixels, energies from %5")
                       .arg(source.frames() > 0 ? session.stack->file.value_or(QString()) : QString())
                       .arg(source.frames()).arg(source.width()).arg(source.height()).arg(source.energySource()));

@@ -2,14 +2,17 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include "EnergyList.h"
+#include "FrameAlign.h"
 #include "FrameAbsorbance.h"
 #include "Hdf5Stack.h"
+#include "Parallel.h"
 #include "TiffStack.h"
 
 namespace {
@@ -230,7 +233,7 @@ bool StackSource::open(const StackInput& in, QString& error)
                 openLog[size_t(q)] = f - d > 0.0 ? std::log(f - d) : NaN;
             }
     }
-    return true;
+    return !in.align || measureShifts(error);
 }
 
 bool StackSource::readRaw(const std::vector<int>& frameList, int rawRow, int rawRows, unsigned char* raw,
@@ -252,6 +255,83 @@ bool StackSource::read(int row, int rows, const std::vector<int>& frameList, flo
         error = tr("%1 has no rows %2 to %3").arg(name).arg(row).arg(row + rows - 1);
         return false;
     }
+    return shifts.empty() ? readFrames(row, rows, frameList, out, error) : readAligned(row, rows, frameList, out, error);
+}
+
+// Each frame's rows with a margin of the rows its shift brings in, moved
+// as the rows' frames are moved, and the band's rows of that taken.
+bool StackSource::readAligned(int row, int rows, const std::vector<int>& frameList, float* out, QString& error)
+{
+    const qint64 bandPixels = qint64(rows) * outWidth;
+    std::vector<float> part;
+    for (size_t j = 0; j < frameList.size(); ++j) {
+        const FrameShift& shift = shifts[size_t(frameList[j])];
+        const int margin = int(std::min(double(outHeight), std::ceil(std::fabs(shift.dy)))) + 1;
+        const int from = std::max(0, row - margin);
+        const int to = std::min(outHeight, row + rows + margin);
+        part.resize(size_t(to - from) * size_t(outWidth));
+        if (!readFrames(from, to - from, {frameList[j]}, part.data(), error))
+            return false;
+        AbsorbanceMap map;
+        map.width = outWidth;
+        map.height = to - from;
+        map.values.assign(part.begin(), part.end());
+        // Sources outside this part lie outside the frame or within the
+        // margin, which is not kept.
+        const AbsorbanceMap moved = FrameAlign::shifted(map, shift);
+        float* into = out + bandPixels * qint64(j);
+        const double* at = moved.values.data() + qint64(row - from) * outWidth;
+        for (qint64 p = 0; p < bandPixels; ++p)
+            into[p] = float(at[p]);
+    }
+    return true;
+}
+
+bool StackSource::measureShifts(QString& error)
+{
+    const int reference = int(std::max_element(frameEnergies.begin(), frameEnergies.end()) - frameEnergies.begin());
+    const auto whole = [&](int f, AbsorbanceMap& map) {
+        std::vector<float> values(size_t(outWidth) * size_t(outHeight));
+        if (!readFrames(0, outHeight, {f}, values.data(), error))
+            return false;
+        map.width = outWidth;
+        map.height = outHeight;
+        map.values.assign(values.begin(), values.end());
+        return true;
+    };
+    AbsorbanceMap base;
+    if (!whole(reference, base))
+        return false;
+    std::vector<FrameShift> found(static_cast<size_t>(frameCount));
+    // A few whole frames at a time: each is measured on a thread of its own.
+    const int group = std::max(1, std::min(8, Parallel::available()));
+    for (int first = 0; first < frameCount; first += group) {
+        std::vector<AbsorbanceMap> maps(size_t(std::min(group, frameCount - first)));
+        std::vector<const AbsorbanceMap*> pointers;
+        for (size_t k = 0; k < maps.size(); ++k) {
+            if (!whole(first + int(k), maps[k]))
+                return false;
+            pointers.push_back(&maps[k]);
+        }
+        std::vector<FrameShift> measured;
+        if (!FrameAlign::measureShifts(base, pointers, group, measured, error)) {
+            error = tr("the frames of %1 cannot be aligned: %2").arg(name, error);
+            return false;
+        }
+        for (size_t k = 0; k < measured.size(); ++k)
+            found[size_t(first) + k] = measured[k];
+    }
+    double largest = 0.0;
+    for (const FrameShift& s : found)
+        largest = std::max(largest, std::hypot(s.dx, s.dy));
+    shifts = found;
+    aligning << tr("the frames are aligned to frame %1 (%2 eV); the largest shift is %3 pixels")
+                    .arg(reference).arg(frameEnergies[size_t(reference)]).arg(largest, 0, 'f', 2);
+    return true;
+}
+
+bool StackSource::readFrames(int row, int rows, const std::vector<int>& frameList, float* out, QString& error)
+{
     const int rawRows = rows * bin;
     thread_local std::vector<unsigned char> raw;
     raw.resize(size_t(qint64(rawWidth) * rawRows * (bits / 8) * qint64(frameList.size())));

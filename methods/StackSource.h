@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "DetectorFrame.h"
+#include "FrameAlign.h"
 #include "StackAnalysis.h"
 
 class Hdf5Stack;
@@ -28,6 +30,9 @@ struct StackInput
     QString flat;           // TIFF: the flat field file; empty: none
     QString dark;           // TIFF: the dark field file; empty: zero
     int binning = 1;        // 1, 2, 4 or 8
+    // Each frame laid over the frame of the highest energy, where the
+    // sample's absorption gives most to register, as the rows align theirs.
+    bool align = false;
 };
 
 // A stack's frames turned into absorbance band by band, as float, never
@@ -43,6 +48,8 @@ public:
     bool open(const StackInput& input, QString& error);
     const std::vector<double>& energies() const { return frameEnergies; }
     const QString& energySource() const { return energiesFrom; }
+    // What the alignment did, for the log; empty without one.
+    const QStringList& alignmentLog() const { return aligning; }
 
     int width() const override { return outWidth; }
     int height() const override { return outHeight; }
@@ -50,6 +57,9 @@ public:
     bool read(int row, int rows, const std::vector<int>& frameList, float* out, QString& error) override;
 
 private:
+    bool readFrames(int row, int rows, const std::vector<int>& frameList, float* out, QString& error);
+    bool readAligned(int row, int rows, const std::vector<int>& frameList, float* out, QString& error);
+    bool measureShifts(QString& error);
     bool readRaw(const std::vector<int>& frameList, int rawRow, int rawRows, unsigned char* raw, QString& error);
 
     std::unique_ptr<Hdf5Stack> hdf5;
@@ -72,4 +82,6 @@ private:
     bool divided = false;
     std::vector<double> darkSum;
     std::vector<double> openLog;
+    std::vector<FrameShift> shifts;  // by frame; empty: not aligned
+    QStringList aligning;
 };

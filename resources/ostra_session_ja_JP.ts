@@ -1647,6 +1647,14 @@
         <source>%1 has no rows %2 to %3</source>
         <translation>%1 には %2 から %3 の行がありません</translation>
     </message>
+    <message>
+        <source>the frames of %1 cannot be aligned: %2</source>
+        <translation>%1 のフレームを位置合わせできません: %2</translation>
+    </message>
+    <message>
+        <source>the frames are aligned to frame %1 (%2 eV); the largest shift is %3 pixels</source>
+        <translation>フレームをフレーム %1 (%2 eV) に位置合わせしました。最大のずれは %3 画素です</translation>
+    </message>
 </context>
 <context>
     <name>StepGuard</name>

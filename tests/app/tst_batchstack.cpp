@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -97,6 +98,34 @@ private slots:
         const double rms = std::sqrt(ss / (w * h));
         QVERIFY2(rms < 0.05, qPrintable(QString::number(rms)));
         QVERIFY(!QFile::exists(out + "/demo_E0-half.tif"));
+    }
+
+    void alignmentUndoesADrift()
+    {
+        // The sample drifts 0.1 px right and 0.05 px down per frame, 5.9 and
+        // 2.95 px over the stack: aligned, the spectra fit the references
+        // better than as they lie.
+        QVERIFY(demo({"--size", "128", "--layout", "hdf5", "--frames", "60", "--drift", "0.1", path("drift")}));
+        QJsonObject s = jsonOf(path("drift/demo.ostra"));
+        QJsonObject stack = s.value("stack").toObject();
+        stack.insert("align", true);
+        s.insert("stack", stack);
+        QVERIFY(writeJson(path("drift/aligned.ostra"), s));
+        const Run plain = batch({"--summary", path("drift/plain.csv"), path("drift/demo.ostra")});
+        const Run aligned = batch({"--summary", path("drift/aligned.csv"), path("drift/aligned.ostra")});
+        QVERIFY2(plain.status == 0 && aligned.status == 0, qPrintable(plain.err + aligned.err));
+        const QRegularExpression shift("aligned to frame 59 \\(8650 eV\\); the largest shift is ([0-9.]+) pixels");
+        const QRegularExpressionMatch m = shift.match(aligned.out);
+        QVERIFY2(m.hasMatch(), qPrintable(aligned.out));
+        // The frames below the edge show the sample's thickness alone and
+        // register less sharply than those above it.
+        QVERIFY2(m.captured(1).toDouble() > 3.0 && m.captured(1).toDouble() < 8.0, qPrintable(m.captured(1)));
+        const auto residual = [](const QString& summary) {
+            const QList<QByteArray> lines = fileBytes(summary).split('\n');
+            return lines.value(1).split(',').value(lines.value(0).split(',').indexOf("lcf_residual_median")).toDouble();
+        };
+        QVERIFY2(residual(path("drift/aligned.csv")) < 0.9 * residual(path("drift/plain.csv")),
+                 qPrintable(QStringLiteral("%1 %2").arg(residual(path("drift/aligned.csv"))).arg(residual(path("drift/plain.csv")))));
     }
 
     void resultsFileReadsInH5py()

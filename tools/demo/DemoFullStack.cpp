@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "DemoOptions.h"
 #include "DemoParallel.h"
@@ -67,10 +68,15 @@ bool write(const DemoOptions& options, const DemoScene& scene, const DemoSpectru
     const auto frameAt = [&](int k, std::vector<std::uint16_t>& out) {
         out.resize(size_t(pixels));
         const double muFirst = first.muAt(e[k]), muSecond = second.muAt(e[k]);
+        // A drifting stage: at frame k the sample stands at (k D, -k D / 2).
+        std::unique_ptr<DemoScene> drifted;
+        if (options.drift > 0)
+            drifted.reset(new DemoScene(w, h, threads, k * options.drift, -k * options.drift / 2));
+        const DemoScene& at = drifted ? *drifted : scene;
         demoParallel(h, threads, [&](int from, int to, int) {
             for (int p = from * w; p < to * w; ++p) {
-                const double f = scene.fraction[p];
-                const double mu = scene.thickness[p] * (f * muFirst + (1.0 - f) * muSecond);
+                const double f = at.fraction[p];
+                const double mu = at.thickness[p] * (f * muFirst + (1.0 - f) * muSecond);
                 const double through = beam(scene, p) * std::exp(-mu);
                 out[size_t(p)] = clamped(DarkLevel + through + std::sqrt(through) * random.normal(DataNoise, quint64(k), quint64(p)));
             }

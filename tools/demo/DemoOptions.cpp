@@ -31,7 +31,8 @@ QString DemoOptions::usage()
         "  --drift D     pixels the sample moves between energy points, 0 to %3: at point k\n"
         "                it stands at (k * D, -k * D / 2) (default 0)\n"
         "  --frames N    with --layout hdf5 or tiffstack: a full stack of N energies, %4 to %5,\n"
-        "                from 8200 to 8650 eV, 16-bit counts, and a session that analyses it\n"
+        "                from 8200 to 8650 eV, 16-bit counts, and a session that analyses it;\n"
+        "                --drift D then moves the sample by (k * D, -k * D / 2) at frame k\n"
         "  --threads T   worker threads (default: one per core); the output does not depend on it\n")
         .arg(minSize).arg(maxSize).arg(maxDrift).arg(minFrames).arg(maxFrames);
 }
