@@ -21,6 +21,7 @@
 #              build-bench in the repository, built Release when missing)
 # --peer FILE  the peer script (default shared/bench/peer_stack.py beside the
 #              repository)
+# Needs python3-h5py and python3-numpy for the peer, GNU time and bc.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -40,7 +41,7 @@ while [ $# -gt 0 ]; do
     --data) data=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --peer) peer=$2; shift 2 ;;
-    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "stack.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
