@@ -41,7 +41,7 @@ while [ $# -gt 0 ]; do
     --data) data=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --peer) peer=$2; shift 2 ;;
-    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "stack.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
