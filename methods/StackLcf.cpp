@@ -71,9 +71,10 @@ bool StackLcf::prepare(const std::vector<std::vector<double>>& refs, bool sum, b
         return false;
     if (nonNegative) {
         // Larger subsets first: among feasible fits of equal residual the
-        // one with more references is kept.
-        for (int size = m - 1; size >= 1; --size)
-            for (int free = 1; free < (1 << m) - 1; ++free) {
+        // one with more references is kept. Without the sum fixed, every
+        // fraction at zero is a fit too (of a pixel unlike every reference).
+        for (int size = m - 1; size >= (sumToOne ? 1 : 0); --size)
+            for (int free = 0; free < (1 << m) - 1; ++free) {
                 int bits = 0;
                 for (int k = 0; k < m; ++k)
                     bits += (free >> k) & 1;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "StackAnalysis.h"
+#include "StackLcf.h"
 
 namespace {
 
@@ -288,6 +289,83 @@ private slots:
         QCOMPARE(at(held, StackKind::Fraction1, 0), 1.0);
         QCOMPARE(at(held, StackKind::Fraction2, 0), 0.0);
         QVERIFY(at(held, StackKind::LcfResidual, 0) > at(free, StackKind::LcfResidual, 0));
+    }
+
+    void heldFitIsTheConstrainedOptimum_data()
+    {
+        QTest::addColumn<bool>("sumToOne");
+        QTest::newRow("fractions >= 0") << false;
+        QTest::newRow("fractions >= 0, sum to one") << true;
+    }
+    void heldFitIsTheConstrainedOptimum()
+    {
+        // Against projected gradient descent, a method of another kind: the
+        // subsets' best feasible fit must be the constrained optimum.
+        QFETCH(bool, sumToOne);
+        std::mt19937_64 g(5);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        const int n = 25, m = 3;
+        for (int trial = 0; trial < 20; ++trial) {
+            std::vector<std::vector<double>> refs(m, std::vector<double>(n));
+            std::vector<double> y(n);
+            for (int i = 0; i < n; ++i) {
+                for (int k = 0; k < m; ++k)
+                    refs[size_t(k)][size_t(i)] = u(g) + (k == 0 ? 1.0 : 0.0);
+                y[size_t(i)] = 2.0 * u(g);
+            }
+            StackLcf lcf;
+            QVERIFY(lcf.prepare(refs, sumToOne, true));
+            const StackLcf::Fit fit = lcf.fit(y.data());
+            QVERIFY(fit.ok);
+            double f[m] = {1.0 / m, 1.0 / m, 1.0 / m};
+            double gram = 0;
+            for (int k = 0; k < m; ++k)
+                for (int i = 0; i < n; ++i)
+                    gram += refs[size_t(k)][size_t(i)] * refs[size_t(k)][size_t(i)];
+            const double step = 0.5 / gram;
+            for (int it = 0; it < 50000; ++it) {
+                double grad[m] = {};
+                for (int i = 0; i < n; ++i) {
+                    double r = -y[size_t(i)];
+                    for (int k = 0; k < m; ++k)
+                        r += f[k] * refs[size_t(k)][size_t(i)];
+                    for (int k = 0; k < m; ++k)
+                        grad[k] += 2 * r * refs[size_t(k)][size_t(i)];
+                }
+                for (int k = 0; k < m; ++k)
+                    f[k] -= step * grad[k];
+                if (!sumToOne) {
+                    for (double& x : f)
+                        x = std::max(0.0, x);
+                    continue;
+                }
+                // Onto the simplex: subtract the one shift that leaves the
+                // positive parts summing to one.
+                double lo = -10, hi = 10;
+                for (int b = 0; b < 100; ++b) {
+                    const double t = 0.5 * (lo + hi);
+                    double sum = 0;
+                    for (double x : f)
+                        sum += std::max(0.0, x - t);
+                    (sum > 1 ? lo : hi) = t;
+                }
+                for (double& x : f)
+                    x = std::max(0.0, x - 0.5 * (lo + hi));
+            }
+            double rss = 0;
+            for (int i = 0; i < n; ++i) {
+                double r = y[size_t(i)];
+                for (int k = 0; k < m; ++k)
+                    r -= f[k] * refs[size_t(k)][size_t(i)];
+                rss += r * r;
+            }
+            QVERIFY2(fit.rss <= rss + 1e-9, qPrintable(QStringLiteral("trial %1: %2 > %3").arg(trial).arg(fit.rss).arg(rss)));
+            for (int k = 0; k < m; ++k) {
+                QVERIFY(fit.fraction[k] >= 0.0);
+                QVERIFY2(std::fabs(fit.fraction[k] - f[k]) < 1e-4,
+                         qPrintable(QStringLiteral("trial %1 fraction %2: %3, %4").arg(trial).arg(k).arg(fit.fraction[k]).arg(f[k])));
+            }
+        }
     }
 
     void valenceFromPoissonCounts()
