@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstdio>
 
@@ -317,7 +318,14 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
     if (!settingsOf(session, settings, error))
         return refuse(error);
     StackSource source;
-    if (!source.open(inputOf(session), error))
+    bool opened = false;
+    try {
+        opened = source.open(inputOf(session), error);
+    } catch (const std::bad_alloc&) {
+        error = QStringLiteral("there is not enough memory to read the flat and dark fields of %1")
+                    .arg(session.stack->file.value_or(QString()));
+    }
+    if (!opened)
         return refuse(error);
     QByteArray keep;
     if (const std::optional<QString>& m = session.stack->mask; m && !m->isEmpty()) {
@@ -332,7 +340,15 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
                       .arg(source.frames() > 0 ? session.stack->file.value_or(QString()) : QString())
                       .arg(source.frames()).arg(source.width()).arg(source.height()).arg(source.energySource()));
     StackResult result;
-    const bool ran = StackAnalysis::run(settings, source.energies(), source, keep, 0, result, error);
+    bool ran = false;
+    try {
+        ran = StackAnalysis::run(settings, source.energies(), source, keep, 0, result, error);
+    } catch (const std::bad_alloc&) {
+        // A stack larger than the memory left for its maps: refused, not a crash.
+        result = StackResult();
+        error = QStringLiteral("there is not enough memory for the maps of %1 x %2 pixels")
+                    .arg(source.width()).arg(source.height());
+    }
     for (const QString& line : result.log)
         print(stdout, QStringLiteral("Stack: ") + line);
     if (options.timing)
