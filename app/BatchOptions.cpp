@@ -1,6 +1,7 @@
 #include "BatchOptions.h"
 
 #include "BatchExport.h"
+#include "BatchStack.h"
 
 #include <cmath>
 
@@ -8,7 +9,8 @@ QString BatchOptions::usage()
 {
     return QStringLiteral(
         "usage: ostra-batch [--write FILE | --out DIR | --no-write] [--summary FILE.csv] [--fields]\n"
-        "                   [--timing] [--threads N] [--stats FILE.csv] SESSION.ostra ...\n"
+        "                   [--timing] [--threads N] [--stats FILE.csv] [--stack-results FILE.h5]\n"
+        "                   SESSION.ostra ...\n"
         "       ostra-batch --template T.ostra --members LIST.csv [--member N] [--out DIR]\n"
         "                   [--no-write] [--summary FILE.csv] [--fields] [--timing] [--threads N]\n"
         "       ostra-batch --merge-summaries OUT.csv A.csv B.csv ...\n"
@@ -17,7 +19,8 @@ QString BatchOptions::usage()
         "       ostra-batch --plan-energies N [--counts C] [--thickness T] [--matrix A]\n"
         "                   [--method neq-linear|neq-victoreen] SESSION.ostra\n"
         "Loads each session into the analysis panel without a window, runs the full\n"
-        "recalculation and prints the lines it adds to the message log.\n"
+        "recalculation and prints the lines it adds to the message log; a session\n"
+        "with a stack then runs the full-spectrum stack analysis.\n"
         "  --write FILE  write the result map (and its two histogram files) to FILE;\n"
         "                without it the session's own result file is written, if it names one;\n"
         "                one session only\n"
@@ -49,8 +52,13 @@ QString BatchOptions::usage()
         "  --export-png DIR   the same as pictures with their colour bars, DIR/BASE_KIND.png\n"
         "  --export-csv DIR   the same as x,y,value tables, DIR/BASE_KIND.csv\n"
         "  --kinds K,... the map kinds to export, by their result file column names in\n"
-        "                any case (Valence,alpha1,Total-dMut); without it the kinds\n"
-        "                the session records in its result file\n"
+        "                any case (Valence,alpha1,Total-dMut) or the stack kinds (Edge-step,\n"
+        "                E0-half,LCF-Valence,PC1,Cluster ...); without it the kinds the\n"
+        "                session records in its result file and Edge-step, E0-half,\n"
+        "                WL-energy, LCF-Valence and the fractions of its stack\n"
+        "  --stack-results FILE.h5\n"
+        "                write the stack analysis's maps and spectra to FILE.h5; without it\n"
+        "                they go beside the result map file, NAME.h5; one session only\n"
         "  --plan-energies N  choose the N energies (references and background terms + 1\n"
         "                to 8) that minimise the predicted SD of the valence, from the\n"
         "                session's references only; prints energy<TAB>E lines and\n"
@@ -62,8 +70,9 @@ QString BatchOptions::usage()
         "                session's background)\n"
         "  -h, --help    print this text and exit\n"
         "  --version     print the version and exit\n"
-        "Exit status, the highest over the sessions: 0 done; 1 the map calculation refused\n"
-        "or a write or export failed; 2 bad command line or a session that cannot be loaded.\n");
+        "Exit status, the highest over the sessions: 0 done; 1 the map calculation or the\n"
+        "stack analysis refused, or a write or export failed; 2 bad command line or a\n"
+        "session that cannot be loaded.\n");
 }
 
 QString BatchOptions::version()
@@ -116,6 +125,7 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
         {QStringLiteral("--export-png"), &o.exportPng},
         {QStringLiteral("--export-csv"), &o.exportCsv},
         {QStringLiteral("--stats"), &o.stats},
+        {QStringLiteral("--stack-results"), &o.stackResults},
     };
     for (int k = 0; k < arguments.size(); ++k) {
         const QString& a = arguments[k];
@@ -173,7 +183,7 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
                 error = QStringLiteral("--kinds needs a list of map kinds");
                 return Bad;
             }
-            if (!BatchExport::parseKinds(value, o.kinds, bad)) {
+            if (!BatchStack::parseKinds(value, o.kinds, o.stackKinds, bad)) {
                 error = QStringLiteral("--kinds: %1 is not a map kind").arg(bad.isEmpty() ? QStringLiteral("\"\"") : bad);
                 return Bad;
             }
@@ -232,8 +242,8 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
         }
         if (!o.write.isEmpty() || !o.out.isEmpty() || !o.templateSession.isEmpty()
             || !o.members.isEmpty() || !o.summary.isEmpty() || o.member > 0
-            || o.exports() || !o.kinds.isEmpty()
-            || !o.stats.isEmpty()) {
+            || o.exports() || !o.kinds.isEmpty() || !o.stackKinds.isEmpty()
+            || !o.stats.isEmpty() || !o.stackResults.isEmpty()) {
             error = QStringLiteral("--merge-summaries runs nothing: it takes no other option");
             return Bad;
         }
@@ -248,7 +258,8 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
     if (o.planEnergies > 0) {
         if (!o.write.isEmpty() || !o.out.isEmpty() || !o.templateSession.isEmpty() || !o.members.isEmpty()
             || !o.summary.isEmpty() || o.member > 0 || o.exports()
-            || !o.kinds.isEmpty() || !o.stats.isEmpty() || o.fields) {
+            || !o.kinds.isEmpty() || !o.stackKinds.isEmpty() || !o.stats.isEmpty()
+            || !o.stackResults.isEmpty() || o.fields) {
             error = QStringLiteral("--plan-energies writes nothing: it takes no output option");
             return Bad;
         }
@@ -260,7 +271,7 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
         options = o;
         return Run;
     }
-    if (!o.kinds.isEmpty() && !o.exports()) {
+    if ((!o.kinds.isEmpty() || !o.stackKinds.isEmpty()) && !o.exports()) {
         error = QStringLiteral("--kinds needs --export-tiff, --export-png or --export-csv");
         return Bad;
     }
@@ -290,6 +301,10 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
             error = QStringLiteral("--write takes one session; members are written into --out");
             return Bad;
         }
+    }
+    if (!o.stackResults.isEmpty() && (!o.templateSession.isEmpty() || positional.size() > 1)) {
+        error = QStringLiteral("--stack-results takes one session; with --out or a template each writes NAME.h5");
+        return Bad;
     }
     if (!o.stats.isEmpty() && (!o.templateSession.isEmpty() || positional.size() > 1)) {
         error = QStringLiteral("--stats takes one session");

@@ -42,6 +42,8 @@ struct BatchOptions
     double planThickness = 1.0;
     double planMatrix = 0.5;
     QString planMethod;   // neq-linear or neq-victoreen; empty: the session's background
+    QVector<int> stackKinds;  // the stack kinds exported; empty: the usual few
+    QString stackResults;     // the stack analysis's results file of the one session
 
     // arguments without the program name; error says what is wrong for Bad.
     static Parsed parse(const QStringList& arguments, BatchOptions& options, QString& error);

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "AtomicFile.h"
@@ -10,6 +11,7 @@
 #include "BatchOptions.h"
 #include "BatchPlan.h"
 #include "BatchSeries.h"
+#include "BatchStack.h"
 #include "FourPs.h"
 #include "PanelSession.h"
 #include "Parallel.h"
@@ -74,13 +76,23 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
         *inputs += panel.sessionInputs();
     timing(options, QStringLiteral("load"), clock.nsecsElapsed() / 1e9);
 
-    const bool ran = PanelSession::recalculate(panel, [&options](const QString& step, double s) {
+    const bool stack = BatchStack::has(session);
+    if (!options.stackKinds.isEmpty() && !stack) {
+        const QString why = QStringLiteral("--kinds names stack kinds, but %1 has no stack").arg(sessionPath);
+        print(stderr, QStringLiteral("ostra-batch: ") + why);
+        if (summaryLine)
+            *summaryLine = SeriesSummary::line(name, QStringLiteral("failed"), why);
+        return 2;
+    }
+    // A session with a stack and no rows is the stack analysis alone.
+    const bool panelRuns = !stack || BatchStack::hasRows(session);
+    const bool ran = panelRuns && PanelSession::recalculate(panel, [&options](const QString& step, double s) {
         timing(options, step, s);
     });
     int status = 0;
     QString state = QStringLiteral("ok");
     QString why;
-    if (!ran) {
+    if (!ran && panelRuns) {
         print(stderr, QStringLiteral("ostra-batch: the map calculation refused to run; "
                                      "no result file is written"));
         status = 1;
@@ -103,7 +115,8 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
         timing(options, QStringLiteral("write"), clock.nsecsElapsed() / 1e9);
     }
 
-    if (ran && options.exports()) {
+    const bool onlyStackKinds = options.kinds.isEmpty() && !options.stackKinds.isEmpty();
+    if (ran && options.exports() && !onlyStackKinds) {
         clock.start();
         const auto report = [&why](const QString& line) {
             why = line;
@@ -128,14 +141,30 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
         }
     }
 
+    QStringList stackSummary;
+    if (stack) {
+        clock.start();
+        stackSummary = SeriesSummary::line(name, state, why);
+        QString stackWhy;
+        if (BatchStack::run(options, session, sessionPath, file, summaryLine ? &stackSummary : nullptr, stackWhy) != 0) {
+            status = std::max(status, 1);
+            state = QStringLiteral("failed");
+            why = stackWhy;
+        }
+        timing(options, QStringLiteral("stack"), clock.nsecsElapsed() / 1e9);
+    }
+
     if (options.fields) {
         if (announce)
             print(stdout, QStringLiteral("# SESSION ") + sessionPath);
         for (const auto& field : PanelSession::fieldValues(panel))
             print(stdout, field.first + QLatin1Char('\t') + field.second);
     }
-    if (summaryLine)
+    if (summaryLine) {
         *summaryLine = SeriesSummary::line(name, state, why, panel);
+        for (int k = SeriesSummary::stackColumn(0); k < stackSummary.size() && k < summaryLine->size(); ++k)
+            (*summaryLine)[k] = stackSummary[k];
+    }
     return status;
 }
 

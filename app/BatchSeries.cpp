@@ -10,6 +10,7 @@
 
 #include "BatchOptions.h"
 #include "BatchRun.h"
+#include "BatchStack.h"
 #include "CsvTable.h"
 #include "EnergyList.h"
 #include "FrameImage.h"
@@ -331,7 +332,11 @@ int runTemplate(const BatchOptions& options)
             s.energyPoints[r].image = m.rows[r];
             s.energyPoints[r].frame.reset();
         }
-        if (!m.stack.isEmpty() && !fillFromStack(s, m.stack, error)) {
+        // A template with a stack analysis analyses the member's stack, and
+        // fills its rows from it only when it has rows.
+        if (!m.stack.isEmpty() && s.stack)
+            s.stack->file = m.stack;
+        if (!m.stack.isEmpty() && (!s.stack || BatchStack::hasRows(s)) && !fillFromStack(s, m.stack, error)) {
             refuse(QStringLiteral("failed"), error);
             continue;
         }

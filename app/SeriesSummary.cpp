@@ -13,6 +13,7 @@
 #include "OutputLock.h"
 #include "WriteGuard.h"
 #include "RegionStats.h"
+#include "StackKind.h"
 
 namespace SeriesSummary {
 
@@ -55,6 +56,10 @@ QStringList makeHeader()
     h << "target_residual_rms" << "target_r_factor" << "residual_mean" << "residual_median"
       << "r_factor_mean" << "r_factor_median";
     Q_ASSERT(h.size() == ColumnCount);
+    for (const char* kind : kStackKindNames)
+        for (const char* s : {"mean", "median"})
+            h << QStringLiteral("%1_%2").arg(QString::fromLatin1(kind).toLower().replace(QLatin1Char('-'), QLatin1Char('_')),
+                                             QLatin1String(s));
     return h;
 }
 
@@ -133,6 +138,11 @@ const QStringList& header()
     return h;
 }
 
+int stackColumn(int kind)
+{
+    return ColumnCount + 2 * kind;
+}
+
 QString number(double v)
 {
     return QString::number(v, 'g', 10);
@@ -141,7 +151,7 @@ QString number(double v)
 QStringList line(const QString& name, const QString& status, const QString& message)
 {
     QStringList l;
-    for (int k = 0; k < ColumnCount; ++k)
+    for (int k = 0; k < header().size(); ++k)
         l << QString();
     l[Name] = name;
     l[Status] = status;

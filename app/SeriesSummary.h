@@ -22,6 +22,10 @@ QStringList line(const QString& name, const QString& status, const QString& mess
 // The line of one that did not get as far as a panel.
 QStringList line(const QString& name, const QString& status, const QString& message);
 
+// The column of the mean of a stack kind over its analysed pixels; its
+// median follows.
+int stackColumn(int kind);
+
 // How numbers are written: 10 significant digits, 'g' format.
 QString number(double v);
 

@@ -6,6 +6,7 @@
 #include <hdf5.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <type_traits>
 
@@ -14,6 +15,11 @@
 #include "Hdf5Handle.h"
 #include "Hdf5Lock.h"
 #include "Parallel.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -715,5 +721,82 @@ bool Hdf5Stack::readEnergies(const QString& dataset, std::vector<double>& eV, QS
         for (double& v : values)
             v *= 1000.0;
     eV = std::move(values);
+    return true;
+}
+
+namespace {
+
+// The pages of a mapped range that were copied out are let go again: a
+// stack read band by band would otherwise keep every page of the file in
+// the process's memory. The file stays in the system's cache.
+void releasePages(const unsigned char* from, qint64 bytes)
+{
+#ifdef Q_OS_UNIX
+    static const qint64 page = qint64(sysconf(_SC_PAGESIZE));
+    const quintptr start = (quintptr(from) + quintptr(page) - 1) / quintptr(page) * quintptr(page);
+    const quintptr end = (quintptr(from) + quintptr(bytes)) / quintptr(page) * quintptr(page);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), size_t(end - start), MADV_DONTNEED);
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(bytes);
+#endif
+}
+
+}  // namespace
+
+bool Hdf5Stack::readBand(const std::vector<int>& frameList, int firstRow, int rows, unsigned char* out,
+                         QString& error) const
+{
+    if (!d->data.valid()) {
+        error = tr("%1 is not open").arg(d->fileName);
+        return false;
+    }
+    const int frameHeight = height(), frameWidth = width(), sampleBits = bits();
+    if (firstRow < 0 || rows < 1 || firstRow + rows > frameHeight) {
+        error = tr("%1 has no rows %2 to %3; its frames have %4")
+                    .arg(d->fileName).arg(firstRow).arg(firstRow + rows - 1).arg(frameHeight);
+        return false;
+    }
+    int lowest = d->frames, highest = -1;
+    for (int f : frameList) {
+        if (f < 0 || f >= d->frames) {
+            error = tr("%1 has no frame %2; its frames are 0 to %3").arg(d->fileName).arg(f).arg(d->frames - 1);
+            return false;
+        }
+        lowest = std::min(lowest, f);
+        highest = std::max(highest, f);
+    }
+    const qint64 rowBytes = qint64(frameWidth) * (sampleBits / 8);
+    const qint64 bandBytes = rowBytes * rows;
+    if (d->plainFrame(d->dataShape, 0)) {
+        for (size_t j = 0; j < frameList.size(); ++j) {
+            const unsigned char* from = d->plainFrame(d->dataShape, frameList[j]) + rowBytes * firstRow;
+            std::memcpy(out + bandBytes * qint64(j), from, size_t(bandBytes));
+            releasePages(from, bandBytes);
+        }
+        return true;
+    }
+    std::lock_guard<std::mutex> guard(hdf5Lock());
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    // Chunks the library decodes pass the same checks as for a frame's read.
+    if (highest >= 0 && !d->libraryMayRead(d->data, d->dataShape, lowest, highest - lowest + 1, error))
+        return false;
+    const hsize_t count[3] = {1, hsize_t(rows), hsize_t(frameWidth)};
+    const Hdf5Handle fileSpace(H5Dget_space(d->data), H5Sclose);
+    const Hdf5Handle memorySpace(H5Screate_simple(3, count, nullptr), H5Sclose);
+    bool ok = fileSpace.valid() && memorySpace.valid();
+    for (size_t j = 0; j < frameList.size() && ok; ++j) {
+        const hsize_t start[3] = {hsize_t(frameList[j]), hsize_t(firstRow), 0};
+        ok = H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) >= 0
+            && H5Dread(d->data, memoryType(kind(), sampleBits), memorySpace, fileSpace, H5P_DEFAULT,
+                       out + bandBytes * qint64(j)) >= 0;
+    }
+    if (!ok) {
+        H5Eclear2(H5E_DEFAULT);
+        error = tr("%1: rows %2 to %3 of the frames cannot be read")
+                    .arg(d->fileName).arg(firstRow).arg(firstRow + rows - 1);
+        return false;
+    }
     return true;
 }

@@ -43,6 +43,13 @@ public:
     // Reads one frame alone (a hyperslab of the dataset).
     bool readFrame(int index, DetectorFrame& frame, QString& error) const;
 
+    // Rows firstRow .. firstRow + rows - 1 of the given frames, the samples
+    // in this machine's byte order (bits() / 8 bytes each), frame after
+    // frame: a stack read in bands of rows. Safe to call from several
+    // threads. (Hdf5StackRows.cpp)
+    bool readBand(const std::vector<int>& frameList, int firstRow, int rows, unsigned char* out,
+                  QString& error) const;
+
     bool hasDataset(const QString& dataset) const;
     // The mean of the frames of an [n, y, x] dataset of the frames' size,
     // read one frame at a time: for flat and dark fields.

@@ -166,6 +166,13 @@ QStringList SessionFile::inputFiles() const
     add(flat);
     add(dark);
     add(mask);
+    if (stack) {
+        add(stack->file);
+        add(stack->energies);
+        add(stack->flat);
+        add(stack->dark);
+        add(stack->mask);
+    }
     return files;
 }
 
@@ -193,6 +200,13 @@ QVector<SessionInput> SessionFile::namedInputs() const
     add(flat, tr("Flat field"));
     add(dark, tr("Dark field"));
     add(mask, tr("Mask"));
+    if (stack) {
+        add(stack->file, tr("Stack"));
+        add(stack->energies, tr("Stack energy list"));
+        add(stack->flat, tr("Stack flat field"));
+        add(stack->dark, tr("Stack dark field"));
+        add(stack->mask, tr("Stack mask"));
+    }
     return files;
 }
 
@@ -368,6 +382,16 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
             s.maskThreshold = MaskThreshold{kind.value_or(QString()), percent.value_or(QString())};
     }
 
+    const QJsonValue stack = root.value(QLatin1String("stack"));
+    if (!rd.failed() && !stack.isUndefined()) {
+        Stack st;
+        QString why;
+        if (parseStack(stack, baseDir, st, why))
+            s.stack = st;
+        else
+            rd.fail(why);
+    }
+
     if (rd.failed()) {
         error = problem;
         return false;
@@ -464,12 +488,14 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
             sums.insert(it.key(), it.value());
         root.insert(QStringLiteral("outputSums"), sums);
     }
+    if (stack)
+        root.insert(QStringLiteral("stack"), stackJson(*stack, baseDir));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
 int SessionFile::versionNeeded() const
 {
-    if (repair || !outputSums.isEmpty())
+    if (repair || !outputSums.isEmpty() || stack)
         return 3;
     for (const EnergyPoint& p : energyPoints) {
         if (p.flatDataset || p.darkDataset)

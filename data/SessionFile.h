@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QCoreApplication>
 #include <QMap>
 #include <QString>
@@ -92,6 +94,40 @@ public:
     // that a set whose files come from different runs is told apart.
     QMap<QString, QString> outputSums;
 
+    // Version 3: a full-spectrum stack analysis, its source as the rows
+    // name theirs and its settings. Ranges are [low, high] in eV.
+    struct Range
+    {
+        double low = 0.0;
+        double high = 0.0;
+    };
+    struct Stack
+    {
+        std::optional<QString> file;
+        std::optional<QString> dataset;
+        std::optional<QString> energyDataset;
+        std::optional<QString> energies;
+        std::optional<QString> flat;
+        std::optional<QString> dark;
+        std::optional<QString> flatDataset;
+        std::optional<QString> darkDataset;
+        std::optional<int> binning;
+        std::optional<bool> align;
+        std::optional<bool> repair;
+        std::optional<QString> lines;  // "linear" or "victoreen"
+        std::optional<Range> preRange;
+        std::optional<Range> postRange;
+        std::optional<Range> fitRange;
+        std::optional<Range> pcaRange;
+        std::optional<bool> sumToOne;
+        std::optional<bool> nonNegative;
+        std::optional<int> components;
+        std::optional<int> scores;
+        std::optional<int> clusters;
+        std::optional<QString> mask;
+    };
+    std::optional<Stack> stack;
+
     // 3 when any key of version 3 is used, else 2 when any detector key is
     // used, else 1.
     int versionNeeded() const;
@@ -130,4 +166,9 @@ public:
     static QString storedPath(const QString& path, const QString& baseDir);
     // The inverse: an absolute, cleaned path.
     static QString resolvedPath(const QString& stored, const QString& baseDir);
+
+private:
+    // The "stack" object (SessionStack.cpp).
+    static bool parseStack(const QJsonValue& value, const QString& baseDir, Stack& out, QString& error);
+    static QJsonObject stackJson(const Stack& stack, const QString& baseDir);
 };

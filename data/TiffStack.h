@@ -53,6 +53,12 @@ public:
     // Frame index counts from 0, in file order.
     bool readFrame(int index, DetectorFrame& frame, QString& error);
 
+    // Rows firstRow .. firstRow + rows - 1 of one frame, the samples in this
+    // machine's byte order (bits() / 8 bytes each): only the strips or
+    // tiles that hold them are decoded, and uncompressed rows are copied
+    // straight from the file. (TiffStackRows.cpp)
+    bool readRows(int index, int firstRow, int rows, unsigned char* out, QString& error);
+
     struct Messages;
     struct Source
     {
@@ -79,6 +85,7 @@ private:
     QString cutAfter(qint64 at) const;
     bool readStrips(int index, std::vector<unsigned char>& raw, QString& error);
     bool readTiles(int index, std::vector<unsigned char>& raw, QString& error);
+    bool selectPage(int index, QString& error);
     QString libraryError() const;
 
     std::unique_ptr<FileBytes> file;

@@ -1020,6 +1020,14 @@
         <source>%1: the energies of %2 have no units and are all below 100: read as keV</source>
         <translation>%1: %2 のエネルギーは単位がなく、すべて100未満なのでkeVとして読み込みました</translation>
     </message>
+    <message>
+        <source>%1 has no rows %2 to %3; its frames have %4</source>
+        <translation>%1 には %2 から %3 の行がありません。フレームの行数は %4 です</translation>
+    </message>
+    <message>
+        <source>%1: rows %2 to %3 of the frames cannot be read</source>
+        <translation>%1: フレームの %2 から %3 の行を読めません</translation>
+    </message>
 </context>
 <context>
     <name>Hdf5Writer</name>
@@ -1981,6 +1989,50 @@
         <source>%1 is not an object of texts</source>
         <translation>%1はテキストのオブジェクトではありません</translation>
     </message>
+    <message>
+        <source>%1 is not a whole number from %2 to %3</source>
+        <translation>%1 は %2 から %3 の整数ではありません</translation>
+    </message>
+    <message>
+        <source>%1 is not [low, high]: two numbers in eV, the lower first</source>
+        <translation>%1 は [下限, 上限] ではありません: eV 単位の二つの数を小さい方から書きます</translation>
+    </message>
+    <message>
+        <source>stack.binning is %1, not 1, 2, 4 or 8</source>
+        <translation>stack.binning が %1 です。1、2、4、8 のいずれかです</translation>
+    </message>
+    <message>
+        <source>stack.lines is &quot;%1&quot;, not &quot;linear&quot; or &quot;victoreen&quot;</source>
+        <translation>stack.lines が &quot;%1&quot; です。&quot;linear&quot; か &quot;victoreen&quot; です</translation>
+    </message>
+    <message>
+        <source>stack.clusters is 1; the clusters are 2 to 12, or 0 for none</source>
+        <translation>stack.clusters が 1 です。クラスター数は 2 から 12、なしは 0 です</translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation>セッション</translation>
+    </message>
+    <message>
+        <source>Stack</source>
+        <translation>スタック</translation>
+    </message>
+    <message>
+        <source>Stack energy list</source>
+        <translation>スタックのエネルギー一覧</translation>
+    </message>
+    <message>
+        <source>Stack flat field</source>
+        <translation>スタックのフラットフィールド</translation>
+    </message>
+    <message>
+        <source>Stack dark field</source>
+        <translation>スタックのダークフィールド</translation>
+    </message>
+    <message>
+        <source>Stack mask</source>
+        <translation>スタックのマスク</translation>
+    </message>
 </context>
 <context>
     <name>SessionMenu</name>
@@ -2019,6 +2071,206 @@
     <message>
         <source>Export</source>
         <translation>エクスポート</translation>
+    </message>
+</context>
+<context>
+    <name>StackAnalysis</name>
+    <message>
+        <source>the stack has %1 frames and %2 energies</source>
+        <translation>スタックのフレームは %1 枚、エネルギーは %2 個です</translation>
+    </message>
+    <message>
+        <source>the mask has %1 pixels, the stack&apos;s frames %2 x %3</source>
+        <translation>マスクは %1 画素、スタックのフレームは %2 x %3 です</translation>
+    </message>
+    <message>
+        <source>%1 references; the analysis takes at most %2</source>
+        <translation>参照が %1 個あります。解析に使えるのは %2 個までです</translation>
+    </message>
+    <message>
+        <source>%1 components asked for; there are score maps for 0 to %2</source>
+        <translation>主成分 %1 個が指定されました。スコアマップは 0 から %2 個です</translation>
+    </message>
+    <message>
+        <source>%1 clusters asked for; the clusters are %2 to %3</source>
+        <translation>クラスター %1 個が指定されました。クラスター数は %2 から %3 です</translation>
+    </message>
+    <message>
+        <source>the clusters are to be made on %1 scores; there are %2 score maps</source>
+        <translation>クラスターを %1 個のスコアで作るよう指定されていますが、スコアマップは %2 個です</translation>
+    </message>
+    <message>
+        <source>%1 pixels could not be analysed and are NaN: %2 with a frame missing, %3 without an edge in range, %4 without a fit</source>
+        <translation>%1 画素は解析できず NaN です: フレーム欠損 %2、範囲内に吸収端なし %3、フィット不能 %4</translation>
+    </message>
+    <message>
+        <source>no pixel of the stack could be analysed</source>
+        <translation>スタックのどの画素も解析できませんでした</translation>
+    </message>
+    <message>
+        <source>the PCA needs two analysed pixels; there is %1</source>
+        <translation>主成分分析には解析済みの画素が二つ必要ですが、%1 個です</translation>
+    </message>
+    <message>
+        <source>%1 clusters asked for, but only %2 pixels are analysed</source>
+        <translation>クラスター %1 個が指定されましたが、解析済みの画素は %2 個だけです</translation>
+    </message>
+    <message>
+        <source>the PCA&apos;s eigen-decomposition did not converge</source>
+        <translation>主成分分析の固有値分解が収束しませんでした</translation>
+    </message>
+    <message>
+        <source>the clusters still moved after %1 iterations; the last ones are kept</source>
+        <translation>%1 回の反復の後もクラスターが動いています。最後のものを使います</translation>
+    </message>
+</context>
+<context>
+    <name>StackModel</name>
+    <message>
+        <source>pre-edge window</source>
+        <translation>吸収端前の範囲</translation>
+    </message>
+    <message>
+        <source>post-edge window</source>
+        <translation>吸収端後の範囲</translation>
+    </message>
+    <message>
+        <source>fit window</source>
+        <translation>フィット範囲</translation>
+    </message>
+    <message>
+        <source>PCA window</source>
+        <translation>主成分分析の範囲</translation>
+    </message>
+    <message>
+        <source>frame %1 has no energy (%2)</source>
+        <translation>フレーム %1 にエネルギーがありません (%2)</translation>
+    </message>
+    <message>
+        <source>frame %1 repeats the energy %2 eV of frame %3 and is left out</source>
+        <translation>フレーム %1 はフレーム %3 と同じエネルギー %2 eV なので使いません</translation>
+    </message>
+    <message>
+        <source>%1 frames in all repeat an energy and are left out</source>
+        <translation>合わせて %1 枚のフレームがエネルギーの重複で使われません</translation>
+    </message>
+    <message>
+        <source>the stack has %1 frames of different energies; a full-spectrum analysis needs many</source>
+        <translation>スタックの異なるエネルギーのフレームは %1 枚です。全スペクトル解析には多くのフレームが必要です</translation>
+    </message>
+    <message>
+        <source>straight</source>
+        <translation>直線の</translation>
+    </message>
+    <message>
+        <source>Victoreen</source>
+        <translation>Victoreen の</translation>
+    </message>
+    <message>
+        <source>the %1 %2 to %3 eV holds %4 frames; the %5 frames from %6 to %7 eV are used instead</source>
+        <translation>%1 %2 から %3 eV にはフレームが %4 枚です。代わりに %6 から %7 eV の %5 枚を使います</translation>
+    </message>
+    <message>
+        <source>the %1 %2 to %3 eV holds %4 frames; a %5 line needs at least %6</source>
+        <translation>%1 %2 から %3 eV にはフレームが %4 枚です。%5線には %6 枚以上必要です</translation>
+    </message>
+    <message>
+        <source>the fit window %1 to %2 eV holds %3 frames, fewer than the %4 a full-spectrum analysis needs; for a few energies, the panel&apos;s methods are the tool</source>
+        <translation>フィット範囲 %1 から %2 eV のフレームは %3 枚で、全スペクトル解析に必要な %4 枚より少ないです。少数のエネルギーにはパネルの手法を使ってください</translation>
+    </message>
+    <message>
+        <source>the PCA window %1 to %2 eV holds %3 frames, fewer than the %4 components asked for</source>
+        <translation>主成分分析の範囲 %1 から %2 eV のフレームは %3 枚で、指定された主成分 %4 個より少ないです</translation>
+    </message>
+    <message>
+        <source>the background lines cannot be fitted over the windows&apos; energies</source>
+        <translation>範囲のエネルギーでバックグラウンド線をフィットできません</translation>
+    </message>
+    <message>
+        <source>the reference %1 has no spectrum</source>
+        <translation>参照 %1 にスペクトルがありません</translation>
+    </message>
+    <message>
+        <source>the reference %1 covers %2 to %3 eV, not the whole fit window %4 to %5 eV</source>
+        <translation>参照 %1 の範囲は %2 から %3 eV で、フィット範囲 %4 から %5 eV 全体を含みません</translation>
+    </message>
+    <message>
+        <source>the reference %1 covers %2 frames of the %3 %4 to %5 eV; a %6 line needs at least %7</source>
+        <translation>参照 %1 は %3 %4 から %5 eV のフレームを %2 枚しか含みません。%6線には %7 枚以上必要です</translation>
+    </message>
+    <message>
+        <source>the reference %1 has no edge step at %2 eV over the windows</source>
+        <translation>参照 %1 には範囲から求めた %2 eV での吸収端ジャンプがありません</translation>
+    </message>
+    <message>
+        <source>the references are not independent over the fit window, so no fit can tell them apart</source>
+        <translation>フィット範囲で参照が独立でないため、フィットで区別できません</translation>
+    </message>
+</context>
+<context>
+    <name>StackResultsFile</name>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 を書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written (the disk may be full)</source>
+        <translation>%1 を書き込めません (ディスクがいっぱいかもしれません)</translation>
+    </message>
+</context>
+<context>
+    <name>StackSource</name>
+    <message>
+        <source>%1: binning by %2 is not one of 1, 2, 4 and 8</source>
+        <translation>%1: ビニング %2 は 1、2、4、8 のいずれでもありません</translation>
+    </message>
+    <message>
+        <source>%1 has no energies (no dataset %2); a full-spectrum analysis needs one per frame</source>
+        <translation>%1 にエネルギーがありません (データセット %2 がありません)。全スペクトル解析にはフレームごとのエネルギーが必要です</translation>
+    </message>
+    <message>
+        <source>%1 has no flat field dataset %2</source>
+        <translation>%1 にフラットフィールドのデータセット %2 がありません</translation>
+    </message>
+    <message>
+        <source>%1 has no dark field dataset %2</source>
+        <translation>%1 にダークフィールドのデータセット %2 がありません</translation>
+    </message>
+    <message>
+        <source>%1 has no energy list (none named, and no %2 beside it); a full-spectrum analysis needs one energy per frame</source>
+        <translation>%1 にエネルギーのリストがありません (指定がなく、隣に %2 もありません)。全スペクトル解析にはフレームごとのエネルギーが必要です</translation>
+    </message>
+    <message>
+        <source>flat</source>
+        <translation>フラット</translation>
+    </message>
+    <message>
+        <source>dark</source>
+        <translation>ダーク</translation>
+    </message>
+    <message>
+        <source>%1: the %2 field is %3 x %4 pixels, the frames %5 x %6</source>
+        <translation>%1: %2フィールドは %3 x %4 画素、フレームは %5 x %6 画素です</translation>
+    </message>
+    <message>
+        <source>%1 holds counts and needs a flat field to give absorbance</source>
+        <translation>%1 はカウントなので、吸光度を求めるにはフラットフィールドが必要です</translation>
+    </message>
+    <message>
+        <source>%1: frames of %2 x %3 pixels have no pixel left after binning by %4</source>
+        <translation>%1: %2 x %3 画素のフレームは %4 でビニングすると画素が残りません</translation>
+    </message>
+    <message>
+        <source>%1 has no rows %2 to %3</source>
+        <translation>%1 には %2 から %3 の行がありません</translation>
+    </message>
+    <message>
+        <source>the frames of %1 cannot be aligned: %2</source>
+        <translation>%1 のフレームを位置合わせできません: %2</translation>
+    </message>
+    <message>
+        <source>the frames are aligned to frame %1 (%2 eV); the largest shift is %3 pixels</source>
+        <translation>フレームをフレーム %1 (%2 eV) に位置合わせしました。最大のずれは %3 画素です</translation>
     </message>
 </context>
 <context>
@@ -2156,6 +2408,14 @@
     <message>
         <source>%1: the frames from %2 on cannot be read (%3)</source>
         <translation>%1: フレーム %2 以降は読めません (%3)</translation>
+    </message>
+    <message>
+        <source>%1 has no rows %2 to %3; its frames have %4</source>
+        <translation>%1 には %2 から %3 の行がありません。フレームの行数は %4 です</translation>
+    </message>
+    <message>
+        <source>%1: frame %2 has a strip beyond the file&apos;s end</source>
+        <translation>%1: フレーム %2 にファイルの末尾を越えるストリップがあります</translation>
     </message>
 </context>
 <context>

@@ -21,8 +21,9 @@ case $OSTRA_QT_MAJOR in
                       qt6-svg-dev libgl-dev qt6-translations-l10n) ;;
   *) echo "OSTRA_QT_MAJOR is 5 or 6, not $OSTRA_QT_MAJOR" >&2; exit 1 ;;
 esac
-# What the test command needs besides: GNU parallel for the series recipe test.
-ostra_test_packages=(parallel)
+# What the test command needs besides: GNU parallel for the series recipe test,
+# h5py and numpy for the test that reads the stack analysis's results file.
+ostra_test_packages=(parallel python3-h5py python3-numpy)
 
 ostra_install_missing() {
   local missing=() p

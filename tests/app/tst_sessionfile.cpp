@@ -82,6 +82,24 @@ void TestSessionFile::unreadable_data()
     QTest::newRow("binning 3") << withVersion("\"binning\": 3") << "binning is 3";
     QTest::newRow("binning 0") << withVersion("\"binning\": 0") << "binning";
     QTest::newRow("align as text") << withVersion("\"align\": \"yes\"") << "align";
+    QTest::newRow("stack a list") << withVersion("\"stack\": []") << "stack is not an object";
+    QTest::newRow("stack range a text") << withVersion("\"stack\": {\"fitRange\": \"8330-8400\"}")
+                                        << "stack.fitRange is not [low, high]";
+    QTest::newRow("stack range reversed") << withVersion("\"stack\": {\"preRange\": [8300, 8200]}")
+                                          << "stack.preRange is not [low, high]";
+    QTest::newRow("stack range of one") << withVersion("\"stack\": {\"postRange\": [8400]}") << "stack.postRange";
+    QTest::newRow("stack range with a text") << withVersion("\"stack\": {\"pcaRange\": [8300, \"x\"]}")
+                                             << "stack.pcaRange";
+    QTest::newRow("stack lines unknown") << withVersion("\"stack\": {\"lines\": \"cubic\"}")
+                                         << "stack.lines is \"cubic\"";
+    QTest::newRow("stack components 11") << withVersion("\"stack\": {\"components\": 11}")
+                                         << "stack.components is not a whole number from 0 to 10";
+    QTest::newRow("stack clusters 1") << withVersion("\"stack\": {\"clusters\": 1}") << "stack.clusters is 1";
+    QTest::newRow("stack clusters as text") << withVersion("\"stack\": {\"clusters\": \"4\"}") << "stack.clusters";
+    QTest::newRow("stack scores 0") << withVersion("\"stack\": {\"scores\": 0}") << "stack.scores";
+    QTest::newRow("stack binning 3") << withVersion("\"stack\": {\"binning\": 3}") << "stack.binning is 3";
+    QTest::newRow("stack sum a number") << withVersion("\"stack\": {\"sumToOne\": 1}") << "stack.sumToOne";
+    QTest::newRow("stack file a number") << withVersion("\"stack\": {\"file\": 5}") << "stack.file is not a file name";
 }
 
 void TestSessionFile::unreadable()
@@ -208,6 +226,16 @@ void TestSessionFile::keysSetVersion_data()
     QTest::newRow("repair") << QByteArray("\"align\": true, \"repair\": false") << 3;
     QTest::newRow("row flat dataset") << QByteArray("\"energyPoints\": [{\"flatDataset\": \"/f\"}]") << 3;
     QTest::newRow("row dark dataset") << QByteArray("\"energyPoints\": [{\"darkDataset\": \"/d\"}]") << 3;
+    QTest::newRow("stack") << QByteArray("\"stack\": {\"file\": \"s.h5\"}") << 3;
+    QTest::newRow("stack, every key")
+        << QByteArray("\"stack\": {\"file\": \"s/s.tif\", \"dataset\": \"/x\", \"energyDataset\": \"/e\", "
+                      "\"energies\": \"s/s.txt\", \"flat\": \"/f/flat.tif\", \"dark\": \"d.tif\", "
+                      "\"flatDataset\": \"/w\", \"darkDataset\": \"/k\", \"binning\": 2, \"align\": true, "
+                      "\"repair\": false, \"lines\": \"victoreen\", \"preRange\": [8200, 8300.5], "
+                      "\"postRange\": [8450, 8600], \"fitRange\": [8320, 8400], \"pcaRange\": [8330, 8380], "
+                      "\"sumToOne\": false, \"nonNegative\": true, \"components\": 4, \"scores\": 2, "
+                      "\"clusters\": 6, \"mask\": \"m.png\"}")
+        << 3;
 }
 
 void TestSessionFile::keysSetVersion()

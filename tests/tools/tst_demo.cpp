@@ -359,6 +359,8 @@ void TestDemo::badCommandLineExits2_data()
     QTest::newRow("drift above 20") << QStringList{"--drift", "21", "out"};
     QTest::newRow("fixed pattern above 0.2") << QStringList{"--fixed-pattern", "0.3", "out"};
     QTest::newRow("negative defects") << QStringList{"--defects", "-2", "out"};
+    QTest::newRow("frames of text images") << QStringList{"--frames", "50", "out"};
+    QTest::newRow("frames below 10") << QStringList{"--layout", "hdf5", "--frames", "9", "out"};
     QTest::newRow("negative seed") << QStringList{"--seed", "-1", "out"};
     QTest::newRow("nine energies") << QStringList{"--energies", "9", "out"};
 }

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "DemoFullStack.h"
 #include "Hdf5Writer.h"
 #include "TiffWriter.h"
 
@@ -187,6 +188,9 @@ bool DemoDataset::write(const DemoOptions& options, const Report& report, QStrin
                                   scene.height, "ostra demo true thickness", error))
         return false;
     done("truth_thickness.2dd", "true thickness (the edge jump of the pixel)");
+
+    if (options.frames > 0)
+        return DemoFullStack::write(options, scene, refs[0], refs[1], done, error);
 
     const QVector<double> energies = energyPoints(options.energies);
     const DemoRandom random(options.seed);

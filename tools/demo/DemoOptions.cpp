@@ -19,7 +19,7 @@ QString DemoOptions::usage()
     return QStringLiteral(
         "usage: ostra-demo [--size N] [--layout plain|pair|2ddata|all|tiff|tiffstack|hdf5] [--seed S]\n"
         "                  [--energies N] [--drift D] [--fixed-pattern P] [--defects N]\n"
-        "                  [--threads T] OUTDIR\n"
+        "                  [--frames N] [--threads T] OUTDIR\n"
         "Writes a synthetic XAFS imaging dataset (reference and target spectra, images at the\n"
         "energy points, the true maps and a session file) into OUTDIR.\n"
         "  --size N      image width and height in pixels, %1 to %2 (default 256)\n"
@@ -37,8 +37,11 @@ QString DemoOptions::usage()
         "  --defects N   N dead and hot pixels, half each, fixed on the detector (detector\n"
         "                layouts): dead ones read about 0, hot ones read high in the dark and\n"
         "                sample frames (default 0)\n"
+        "  --frames N    with --layout hdf5 or tiffstack: a full stack of N energies, %5 to %6,\n"
+        "                from 8200 to 8650 eV, 16-bit counts, and a session that analyses it;\n"
+        "                --drift D then moves the sample by (k * D, -k * D / 2) at frame k\n"
         "  --threads T   worker threads (default: one per core); the output does not depend on it\n")
-        .arg(minSize).arg(maxSize).arg(maxDrift).arg(maxFixedPattern);
+        .arg(minSize).arg(maxSize).arg(maxDrift).arg(maxFixedPattern).arg(minFrames).arg(maxFrames);
 }
 
 DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions& options,
@@ -74,6 +77,8 @@ DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions
             ok = readInt(value, minSize, maxSize, o.size);
         } else if (name == QLatin1String("--energies")) {
             ok = readInt(value, 4, 8, o.energies);
+        } else if (name == QLatin1String("--frames")) {
+            ok = readInt(value, minFrames, maxFrames, o.frames);
         } else if (name == QLatin1String("--threads")) {
             ok = readInt(value, 1, 1024, o.threads);
         } else if (name == QLatin1String("--drift")) {
@@ -115,6 +120,10 @@ DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions
     if (positional.size() != 1) {
         error = positional.isEmpty() ? QStringLiteral("no OUTDIR given")
                                      : QStringLiteral("more than one OUTDIR given");
+        return Bad;
+    }
+    if (o.frames > 0 && o.layouts != Hdf5 && o.layouts != TiffStack) {
+        error = QStringLiteral("--frames needs --layout hdf5 or --layout tiffstack");
         return Bad;
     }
     o.outDir = positional.first();

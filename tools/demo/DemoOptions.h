@@ -27,6 +27,11 @@ struct DemoOptions
     double fixedPattern = 0.0;
     int defects = 0;
     static constexpr double maxFixedPattern = 0.2;
+    // A full stack of this many energies for the HDF5 or TIFF stack
+    // layout, in place of the energy points; 0: none.
+    int frames = 0;
+    static constexpr int minFrames = 10;
+    static constexpr int maxFrames = 1000;
     QString outDir;
 
     // arguments without the program name; error says what is wrong for Bad.

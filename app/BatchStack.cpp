@@ -1,0 +1,398 @@
+#include "BatchStack.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <new>
+#include <cmath>
+#include <cstdio>
+
+#include "AMutE.h"
+#include "BatchExport.h"
+#include "BatchOptions.h"
+#include "FrameSource.h"
+#include "MapExport.h"
+#include "MapImage.h"
+#include "Mask.h"
+#include "MaskFile.h"
+#include "SeriesSummary.h"
+#include "SessionFile.h"
+#include "StackAnalysis.h"
+#include "StackKind.h"
+#include "StackResultsFile.h"
+#include "WriteGuard.h"
+#include "StackSource.h"
+#include "TiffWriter.h"
+#include "cBar.h"
+
+namespace BatchStack {
+
+namespace {
+
+void print(std::FILE* to, const QString& line)
+{
+    std::fputs(line.toLocal8Bit().constData(), to);
+    std::fputc('\n', to);
+    std::fflush(to);
+}
+
+double field(const SessionFile& s, const char* name, double fallback)
+{
+    const auto it = s.fields.find(QLatin1String(name));
+    // As the panel reads its fields: a text that is no number reads as 0.
+    return it == s.fields.end() ? fallback : it.value().trimmed().toDouble();
+}
+
+std::optional<StackRange> rangeOf(const std::optional<SessionFile::Range>& r)
+{
+    if (!r)
+        return std::nullopt;
+    return StackRange{r->low, r->high};
+}
+
+bool settingsOf(const SessionFile& s, StackSettings& out, QString& error)
+{
+    const SessionFile::Stack& st = *s.stack;
+    out.edge = field(s, "EdgeE", 8350.0);
+    out.preEdgeEnd = field(s, "PreEEndDE", -50.0);
+    out.postEdgeStart = field(s, "PostEStartDE", 100.0);
+    out.lines = st.lines.value_or(QStringLiteral("linear")) == QLatin1String("victoreen") ? StackSettings::Lines::Victoreen
+                                                                                         : StackSettings::Lines::Linear;
+    out.preRange = rangeOf(st.preRange);
+    out.postRange = rangeOf(st.postRange);
+    out.fitRange = rangeOf(st.fitRange);
+    out.pcaRange = rangeOf(st.pcaRange);
+    out.sumToOne = st.sumToOne.value_or(true);
+    out.nonNegative = st.nonNegative.value_or(false);
+    out.components = st.components.value_or(5);
+    out.scores = std::min(st.scores.value_or(3), std::max(1, out.components));
+    out.clusters = st.clusters.value_or(4);
+    // The used reference rows with a spectrum, in row order, each on its
+    // own corrected energies.
+    for (int k = 0; k < s.references.size(); ++k) {
+        const SessionFile::Reference& r = s.references[k];
+        if (!r.use.value_or(false) || r.file.value_or(QString()).isEmpty())
+            continue;
+        AMutE spectrum;
+        if (!spectrum.readFile(*r.file) || !spectrum.valid) {
+            error = QStringLiteral("the reference %1 (Ref %2) cannot be read").arg(*r.file).arg(k + 1);
+            return false;
+        }
+        StackReference ref;
+        ref.name = QStringLiteral("Ref %1 (%2)").arg(k + 1).arg(QFileInfo(*r.file).fileName());
+        ref.valence = r.valence.value_or(QString()).trimmed().toDouble();
+        const double shift = r.dE.value_or(QString()).trimmed().toDouble();
+        for (const MutPoint& p : spectrum.points) {
+            ref.energy.push_back(p.energy - shift);
+            ref.mu.push_back(p.mu);
+        }
+        out.references.push_back(ref);
+    }
+    return true;
+}
+
+StackInput inputOf(const SessionFile& s)
+{
+    const SessionFile::Stack& st = *s.stack;
+    StackInput in;
+    in.file = st.file.value_or(QString());
+    in.hdf5 = DetectorFile::kindOf(in.file) == DetectorFile::Kind::Hdf5;
+    in.dataset = st.dataset.value_or(QString());
+    in.energyDataset = st.energyDataset.value_or(QString());
+    in.flatDataset = st.flatDataset.value_or(QString());
+    in.darkDataset = st.darkDataset.value_or(QString());
+    in.energies = st.energies.value_or(QString());
+    // A TIFF stack without fields of its own takes the session's, as the rows do.
+    in.flat = st.flat.value_or(s.flat.value_or(QString()));
+    in.dark = st.dark.value_or(s.dark.value_or(QString()));
+    in.binning = st.binning.value_or(s.binning.value_or(1));
+    in.align = st.align.value_or(s.align.value_or(false));
+    return in;
+}
+
+// The kinds to export: those asked for, or the usual few.
+QVector<int> exportKinds(const BatchOptions& options, const StackResult& r)
+{
+    if (!options.stackKinds.isEmpty())
+        return options.stackKinds;
+    QVector<int> kinds{int(StackKind::EdgeStep), int(StackKind::E0Half), int(StackKind::WlEnergy),
+                       int(StackKind::LcfValence)};
+    for (int k = 0; k < kStackMaxReferences; ++k)
+        kinds << int(stackFraction(k));
+    QVector<int> computed;
+    for (int k : kinds)
+        if (r.map(StackKind(k)))
+            computed << k;
+    return computed;
+}
+
+// The map with its rows in reverse: the map writers put a map's last row
+// first, as the panel's maps are drawn, and a stack's maps keep the file's
+// row 0 first so that they lie on the frames.
+std::vector<double> fileOrder(const std::vector<float>& map, int w, int h)
+{
+    std::vector<double> out(map.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out[size_t(y) * size_t(w) + size_t(x)] = map[size_t(h - 1 - y) * size_t(w) + size_t(x)];
+    return out;
+}
+
+bool exportMaps(const BatchOptions& options, const StackResult& r, const QString& sessionPath,
+                const QVector<SessionInput>& inputs, QString& why)
+{
+    QString base = QFileInfo(sessionPath).fileName();
+    if (base.endsWith(QLatin1String(".ostra"), Qt::CaseInsensitive))
+        base.chop(6);
+    const QVector<int> kinds = exportKinds(options, r);
+    bool ok = true;
+    const auto fail = [&](const QString& text) {
+        why = text;
+        print(stderr, QStringLiteral("ostra-batch: ") + text);
+        ok = false;
+    };
+    for (const auto& [folder, suffix] : {std::pair<QString, QString>{options.exportTiff, QStringLiteral(".tif")},
+                                         std::pair<QString, QString>{options.exportPng, QStringLiteral(".png")}}) {
+        if (folder.isEmpty())
+            continue;
+        if (!QDir().mkpath(folder)) {
+            fail(QStringLiteral("cannot make the folder %1").arg(folder));
+            continue;
+        }
+        for (int k : kinds) {
+            const std::vector<float>* map = r.map(StackKind(k));
+            const QString name = stackKindName(StackKind(k));
+            if (!map) {
+                fail(QStringLiteral("the stack analysis computed no %1 to export").arg(name));
+                continue;
+            }
+            const QString path = QDir(folder).filePath(base + QLatin1Char('_') + name + suffix);
+            if (const QString refused = WriteGuard::refusal(path, inputs); !refused.isEmpty()) {
+                fail(refused);
+                continue;
+            }
+            const std::vector<double> values = fileOrder(*map, r.width, r.height);
+            const MapPlane plane{values.data(), r.width, r.height};
+            QString error;
+            bool written = false;
+            if (suffix == QLatin1String(".tif")) {
+                written = MapExport::writeTiff(path, plane, error);
+            } else {
+                double lo = 0.0, hi = 0.0;
+                bool any = false;
+                for (double v : values)
+                    if (std::isfinite(v)) {
+                        lo = any ? std::min(lo, v) : v;
+                        hi = any ? std::max(hi, v) : v;
+                        any = true;
+                    }
+                cBar bar;
+                MapImageSource picture = MapImageSource::fromBar(bar, lo, hi > lo ? hi : lo + 1.0);
+                picture.map = plane;
+                picture.name = name;
+                written = MapImage::savePng(path, picture, error);
+            }
+            if (!written)
+                fail(error);
+        }
+    }
+    return ok;
+}
+
+void putSummary(QStringList& line, const StackResult& r)
+{
+    for (StackKind k : r.computed()) {
+        std::vector<double> v;
+        for (float x : *r.map(k))
+            if (std::isfinite(x))
+                v.push_back(x);
+        if (v.empty())
+            continue;
+        double sum = 0.0;
+        for (double x : v)
+            sum += x;
+        const size_t mid = v.size() / 2;
+        std::nth_element(v.begin(), v.begin() + long(mid), v.end());
+        double median = v[mid];
+        if (v.size() % 2 == 0)
+            median = 0.5 * (median + *std::max_element(v.begin(), v.begin() + long(mid)));
+        const int column = SeriesSummary::stackColumn(int(k));
+        if (column + 1 < line.size()) {
+            line[column] = SeriesSummary::number(sum / double(v.size()));
+            line[column + 1] = SeriesSummary::number(median);
+        }
+    }
+}
+
+StackResultsContent contentOf(const StackResult& r, const SessionFile& session, const QString& sessionPath)
+{
+    StackResultsContent c;
+    c.width = r.width;
+    c.height = r.height;
+    for (StackKind k : r.computed())
+        c.maps.push_back({stackKindName(k), r.map(k)->data()});
+    c.energies = r.energies;
+    if (!r.references.empty())
+        c.spectra.push_back({QStringLiteral("references"), r.references, r.referenceNames});
+    if (!r.components.empty()) {
+        QStringList names;
+        for (size_t k = 0; k < r.components.size(); ++k)
+            names << QStringLiteral("PC%1").arg(k + 1);
+        c.spectra.push_back({QStringLiteral("components"), r.components, names});
+        c.spectra.push_back({QStringLiteral("pca_mean"), {r.pcaMean}, {}});
+        c.values.push_back({QStringLiteral("pca_energies"), r.pcaEnergies});
+        c.values.push_back({QStringLiteral("eigenvalues"), r.eigenvalues});
+        c.values.push_back({QStringLiteral("explained_variance"), r.explainedVariance});
+    }
+    if (!r.clusterSpectra.empty()) {
+        QStringList names;
+        std::vector<double> sizes;
+        for (size_t k = 0; k < r.clusterSpectra.size(); ++k) {
+            names << QStringLiteral("Cluster %1").arg(k + 1);
+            sizes.push_back(double(r.clusterSizes[k]));
+        }
+        c.spectra.push_back({QStringLiteral("clusters"), r.clusterSpectra, names});
+        c.spectra.push_back({QStringLiteral("cluster_centres"), r.clusterCentres, names});
+        c.values.push_back({QStringLiteral("cluster_sizes"), sizes});
+    }
+    if (!r.valences.empty())
+        c.values.push_back({QStringLiteral("valences"), r.valences});
+    c.texts.push_back({QStringLiteral("session"),
+                       QString::fromUtf8(session.toJson(QFileInfo(sessionPath).absolutePath()))});
+    c.texts.push_back({QStringLiteral("program"), QStringLiteral("ostra-batch " OSTRA_VERSION)});
+    c.numbers.push_back({QStringLiteral("analysed_pixels"), double(r.analysed)});
+    c.numbers.push_back({QStringLiteral("masked_pixels"), double(r.masked)});
+    c.numbers.push_back({QStringLiteral("missing_pixels"), double(r.missing)});
+    c.numbers.push_back({QStringLiteral("no_edge_pixels"), double(r.noEdge)});
+    c.numbers.push_back({QStringLiteral("no_fit_pixels"), double(r.noFit)});
+    if (!r.clusterSpectra.empty())
+        c.numbers.push_back({QStringLiteral("cluster_iterations"), double(r.iterations)});
+    return c;
+}
+
+}  // namespace
+
+bool has(const SessionFile& session)
+{
+    return session.stack && !session.stack->file.value_or(QString()).isEmpty();
+}
+
+bool hasRows(const SessionFile& session)
+{
+    for (const SessionFile::EnergyPoint& p : session.energyPoints)
+        if (!p.image.value_or(QString()).isEmpty())
+            return true;
+    return false;
+}
+
+bool parseKinds(const QString& list, QVector<int>& mapKinds, QVector<int>& stackKinds, QString& bad)
+{
+    QVector<int> maps, stacks;
+    for (const QString& item : list.split(QLatin1Char(','))) {
+        const QString name = item.trimmed();
+        StackKind kind;
+        if (stackKindOf(name, kind)) {
+            if (!stacks.contains(int(kind)))
+                stacks << int(kind);
+            continue;
+        }
+        const int k = BatchExport::kindOfColumn(name);
+        if (k < 0) {
+            bad = name;
+            return false;
+        }
+        if (!maps.contains(k))
+            maps << k;
+    }
+    mapKinds = maps;
+    stackKinds = stacks;
+    return true;
+}
+
+int run(const BatchOptions& options, const SessionFile& session, const QString& sessionPath, const QString& output,
+        QStringList* summaryLine, QString& why)
+{
+    const auto refuse = [&](const QString& text) {
+        why = text;
+        print(stderr, QStringLiteral("ostra-batch: the stack analysis refused to run: ") + text);
+        return 1;
+    };
+    StackSettings settings;
+    QString error;
+    if (!settingsOf(session, settings, error))
+        return refuse(error);
+    StackSource source;
+    bool opened = false;
+    try {
+        opened = source.open(inputOf(session), error);
+    } catch (const std::bad_alloc&) {
+        error = QStringLiteral("there is not enough memory to read the flat and dark fields of %1")
+                    .arg(session.stack->file.value_or(QString()));
+    }
+    if (!opened)
+        return refuse(error);
+    QByteArray keep;
+    if (const std::optional<QString>& m = session.stack->mask; m && !m->isEmpty()) {
+        Mask mask;
+        if (!MaskFile::read(*m, source.width(), source.height(), RowOrder::TopDown, mask, error))
+            return refuse(error);
+        keep = mask.keep;
+    }
+    for (const QString& line : source.alignmentLog())
+        print(stdout, QStringLiteral("Stack: ") + line);
+    print(stdout, QStringLiteral("Stack: %1, %2 frames of %3 x %4 pixels, energies from %5")
+                      .arg(source.frames() > 0 ? session.stack->file.value_or(QString()) : QString())
+                      .arg(source.frames()).arg(source.width()).arg(source.height()).arg(source.energySource()));
+    StackResult result;
+    bool ran = false;
+    try {
+        ran = StackAnalysis::run(settings, source.energies(), source, keep, 0, result, error);
+    } catch (const std::bad_alloc&) {
+        // A stack larger than the memory left for its maps: refused, not a crash.
+        result = StackResult();
+        error = QStringLiteral("there is not enough memory for the maps of %1 x %2 pixels")
+                    .arg(source.width()).arg(source.height());
+    }
+    for (const QString& line : result.log)
+        print(stdout, QStringLiteral("Stack: ") + line);
+    if (options.timing)
+        for (const auto& [step, seconds] : result.seconds)
+            print(stderr, QStringLiteral("timing: stack %1 %2 s").arg(step).arg(seconds, 0, 'f', 6));
+    if (!ran)
+        return refuse(error);
+    print(stdout, QStringLiteral("Stack: %1 pixels analysed, %2 masked").arg(result.analysed).arg(result.masked));
+    if (!result.clusterSpectra.empty())
+        print(stdout, QStringLiteral("Stack: %1 clusters on %2 scores after %3 iterations")
+                          .arg(result.clusterSpectra.size()).arg(result.scoresUsed).arg(result.iterations));
+
+    int status = 0;
+    QVector<SessionInput> inputs = session.namedInputs();
+    inputs.append({sessionPath, SessionFile::tr("Session")});
+    QString results = options.stackResults;
+    // --no-write leaves out what the command line does not name.
+    if (results.isEmpty() && !output.isEmpty() && !options.noWrite) {
+        const QFileInfo o(output);
+        results = o.dir().filePath(o.completeBaseName() + QStringLiteral(".h5"));
+    }
+    if (!results.isEmpty()) {
+        if (const QString refused = WriteGuard::refusal(results, inputs); !refused.isEmpty()) {
+            why = refused;
+            print(stderr, QStringLiteral("ostra-batch: ") + refused);
+            status = 1;
+        } else if (!StackResultsFile::write(results, contentOf(result, session, sessionPath), error)) {
+            why = error;
+            print(stderr, QStringLiteral("ostra-batch: ") + error);
+            status = 1;
+        }
+    }
+    if ((!options.exportTiff.isEmpty() || !options.exportPng.isEmpty())
+        && (options.kinds.isEmpty() || !options.stackKinds.isEmpty()) && !exportMaps(options, result, sessionPath, inputs, why))
+        status = 1;
+    if (summaryLine)
+        putSummary(*summaryLine, result);
+    return status;
+}
+
+}  // namespace BatchStack
