@@ -26,6 +26,7 @@
 #include "RefFiles.h"
 #include "TargetResult.h"
 #include "RegionStats.h"
+#include "SessionFile.h"
 #include "ui_FourPs.h"
 
 class AEPoint;
@@ -186,6 +187,9 @@ public:
     QString openedSession;
     // The files the opened session names, as it names them.
     QVector<SessionInput> openedInputs;
+    // The full-spectrum analysis the opened session names: the panel does not
+    // run it, but a session saved, or written beside a result, keeps it.
+    std::optional<SessionFile::Stack> stackSettings;
     // Every file the panel's inputs were read from, with its place.
     QVector<SessionInput> sessionInputs() const;
     // Why nothing may be written to target (one of sessionInputs()), or

@@ -193,6 +193,7 @@ SessionFile PanelSession::capture(const FourPs& panel)
         s.windows.insert(QStringLiteral("resultMap"), panel.resultMapWindow()->isVisible());
     if (panel.dataMapWindow())
         s.windows.insert(QStringLiteral("dataMap"), panel.dataMapWindow()->isVisible());
+    s.stack = panel.stackSettings;
     return s;
 }
 
@@ -282,6 +283,7 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     // half-loaded session.
     const FourPs::RecalcHold hold(panel, FourPs::RecalcHold::AtEnd::Drop);
     panel.openedInputs = s.namedInputs();
+    panel.stackSettings = s.stack;
     struct RowChecks
     {
         bool use, vpoint, lcf;

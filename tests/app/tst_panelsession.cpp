@@ -242,6 +242,7 @@ class TestPanelSession : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void stackSettingsSurviveASave();
     void everyKindOfControlSurvives_data();
     void everyKindOfControlSurvives();
     void resultsReproduced();
@@ -670,6 +671,41 @@ void TestPanelSession::exportsOnlyTheKindsTheMethodGives()
     QVERIFY(!panel.exportResultMap(out.filePath("valence.tif"), MapKind::Valence, false, error));
     QCOMPARE(error, QStringLiteral("The map of this method has no Valence values to export."));
     QVERIFY(!QFile::exists(out.filePath("valence.tif")));
+}
+
+// The window does not run the full-spectrum analysis, but a session opened
+// there and saved again, or written beside a result, must not lose it.
+void TestPanelSession::stackSettingsSurviveASave()
+{
+    QTemporaryDir dir;
+    QProcess demoRun;
+    demoRun.start(QStringLiteral(OSTRA_DEMO_EXE), {"--size", "32", "--layout", "hdf5", "--frames", "12", dir.path()});
+    QVERIFY(demoRun.waitForFinished(60000) && demoRun.exitCode() == 0);
+    const QString path = dir.filePath(QStringLiteral("demo.ostra"));
+    SessionFile s;
+    QString error;
+    QVERIFY2(SessionFile::read(path, s, error), qPrintable(error));
+    QVERIFY(s.stack);
+    SessionFile::Stack& st = *s.stack;
+    st.components = 4;
+    st.clusters = 3;
+    st.lines = QStringLiteral("victoreen");
+    st.fitRange = SessionFile::Range{8300, 8450};
+    QVERIFY2(s.write(path, error), qPrintable(error));
+
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, path));
+    const QString saved = dir.filePath(QStringLiteral("saved.ostra"));
+    QVERIFY(PanelSession::save(panel, saved));
+    SessionFile back;
+    QVERIFY2(SessionFile::read(saved, back, error), qPrintable(error));
+    QVERIFY(back.stack);
+    QCOMPARE(back.versionNeeded(), 3);
+    QCOMPARE(back.toJson(dir.path()), [&] {
+        SessionFile want = back;
+        want.stack = s.stack;
+        return want.toJson(dir.path());
+    }());
 }
 
 QTEST_MAIN(TestPanelSession)
