@@ -70,7 +70,8 @@ bool run(FourPs& panel, const BatchOptions& options, const QString& sessionPath,
         }
         const QDir dir(target.first);
         for (const int kind : kinds) {
-            const QString path = dir.filePath(base + QLatin1Char('_') + FourPs::mapKindName(MapKind(kind)) + target.second);
+            const QString path =
+                dir.filePath(base + QLatin1Char('_') + FourPs::mapKindName(MapKind(kind)) + target.second);
             QString error;
             if (!panel.exportResultMap(path, MapKind(kind), false, error, panel.pixelSizeMicrometres())) {
                 report(error);

@@ -84,8 +84,7 @@ namespace {
 
 // The value of --NAME VALUE or --NAME=VALUE at arguments[k]; k moves past it.
 // False when the argument is another option.
-bool valueOption(const QStringList& arguments, int& k, const QString& name, QString& value,
-                 bool& missing)
+bool valueOption(const QStringList& arguments, int& k, const QString& name, QString& value, bool& missing)
 {
     const QString& a = arguments[k];
     missing = false;
@@ -105,8 +104,7 @@ bool valueOption(const QStringList& arguments, int& k, const QString& name, QStr
 
 }  // namespace
 
-BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOptions& options,
-                                         QString& error)
+BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOptions& options, QString& error)
 {
     BatchOptions o;
     QStringList positional;
@@ -184,14 +182,16 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
                 return Bad;
             }
             if (!BatchStack::parseKinds(value, o.kinds, o.stackKinds, bad)) {
-                error = QStringLiteral("--kinds: %1 is not a map kind").arg(bad.isEmpty() ? QStringLiteral("\"\"") : bad);
+                error = QStringLiteral("--kinds: %1 is not a map kind")
+                            .arg(bad.isEmpty() ? QStringLiteral("\"\"") : bad);
                 return Bad;
             }
         } else if (valueOption(arguments, k, QStringLiteral("--plan-energies"), value, missing)) {
             bool number = false;
             const int n = value.toInt(&number);
             if (!number || n < 1) {
-                error = QStringLiteral("--plan-energies needs a whole number of energies, not \"%1\"").arg(value);
+                error =
+                    QStringLiteral("--plan-energies needs a whole number of energies, not \"%1\"").arg(value);
                 return Bad;
             }
             o.planEnergies = n;
@@ -203,8 +203,10 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
             const double v = value.toDouble(&number);
             const bool matrix = name == QLatin1String("--matrix");
             if (missing || !number || !std::isfinite(v) || v < 0 || (!matrix && v == 0)) {
-                error = matrix ? QStringLiteral("--matrix needs an absorbance of 0 or more, not \"%1\"").arg(value)
-                               : QStringLiteral("%1 needs a positive number, not \"%2\"").arg(name, value);
+                error =
+                    matrix
+                        ? QStringLiteral("--matrix needs an absorbance of 0 or more, not \"%1\"").arg(value)
+                        : QStringLiteral("%1 needs a positive number, not \"%2\"").arg(name, value);
                 return Bad;
             }
             (name == QLatin1String("--counts") ? o.planCounts : matrix ? o.planMatrix : o.planThickness) = v;
@@ -240,10 +242,9 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
             error = QStringLiteral("--merge-summaries needs the summaries to join");
             return Bad;
         }
-        if (!o.write.isEmpty() || !o.out.isEmpty() || !o.templateSession.isEmpty()
-            || !o.members.isEmpty() || !o.summary.isEmpty() || o.member > 0
-            || o.exports() || !o.kinds.isEmpty() || !o.stackKinds.isEmpty()
-            || !o.stats.isEmpty() || !o.stackResults.isEmpty()) {
+        if (!o.write.isEmpty() || !o.out.isEmpty() || !o.templateSession.isEmpty() || !o.members.isEmpty()
+            || !o.summary.isEmpty() || o.member > 0 || o.exports() || !o.kinds.isEmpty()
+            || !o.stackKinds.isEmpty() || !o.stats.isEmpty() || !o.stackResults.isEmpty()) {
             error = QStringLiteral("--merge-summaries runs nothing: it takes no other option");
             return Bad;
         }
@@ -257,9 +258,8 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
     }
     if (o.planEnergies > 0) {
         if (!o.write.isEmpty() || !o.out.isEmpty() || !o.templateSession.isEmpty() || !o.members.isEmpty()
-            || !o.summary.isEmpty() || o.member > 0 || o.exports()
-            || !o.kinds.isEmpty() || !o.stackKinds.isEmpty() || !o.stats.isEmpty()
-            || !o.stackResults.isEmpty() || o.fields) {
+            || !o.summary.isEmpty() || o.member > 0 || o.exports() || !o.kinds.isEmpty()
+            || !o.stackKinds.isEmpty() || !o.stats.isEmpty() || !o.stackResults.isEmpty() || o.fields) {
             error = QStringLiteral("--plan-energies writes nothing: it takes no output option");
             return Bad;
         }
@@ -303,7 +303,8 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
         }
     }
     if (!o.stackResults.isEmpty() && (!o.templateSession.isEmpty() || positional.size() > 1)) {
-        error = QStringLiteral("--stack-results takes one session; with --out or a template each writes NAME.h5");
+        error =
+            QStringLiteral("--stack-results takes one session; with --out or a template each writes NAME.h5");
         return Bad;
     }
     if (!o.stats.isEmpty() && (!o.templateSession.isEmpty() || positional.size() > 1)) {

@@ -17,31 +17,31 @@ struct BatchOptions
     enum Parsed { Run, Help, Version, Bad };
 
     QStringList sessions;  // in the order they run; empty for a template or a merge
-    QString write;        // result map file; empty: the session's own output, if any
-    QString out;          // folder for every result; empty: see write
-    bool fields = false;  // print the key fields after the recalculation
+    QString write;         // result map file; empty: the session's own output, if any
+    QString out;           // folder for every result; empty: see write
+    bool fields = false;   // print the key fields after the recalculation
     // No result files, histograms, provenance or member sessions; what the
     // command line names (exports, statistics, summary) is still written.
     bool noWrite = false;
-    bool timing = false;  // seconds per step, to stderr
-    int threads = 0;      // threads of every parallel loop; 0: as the cores allow
+    bool timing = false;      // seconds per step, to stderr
+    int threads = 0;          // threads of every parallel loop; 0: as the cores allow
     QString templateSession;  // with members: one run per member of the list
     QString members;
-    int member = 0;       // 1-based data line of members; 0: all of them
-    QString summary;      // the summary table to write
+    int member = 0;          // 1-based data line of members; 0: all of them
+    QString summary;         // the summary table to write
     QString mergeSummaries;  // the joined table; sessions then holds its parts
-    QString exportTiff;   // folders for the maps as float TIFF, PNG and CSV; empty: none
+    QString exportTiff;      // folders for the maps as float TIFF, PNG and CSV; empty: none
     QString exportPng;
     QString exportCsv;
-    QVector<int> kinds;   // the map kinds exported; empty: the result file's columns
-    QString stats;        // region statistics CSV of the one session; empty: none
+    QVector<int> kinds;  // the map kinds exported; empty: the result file's columns
+    QString stats;       // region statistics CSV of the one session; empty: none
     // --plan-energies N: plans N energies from the session's references and
     // writes nothing; 0 runs the session. The model's numbers as given.
     int planEnergies = 0;
     double planCounts = 10000.0;
     double planThickness = 1.0;
     double planMatrix = 0.5;
-    QString planMethod;   // neq-linear or neq-victoreen; empty: the session's background
+    QString planMethod;       // neq-linear or neq-victoreen; empty: the session's background
     QVector<int> stackKinds;  // the stack kinds exported; empty: the usual few
     QString stackResults;     // the stack analysis's results file of the one session
 

@@ -53,7 +53,8 @@ int run(const BatchOptions& options)
     for (int k = 0; k < session.references.size(); ++k) {
         const std::optional<QString>& file = session.references[k].file;
         if (file && !file->isEmpty() && !QFileInfo(*file).isFile())
-            return refuse(QStringLiteral("%1: Ref %2 names %3, which is not there").arg(path).arg(k + 1).arg(*file));
+            return refuse(
+                QStringLiteral("%1: Ref %2 names %3, which is not there").arg(path).arg(k + 1).arg(*file));
     }
     FourPs panel;
     PanelSession::apply(panel, references);
@@ -66,8 +67,8 @@ int run(const BatchOptions& options)
     request.thickness = options.planThickness;
     request.matrix = options.planMatrix;
     const bool victoreen = options.planMethod.isEmpty()
-        ? session.checks.value(QStringLiteral("NonEquivBGVic"), false)
-        : options.planMethod == QLatin1String("neq-victoreen");
+                               ? session.checks.value(QStringLiteral("NonEquivBGVic"), false)
+                               : options.planMethod == QLatin1String("neq-victoreen");
     request.method = victoreen ? Methods::PlanMethod::NeqVictoreen : Methods::PlanMethod::NeqLinear;
     request.subPostForRef = session.checks.value(QStringLiteral("SubPostEforRef"), false);
     for (const SessionFile::EnergyPoint& p : session.energyPoints) {
@@ -82,7 +83,8 @@ int run(const BatchOptions& options)
         return refuse(plan.error);
     for (double e : plan.energies)
         print(stdout, QStringLiteral("energy\t") + QString::number(e, 'g', 10));
-    print(stdout, QStringLiteral("predicted SD of valence\t%1\t%2").arg(number(plan.plannedSD), number(plan.currentSD)));
+    print(stdout, QStringLiteral("predicted SD of valence\t%1\t%2")
+                      .arg(number(plan.plannedSD), number(plan.currentSD)));
     return 0;
 }
 

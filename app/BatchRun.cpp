@@ -38,8 +38,8 @@ void timing(const BatchOptions& options, const QString& step, double seconds)
 namespace BatchRun {
 
 int runSession(const BatchOptions& options, const QString& sessionPath, const QString& output,
-               const QString& name, bool announce, QStringList* summaryLine,
-               const SessionFile* preloaded, QVector<SessionInput>* inputs)
+               const QString& name, bool announce, QStringList* summaryLine, const SessionFile* preloaded,
+               QVector<SessionInput>* inputs)
 {
     FourPs panel;
     // What the blank panel logged while it was built (its refusals of no data
@@ -49,7 +49,9 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
         print(stdout, line);
         lastLine = line;
     };
-    panel.warningSink = [](const QString& line) { print(stderr, QStringLiteral("ostra-batch: warning: ") + line); };
+    panel.warningSink = [](const QString& line) {
+        print(stderr, QStringLiteral("ostra-batch: warning: ") + line);
+    };
     panel.overwriteWarning = [](const QString& fileName) {
         print(stderr, QStringLiteral("Over Write: The file %1 is already there.").arg(fileName));
         return true;
@@ -87,8 +89,8 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
     // A session with a stack and no rows is the stack analysis alone.
     const bool panelRuns = !stack || BatchStack::hasRows(session);
     const bool ran = panelRuns && PanelSession::recalculate(panel, [&options](const QString& step, double s) {
-        timing(options, step, s);
-    });
+                         timing(options, step, s);
+                     });
     int status = 0;
     QString state = QStringLiteral("ok");
     QString why;
@@ -100,8 +102,8 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
         why = panel.lastMapRefusal();
     }
 
-    const QString file = !output.isEmpty() ? QFileInfo(output).absoluteFilePath()
-                                           : session.output.value_or(QString());
+    const QString file =
+        !output.isEmpty() ? QFileInfo(output).absoluteFilePath() : session.output.value_or(QString());
     if (ran && !file.isEmpty() && !options.noWrite) {
         PanelSession::setOutput(panel, file);
         clock.start();
@@ -131,7 +133,8 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
 
     if (ran && !options.stats.isEmpty()) {
         QString reason = panel.writeRefusal(options.stats);
-        if (reason.isEmpty() && !AtomicFile::save(options.stats, Methods::statisticsCsv(panel.regionStatistics()), reason))
+        if (reason.isEmpty()
+            && !AtomicFile::save(options.stats, Methods::statisticsCsv(panel.regionStatistics()), reason))
             reason = QStringLiteral("could not write %1: %2").arg(options.stats, reason);
         if (!reason.isEmpty()) {
             print(stderr, QStringLiteral("ostra-batch: ") + reason);
@@ -146,7 +149,9 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
         clock.start();
         stackSummary = SeriesSummary::line(name, state, why);
         QString stackWhy;
-        if (BatchStack::run(options, session, sessionPath, file, summaryLine ? &stackSummary : nullptr, stackWhy) != 0) {
+        if (BatchStack::run(options, session, sessionPath, file, summaryLine ? &stackSummary : nullptr,
+                            stackWhy)
+            != 0) {
             status = std::max(status, 1);
             state = QStringLiteral("failed");
             why = stackWhy;

@@ -57,15 +57,16 @@ QStringList* summaryLine(const BatchOptions& options, QStringList& line)
 
 }  // namespace
 
-QString memberRefusal(const SessionFile& member, const QString& sessionPath, const QVector<SessionInput>& shared,
-                      bool noWrite)
+QString memberRefusal(const SessionFile& member, const QString& sessionPath,
+                      const QVector<SessionInput>& shared, bool noWrite)
 {
     QVector<SessionInput> inputs = member.namedInputs() + shared;
     const QString result = member.output.value_or(QString());
     QStringList outputs;
     if (!noWrite) {
         outputs << sessionPath << result << Histgram::fileNameFor(result, QStringLiteral("HGAlpha"))
-                << Histgram::fileNameFor(result, QStringLiteral("HGThick")) << result + QStringLiteral(".ostra");
+                << Histgram::fileNameFor(result, QStringLiteral("HGThick"))
+                << result + QStringLiteral(".ostra");
     }
     for (const QString& out : outputs) {
         const QString why = WriteGuard::refusal(out, inputs);
@@ -79,8 +80,9 @@ QString memberRefusal(const SessionFile& member, const QString& sessionPath, con
     if (!noWrite && QFileInfo::exists(sessionPath)
         && !(SessionFile::read(sessionPath, existing, problem) && existing.program && existing.output
              && QFileInfo(*existing.output).absoluteFilePath() == QFileInfo(result).absoluteFilePath())) {
-        return QStringLiteral("%1 is kept: it is not a member session this program wrote (move it away to run "
-                              "this member)")
+        return QStringLiteral(
+                   "%1 is kept: it is not a member session this program wrote (move it away to run "
+                   "this member)")
             .arg(sessionPath);
     }
     return QString();
@@ -155,7 +157,7 @@ QString folderName(const QString& member)
     // Code points, so that a character outside the BMP is one '_', not two.
     for (const uint c : member.toUcs4()) {
         const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '-' || c == '_' || c == '.';
+                          || c == '-' || c == '_' || c == '.';
         out += kept ? QChar(char16_t(c)) : QLatin1Char('_');
     }
     if (std::all_of(out.begin(), out.end(), [](QChar c) { return c == QLatin1Char('.'); }))
@@ -234,7 +236,8 @@ bool fillFromStack(SessionFile& s, const QString& stack, QString& error)
     std::vector<NearestFrame::Row> rows;
     bool anyEnergy = false;
     for (int r = 0; r < SessionFile::energyPointRows; ++r) {
-        const SessionFile::EnergyPoint p = r < s.energyPoints.size() ? s.energyPoints[r] : SessionFile::EnergyPoint();
+        const SessionFile::EnergyPoint p =
+            r < s.energyPoints.size() ? s.energyPoints[r] : SessionFile::EnergyPoint();
         NearestFrame::Row row;
         row.used = p.use.value_or(false);
         row.energy = p.energy.value_or(QString()).trimmed().toDouble();
@@ -262,7 +265,8 @@ bool fillFromStack(SessionFile& s, const QString& stack, QString& error)
     for (const NearestFrame::Take& t : plan.taken) {
         if (s.energyPoints.size() <= t.row)
             s.energyPoints.resize(t.row + 1);
-        take(t.row, t.frame, std::isfinite(t.match.energy) ? QString::number(t.match.energy, 'g', 6) : QString());
+        take(t.row, t.frame,
+             std::isfinite(t.match.energy) ? QString::number(t.match.energy, 'g', 6) : QString());
     }
     return true;
 }

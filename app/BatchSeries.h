@@ -16,9 +16,9 @@ namespace BatchSeries {
 // One data line of a members list. Empty fields keep the template's input.
 struct Member
 {
-    int line = 0;        // 1-based data line, as --member counts
+    int line = 0;  // 1-based data line, as --member counts
     QString name;
-    QStringList rows;    // the image of each energy-point row, absolute or empty
+    QStringList rows;  // the image of each energy-point row, absolute or empty
     QString stack;
     QString target;
 };
@@ -37,8 +37,8 @@ QString folderName(const QString& member);
 // session and its result set) would replace one of its inputs or those
 // shared by every member, or a file of its session's name is there that is
 // not a member session this program wrote. Empty when it may.
-QString memberRefusal(const SessionFile& member, const QString& sessionPath, const QVector<SessionInput>& shared,
-                      bool noWrite);
+QString memberRefusal(const SessionFile& member, const QString& sessionPath,
+                      const QVector<SessionInput>& shared, bool noWrite);
 
 int runSessions(const BatchOptions& options);
 int runTemplate(const BatchOptions& options);

@@ -58,8 +58,9 @@ bool settingsOf(const SessionFile& s, StackSettings& out, QString& error)
     out.edge = field(s, "EdgeE", 8350.0);
     out.preEdgeEnd = field(s, "PreEEndDE", -50.0);
     out.postEdgeStart = field(s, "PostEStartDE", 100.0);
-    out.lines = st.lines.value_or(QStringLiteral("linear")) == QLatin1String("victoreen") ? StackSettings::Lines::Victoreen
-                                                                                         : StackSettings::Lines::Linear;
+    out.lines = st.lines.value_or(QStringLiteral("linear")) == QLatin1String("victoreen")
+                    ? StackSettings::Lines::Victoreen
+                    : StackSettings::Lines::Linear;
     out.preRange = rangeOf(st.preRange);
     out.postRange = rangeOf(st.postRange);
     out.fitRange = rangeOf(st.fitRange);
@@ -153,8 +154,9 @@ bool exportMaps(const BatchOptions& options, const StackResult& r, const QString
         print(stderr, QStringLiteral("ostra-batch: ") + text);
         ok = false;
     };
-    for (const auto& [folder, suffix] : {std::pair<QString, QString>{options.exportTiff, QStringLiteral(".tif")},
-                                         std::pair<QString, QString>{options.exportPng, QStringLiteral(".png")}}) {
+    for (const auto& [folder, suffix] :
+         {std::pair<QString, QString>{options.exportTiff, QStringLiteral(".tif")},
+          std::pair<QString, QString>{options.exportPng, QStringLiteral(".png")}}) {
         if (folder.isEmpty())
             continue;
         if (!QDir().mkpath(folder)) {
@@ -311,8 +313,8 @@ bool parseKinds(const QString& list, QVector<int>& mapKinds, QVector<int>& stack
     return true;
 }
 
-int run(const BatchOptions& options, const SessionFile& session, const QString& sessionPath, const QString& output,
-        QStringList* summaryLine, QString& why)
+int run(const BatchOptions& options, const SessionFile& session, const QString& sessionPath,
+        const QString& output, QStringList* summaryLine, QString& why)
 {
     const auto refuse = [&](const QString& text) {
         why = text;
@@ -344,7 +346,10 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
         print(stdout, QStringLiteral("Stack: ") + line);
     print(stdout, QStringLiteral("Stack: %1, %2 frames of %3 x %4 pixels, energies from %5")
                       .arg(source.frames() > 0 ? session.stack->file.value_or(QString()) : QString())
-                      .arg(source.frames()).arg(source.width()).arg(source.height()).arg(source.energySource()));
+                      .arg(source.frames())
+                      .arg(source.width())
+                      .arg(source.height())
+                      .arg(source.energySource()));
     StackResult result;
     bool ran = false;
     try {
@@ -353,7 +358,8 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
         // A stack larger than the memory left for its maps: refused, not a crash.
         result = StackResult();
         error = QStringLiteral("there is not enough memory for the maps of %1 x %2 pixels")
-                    .arg(source.width()).arg(source.height());
+                    .arg(source.width())
+                    .arg(source.height());
     }
     for (const QString& line : result.log)
         print(stdout, QStringLiteral("Stack: ") + line);
@@ -362,10 +368,13 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
             print(stderr, QStringLiteral("timing: stack %1 %2 s").arg(step).arg(seconds, 0, 'f', 6));
     if (!ran)
         return refuse(error);
-    print(stdout, QStringLiteral("Stack: %1 pixels analysed, %2 masked").arg(result.analysed).arg(result.masked));
+    print(stdout,
+          QStringLiteral("Stack: %1 pixels analysed, %2 masked").arg(result.analysed).arg(result.masked));
     if (!result.clusterSpectra.empty())
         print(stdout, QStringLiteral("Stack: %1 clusters on %2 scores after %3 iterations")
-                          .arg(result.clusterSpectra.size()).arg(result.scoresUsed).arg(result.iterations));
+                          .arg(result.clusterSpectra.size())
+                          .arg(result.scoresUsed)
+                          .arg(result.iterations));
 
     int status = 0;
     QVector<SessionInput> inputs = session.namedInputs();
@@ -388,7 +397,8 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
         }
     }
     if ((!options.exportTiff.isEmpty() || !options.exportPng.isEmpty())
-        && (options.kinds.isEmpty() || !options.stackKinds.isEmpty()) && !exportMaps(options, result, sessionPath, inputs, why))
+        && (options.kinds.isEmpty() || !options.stackKinds.isEmpty())
+        && !exportMaps(options, result, sessionPath, inputs, why))
         status = 1;
     if (summaryLine)
         putSummary(*summaryLine, result);

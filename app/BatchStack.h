@@ -25,7 +25,7 @@ bool parseKinds(const QString& list, QVector<int>& mapKinds, QVector<int>& stack
 // file is written beside it, NAME.h5), empty for none. Log lines go to
 // stdout, problems to stderr and to why. Returns the exit status: 0 done,
 // 1 refused or not written.
-int run(const BatchOptions& options, const SessionFile& session, const QString& sessionPath, const QString& output,
-        QStringList* summaryLine, QString& why);
+int run(const BatchOptions& options, const SessionFile& session, const QString& sessionPath,
+        const QString& output, QStringList* summaryLine, QString& why);
 
 }  // namespace BatchStack

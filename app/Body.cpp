@@ -32,12 +32,12 @@ Body::Body(QWidget* parent)
 
     QMenu* file = menubar->addMenu(QCoreApplication::translate("SessionMenu", "File"));
     file->setObjectName(QStringLiteral("fileMenu"));
-    QAction* open = file->addAction(QCoreApplication::translate("SessionMenu", "Open Session..."),
-                                    this, &Body::chooseSessionToOpen);
+    QAction* open = file->addAction(QCoreApplication::translate("SessionMenu", "Open Session..."), this,
+                                    &Body::chooseSessionToOpen);
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     open->setObjectName(QStringLiteral("openSessionAction"));
-    QAction* save = file->addAction(QCoreApplication::translate("SessionMenu", "Save Session..."),
-                                    this, &Body::chooseSessionToSave);
+    QAction* save = file->addAction(QCoreApplication::translate("SessionMenu", "Save Session..."), this,
+                                    &Body::chooseSessionToSave);
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save->setObjectName(QStringLiteral("saveSessionAction"));
     // Filled when opened: the panel, and what it has to export, change.
@@ -69,9 +69,8 @@ Body::Body(QWidget* parent)
     // The panel's own size hint is its scroll area's, which the toolkit keeps
     // small; the window rather opens showing the whole panel when it can. Asked
     // at the first show, when the widgets have their style and fonts.
-    ScreenFit::fitOnFirstShow(this, nullptr, [this] {
-        return fourPs->preferredSize() + (sizeHint() - fourPs->sizeHint());
-    });
+    ScreenFit::fitOnFirstShow(this, nullptr,
+                              [this] { return fourPs->preferredSize() + (sizeHint() - fourPs->sizeHint()); });
     savedInputs = inputs();
 }
 
@@ -95,7 +94,8 @@ QMessageBox::StandardButton Body::askWhetherToSave()
     return QMessageBox::question(
         this, QCoreApplication::translate("SessionMenu", "Quit"),
         QCoreApplication::translate(
-            "SessionMenu", "The inputs have changed since the session was last opened or saved. Save the session?"),
+            "SessionMenu",
+            "The inputs have changed since the session was last opened or saved. Save the session?"),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
 }
 
@@ -104,7 +104,7 @@ void Body::closeEvent(QCloseEvent* event)
     if (inputsChanged()) {
         const QMessageBox::StandardButton answer = askWhetherToSave();
         const bool saved = answer == QMessageBox::Save
-            && (lastSession.isEmpty() ? chooseSessionToSave() : saveSession(lastSession));
+                           && (lastSession.isEmpty() ? chooseSessionToSave() : saveSession(lastSession));
         if (answer != QMessageBox::Discard && !saved) {
             event->ignore();
             return;
@@ -160,9 +160,9 @@ bool Body::openSession(const QString& path, QString* message)
     PanelSession::load(*fresh, session, path);
 
     FourPs* old = fourPs;
-    for (QWidget* window : {static_cast<QWidget*>(old->displayWindow()),
-                            static_cast<QWidget*>(old->resultMapWindow()),
-                            static_cast<QWidget*>(old->dataMapWindow())}) {
+    for (QWidget* window :
+         {static_cast<QWidget*>(old->displayWindow()), static_cast<QWidget*>(old->resultMapWindow()),
+          static_cast<QWidget*>(old->dataMapWindow())}) {
         if (window)
             window->hide();
     }
@@ -209,7 +209,7 @@ bool Body::chooseSessionToSave()
     if (!lastSession.isEmpty())
         dialog.selectFile(lastSession);
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-        && saveSession(dialog.selectedFiles().first());
+           && saveSession(dialog.selectedFiles().first());
 }
 
 void Body::planEnergies()

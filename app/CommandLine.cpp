@@ -22,16 +22,15 @@ CommandLine CommandLine::parse(const QStringList& arguments)
 
 QString CommandLine::usage()
 {
-    return QStringLiteral(
-        "usage: ostra [-e | -j] [SESSION.ostra]\n"
-        "Valence, fraction and thickness maps from XAFS images at a few energies\n"
-        "and the spectra of up to four references.\n"
-        "  -e             English interface\n"
-        "  -j             Japanese interface (the default); the last of -e and -j wins\n"
-        "  SESSION.ostra  open this session at start\n"
-        "  -h, --help     print this text and exit\n"
-        "  --version      print the version and exit\n"
-        "Every other argument is ignored.\n");
+    return QStringLiteral("usage: ostra [-e | -j] [SESSION.ostra]\n"
+                          "Valence, fraction and thickness maps from XAFS images at a few energies\n"
+                          "and the spectra of up to four references.\n"
+                          "  -e             English interface\n"
+                          "  -j             Japanese interface (the default); the last of -e and -j wins\n"
+                          "  SESSION.ostra  open this session at start\n"
+                          "  -h, --help     print this text and exit\n"
+                          "  --version      print the version and exit\n"
+                          "Every other argument is ignored.\n");
 }
 
 QString CommandLine::version()

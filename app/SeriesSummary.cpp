@@ -34,7 +34,7 @@ enum Column {
     LcfValence = LcfFraction1 + kFractions,
     LcfBase,
     Pixels,
-    ValenceStats,  // mean, sd, median
+    ValenceStats,                      // mean, sd, median
     FractionStats = ValenceStats + 3,  // mean, sd, median of each fraction
     TargetResidual = FractionStats + 3 * kFractions,
     TargetRFactor,
@@ -48,18 +48,28 @@ QStringList makeHeader()
     QStringList h{"name", "status", "message", "method", "target_a", "target_valence", "target_t"};
     for (int k = 1; k <= kFractions; ++k)
         h << QStringLiteral("lcf_fraction%1").arg(k);
-    h << "lcf_valence" << "lcf_base" << "pixels" << "valence_mean" << "valence_sd" << "valence_median";
+    h << "lcf_valence"
+      << "lcf_base"
+      << "pixels"
+      << "valence_mean"
+      << "valence_sd"
+      << "valence_median";
     for (int k = 1; k <= kFractions; ++k) {
         for (const char* s : {"mean", "sd", "median"})
             h << QStringLiteral("fraction%1_%2").arg(k).arg(QLatin1String(s));
     }
-    h << "target_residual_rms" << "target_r_factor" << "residual_mean" << "residual_median"
-      << "r_factor_mean" << "r_factor_median";
+    h << "target_residual_rms"
+      << "target_r_factor"
+      << "residual_mean"
+      << "residual_median"
+      << "r_factor_mean"
+      << "r_factor_median";
     Q_ASSERT(h.size() == ColumnCount);
     for (const char* kind : kStackKindNames)
         for (const char* s : {"mean", "median"})
-            h << QStringLiteral("%1_%2").arg(QString::fromLatin1(kind).toLower().replace(QLatin1Char('-'), QLatin1Char('_')),
-                                             QLatin1String(s));
+            h << QStringLiteral("%1_%2").arg(
+                QString::fromLatin1(kind).toLower().replace(QLatin1Char('-'), QLatin1Char('_')),
+                QLatin1String(s));
     return h;
 }
 
@@ -159,13 +169,11 @@ QStringList line(const QString& name, const QString& status, const QString& mess
     return l;
 }
 
-QStringList line(const QString& name, const QString& status, const QString& message,
-                 const FourPs& panel)
+QStringList line(const QString& name, const QString& status, const QString& message, const FourPs& panel)
 {
     QStringList l = line(name, status, message);
     const auto* neq = panel.findChild<QAbstractButton*>(QStringLiteral("TypeNonEquiv"));
-    l[Method] = neq && neq->isChecked() ? QStringLiteral("non-isosbestic")
-                                        : QStringLiteral("four-points");
+    l[Method] = neq && neq->isChecked() ? QStringLiteral("non-isosbestic") : QStringLiteral("four-points");
     const TargetResult& target = panel.lastTargetResult();
     if (target.ok) {
         l[TargetA] = number(target.a);
@@ -209,8 +217,9 @@ bool write(const QString& path, const QVector<QStringList>& lines, QString& erro
             return false;
         }
         if (!old.isEmpty() && old.first() != header()) {
-            error = QStringLiteral("%1 is kept and not written: it is not a summary with this program's columns")
-                        .arg(path);
+            error =
+                QStringLiteral("%1 is kept and not written: it is not a summary with this program's columns")
+                    .arg(path);
             return false;
         }
         table += old.mid(1);

@@ -17,8 +17,7 @@ const QStringList& header();
 
 // The line of a session that ran: the panel after its recalculation. status
 // is "ok", "refused" or "failed"; message says why when it is not ok.
-QStringList line(const QString& name, const QString& status, const QString& message,
-                 const FourPs& panel);
+QStringList line(const QString& name, const QString& status, const QString& message, const FourPs& panel);
 // The line of one that did not get as far as a panel.
 QStringList line(const QString& name, const QString& status, const QString& message);
 

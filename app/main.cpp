@@ -24,9 +24,9 @@ int main(int argc, char* argv[])
     // there is no display to connect to.
     const CommandLine early = CommandLine::parse(argumentsOf(argc, argv));
     if (early.action != CommandLine::Run) {
-        std::fputs(qPrintable(early.action == CommandLine::Help ? CommandLine::usage()
-                                                                : CommandLine::version()),
-                   stdout);
+        std::fputs(
+            qPrintable(early.action == CommandLine::Help ? CommandLine::usage() : CommandLine::version()),
+            stdout);
         return 0;
     }
 

@@ -64,10 +64,11 @@ int main(int argc, char* argv[])
     options.drift = 1.5;
     options.fixedPattern = 0.03;
     options.defects = 40;
-    QStringList demoArguments{QStringLiteral("--size"), QStringLiteral("2048"), QStringLiteral("--layout"),
-                              QStringLiteral("hdf5"), QStringLiteral("--drift"), QStringLiteral("1.5"),
-                              QStringLiteral("--fixed-pattern"), QStringLiteral("0.03"), QStringLiteral("--defects"),
-                              QStringLiteral("40")};
+    QStringList demoArguments{QStringLiteral("--size"),          QStringLiteral("2048"),
+                              QStringLiteral("--layout"),        QStringLiteral("hdf5"),
+                              QStringLiteral("--drift"),         QStringLiteral("1.5"),
+                              QStringLiteral("--fixed-pattern"), QStringLiteral("0.03"),
+                              QStringLiteral("--defects"),       QStringLiteral("40")};
     QString error;
     if (DemoOptions::parse(demoArguments + arguments, options, error) != DemoOptions::Run) {
         std::fprintf(stderr, "ostra-bench-alignment: %s\n", qPrintable(error));
@@ -142,10 +143,11 @@ int main(int argc, char* argv[])
         const bool applied = FrameAlign::use(s) == FrameAlign::Use::Applied;
         const qint64 dropped =
             applied ? FrameAlign::shifted(maps[size_t(k)], s).missing - maps[size_t(k)].missing : 0;
-        std::printf("  row %d: dx %8.3f dy %8.3f  truth %7.3f %7.3f  off %.3f  confidence %.2f  %s, %lld pixels "
-                    "dropped\n",
-                    k + 1, s.dx, s.dy, dx, dy, off, s.confidence, applied ? "applied" : "not applied",
-                    static_cast<long long>(dropped));
+        std::printf(
+            "  row %d: dx %8.3f dy %8.3f  truth %7.3f %7.3f  off %.3f  confidence %.2f  %s, %lld pixels "
+            "dropped\n",
+            k + 1, s.dx, s.dy, dx, dy, off, s.confidence, applied ? "applied" : "not applied",
+            static_cast<long long>(dropped));
     }
     std::printf("worst row %.3f px off\n", worst);
     std::printf("reading %d frames: %.3f s, with the repair %.3f s (%.1f %% more)\n", n, plain, repaired,

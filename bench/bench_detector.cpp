@@ -60,7 +60,8 @@ enum class Storage { Whole, Chunks, Compressed };
 bool writeHdf5(const QString& path, Storage storage)
 {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    const hid_t file = H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t file =
+        H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
     if (file < 0)
         return false;
     const hid_t links = H5Pcreate(H5P_LINK_CREATE);
@@ -71,7 +72,9 @@ bool writeHdf5(const QString& path, Storage storage)
         const char* name;
         int frames;
         int kind;
-    } sets[] = {{"/exchange/data", kFrames, 0}, {"/exchange/data_white", kFields, 1}, {"/exchange/data_dark", kFields, 2}};
+    } sets[] = {{"/exchange/data", kFrames, 0},
+                {"/exchange/data_white", kFields, 1},
+                {"/exchange/data_dark", kFields, 2}};
     for (const auto& s : sets) {
         const hsize_t dims[3] = {hsize_t(s.frames), kSide, kSide};
         const hid_t space = H5Screate_simple(3, dims, nullptr);
@@ -104,7 +107,8 @@ bool writeHdf5(const QString& path, Storage storage)
         energies.push_back(8300.0 + k);
     const hsize_t n = kFrames;
     const hid_t space = H5Screate_simple(1, &n, nullptr);
-    const hid_t set = H5Dcreate2(file, "/exchange/energy", H5T_IEEE_F64LE, space, links, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t set =
+        H5Dcreate2(file, "/exchange/energy", H5T_IEEE_F64LE, space, links, H5P_DEFAULT, H5P_DEFAULT);
     H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, energies.data());
     H5Dclose(set);
     H5Sclose(space);
@@ -165,7 +169,8 @@ int main(int argc, char* argv[])
     const QString darkTif = dir.filePath("ostra-bench-dark.tif");
     const QString chunked = dir.filePath("ostra-bench-chunks.h5");
     const QString compressed = dir.filePath("ostra-bench-deflate.h5");
-    for (const auto& [path, storage] : {std::pair<QString, Storage>{h5, Storage::Whole}, {chunked, Storage::Chunks},
+    for (const auto& [path, storage] : {std::pair<QString, Storage>{h5, Storage::Whole},
+                                        {chunked, Storage::Chunks},
                                         {compressed, Storage::Compressed}}) {
         if (!QFileInfo::exists(path)) {
             std::printf("writing %s\n", qPrintable(path));
@@ -185,7 +190,8 @@ int main(int argc, char* argv[])
         Hdf5Stack stack;
         DetectorFrame flat;
         DetectorFrame dark;
-        if (!stack.open(h5, Hdf5Stack::defaultData(), error) || !stack.readAverage(Hdf5Stack::defaultWhite(), flat, error)
+        if (!stack.open(h5, Hdf5Stack::defaultData(), error)
+            || !stack.readAverage(Hdf5Stack::defaultWhite(), flat, error)
             || !stack.readAverage(Hdf5Stack::defaultDark(), dark, error))
             return false;
         for (int k = 0; k < kUsed; ++k) {
@@ -246,8 +252,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "ostra-bench-detector: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("8 of %d frames, %d x %d, 16-bit, %d flat and %d dark frames, to absorbance:\n", kFrames, kSide,
-                kSide, kFields, kFields);
+    std::printf("8 of %d frames, %d x %d, 16-bit, %d flat and %d dark frames, to absorbance:\n", kFrames,
+                kSide, kSide, kFields, kFields);
     std::printf("  HDF5 stack   %.3f s\n", hdf5Read);
     std::printf("  HDF5, one chunk per frame, as a session reads it   %.3f s\n", chunkRead);
     std::printf("  HDF5, shuffled and deflated chunks, likewise       %.3f s\n", deflateRead);

@@ -44,7 +44,7 @@ AMutE spectrum(double jump, double peakAt, int pointCount)
         p.angle = 12.0 + k * 1e-3;
         p.energy = e;
         p.mu = 0.2 + jump * (0.5 + std::atan((e - 8345.0) / 4.0) / M_PI)
-            + 0.5 * jump * std::exp(-std::pow((e - peakAt) / 8.0, 2));
+               + 0.5 * jump * std::exp(-std::pow((e - peakAt) / 8.0, 2));
         s.points.append(p);
     }
     s.valid = true;
@@ -97,9 +97,10 @@ void fillImages(std::vector<A2DData>& images, const AMutE& r1, const AMutE& r2)
         images[j].headerLines = QStringList{QStringLiteral("# bench")};
         records[j] = QVector<Pixel2D>();
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("absorbance of the %zu images made: %.1f ms (%.1f ns per pixel and image)\n", images.size(), ms,
-                ms * 1e6 / (double(kSide) * kSide * double(images.size())));
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("absorbance of the %zu images made: %.1f ms (%.1f ns per pixel and image)\n", images.size(),
+                ms, ms * 1e6 / (double(kSide) * kSide * double(images.size())));
 }
 
 double seconds(std::chrono::steady_clock::time_point since)
@@ -135,7 +136,7 @@ struct Form
     bool nonNegative = false;  // "Fractions >= 0"
 };
 
-} // namespace
+}  // namespace
 
 // Optional arguments: the names of the forms to time ("3ps", "exact",
 // "least square", "NEQ linear", "NEQ Vic.", "NEQ lin. qual", "NEQ Vic. qual",
@@ -202,10 +203,11 @@ int main(int argc, char** argv)
     const int cores = Parallel::available();
     const double pixels = double(kSide) * kSide;
     std::printf("%d cores; ns per pixel (ms per map); repeated: median of %d runs\n", cores, runs);
-    std::printf("%-14s %-8s %18s %18s %18s %12s\n", "form", "store", "all cores, first",
-                "all cores, again", "one thread, cpu", "/ NEQ linear");
+    std::printf("%-14s %-8s %18s %18s %18s %12s\n", "form", "store", "all cores, first", "all cores, again",
+                "one thread, cpu", "/ NEQ linear");
     for (const MapResult::Store store : {MapResult::Store::Records, MapResult::Store::Planes}) {
-        if ((store == MapResult::Store::Records && !records) || (store == MapResult::Store::Planes && !planes))
+        if ((store == MapResult::Store::Records && !records)
+            || (store == MapResult::Store::Planes && !planes))
             continue;
         const char* storeName = store == MapResult::Store::Records ? "records" : "planes";
         double linear = 0.0;
@@ -271,8 +273,8 @@ int main(int argc, char** argv)
             const QVector<double> valences{2.0, 3.0};
             const auto maskedMap = [&] {
                 Methods::calcMap(in, ranges, result);
-                const Mask mask = Masks::fromThreshold(result, MapKind::Amount, valences,
-                                                       Masks::kDefaultThresholdPercent);
+                const Mask mask =
+                    Masks::fromThreshold(result, MapKind::Amount, valences, Masks::kDefaultThresholdPercent);
                 Methods::countKeptPixels(result, mask, valences);
             };
             maskedMap();
@@ -287,8 +289,8 @@ int main(int argc, char** argv)
                         repeated * 1e9 / pixels, repeated * 1e3, "", repeated / linear);
             // A mask loaded or drawn before: only the histograms are counted
             // again.
-            const Mask fixed = Masks::fromThreshold(result, MapKind::Amount, valences,
-                                                    Masks::kDefaultThresholdPercent);
+            const Mask fixed =
+                Masks::fromThreshold(result, MapKind::Amount, valences, Masks::kDefaultThresholdPercent);
             again.clear();
             for (int k = 0; k < runs; ++k) {
                 const auto start = std::chrono::steady_clock::now();

@@ -51,7 +51,8 @@ double medianNanoseconds(const std::vector<double>& values, F format)
         char* o = text.data();
         for (double v : values)
             o += format(v, o);
-        times.push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
         total += size_t(o - text.data());
     }
     std::sort(times.begin(), times.end());

@@ -106,7 +106,7 @@ void repaintAll(QWidget* w)
         std::fprintf(stderr, "could not render a window\n");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -117,9 +117,11 @@ int main(int argc, char** argv)
     }
     const QString session = QString::fromLocal8Bit(argv[1]);
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-    const QString output = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("/tmp/ostra-bench-window.dat");
-    const QStringList steps = QString::fromLocal8Bit(argc > 4 ? argv[4] : "open,recalc,map,paint,choose,write")
-                                  .split(QLatin1Char(','));
+    const QString output =
+        argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("/tmp/ostra-bench-window.dat");
+    const QStringList steps =
+        QString::fromLocal8Bit(argc > 4 ? argv[4] : "open,recalc,map,paint,choose,write")
+            .split(QLatin1Char(','));
     auto runsOf = [&](const char* step) { return steps.contains(QLatin1String(step)) ? runs : 0; };
 
     Body body;
@@ -138,9 +140,9 @@ int main(int argc, char** argv)
     panel->displayWindow()->show();
     panel->resultMapWindow()->show();
     panel->dataMapWindow()->show();
-    for (QWidget* w : {static_cast<QWidget*>(panel->displayWindow()),
-                       static_cast<QWidget*>(panel->resultMapWindow()),
-                       static_cast<QWidget*>(panel->dataMapWindow())})
+    for (QWidget* w :
+         {static_cast<QWidget*>(panel->displayWindow()), static_cast<QWidget*>(panel->resultMapWindow()),
+          static_cast<QWidget*>(panel->dataMapWindow())})
         w->resize(800, 600);
     QCoreApplication::processEvents();
 
@@ -179,7 +181,8 @@ int main(int argc, char** argv)
     QFile file(session);
     file.open(QIODevice::ReadOnly);
     const QDir folder = QFileInfo(session).absoluteDir();
-    for (const QJsonValue row : QJsonDocument::fromJson(file.readAll()).object().value("energyPoints").toArray()) {
+    for (const QJsonValue row :
+         QJsonDocument::fromJson(file.readAll()).object().value("energyPoints").toArray()) {
         const QString name = row.toObject().value("image").toString();
         if (!name.isEmpty())
             images << folder.absoluteFilePath(name);

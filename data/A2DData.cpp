@@ -45,7 +45,7 @@ std::shared_ptr<double[]> freshPlane(qint64 n)
     return plane;
 }
 
-} // namespace
+}  // namespace
 
 Pixel2D A2DData::pixel(qint64 k) const
 {

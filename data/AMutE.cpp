@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr double Hc = 12398.424360387684;        // eV * angstrom
-constexpr double HcKeV = 12.398424360387684;     // keV * angstrom
-constexpr double DefaultSpacing = 3.1355316;     // Si(111), angstrom
-constexpr double TwoColumnTwoD = 6.2710632;      // angstrom
+constexpr double Hc = 12398.424360387684;     // eV * angstrom
+constexpr double HcKeV = 12.398424360387684;  // keV * angstrom
+constexpr double DefaultSpacing = 3.1355316;  // Si(111), angstrom
+constexpr double TwoColumnTwoD = 6.2710632;   // angstrom
 // The file layouts convert with this truncated value, both ways.
 constexpr double Pi = 3.1415926535;
 
@@ -61,16 +61,19 @@ void logCannotOpen(const QString& path)
 // The state of the 9809 reader while it walks the lines.
 struct Reader9809
 {
-    explicit Reader9809(AMutE& m) : model(m) {}
+    explicit Reader9809(AMutE& m)
+        : model(m)
+    {
+    }
 
     AMutE& model;
     double spacing = DefaultSpacing;
-    QVector<int> channelModes;  // entry k is the mode of field k + 4 (1-based)
+    QVector<int> channelModes;              // entry k is the mode of field k + 4 (1-based)
     static constexpr int FirstChannel = 3;  // 0-based field of the first channel
     static constexpr qint64 NoField = -1;
     static constexpr int NoMeasurement = -1;
 
-    qint64 i0Field = NoField;   // 0-based field of I0, until a Mode line names one
+    qint64 i0Field = NoField;  // 0-based field of I0, until a Mode line names one
     int measurement = NoMeasurement;
     bool dataStarted = false;
 
@@ -350,7 +353,8 @@ struct XdiColumns
         const int n = colon > 7 ? rest.mid(7, colon - 7).toInt(&ok) : 0;
         if (!ok || n < 1)
             return;
-        const QStringList words = rest.mid(colon + 1).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList words =
+            rest.mid(colon + 1).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.isEmpty())
             return;
         names[n] = words[0].toLower();
@@ -374,8 +378,8 @@ bool AMutE::isXdiBytes(const char* data, qint64 size)
     TextLines::Line line;
     if (!lines.next(line))
         return false;
-    const QString first = line.plain ? QString::fromLatin1(line.bytes, int(qMin<qint64>(line.size, 64)))
-                                     : line.text.left(64);
+    const QString first =
+        line.plain ? QString::fromLatin1(line.bytes, int(qMin<qint64>(line.size, 64))) : line.text.left(64);
     return first.simplified().startsWith(QLatin1String("# XDI"));
 }
 
@@ -414,7 +418,8 @@ bool AMutE::readXdiBytes(const char* data, qint64 size)
         if (!f.atLeast(needed))
             return;
         const double eV = numberAt(f, energy - 1) * (columns.energyInKeV ? 1000.0 : 1.0);
-        const double value = mu ? numberAt(f, mu - 1) : std::log(numberAt(f, i0 - 1) / numberAt(f, itrans - 1));
+        const double value =
+            mu ? numberAt(f, mu - 1) : std::log(numberAt(f, i0 - 1) / numberAt(f, itrans - 1));
         const double angle = std::asin((Hc / eV) / TwoColumnTwoD) / Pi * 180;
         appendPoint(angle, eV, value);
     });
@@ -476,8 +481,10 @@ void AMutE::fitLines()
         return;
     const double preEnd = preEdgeEnd;
     const double postStart = postEdgeStart;
-    fitVictoreen(points, dE, [preEnd](double e) { return e < preEnd; }, preCoef);
-    fitVictoreen(points, dE, [postStart](double e) { return e > postStart; }, postCoef);
+    fitVictoreen(
+        points, dE, [preEnd](double e) { return e < preEnd; }, preCoef);
+    fitVictoreen(
+        points, dE, [postStart](double e) { return e > postStart; }, postCoef);
 }
 
 double AMutE::findEdge() const

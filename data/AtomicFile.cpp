@@ -37,7 +37,8 @@ constexpr int kBufferBytes = 1 << 20;
 
 }  // namespace
 
-AtomicFile::AtomicFile(const QString& target, QObject* parent) : QIODevice(parent)
+AtomicFile::AtomicFile(const QString& target, QObject* parent)
+    : QIODevice(parent)
 {
     const QFileInfo info(target);
     finalPath = info.absoluteFilePath();
@@ -81,7 +82,9 @@ bool AtomicFile::open(OpenMode mode)
     hash.reset();
     buffer.clear();
 
-    struct stat old{};
+    struct stat old
+    {
+    };
     const bool exists = ::stat(native(finalPath).constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         return fail(EISDIR);
@@ -89,9 +92,10 @@ bool AtomicFile::open(OpenMode mode)
     const QString dir = info.absolutePath();
     int error = 0;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempPath = QDir(dir).filePath(QStringLiteral(".%1.%2.part")
-                                          .arg(info.fileName())
-                                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        tempPath =
+            QDir(dir).filePath(QStringLiteral(".%1.%2.part")
+                                   .arg(info.fileName())
+                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         error = injected(Step::Create, finalPath);
         if (error == 0) {
             fd = ::open(native(tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -248,7 +252,8 @@ void AtomicFile::removeLeftovers(const QString& target)
     QDir dir = info.absoluteDir();
     // The names open() gives: ".NAME." eight hex digits ".part".
     const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
-    for (const QString& name : dir.entryList({prefix + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
+    for (const QString& name :
+         dir.entryList({prefix + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
         const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - 5);
         bool hex = false;
         middle.toUInt(&hex, 16);

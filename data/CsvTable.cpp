@@ -78,8 +78,8 @@ bool CsvTable::parse(const QByteArray& bytes, QVector<QStringList>& records, QSt
     QStringList record;
     QString field;
     int lineNumber = 1;
-    int recordLine = 1;  // where the record being read began, for messages
-    bool quoted = false;  // inside a quoted field
+    int recordLine = 1;      // where the record being read began, for messages
+    bool quoted = false;     // inside a quoted field
     bool wasQuoted = false;  // the field had quotes, so nothing may follow them
     const auto endRecord = [&]() -> bool {
         if (record.isEmpty() && field.isEmpty() && !wasQuoted)
@@ -129,8 +129,7 @@ bool CsvTable::parse(const QByteArray& bytes, QVector<QStringList>& records, QSt
             recordLine = ++lineNumber;
         } else if (c == QLatin1Char('"')) {
             if (wasQuoted || !field.isEmpty()) {
-                error = tr("line %1: a quote inside a field that does not start with one")
-                            .arg(lineNumber);
+                error = tr("line %1: a quote inside a field that does not start with one").arg(lineNumber);
                 return false;
             }
             quoted = wasQuoted = true;
@@ -193,8 +192,8 @@ QByteArray CsvTable::line(const QStringList& fields)
         // A leading byte-order mark at the start of a file would be dropped
         // by the reader; in quotes it is text.
         const bool quote = f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"'))
-            || f.contains(QLatin1Char('\n')) || f.contains(QLatin1Char('\r'))
-            || f.startsWith(QChar(0xfeff));
+                           || f.contains(QLatin1Char('\n')) || f.contains(QLatin1Char('\r'))
+                           || f.startsWith(QChar(0xfeff));
         if (quote) {
             QString doubled = f;
             doubled.replace(QLatin1String("\""), QLatin1String("\"\""));

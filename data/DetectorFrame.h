@@ -51,7 +51,7 @@ struct DetectorFrame
     int width = 0;
     int height = 0;
     SampleKind kind = SampleKind::Unsigned;
-    int bits = 0;                 // bits per sample in the file
+    int bits = 0;     // bits per sample in the file
     Samples samples;  // index = column + width * row
 
     bool isCounts() const { return kind != SampleKind::Float; }

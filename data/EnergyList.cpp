@@ -79,7 +79,7 @@ QString EnergyList::besideStack(const QString& stackPath)
     // The folder part as the path gives it, so that a relative path stays so.
     const QFileInfo info(stackPath);
     return stackPath.left(stackPath.size() - info.fileName().size()) + info.completeBaseName()
-        + QStringLiteral(".txt");
+           + QStringLiteral(".txt");
 }
 
 std::vector<std::pair<int, int>> EnergyList::repeated(const std::vector<double>& frameEnergies)

@@ -47,7 +47,8 @@ QString FrameSequence::folderOf(const QStringList& paths)
     return first.isDir() ? first.absoluteFilePath() : first.absolutePath();
 }
 
-bool FrameSequence::list(const QStringList& paths, std::vector<Frame>& frames, QStringList& notes, QString& error)
+bool FrameSequence::list(const QStringList& paths, std::vector<Frame>& frames, QStringList& notes,
+                         QString& error)
 {
     std::vector<Frame> found;
     for (const QString& path : paths) {
@@ -62,7 +63,9 @@ bool FrameSequence::list(const QStringList& paths, std::vector<Frame>& frames, Q
         const QStringList names = dir.entryList({QStringLiteral("*.tif"), QStringLiteral("*.tiff")},
                                                 QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
         if (names.size() > MaxFiles) {
-            error = tr("%1 holds %2 TIFF files, more than a sequence of frames").arg(dir.path()).arg(names.size());
+            error = tr("%1 holds %2 TIFF files, more than a sequence of frames")
+                        .arg(dir.path())
+                        .arg(names.size());
             return false;
         }
         if (names.isEmpty()) {
@@ -95,8 +98,8 @@ bool FrameSequence::list(const QStringList& paths, std::vector<Frame>& frames, Q
         ++tally[sizes[k]];
     }
     if (!tally.empty()) {
-        const auto common = std::max_element(tally.begin(), tally.end(),
-                                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        const auto common = std::max_element(
+            tally.begin(), tally.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         for (size_t k = 0; k < found.size(); ++k) {
             if (sizes[k].first == 0 || sizes[k] == common->first)
                 continue;
@@ -120,7 +123,8 @@ bool FrameSequence::list(const QStringList& paths, std::vector<Frame>& frames, Q
         f.eV = e;
         const auto first = seen.emplace(e, f.file);
         if (!first.second)
-            notes << tr("%1 and %2 carry the same energy, %3 eV: %1 counts").arg(first.first->second, f.file, number(e));
+            notes << tr("%1 and %2 carry the same energy, %3 eV: %1 counts")
+                         .arg(first.first->second, f.file, number(e));
     }
     frames = std::move(found);
     return true;

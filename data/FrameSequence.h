@@ -19,7 +19,7 @@ public:
 
     struct Frame
     {
-        QString file;  // absolute
+        QString file;                                          // absolute
         double eV = std::numeric_limits<double>::quiet_NaN();  // NaN: the name carries none
     };
 
@@ -35,7 +35,8 @@ public:
     // folder without TIFF files, a file of several frames, frames of two
     // sizes (the odd file named). A file that cannot be opened stays in the
     // list; the row that takes it says why it is not read.
-    static bool list(const QStringList& paths, std::vector<Frame>& frames, QStringList& notes, QString& error);
+    static bool list(const QStringList& paths, std::vector<Frame>& frames, QStringList& notes,
+                     QString& error);
 
     // The folder a sequence is named by in messages.
     static QString folderOf(const QStringList& paths);

@@ -8,15 +8,15 @@
 struct FrameSource
 {
     QString file;
-    int frame = 0;           // counts from 0, in file order
+    int frame = 0;  // counts from 0, in file order
     bool hdf5 = false;
-    QString dataset;         // HDF5 only: the frames [frame, y, x] (empty: the layout's)
-    QString energyDataset;   // HDF5 only: one energy per frame (empty: the layout's)
-    QString flatDataset;     // HDF5 only: flat frames [n, y, x] (empty: the layout's)
-    QString darkDataset;     // HDF5 only: dark frames [n, y, x] (empty: the layout's)
-    QString energies;        // TIFF only: the stack's energy list, when one was named
-    QString flat;            // TIFF only: flat field file (empty: none)
-    QString dark;            // TIFF only: dark field file (empty: zero)
+    QString dataset;        // HDF5 only: the frames [frame, y, x] (empty: the layout's)
+    QString energyDataset;  // HDF5 only: one energy per frame (empty: the layout's)
+    QString flatDataset;    // HDF5 only: flat frames [n, y, x] (empty: the layout's)
+    QString darkDataset;    // HDF5 only: dark frames [n, y, x] (empty: the layout's)
+    QString energies;       // TIFF only: the stack's energy list, when one was named
+    QString flat;           // TIFF only: flat field file (empty: none)
+    QString dark;           // TIFF only: dark field file (empty: zero)
 
     bool isSet() const { return !file.isEmpty(); }
 };

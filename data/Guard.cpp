@@ -21,4 +21,4 @@ Outcome run(const std::function<void()>& work)
     return o;
 }
 
-} // namespace Guard
+}  // namespace Guard

@@ -25,4 +25,4 @@ struct Outcome
 // work(), and whether and what it threw.
 Outcome run(const std::function<void()>& work);
 
-} // namespace Guard
+}  // namespace Guard

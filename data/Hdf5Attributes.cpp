@@ -25,9 +25,15 @@ constexpr unsigned ContinuationMessage = 0x0010;
 class Bytes
 {
 public:
-    explicit Bytes(const Hdf5Attributes::File& f) : file(f) {}
+    explicit Bytes(const Hdf5Attributes::File& f)
+        : file(f)
+    {
+    }
 
-    bool has(qint64 at, qint64 n) const { return at >= 0 && n >= 0 && at <= file.bytes && n <= file.bytes - at; }
+    bool has(qint64 at, qint64 n) const
+    {
+        return at >= 0 && n >= 0 && at <= file.bytes && n <= file.bytes - at;
+    }
     uint64_t number(qint64 at, int n) const
     {
         uint64_t v = 0;
@@ -138,8 +144,8 @@ qint64 padded8(qint64 n)
 // Where the data of the attribute `name` lie among the messages, and how
 // many elements of how many bytes it holds; false when no message of that
 // name reads as an unshared variable-length string attribute.
-bool findVlenAttribute(const Bytes& b, const std::vector<Message>& messages, const QByteArray& name, qint64& data,
-                       qint64& dataEnd, qint64& elements)
+bool findVlenAttribute(const Bytes& b, const std::vector<Message>& messages, const QByteArray& name,
+                       qint64& data, qint64& dataEnd, qint64& elements)
 {
     for (const Message& m : messages) {
         if (m.type != AttributeMessage || m.size < 8)
@@ -174,7 +180,8 @@ bool findVlenAttribute(const Bytes& b, const std::vector<Message>& messages, con
         const unsigned spaceVersion = unsigned(b.number(space, 1));
         const int rank = int(b.number(space + 1, 1));
         const qint64 dims = spaceVersion == 1 ? space + 8 : space + 4;
-        if ((spaceVersion != 1 && spaceVersion != 2) || rank > 32 || dims + rank * b.file.lengthSize > space + spaceSize)
+        if ((spaceVersion != 1 && spaceVersion != 2) || rank > 32
+            || dims + rank * b.file.lengthSize > space + spaceSize)
             return false;
         elements = 1;
         if (spaceVersion == 2 && b.number(space + 3, 1) == 2)
@@ -256,7 +263,7 @@ bool attributesSound(const Bytes& b, const std::vector<Message>& messages)
         const qint64 spaceSize = qint64(b.number(m.at + 6, 2));
         const bool pad = version == 1;
         const qint64 used = 8 + (version == 3 ? 1 : 0) + (pad ? padded8(nameSize) : nameSize)
-            + (pad ? padded8(typeSize) : typeSize) + (pad ? padded8(spaceSize) : spaceSize);
+                            + (pad ? padded8(typeSize) : typeSize) + (pad ? padded8(spaceSize) : spaceSize);
         if (nameSize < 1 || used > m.size)
             return false;
     }
@@ -321,8 +328,8 @@ Hdf5Attributes::File Hdf5Attributes::describe(int64_t file, const unsigned char*
     return f;
 }
 
-Hdf5Attributes::Outcome Hdf5Attributes::texts(int64_t object, const char* name, const File& file, QStringList& out,
-                                              QString& why)
+Hdf5Attributes::Outcome Hdf5Attributes::texts(int64_t object, const char* name, const File& file,
+                                              QStringList& out, QString& why)
 {
     out.clear();
     // The library decodes the attribute messages of a damaged header past

@@ -92,15 +92,15 @@ bool fletcher32Holds(const unsigned char* bytes, qint64 size)
         return false;
     const unsigned char* stored = bytes + size - 4;
     const uint32_t little = uint32_t(stored[0]) | uint32_t(stored[1]) << 8 | uint32_t(stored[2]) << 16
-        | uint32_t(stored[3]) << 24;
+                            | uint32_t(stored[3]) << 24;
     const uint32_t big = uint32_t(stored[3]) | uint32_t(stored[2]) << 8 | uint32_t(stored[1]) << 16
-        | uint32_t(stored[0]) << 24;
+                         | uint32_t(stored[0]) << 24;
     const uint32_t sum = fletcher32(bytes, size - 4);
     return sum == little || sum == big;
 }
 
-int decode(const unsigned char* map, const Hdf5Shape& shape, const std::vector<Hdf5StoredChunk>& chunks, int first,
-           int count, std::vector<std::vector<unsigned char>>& raw)
+int decode(const unsigned char* map, const Hdf5Shape& shape, const std::vector<Hdf5StoredChunk>& chunks,
+           int first, int count, std::vector<std::vector<unsigned char>>& raw)
 {
     const uint64_t h = shape.dims[1];
     const uint64_t w = shape.dims[2];
@@ -126,9 +126,9 @@ int decode(const unsigned char* map, const Hdf5Shape& shape, const std::vector<H
         for (size_t k = size_t(t); k < chunks.size(); k += size_t(bands)) {
             const Hdf5StoredChunk& c = chunks[k];
             const unsigned char* in = map + c.address;
-            const unsigned char* decoded = filtered
-                ? decodeChunk(in, c.bytes, c, shape.filters, valueBytes, chunkBytes, one, two)
-                : (c.bytes == chunkBytes ? in : nullptr);
+            const unsigned char* decoded =
+                filtered ? decodeChunk(in, c.bytes, c, shape.filters, valueBytes, chunkBytes, one, two)
+                         : (c.bytes == chunkBytes ? in : nullptr);
             if (!decoded) {
                 bad[k] = 1;
                 continue;
@@ -138,10 +138,10 @@ int decode(const unsigned char* map, const Hdf5Shape& shape, const std::vector<H
             const uint64_t columns = qMin(chunkColumns, w - c.x);
             for (uint64_t f = qMax(c.frame, uint64_t(first)); f < qMin(c.frame + chunkFrames, last + 1); ++f)
                 for (uint64_t y = 0; y < rows; ++y) {
-                    const unsigned char* from = decoded
-                        + (((f - c.frame) * chunkRows + y) * chunkColumns) * uint64_t(valueBytes);
-                    unsigned char* to
-                        = raw[size_t(f - uint64_t(first))].data() + ((c.y + y) * w + c.x) * uint64_t(valueBytes);
+                    const unsigned char* from =
+                        decoded + (((f - c.frame) * chunkRows + y) * chunkColumns) * uint64_t(valueBytes);
+                    unsigned char* to = raw[size_t(f - uint64_t(first))].data()
+                                        + ((c.y + y) * w + c.x) * uint64_t(valueBytes);
                     std::memcpy(to, from, size_t(columns) * size_t(valueBytes));
                 }
         }
@@ -179,7 +179,8 @@ DetectorFrame emptySum(const Hdf5Shape& shape)
     return sum;
 }
 
-void addFrames(const Hdf5Shape& shape, int first, const std::vector<const unsigned char*>& frames, double* total)
+void addFrames(const Hdf5Shape& shape, int first, const std::vector<const unsigned char*>& frames,
+               double* total)
 {
     const qint64 count = shape.frameValues();
     const int bytes = shape.bits / 8;

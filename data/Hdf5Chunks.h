@@ -59,8 +59,8 @@ constexpr int Fletcher32 = 3;
 // (those that cover them, all inside the mapped file) into one buffer each,
 // as the file holds the values. The index of the first chunk that does not
 // decode to its size, or -1.
-int decode(const unsigned char* map, const Hdf5Shape& shape, const std::vector<Hdf5StoredChunk>& chunks, int first,
-           int count, std::vector<std::vector<unsigned char>>& raw);
+int decode(const unsigned char* map, const Hdf5Shape& shape, const std::vector<Hdf5StoredChunk>& chunks,
+           int first, int count, std::vector<std::vector<unsigned char>>& raw);
 
 // Whether the last four bytes of a stored chunk are the checksum of the
 // bytes before them. The checksum counts big-endian 16-bit words and is
@@ -77,6 +77,7 @@ DetectorFrame emptySum(const Hdf5Shape& shape);
 // Frames first .. first + frames.size() - 1 added into `total` pixel by
 // pixel, each pixel in frame order; the field's frame 0 is taken as it is,
 // so that a sum of one frame is that frame.
-void addFrames(const Hdf5Shape& shape, int first, const std::vector<const unsigned char*>& frames, double* total);
+void addFrames(const Hdf5Shape& shape, int first, const std::vector<const unsigned char*>& frames,
+               double* total);
 
 }  // namespace Hdf5Chunks

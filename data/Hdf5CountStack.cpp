@@ -22,7 +22,8 @@ Hdf5Handle dataset(hid_t file, const char* name, hid_t type, int rank, const hsi
     return Hdf5Handle(H5Dcreate2(file, name, type, space, links, H5P_DEFAULT, H5P_DEFAULT), H5Dclose);
 }
 
-bool writeFrames(hid_t file, const char* name, const std::vector<std::vector<std::uint16_t>>& frames, int w, int h)
+bool writeFrames(hid_t file, const char* name, const std::vector<std::vector<std::uint16_t>>& frames, int w,
+                 int h)
 {
     if (frames.empty())
         return true;
@@ -41,16 +42,19 @@ bool writeFrames(hid_t file, const char* name, const std::vector<std::vector<std
 
 bool writeCountStack(const QString& path, const CountStack& s, QString& error)
 {
-    const QString temporary = QFileInfo(path).absoluteDir().filePath(QStringLiteral(".%1.part").arg(QFileInfo(path).fileName()));
+    const QString temporary =
+        QFileInfo(path).absoluteDir().filePath(QStringLiteral(".%1.part").arg(QFileInfo(path).fileName()));
     const int frames = int(s.energies.size());
     bool ok = frames > 0 && s.width > 0 && s.height > 0 && s.frameAt;
     if (ok) {
         std::unique_lock<std::mutex> lock(hdf5Lock());
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-        Hdf5Handle file(H5Fcreate(QFile::encodeName(temporary).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT),
-                        H5Fclose);
+        Hdf5Handle file(
+            H5Fcreate(QFile::encodeName(temporary).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT),
+            H5Fclose);
         const hsize_t dims[3] = {hsize_t(frames), hsize_t(s.height), hsize_t(s.width)};
-        const Hdf5Handle data = file.valid() ? dataset(file, "/exchange/data", H5T_STD_U16LE, 3, dims) : Hdf5Handle();
+        const Hdf5Handle data =
+            file.valid() ? dataset(file, "/exchange/data", H5T_STD_U16LE, 3, dims) : Hdf5Handle();
         ok = data.valid();
         std::vector<std::uint16_t> frame(size_t(s.width) * size_t(s.height));
         const hsize_t count[3] = {1, hsize_t(s.height), hsize_t(s.width)};
@@ -63,26 +67,30 @@ bool writeCountStack(const QString& path, const CountStack& s, QString& error)
             const hsize_t start[3] = {hsize_t(k), 0, 0};
             const Hdf5Handle space(H5Dget_space(data), H5Sclose);
             ok = H5Sselect_hyperslab(space, H5S_SELECT_SET, start, nullptr, count, nullptr) >= 0
-                && H5Dwrite(data, H5T_NATIVE_UINT16, memory, space, H5P_DEFAULT, frame.data()) >= 0;
+                 && H5Dwrite(data, H5T_NATIVE_UINT16, memory, space, H5P_DEFAULT, frame.data()) >= 0;
         }
         ok = ok && writeFrames(file, "/exchange/data_white", s.white, s.width, s.height)
-            && writeFrames(file, "/exchange/data_dark", s.dark, s.width, s.height);
+             && writeFrames(file, "/exchange/data_dark", s.dark, s.width, s.height);
         if (ok) {
             const hsize_t n = hsize_t(frames);
             const Hdf5Handle energy = dataset(file, "/exchange/energy", H5T_IEEE_F64LE, 1, &n);
-            ok = energy.valid() && H5Dwrite(energy, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, s.energies.data()) >= 0;
+            ok =
+                energy.valid()
+                && H5Dwrite(energy, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, s.energies.data()) >= 0;
             if (ok) {
                 const Hdf5Handle type(H5Tcopy(H5T_C_S1), H5Tclose);
                 H5Tset_size(type, 2);
                 const Hdf5Handle scalar(H5Screate(H5S_SCALAR), H5Sclose);
-                const Hdf5Handle units(H5Acreate2(energy, "units", type, scalar, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+                const Hdf5Handle units(H5Acreate2(energy, "units", type, scalar, H5P_DEFAULT, H5P_DEFAULT),
+                                       H5Aclose);
                 ok = units.valid() && H5Awrite(units, type, "eV") >= 0;
             }
         }
         ok = ok && H5Fflush(file, H5F_SCOPE_GLOBAL) >= 0;
         H5Eclear2(H5E_DEFAULT);
     }
-    if (!ok || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!ok
+        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         QFile::remove(temporary);
         error = QCoreApplication::translate("Hdf5Writer", "%1 cannot be written").arg(path);
         return false;

@@ -15,7 +15,7 @@ struct CountStack
 {
     int width = 0;
     int height = 0;
-    std::vector<double> energies;                 // one per frame
+    std::vector<double> energies;                   // one per frame
     std::vector<std::vector<std::uint16_t>> white;  // flat frames, width x height each
     std::vector<std::vector<std::uint16_t>> dark;
     // Fills frame k (width x height values); called for k = 0, 1, ... in order.

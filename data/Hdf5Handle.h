@@ -15,12 +15,19 @@ public:
     static constexpr int64_t None = -1;
 
     Hdf5Handle() = default;
-    Hdf5Handle(int64_t id, Closer closer) : value(id), close(closer) {}
+    Hdf5Handle(int64_t id, Closer closer)
+        : value(id)
+        , close(closer)
+    {
+    }
     ~Hdf5Handle() { reset(); }
     Hdf5Handle(const Hdf5Handle&) = delete;
     Hdf5Handle& operator=(const Hdf5Handle&) = delete;
     Hdf5Handle(Hdf5Handle&& other) noexcept
-        : value(std::exchange(other.value, None)), close(other.close) {}
+        : value(std::exchange(other.value, None))
+        , close(other.close)
+    {
+    }
     Hdf5Handle& operator=(Hdf5Handle&& other) noexcept
     {
         if (this != &other) {

@@ -72,13 +72,17 @@ public:
 #else
         H5O_info_t info;
 #endif
-        const bool ok = !at.isEmpty()
+        const bool ok =
+            !at.isEmpty()
             && H5Oget_info_by_name2(file, at.toUtf8().constData(), &info, H5O_INFO_BASIC, H5P_DEFAULT) >= 0;
         H5Eclear2(H5E_DEFAULT);
         return ok ? info.type : H5O_TYPE_UNKNOWN;
     }
 
-    bool isDataset(const QString& path) const { return kind(path) == H5O_TYPE_DATASET; }
+    bool isDataset(const QString& path) const
+    {
+        return kind(path) == H5O_TYPE_DATASET;
+    }
 
     // The rank and dimensions of a dataset; -1 when it has none that can
     // be read.
@@ -195,7 +199,8 @@ bool energyLike(const OpenFile& f, const QString& name, const QString& path)
         return true;
     const QStringList units = f.texts(path, "units");
     return units.size() == 1
-        && (unitsKey(units.front()) == QLatin1String("ev") || unitsKey(units.front()) == QLatin1String("kev"));
+           && (unitsKey(units.front()) == QLatin1String("ev")
+               || unitsKey(units.front()) == QLatin1String("kev"));
 }
 
 struct Match
@@ -210,7 +215,9 @@ struct Match
 std::vector<Match> layouts(const OpenFile& f, const QString& frames)
 {
     std::vector<Match> found;
-    const auto done = [&] { return !found.empty() && (frames.isEmpty() || found.back().sets.frames == frames); };
+    const auto done = [&] {
+        return !found.empty() && (frames.isEmpty() || found.back().sets.frames == frames);
+    };
     const auto existing = [&](std::initializer_list<const char*> paths) {
         for (const char* p : paths)
             if (f.isDataset(QLatin1String(p)))
@@ -323,10 +330,12 @@ bool Hdf5Layout::resolve(const QString& path, const Hdf5Datasets& named, Hdf5Dat
             texts << sets[k].text();
         if (sets.size() > size_t(MaxListed))
             texts << tr("%1 more").arg(sets.size() - size_t(MaxListed));
-        error = sets.empty()
-            ? tr("%1 is in none of the layouts ostra reads (/exchange, full-field XANES, NeXus NXdata) and holds no three-dimensional dataset").arg(path)
-            : tr("%1 is in none of the layouts ostra reads (/exchange, full-field XANES, NeXus NXdata); its three-dimensional datasets: %2; name the frames with the row key \"dataset\"")
-                  .arg(path, texts.join(QStringLiteral("; ")));
+        error =
+            sets.empty()
+                ? tr("%1 is in none of the layouts ostra reads (/exchange, full-field XANES, NeXus NXdata) and holds no three-dimensional dataset")
+                      .arg(path)
+                : tr("%1 is in none of the layouts ostra reads (/exchange, full-field XANES, NeXus NXdata); its three-dimensional datasets: %2; name the frames with the row key \"dataset\"")
+                      .arg(path, texts.join(QStringLiteral("; ")));
         return false;
     }
     const Hdf5Datasets layout = match ? match->sets : Hdf5Datasets();
@@ -351,7 +360,8 @@ bool Hdf5Layout::threeDimensional(const QString& path, std::vector<Hdf5DatasetIn
     return datasetsOfRank(path, 3, out, error);
 }
 
-bool Hdf5Layout::datasetsOfRank(const QString& path, int rank, std::vector<Hdf5DatasetInfo>& out, QString& error)
+bool Hdf5Layout::datasetsOfRank(const QString& path, int rank, std::vector<Hdf5DatasetInfo>& out,
+                                QString& error)
 {
     std::lock_guard<std::mutex> guard(hdf5Lock());
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);

@@ -58,5 +58,6 @@ public:
     // Every three-dimensional dataset of the file, in name order.
     static bool threeDimensional(const QString& path, std::vector<Hdf5DatasetInfo>& out, QString& error);
     // Every dataset of the given rank, in name order.
-    static bool datasetsOfRank(const QString& path, int rank, std::vector<Hdf5DatasetInfo>& out, QString& error);
+    static bool datasetsOfRank(const QString& path, int rank, std::vector<Hdf5DatasetInfo>& out,
+                               QString& error);
 };

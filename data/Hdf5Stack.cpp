@@ -74,9 +74,15 @@ hid_t memoryType(SampleKind kind, int bits)
 {
     switch (kind) {
     case SampleKind::Unsigned:
-        return bits == 8 ? H5T_NATIVE_UINT8 : bits == 16 ? H5T_NATIVE_UINT16 : bits == 32 ? H5T_NATIVE_UINT32 : H5T_NATIVE_UINT64;
+        return bits == 8    ? H5T_NATIVE_UINT8
+               : bits == 16 ? H5T_NATIVE_UINT16
+               : bits == 32 ? H5T_NATIVE_UINT32
+                            : H5T_NATIVE_UINT64;
     case SampleKind::Signed:
-        return bits == 8 ? H5T_NATIVE_INT8 : bits == 16 ? H5T_NATIVE_INT16 : bits == 32 ? H5T_NATIVE_INT32 : H5T_NATIVE_INT64;
+        return bits == 8    ? H5T_NATIVE_INT8
+               : bits == 16 ? H5T_NATIVE_INT16
+               : bits == 32 ? H5T_NATIVE_INT32
+                            : H5T_NATIVE_INT64;
     case SampleKind::Float:
         break;
     }
@@ -136,12 +142,15 @@ struct Hdf5Stack::Private
     ChunkRead readChunks(int64_t dataset, const Hdf5Shape& shape, int first, int count,
                          std::vector<std::vector<unsigned char>>& raw, QString& error,
                          std::unique_lock<std::mutex>& lock) const;
-    ChunkRead averageChunks(int64_t dataset, const Hdf5Shape& shape, int n, DetectorFrame& sum, QString& error,
-                            std::unique_lock<std::mutex>& lock) const;
+    ChunkRead averageChunks(int64_t dataset, const Hdf5Shape& shape, int n, DetectorFrame& sum,
+                            QString& error, std::unique_lock<std::mutex>& lock) const;
     const unsigned char* plainFrame(const Hdf5Shape& shape, int index) const;
 };
 
-Hdf5Stack::Hdf5Stack() : d(new Private) {}
+Hdf5Stack::Hdf5Stack()
+    : d(new Private)
+{
+}
 
 Hdf5Stack::~Hdf5Stack()
 {
@@ -240,8 +249,9 @@ bool Hdf5Stack::Private::checked(int64_t dataset, const QString& name, int rank,
     const int n = space.valid() ? H5Sget_simple_extent_ndims(space) : -1;
     if (n != rank) {
         H5Eclear2(H5E_DEFAULT);
-        error = rank == 3 ? tr("%1: %2 has %3 dimensions, not the 3 of [frame, y, x]").arg(fileName, name).arg(n)
-                          : tr("%1: %2 has %3 dimensions, not 1").arg(fileName, name).arg(n);
+        error = rank == 3
+                    ? tr("%1: %2 has %3 dimensions, not the 3 of [frame, y, x]").arg(fileName, name).arg(n)
+                    : tr("%1: %2 has %3 dimensions, not 1").arg(fileName, name).arg(n);
         return false;
     }
     std::vector<hsize_t> dims(size_t(rank), 0);
@@ -252,10 +262,13 @@ bool Hdf5Stack::Private::checked(int64_t dataset, const QString& name, int rank,
             error = tr("%1: %2 is empty (%3)").arg(fileName, name, dimsText(shape.dims));
             return false;
         }
-    if (rank == 3 && (dims[1] > hsize_t(MaxFramePixels) || dims[2] > hsize_t(MaxFramePixels)
-                      || qint64(dims[1]) * qint64(dims[2]) > MaxFramePixels)) {
+    if (rank == 3
+        && (dims[1] > hsize_t(MaxFramePixels) || dims[2] > hsize_t(MaxFramePixels)
+            || qint64(dims[1]) * qint64(dims[2]) > MaxFramePixels)) {
         error = tr("%1: %2 claims frames of %3 x %4 pixels, more than a frame can have")
-                    .arg(fileName, name).arg(dims[2]).arg(dims[1]);
+                    .arg(fileName, name)
+                    .arg(dims[2])
+                    .arg(dims[1]);
         return false;
     }
 
@@ -277,7 +290,8 @@ bool Hdf5Stack::Private::checked(int64_t dataset, const QString& name, int rank,
     if (!known) {
         H5Eclear2(H5E_DEFAULT);
         error = tr("%1: %2 holds values of %3 bytes that are neither integers nor IEEE floating point")
-                    .arg(fileName, name).arg(bytes);
+                    .arg(fileName, name)
+                    .arg(bytes);
         return false;
     }
 
@@ -300,7 +314,8 @@ bool Hdf5Stack::Private::checked(int64_t dataset, const QString& name, int rank,
             || claimed > fileBytes - qint64(offset)) {
             H5Eclear2(H5E_DEFAULT);
             error = tr("%1: %2 claims %3 values, more than the file's %4 bytes hold")
-                        .arg(fileName, name, dimsText(shape.dims)).arg(fileBytes);
+                        .arg(fileName, name, dimsText(shape.dims))
+                        .arg(fileBytes);
             return false;
         }
         if (H5Tget_order(type) == H5T_ORDER_LE || bytes == 1)
@@ -310,10 +325,13 @@ bool Hdf5Stack::Private::checked(int64_t dataset, const QString& name, int rank,
         qint64 chunkBytes = qint64(bytes);
         const bool chunkRank = H5Pget_chunk(plist, rank, chunk.data()) == rank;
         for (hsize_t c : chunk)
-            chunkBytes = c == 0 || c > hsize_t(MaxChunkBytes) ? MaxChunkBytes + 1 : qMin(chunkBytes * qint64(c), MaxChunkBytes + 1);
+            chunkBytes = c == 0 || c > hsize_t(MaxChunkBytes)
+                             ? MaxChunkBytes + 1
+                             : qMin(chunkBytes * qint64(c), MaxChunkBytes + 1);
         qint64 chunksPerFrame = 1;
         if (chunkRank && rank == 3 && chunk[1] > 0 && chunk[2] > 0)
-            chunksPerFrame = qint64((dims[1] + chunk[1] - 1) / chunk[1]) * qint64((dims[2] + chunk[2] - 1) / chunk[2]);
+            chunksPerFrame =
+                qint64((dims[1] + chunk[1] - 1) / chunk[1]) * qint64((dims[2] + chunk[2] - 1) / chunk[2]);
         if (!chunkRank || chunkBytes > MaxChunkBytes || chunksPerFrame > MaxChunksPerFrame) {
             H5Eclear2(H5E_DEFAULT);
             error = tr("%1: %2 is stored in chunks of no or of an impossible size").arg(fileName, name);
@@ -331,15 +349,19 @@ bool Hdf5Stack::Private::checked(int64_t dataset, const QString& name, int rank,
             unsigned flags = 0;
             size_t count = 4;
             unsigned parameters[4] = {0, 0, 0, 0};
-            const H5Z_filter_t filter = H5Pget_filter2(plist, unsigned(k), &flags, &count, parameters, 0, nullptr, nullptr);
+            const H5Z_filter_t filter =
+                H5Pget_filter2(plist, unsigned(k), &flags, &count, parameters, 0, nullptr, nullptr);
             if (filter < 0 || H5Zfilter_avail(filter) <= 0) {
                 H5Eclear2(H5E_DEFAULT);
-                error = tr("%1: %2 is compressed in a way that cannot be read (filter %3)").arg(fileName, name).arg(filter);
+                error = tr("%1: %2 is compressed in a way that cannot be read (filter %3)")
+                            .arg(fileName, name)
+                            .arg(filter);
                 return false;
             }
             // The shuffle's element size is the value's, as the library
             // sets it when the dataset is made.
-            const bool decodable = filter == H5Z_FILTER_DEFLATE || filter == H5Z_FILTER_FLETCHER32
+            const bool decodable =
+                filter == H5Z_FILTER_DEFLATE || filter == H5Z_FILTER_FLETCHER32
                 || (filter == H5Z_FILTER_SHUFFLE && (count == 0 || parameters[0] == unsigned(bytes)));
             if (filter == H5Z_FILTER_FLETCHER32)
                 checksumAt = k;
@@ -358,12 +380,16 @@ bool Hdf5Stack::Private::checked(int64_t dataset, const QString& name, int rank,
             // checked before it does. A checksum can be checked only on the
             // bytes as stored, so it must have been applied last.
             if (checksumAt >= 0 && (checksumAt != filters - 1 || !map)) {
-                error = tr("%1: %2 carries a checksum that cannot be checked before it is read").arg(fileName, name);
+                error = tr("%1: %2 carries a checksum that cannot be checked before it is read")
+                            .arg(fileName, name);
                 return false;
             }
             if (libraryFilter && (claimed > fileBytes * MaxLibraryExpansion || !map)) {
-                error = tr("%1: %2 would decode %3 values (%4 bytes) from a file of %5 bytes through a filter the HDF5 library decodes; that is not plausible")
-                            .arg(fileName, name, dimsText(shape.dims)).arg(claimed).arg(fileBytes);
+                error =
+                    tr("%1: %2 would decode %3 values (%4 bytes) from a file of %5 bytes through a filter the HDF5 library decodes; that is not plausible")
+                        .arg(fileName, name, dimsText(shape.dims))
+                        .arg(claimed)
+                        .arg(fileBytes);
                 return false;
             }
             shape.libraryChunk.assign(chunk.begin(), chunk.end());
@@ -375,13 +401,15 @@ bool Hdf5Stack::Private::checked(int64_t dataset, const QString& name, int rank,
         const qint64 room = filters > 0 ? fileBytes * MaxExpansion : fileBytes;
         if (stored > fileBytes || perFrame > room) {
             error = tr("%1: %2 claims %3 values, more than the file's %4 bytes hold")
-                        .arg(fileName, name, dimsText(shape.dims)).arg(fileBytes);
+                        .arg(fileName, name, dimsText(shape.dims))
+                        .arg(fileBytes);
             return false;
         }
     } else if (layout == H5D_COMPACT) {
         if (stored < claimed) {
             error = tr("%1: %2 claims %3 values, more than the file's %4 bytes hold")
-                        .arg(fileName, name, dimsText(shape.dims)).arg(fileBytes);
+                        .arg(fileName, name, dimsText(shape.dims))
+                        .arg(fileBytes);
             return false;
         }
     } else {
@@ -401,8 +429,9 @@ const unsigned char* Hdf5Stack::Private::plainFrame(const Hdf5Shape& shape, int 
     return map + shape.plainOffset + qint64(index) * frameBytes;
 }
 
-bool Hdf5Stack::Private::storedChunks(int64_t dataset, const Hdf5Shape& shape, const std::vector<uint64_t>& chunk,
-                                      int first, int count, std::vector<Hdf5StoredChunk>& out, bool& unwritten,
+bool Hdf5Stack::Private::storedChunks(int64_t dataset, const Hdf5Shape& shape,
+                                      const std::vector<uint64_t>& chunk, int first, int count,
+                                      std::vector<Hdf5StoredChunk>& out, bool& unwritten,
                                       QString& error) const
 {
     out.clear();
@@ -426,16 +455,22 @@ bool Hdf5Stack::Private::storedChunks(int64_t dataset, const Hdf5Shape& shape, c
                 haddr_t address = HADDR_UNDEF;
                 hsize_t bytes = 0;
                 if (H5Dget_chunk_info_by_coord(dataset, offset, &c.skipped, &address, &bytes) < 0) {
-                    error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(first).arg(libraryMessage());
+                    error =
+                        tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(first).arg(libraryMessage());
                     return false;
                 }
                 if (address == HADDR_UNDEF) {
                     unwritten = true;
                     continue;
                 }
-                if (bytes == 0 || address > haddr_t(fileBytes) || bytes > hsize_t(fileBytes - qint64(address))) {
+                if (bytes == 0 || address > haddr_t(fileBytes)
+                    || bytes > hsize_t(fileBytes - qint64(address))) {
                     error = tr("%1: a chunk of frame %2 claims %3 bytes at byte %4, beyond the file's %5")
-                                .arg(fileName).arg(qMax(int(f), first)).arg(bytes).arg(address).arg(fileBytes);
+                                .arg(fileName)
+                                .arg(qMax(int(f), first))
+                                .arg(bytes)
+                                .arg(address)
+                                .arg(fileBytes);
                     return false;
                 }
                 c.address = qint64(address);
@@ -463,16 +498,22 @@ bool Hdf5Stack::Private::libraryMayRead(int64_t dataset, const Hdf5Shape& shape,
         if ((checksummed && !Hdf5Chunks::fletcher32Holds(map + c.address, c.bytes))
             || (shape.libraryExpands && c.bytes * MaxLibraryExpansion < chunkBytes)) {
             error = tr("%1: the chunk of frame %2 at byte %3 is corrupt (%4 bytes for %5)")
-                        .arg(fileName).arg(qMax(int(c.frame), first)).arg(c.address).arg(c.bytes).arg(chunkBytes);
+                        .arg(fileName)
+                        .arg(qMax(int(c.frame), first))
+                        .arg(c.address)
+                        .arg(c.bytes)
+                        .arg(chunkBytes);
             return false;
         }
     }
     return true;
 }
 
-Hdf5Stack::Private::ChunkRead Hdf5Stack::Private::readChunks(int64_t dataset, const Hdf5Shape& shape, int first,
-                                                             int count, std::vector<std::vector<unsigned char>>& raw,
-                                                             QString& error, std::unique_lock<std::mutex>& lock) const
+Hdf5Stack::Private::ChunkRead Hdf5Stack::Private::readChunks(int64_t dataset, const Hdf5Shape& shape,
+                                                             int first, int count,
+                                                             std::vector<std::vector<unsigned char>>& raw,
+                                                             QString& error,
+                                                             std::unique_lock<std::mutex>& lock) const
 {
     if (shape.chunk.size() != 3 || !map)
         return ChunkRead::ByLibrary;
@@ -489,7 +530,9 @@ Hdf5Stack::Private::ChunkRead Hdf5Stack::Private::readChunks(int64_t dataset, co
     quiet();
     if (bad >= 0) {
         error = tr("%1: the chunk of frame %2 at byte %3 is corrupt")
-                    .arg(fileName).arg(qMax(int(chunks[size_t(bad)].frame), first)).arg(chunks[size_t(bad)].address);
+                    .arg(fileName)
+                    .arg(qMax(int(chunks[size_t(bad)].frame), first))
+                    .arg(chunks[size_t(bad)].address);
         return ChunkRead::Failed;
     }
     return ChunkRead::Done;
@@ -526,7 +569,9 @@ bool Hdf5Stack::Private::readSlab(int64_t dataset, const Hdf5Shape& shape, int i
     std::vector<unsigned char> raw(size_t(h * w) * size_t(shape.bits / 8));
     if (!fileSpace.valid() || !memorySpace.valid()
         || H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) < 0
-        || H5Dread(dataset, memoryType(shape.kind, shape.bits), memorySpace, fileSpace, H5P_DEFAULT, raw.data()) < 0) {
+        || H5Dread(dataset, memoryType(shape.kind, shape.bits), memorySpace, fileSpace, H5P_DEFAULT,
+                   raw.data())
+               < 0) {
         error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(index).arg(libraryMessage());
         return false;
     }
@@ -543,7 +588,8 @@ bool Hdf5Stack::readFrame(int index, DetectorFrame& frame, QString& error) const
         return false;
     }
     if (index < 0 || index >= d->frames) {
-        error = tr("%1 has no frame %2; its frames are 0 to %3").arg(d->fileName).arg(index).arg(d->frames - 1);
+        error =
+            tr("%1 has no frame %2; its frames are 0 to %3").arg(d->fileName).arg(index).arg(d->frames - 1);
         return false;
     }
     if (const unsigned char* raw = d->plainFrame(d->dataShape, index)) {
@@ -621,8 +667,8 @@ bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QStrin
         Hdf5Chunks::addFrames(shape, 0, frames, sum.samples.data());
         lock.lock();
     } else if (const Private::ChunkRead read = shape.chunk.empty()
-                   ? Private::ChunkRead::ByLibrary
-                   : d->averageChunks(set, shape, n, sum, error, lock);
+                                                   ? Private::ChunkRead::ByLibrary
+                                                   : d->averageChunks(set, shape, n, sum, error, lock);
                read != Private::ChunkRead::ByLibrary) {
         if (read == Private::ChunkRead::Failed)
             return false;
@@ -648,16 +694,16 @@ bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QStrin
 
 // The sum of a chunked field's frames, a few frames decoded at a time on
 // several threads and added in frame order, as the frame-by-frame sum does.
-Hdf5Stack::Private::ChunkRead Hdf5Stack::Private::averageChunks(int64_t dataset, const Hdf5Shape& shape, int n,
-                                                                DetectorFrame& sum, QString& error,
+Hdf5Stack::Private::ChunkRead Hdf5Stack::Private::averageChunks(int64_t dataset, const Hdf5Shape& shape,
+                                                                int n, DetectorFrame& sum, QString& error,
                                                                 std::unique_lock<std::mutex>& lock) const
 {
     // Buffers of decoded frames held at once, at the most.
     constexpr qint64 MaxGroupBytes = qint64(1) << 30;
     const qint64 count = shape.frameValues();
     const int bytes = shape.bits / 8;
-    const int group = int(qBound(qint64(1), qMin(qint64(Parallel::available()), MaxGroupBytes / (count * bytes)),
-                                 qint64(8)));
+    const int group = int(
+        qBound(qint64(1), qMin(qint64(Parallel::available()), MaxGroupBytes / (count * bytes)), qint64(8)));
     DetectorFrame total = Hdf5Chunks::emptySum(shape);
     std::vector<std::vector<unsigned char>> raw;
     for (int from = 0; from < n; from += group) {
@@ -677,7 +723,8 @@ Hdf5Stack::Private::ChunkRead Hdf5Stack::Private::averageChunks(int64_t dataset,
     return ChunkRead::Done;
 }
 
-bool Hdf5Stack::readEnergies(const QString& dataset, std::vector<double>& eV, QString& error, QString* note) const
+bool Hdf5Stack::readEnergies(const QString& dataset, std::vector<double>& eV, QString& error,
+                             QString* note) const
 {
     std::lock_guard<std::mutex> guard(hdf5Lock());
     quiet();
@@ -688,7 +735,10 @@ bool Hdf5Stack::readEnergies(const QString& dataset, std::vector<double>& eV, QS
     if (!d->checked(set, dataset, 1, shape, error))
         return false;
     if (shape.dims[0] > uint64_t(MaxEnergies) || int(shape.dims[0]) != d->frames) {
-        error = tr("%1: %2 holds %3 energies for %4 frames").arg(d->fileName, dataset).arg(shape.dims[0]).arg(d->frames);
+        error = tr("%1: %2 holds %3 energies for %4 frames")
+                    .arg(d->fileName, dataset)
+                    .arg(shape.dims[0])
+                    .arg(d->frames);
         return false;
     }
     QString units;
@@ -700,7 +750,8 @@ bool Hdf5Stack::readEnergies(const QString& dataset, std::vector<double>& eV, QS
     }
     const QString key = unitsKey(units);
     if (found == Hdf5Attributes::Outcome::Read && key != QLatin1String("ev") && key != QLatin1String("kev")) {
-        error = tr("%1: the energies of %2 are in %3, neither eV nor keV").arg(d->fileName, dataset, units.trimmed());
+        error = tr("%1: the energies of %2 are in %3, neither eV nor keV")
+                    .arg(d->fileName, dataset, units.trimmed());
         return false;
     }
     if (!d->libraryMayRead(set, shape, 0, 0, error))
@@ -755,13 +806,17 @@ bool Hdf5Stack::readBand(const std::vector<int>& frameList, int firstRow, int ro
     const int frameHeight = height(), frameWidth = width(), sampleBits = bits();
     if (firstRow < 0 || rows < 1 || firstRow + rows > frameHeight) {
         error = tr("%1 has no rows %2 to %3; its frames have %4")
-                    .arg(d->fileName).arg(firstRow).arg(firstRow + rows - 1).arg(frameHeight);
+                    .arg(d->fileName)
+                    .arg(firstRow)
+                    .arg(firstRow + rows - 1)
+                    .arg(frameHeight);
         return false;
     }
     int lowest = d->frames, highest = -1;
     for (int f : frameList) {
         if (f < 0 || f >= d->frames) {
-            error = tr("%1 has no frame %2; its frames are 0 to %3").arg(d->fileName).arg(f).arg(d->frames - 1);
+            error =
+                tr("%1 has no frame %2; its frames are 0 to %3").arg(d->fileName).arg(f).arg(d->frames - 1);
             return false;
         }
         lowest = std::min(lowest, f);
@@ -789,13 +844,16 @@ bool Hdf5Stack::readBand(const std::vector<int>& frameList, int firstRow, int ro
     for (size_t j = 0; j < frameList.size() && ok; ++j) {
         const hsize_t start[3] = {hsize_t(frameList[j]), hsize_t(firstRow), 0};
         ok = H5Sselect_hyperslab(fileSpace, H5S_SELECT_SET, start, nullptr, count, nullptr) >= 0
-            && H5Dread(d->data, memoryType(kind(), sampleBits), memorySpace, fileSpace, H5P_DEFAULT,
-                       out + bandBytes * qint64(j)) >= 0;
+             && H5Dread(d->data, memoryType(kind(), sampleBits), memorySpace, fileSpace, H5P_DEFAULT,
+                        out + bandBytes * qint64(j))
+                    >= 0;
     }
     if (!ok) {
         H5Eclear2(H5E_DEFAULT);
         error = tr("%1: rows %2 to %3 of the frames cannot be read")
-                    .arg(d->fileName).arg(firstRow).arg(firstRow + rows - 1);
+                    .arg(d->fileName)
+                    .arg(firstRow)
+                    .arg(firstRow + rows - 1);
         return false;
     }
     return true;

@@ -14,12 +14,12 @@ struct ExchangeContent
     std::vector<DetectorFrame> data;
     std::vector<DetectorFrame> white;  // none: no dataset
     std::vector<DetectorFrame> dark;
-    std::vector<double> energies;      // none: no dataset
+    std::vector<double> energies;                // none: no dataset
     QString energyUnits = QStringLiteral("eV");  // empty: no attribute
-    bool chunked = false;              // one chunk per frame
-    bool deflate = false;              // chunked and compressed
-    bool shuffle = false;              // chunked, bytes shuffled before any compression
-    bool fletcher32 = false;           // chunked, each chunk checksummed last
+    bool chunked = false;                        // one chunk per frame
+    bool deflate = false;                        // chunked and compressed
+    bool shuffle = false;                        // chunked, bytes shuffled before any compression
+    bool fletcher32 = false;                     // chunked, each chunk checksummed last
     // Chunks of this many frames of `chunkSide` x `chunkSide` pixels in
     // place of one per frame (chunked files only; a side of 0: the frame's).
     int chunkFrames = 1;

@@ -13,7 +13,12 @@ class LineFields
 public:
     static constexpr int Kept = 8;
 
-    LineFields(const Ch* begin, const Ch* end) : lineBegin(begin), lineEnd(end) { scan(); }
+    LineFields(const Ch* begin, const Ch* end)
+        : lineBegin(begin)
+        , lineEnd(end)
+    {
+        scan();
+    }
 
     // At least n fields on the line.
     bool atLeast(qint64 n) const

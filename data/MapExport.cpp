@@ -13,8 +13,7 @@ namespace {
 
 bool usable(const MapPlane& map, const QString& path, QString& error)
 {
-    if (map.values && map.width > 0 && map.height > 0
-        && qint64(map.width) * map.height <= MaxFramePixels)
+    if (map.values && map.width > 0 && map.height > 0 && qint64(map.width) * map.height <= MaxFramePixels)
         return true;
     error = QCoreApplication::translate("MapExport", "%1: there is no map to write").arg(path);
     return false;

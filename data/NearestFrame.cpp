@@ -73,8 +73,8 @@ NearestFrame::Plan NearestFrame::plan(const std::vector<Row>& rows, const std::v
                                       int frames)
 {
     Plan out;
-    const bool anyEnergy = std::any_of(frameEnergies.begin(), frameEnergies.end(),
-                                       [](double e) { return std::isfinite(e); });
+    const bool anyEnergy =
+        std::any_of(frameEnergies.begin(), frameEnergies.end(), [](double e) { return std::isfinite(e); });
     if (!anyEnergy) {
         for (int r = 0; r < int(rows.size()) && r < frames; ++r) {
             Take t;
@@ -121,7 +121,8 @@ NearestFrame::Plan NearestFrame::plan(const std::vector<Row>& rows, const std::v
             left.push_back(k);
     }
     for (int k = 0; k < frames; ++k) {
-        if ((k >= int(frameEnergies.size()) || !std::isfinite(frameEnergies[size_t(k)])) && !takenFrames.count(k))
+        if ((k >= int(frameEnergies.size()) || !std::isfinite(frameEnergies[size_t(k)]))
+            && !takenFrames.count(k))
             left.push_back(k);
     }
     size_t next = 0;

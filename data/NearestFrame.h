@@ -39,7 +39,7 @@ public:
         double energy = std::numeric_limits<double>::quiet_NaN();     // the frame's, eV
         double distance = std::numeric_limits<double>::quiet_NaN();   // from the row's energy, eV
         double tolerance = std::numeric_limits<double>::quiet_NaN();  // the most the distance may be, eV
-        bool within = false;  // the row takes the frame
+        bool within = false;                                          // the row takes the frame
     };
 
     // The frame for a row at rowEnergy (eV). Frame energies that are not
@@ -67,7 +67,7 @@ public:
     };
     struct Plan
     {
-        std::vector<Take> taken;                   // in row order
+        std::vector<Take> taken;                     // in row order
         std::vector<std::pair<int, Match>> refused;  // (row, nearest frame), in row order
     };
     // With frames that have no energies at all (frameEnergies empty, or none

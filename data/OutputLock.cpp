@@ -25,7 +25,9 @@ int openForLock(const QString& path)
 // descriptor of the file (an in-place write of it) would drop it.
 int waitForLock(int fd)
 {
-    struct flock l{};
+    struct flock l
+    {
+    };
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
 #ifdef F_OFD_SETLKW
@@ -65,7 +67,8 @@ OutputLock::Outcome OutputLock::lock(const QString& output, QString& reason)
     int handle = openForLock(fileFor(output));
     if (handle < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         const int folderError = errno;
-        handle = ::open(QFile::encodeName(QFileInfo(output).absoluteFilePath()).constData(), O_RDWR | O_CLOEXEC);
+        handle =
+            ::open(QFile::encodeName(QFileInfo(output).absoluteFilePath()).constData(), O_RDWR | O_CLOEXEC);
         if (handle < 0) {
             reason = QString::fromLocal8Bit(std::strerror(folderError));
             return Unwritable;

@@ -78,9 +78,9 @@ int quotaCores(int affinity)
         for (const std::string& root : roots) {
             for (std::string at = path;; at = at.substr(0, at.rfind('/'))) {
                 const std::string dir = root + (at == "/" ? std::string() : at);
-                const std::string text = v2 ? fileText(dir + "/cpu.max")
-                                            : fileText(dir + "/cpu.cfs_quota_us") + ' '
-                                                  + fileText(dir + "/cpu.cfs_period_us");
+                const std::string text =
+                    v2 ? fileText(dir + "/cpu.max")
+                       : fileText(dir + "/cpu.cfs_quota_us") + ' ' + fileText(dir + "/cpu.cfs_period_us");
                 cores = coresWithin(cores, text);
                 if (at.empty() || at == "/")
                     break;
@@ -90,7 +90,7 @@ int quotaCores(int affinity)
     return cores;
 }
 
-} // namespace
+}  // namespace
 
 int usableCores()
 {
@@ -162,4 +162,4 @@ void touchInParallel(void* block, size_t bytes, int threads)
     });
 }
 
-} // namespace Parallel
+}  // namespace Parallel

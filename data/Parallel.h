@@ -182,7 +182,9 @@ public:
     // After the change (made atomically, or under no lock of ours).
     void notify()
     {
-        { const std::lock_guard<std::mutex> lock(mutex); }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+        }
         changed.notify_all();
     }
     template <class Ready>
@@ -220,4 +222,4 @@ inline bool startBeside(const std::function<void()>& work, std::thread& worker)
     }
 }
 
-} // namespace Parallel
+}  // namespace Parallel

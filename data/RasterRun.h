@@ -87,4 +87,4 @@ private:
     double row = 0;
 };
 
-} // namespace TextImageDetail
+}  // namespace TextImageDetail

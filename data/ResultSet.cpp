@@ -41,10 +41,12 @@ bool publish(const QVector<AtomicFile*>& files, const QString& journal, QString&
     QJsonArray pairs;
     for (const AtomicFile* f : files) {
         if (!f->temporaryPath().isEmpty())
-            pairs.append(QJsonArray{QFileInfo(f->temporaryPath()).fileName(), QFileInfo(f->target()).fileName()});
+            pairs.append(
+                QJsonArray{QFileInfo(f->temporaryPath()).fileName(), QFileInfo(f->target()).fileName()});
     }
     const bool journalled = !pairs.isEmpty();
-    if (journalled && !AtomicFile::save(journal, QJsonDocument(pairs).toJson(QJsonDocument::Compact), reason)) {
+    if (journalled
+        && !AtomicFile::save(journal, QJsonDocument(pairs).toJson(QJsonDocument::Compact), reason)) {
         failed = journal;
         return false;
     }
@@ -76,10 +78,12 @@ void complete(const QString& journal)
         const QString final = pair.toArray().at(1).toString();
         // Names only, never a path elsewhere: a journal is not trusted to
         // move files out of its folder.
-        if (temp.isEmpty() || final.isEmpty() || temp.contains(QLatin1Char('/')) || final.contains(QLatin1Char('/')))
+        if (temp.isEmpty() || final.isEmpty() || temp.contains(QLatin1Char('/'))
+            || final.contains(QLatin1Char('/')))
             continue;
         if (QFileInfo::exists(dir.filePath(temp)))
-            ::rename(QFile::encodeName(dir.filePath(temp)).constData(), QFile::encodeName(dir.filePath(final)).constData());
+            ::rename(QFile::encodeName(dir.filePath(temp)).constData(),
+                     QFile::encodeName(dir.filePath(final)).constData());
     }
     syncFolder(dir.absolutePath());
     QFile::remove(journal);

@@ -21,7 +21,11 @@ const QString keyVersion = QStringLiteral("ostraSession");
 class Reader
 {
 public:
-    Reader(const QString& baseDir, QString& error) : base(baseDir), err(error) {}
+    Reader(const QString& baseDir, QString& error)
+        : base(baseDir)
+        , err(error)
+    {
+    }
 
     bool failed() const { return !err.isEmpty(); }
 
@@ -60,7 +64,8 @@ public:
     }
 
     // A whole number from `least` on.
-    void whole(const QJsonObject& o, const QString& key, const QString& where, int least, std::optional<int>& out)
+    void whole(const QJsonObject& o, const QString& key, const QString& where, int least,
+               std::optional<int>& out)
     {
         const QJsonValue v = o.value(key);
         if (failed() || v.isUndefined())
@@ -68,7 +73,8 @@ public:
         const double d = v.toDouble(-1.0);
         // The range first: converting a number beyond int is undefined.
         if (!v.isDouble() || d < least || d > 1e9 || d != static_cast<int>(d))
-            return fail(SessionFile::tr("%1 is not a whole number from %2 on").arg(name(where, key)).arg(least));
+            return fail(
+                SessionFile::tr("%1 is not a whole number from %2 on").arg(name(where, key)).arg(least));
         out = static_cast<int>(d);
     }
 
@@ -85,7 +91,9 @@ public:
         const QJsonArray a = v.toArray();
         if (a.size() > most) {
             fail(SessionFile::tr("%1 has %2 entries; the panel has %3 rows")
-                     .arg(QLatin1String(key)).arg(a.size()).arg(most));
+                     .arg(QLatin1String(key))
+                     .arg(a.size())
+                     .arg(most));
             return {};
         }
         for (int k = 0; k < a.size(); ++k) {
@@ -119,10 +127,7 @@ public:
     }
 
 private:
-    static QString name(const QString& where, const QString& key)
-    {
-        return where + QLatin1Char('.') + key;
-    }
+    static QString name(const QString& where, const QString& key) { return where + QLatin1Char('.') + key; }
 
     const QString base;
     QString& err;
@@ -137,11 +142,10 @@ QString absoluteClean(const QString& path)
 QString below(const QString& path, const QString& dir)
 {
     const QString prefix = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
-    return path.startsWith(prefix) && path.size() > prefix.size() ? path.mid(prefix.size())
-                                                                : QString();
+    return path.startsWith(prefix) && path.size() > prefix.size() ? path.mid(prefix.size()) : QString();
 }
 
-} // namespace
+}  // namespace
 
 QStringList SessionFile::inputFiles() const
 {
@@ -210,8 +214,7 @@ QVector<SessionInput> SessionFile::namedInputs() const
     return files;
 }
 
-bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionFile& out,
-                        QString& error)
+bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionFile& out, QString& error)
 {
     QByteArray bytes = json;
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -219,8 +222,7 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        error = tr("it is not JSON (%1 at byte %2)")
-                    .arg(parseError.errorString()).arg(parseError.offset);
+        error = tr("it is not JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset);
         return false;
     }
     if (!doc.isObject()) {
@@ -235,9 +237,9 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
     }
     const double v = versionValue.toDouble();
     if (v < 1 || v > version || v != static_cast<int>(v)) {
-        error = v > version ? tr("it is a session of version %1; this program reads version %2")
-                                  .arg(v).arg(version)
-                            : tr("\"%1\" is %2, not a session version").arg(keyVersion).arg(v);
+        error = v > version
+                    ? tr("it is a session of version %1; this program reads version %2").arg(v).arg(version)
+                    : tr("\"%1\" is %2, not a session version").arg(keyVersion).arg(v);
         return false;
     }
 
@@ -376,7 +378,8 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
             rd.fail(tr("%1 is not an object").arg(QStringLiteral("maskThreshold")));
         } else {
             rd.text(threshold.toObject(), QStringLiteral("kind"), QStringLiteral("maskThreshold"), kind);
-            rd.text(threshold.toObject(), QStringLiteral("percent"), QStringLiteral("maskThreshold"), percent);
+            rd.text(threshold.toObject(), QStringLiteral("percent"), QStringLiteral("maskThreshold"),
+                    percent);
         }
         if (!rd.failed())
             s.maskThreshold = MaskThreshold{kind.value_or(QString()), percent.value_or(QString())};
@@ -450,16 +453,16 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
     for (auto it = windows.begin(); it != windows.end(); ++it)
         windowObject.insert(it.key(), it.value());
 
-    QJsonObject root{{keyVersion, versionNeeded()},
-                     {"references", refs},
-                     {"target", QJsonObject{{"file", stored(target.file)},
-                                            {"dE", target.dE.value_or(QString())}}},
-                     {"displayOnly", disp},
-                     {"energyPoints", points},
-                     {"fields", fieldObject},
-                     {"checks", checkObject},
-                     {"output", stored(output)},
-                     {"windows", windowObject}};
+    QJsonObject root{
+        {keyVersion, versionNeeded()},
+        {"references", refs},
+        {"target", QJsonObject{{"file", stored(target.file)}, {"dE", target.dE.value_or(QString())}}},
+        {"displayOnly", disp},
+        {"energyPoints", points},
+        {"fields", fieldObject},
+        {"checks", checkObject},
+        {"output", stored(output)},
+        {"windows", windowObject}};
     if (showMap)
         root.insert(QStringLiteral("showMap"), *showMap);
     if (program)
@@ -556,8 +559,8 @@ QString SessionFile::storedPath(const QString& path, const QString& baseDir)
         const QFileInfo info(p);
         QString canonicalPath = info.canonicalFilePath();
         if (canonicalPath.isEmpty() && info.dir().exists())
-            canonicalPath = QFileInfo(info.absolutePath()).canonicalFilePath() + QLatin1Char('/')
-                            + info.fileName();
+            canonicalPath =
+                QFileInfo(info.absolutePath()).canonicalFilePath() + QLatin1Char('/') + info.fileName();
         if (!canonicalDir.isEmpty() && !canonicalPath.isEmpty())
             rel = below(canonicalPath, canonicalDir);
     }

@@ -60,17 +60,17 @@ public:
         std::optional<QString> image;
         // Detector frames: which frame of the image file, and what turns its
         // counts into absorbance.
-        std::optional<int> frame;                  // from 0
-        std::optional<QString> dataset;            // HDF5
-        std::optional<QString> energyDataset;      // HDF5
-        std::optional<QString> energies;           // a TIFF stack's energy list
-        std::optional<QString> flat;               // TIFF flat field file
-        std::optional<QString> dark;               // TIFF dark field file
-        std::optional<QString> flatDataset;        // HDF5, version 3
-        std::optional<QString> darkDataset;        // HDF5, version 3
+        std::optional<int> frame;              // from 0
+        std::optional<QString> dataset;        // HDF5
+        std::optional<QString> energyDataset;  // HDF5
+        std::optional<QString> energies;       // a TIFF stack's energy list
+        std::optional<QString> flat;           // TIFF flat field file
+        std::optional<QString> dark;           // TIFF dark field file
+        std::optional<QString> flatDataset;    // HDF5, version 3
+        std::optional<QString> darkDataset;    // HDF5, version 3
     };
 
-    QVector<Reference> references;      // at most referenceRows, row order
+    QVector<Reference> references;  // at most referenceRows, row order
     Target target;
     std::optional<QStringList> displayOnly;
     QVector<EnergyPoint> energyPoints;  // at most energyPointRows, row order
@@ -82,9 +82,9 @@ public:
     // The program and version that wrote a session beside its result; a
     // session the user saves has none.
     std::optional<QString> program;
-    std::optional<QString> flat;        // for every TIFF row without its own
+    std::optional<QString> flat;  // for every TIFF row without its own
     std::optional<QString> dark;
-    std::optional<int> binning;         // 1, 2, 4 or 8
+    std::optional<int> binning;  // 1, 2, 4 or 8
     std::optional<bool> align;
     // Version 3: defective detector pixels replaced before the logarithm;
     // absent reads as off, so older sessions give the same maps.
@@ -152,8 +152,7 @@ public:
 
     // From JSON text; relative paths are taken against baseDir. On failure
     // error says what is wrong (translated) and out is left unchanged.
-    static bool parse(const QByteArray& json, const QString& baseDir, SessionFile& out,
-                      QString& error);
+    static bool parse(const QByteArray& json, const QString& baseDir, SessionFile& out, QString& error);
     // Indented JSON; paths below baseDir are written relative to it.
     QByteArray toJson(const QString& baseDir) const;
 

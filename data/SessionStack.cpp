@@ -11,7 +11,12 @@ namespace {
 class StackReader
 {
 public:
-    StackReader(const QJsonObject& o, const QString& baseDir, QString& error) : object(o), base(baseDir), err(error) {}
+    StackReader(const QJsonObject& o, const QString& baseDir, QString& error)
+        : object(o)
+        , base(baseDir)
+        , err(error)
+    {
+    }
 
     bool failed() const { return !err.isEmpty(); }
 
@@ -50,7 +55,10 @@ public:
             return;
         const double d = v.toDouble(-1e300);
         if (!v.isDouble() || d < least || d > most || d != std::floor(d))
-            return fail(SessionFile::tr("%1 is not a whole number from %2 to %3").arg(name(key)).arg(least).arg(most));
+            return fail(SessionFile::tr("%1 is not a whole number from %2 to %3")
+                            .arg(name(key))
+                            .arg(least)
+                            .arg(most));
         out = int(d);
     }
     // [low, high], two finite numbers in eV, low below high.
@@ -61,9 +69,10 @@ public:
             return;
         const QJsonArray a = v.toArray();
         const bool numbers = v.isArray() && a.size() == 2 && a[0].isDouble() && a[1].isDouble()
-            && std::isfinite(a[0].toDouble()) && std::isfinite(a[1].toDouble());
+                             && std::isfinite(a[0].toDouble()) && std::isfinite(a[1].toDouble());
         if (!numbers || !(a[0].toDouble() < a[1].toDouble()))
-            return fail(SessionFile::tr("%1 is not [low, high]: two numbers in eV, the lower first").arg(name(key)));
+            return fail(
+                SessionFile::tr("%1 is not [low, high]: two numbers in eV, the lower first").arg(name(key)));
         out = SessionFile::Range{a[0].toDouble(), a[1].toDouble()};
     }
     void fail(const QString& text)
@@ -114,7 +123,8 @@ bool SessionFile::parseStack(const QJsonValue& value, const QString& baseDir, St
     rd.flag("align", s.align);
     rd.flag("repair", s.repair);
     rd.text("lines", s.lines);
-    if (!rd.failed() && s.lines && *s.lines != QLatin1String("linear") && *s.lines != QLatin1String("victoreen"))
+    if (!rd.failed() && s.lines && *s.lines != QLatin1String("linear")
+        && *s.lines != QLatin1String("victoreen"))
         rd.fail(tr("stack.lines is \"%1\", not \"linear\" or \"victoreen\"").arg(*s.lines));
     rd.range("preRange", s.preRange);
     rd.range("postRange", s.postRange);

@@ -21,13 +21,14 @@
 
 namespace {
 
-bool writeArray(hid_t parent, const QByteArray& name, hid_t fileType, hid_t memoryType, int rank, const hsize_t* dims,
-                const void* data, hid_t* made = nullptr)
+bool writeArray(hid_t parent, const QByteArray& name, hid_t fileType, hid_t memoryType, int rank,
+                const hsize_t* dims, const void* data, hid_t* made = nullptr)
 {
     const Hdf5Handle space(H5Screate_simple(rank, dims, nullptr), H5Sclose);
     const Hdf5Handle links(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
     H5Pset_create_intermediate_group(links, 1);
-    Hdf5Handle set(H5Dcreate2(parent, name.constData(), fileType, space, links, H5P_DEFAULT, H5P_DEFAULT), H5Dclose);
+    Hdf5Handle set(H5Dcreate2(parent, name.constData(), fileType, space, links, H5P_DEFAULT, H5P_DEFAULT),
+                   H5Dclose);
     const bool ok = set.valid() && H5Dwrite(set, memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) >= 0;
     if (ok && made)
         *made = H5Oopen(parent, name.constData(), H5P_DEFAULT);
@@ -49,7 +50,8 @@ bool writeText(hid_t object, const char* name, const QString& text)
 bool writeNumber(hid_t object, const char* name, double value)
 {
     const Hdf5Handle scalar(H5Screate(H5S_SCALAR), H5Sclose);
-    const Hdf5Handle attribute(H5Acreate2(object, name, H5T_IEEE_F64LE, scalar, H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+    const Hdf5Handle attribute(H5Acreate2(object, name, H5T_IEEE_F64LE, scalar, H5P_DEFAULT, H5P_DEFAULT),
+                               H5Aclose);
     return attribute.valid() && H5Awrite(attribute, H5T_NATIVE_DOUBLE, &value) >= 0;
 }
 
@@ -74,11 +76,13 @@ bool writeContent(hid_t file, const StackResultsContent& c)
 {
     const hsize_t mapDims[2] = {hsize_t(c.height), hsize_t(c.width)};
     for (const StackResultsContent::Map& m : c.maps)
-        if (!writeArray(file, ("/maps/" + m.name).toUtf8(), H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, 2, mapDims, m.values))
+        if (!writeArray(file, ("/maps/" + m.name).toUtf8(), H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, 2, mapDims,
+                        m.values))
             return false;
     const hsize_t n = c.energies.size();
     hid_t energies = -1;
-    if (!writeArray(file, "/energies", H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, 1, &n, c.energies.data(), &energies))
+    if (!writeArray(file, "/energies", H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, 1, &n, c.energies.data(),
+                    &energies))
         return false;
     const Hdf5Handle energySet(energies, H5Oclose);
     if (!writeText(energySet, "units", QStringLiteral("eV")))
@@ -94,7 +98,8 @@ bool writeContent(hid_t file, const StackResultsContent& c)
             all.insert(all.end(), r.begin(), r.end());
         }
         hid_t made = -1;
-        if (!writeArray(file, ("/spectra/" + t.name).toUtf8(), H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, 2, dims, all.data(), &made))
+        if (!writeArray(file, ("/spectra/" + t.name).toUtf8(), H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, 2, dims,
+                        all.data(), &made))
             return false;
         const Hdf5Handle set(made, H5Oclose);
         if (!t.rowNames.isEmpty() && !writeNames(set, t.rowNames))
@@ -139,7 +144,8 @@ bool StackResultsFile::write(const QString& path, const StackResultsContent& con
     QString temporary;
     {
         // A name of our own beside the target, so that the rename stays on one file system.
-        QTemporaryFile name(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+        QTemporaryFile name(
+            target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
         if (!name.open()) {
             error = tr("%1 cannot be written: %2").arg(path, name.errorString());
             return false;
@@ -151,8 +157,9 @@ bool StackResultsFile::write(const QString& path, const StackResultsContent& con
     {
         std::lock_guard<std::mutex> guard(hdf5Lock());
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-        Hdf5Handle file(H5Fcreate(QFile::encodeName(temporary).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT),
-                        H5Fclose);
+        Hdf5Handle file(
+            H5Fcreate(QFile::encodeName(temporary).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT),
+            H5Fclose);
         ok = file.valid() && writeContent(file, content) && H5Fflush(file, H5F_SCOPE_GLOBAL) >= 0;
         file.reset();
         H5Eclear2(H5E_DEFAULT);
@@ -163,8 +170,10 @@ bool StackResultsFile::write(const QString& path, const StackResultsContent& con
         return false;
     }
     // QTemporaryFile made it for its owner alone; a results file is read by others.
-    QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (!syncFile(temporary) || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+    QFile::setPermissions(temporary,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (!syncFile(temporary)
+        || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temporary);
         error = tr("%1 cannot be written: %2").arg(path, why);

@@ -58,11 +58,13 @@ void logNotFormat(const QString& name)
 
 }  // namespace
 
-TDData0::TDData0(QObject* parent) : QObject(parent)
+TDData0::TDData0(QObject* parent)
+    : QObject(parent)
 {
 }
 
-TDData0::TDData0(int w, int h, QObject* parent) : QObject(parent)
+TDData0::TDData0(int w, int h, QObject* parent)
+    : QObject(parent)
 {
     if (w > 0 && h > 0 && qint64(w) * h <= MaxValues) {
         width = w;
@@ -142,8 +144,8 @@ bool TDData0::readFrom(const char* data, qint64 size, const QString& name)
     const qint64 count = qint64(header.width) * header.height;
     const bool sizesPossible = header.width >= 0 && header.height >= 0 && count <= MaxValues;
     const bool fileHoldsThem = count == 0
-        || (header.headerSize >= 0 && header.headerSize <= size
-            && (size - header.headerSize) / BytesPerPixel >= count);
+                               || (header.headerSize >= 0 && header.headerSize <= size
+                                   && (size - header.headerSize) / BytesPerPixel >= count);
     if (!sizesPossible || !fileHoldsThem) {
         logNotFormat(name);
         return false;

@@ -25,7 +25,7 @@ public:
     QString dataId;
     int width = 0;
     int height = 0;
-    QVector<double> values;   // index = column + width * row
+    QVector<double> values;  // index = column + width * row
     QVector<bool> validFlags;
     double minVal = 1e300;
     double maxVal = -1e300;

@@ -2,7 +2,6 @@
 
 #include "ReaderLog.h"
 
-
 namespace {
 
 // What \s of QRegularExpression takes (without Unicode properties).
@@ -28,7 +27,8 @@ QString takeItem(const QString& line, QString& item)
         const int q = line.indexOf(QLatin1Char('"'), p + 1);
         if (q < 0) {
             qCDebug(readerLog).noquote()
-                << QStringLiteral("In a line [%1] item is started from quote but not ended by quote").arg(line);
+                << QStringLiteral("In a line [%1] item is started from quote but not ended by quote")
+                       .arg(line);
             item = line.mid(p + 1);
             return QString();
         }

@@ -87,7 +87,8 @@ inline const char* shortDigits(const char* p, const char* textEnd, double& value
     quint64 v = x << (8 * (8 - digits));
     v = (v * 10) + (v >> 8);
     v = (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL)
-         + (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >> 32;
+         + (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL))
+        >> 32;
     value = double(qint64(v));
     return p + digits;
 }
@@ -119,4 +120,4 @@ inline const char* fourWholeFields(const char* p, const char* textEnd, double* v
     return p - 1;
 }
 
-} // namespace TextImageDetail
+}  // namespace TextImageDetail

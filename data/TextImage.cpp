@@ -26,8 +26,8 @@ int threadsFor(size_t stretches, const Tuning& tuning)
 // fn(chunk) for every chunk from `first` on, shared among threads; before
 // it, this thread runs before() while the others start.
 template <typename Fn, typename Before = void (*)()>
-void inParallel(std::vector<Chunk>& chunks, size_t first, const Tuning& tuning, Fn fn,
-                Before before = [] {})
+void inParallel(
+    std::vector<Chunk>& chunks, size_t first, const Tuning& tuning, Fn fn, Before before = [] {})
 {
     if (chunks.size() - first <= 1) {
         before();
@@ -36,10 +36,13 @@ void inParallel(std::vector<Chunk>& chunks, size_t first, const Tuning& tuning, 
         return;
     }
     std::atomic<size_t> next(first);
-    Parallel::together(threadsFor(chunks.size() - first, tuning), [&] {
-        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < chunks.size();)
-            fn(chunks[k]);
-    }, before);
+    Parallel::together(
+        threadsFor(chunks.size() - first, tuning),
+        [&] {
+            for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < chunks.size();)
+                fn(chunks[k]);
+        },
+        before);
 }
 
 // Fresh memory costs a page fault per page at its first touch, which for a
@@ -59,7 +62,8 @@ std::vector<Chunk> splitLines(const TextLines& lines, const Tuning& tuning)
     std::vector<Chunk> chunks;
     qint64 from = begin;
     for (int k = 0; k < count; ++k) {
-        const qint64 to = (k == count - 1) ? end : lines.lineStartFrom(begin + (end - begin) * (k + 1) / count);
+        const qint64 to =
+            (k == count - 1) ? end : lines.lineStartFrom(begin + (end - begin) * (k + 1) / count);
         if (to <= from && k != count - 1)
             continue;
         Chunk c;
@@ -87,8 +91,9 @@ void mergeChunks(const std::vector<Chunk>& chunks, A2DData& image, TextImageLoad
 // header line that moves them makes the stretches after it read again.
 // first() runs on this thread before it joins the others in reading.
 template <typename Read, typename First = void (*)()>
-void readStretches(std::vector<Chunk>& chunks, const TextLines& lines, const Parser& parser,
-                   bool pair, const Tuning& tuning, Read read, First first = [] {})
+void readStretches(
+    std::vector<Chunk>& chunks, const TextLines& lines, const Parser& parser, bool pair, const Tuning& tuning,
+    Read read, First first = [] {})
 {
     if (pair && chunks.size() > 1) {
         const Columns assumed = leadingColumns(lines, parser, chunks[1].from);
@@ -115,7 +120,9 @@ struct Planes
     qint64 room = 0;
 
     explicit Planes(qint64 n = 0)
-        : mu(n > 0 ? new double[size_t(n)] : nullptr), xy(n > 0 ? new double[size_t(2 * n)] : nullptr), room(n)
+        : mu(n > 0 ? new double[size_t(n)] : nullptr)
+        , xy(n > 0 ? new double[size_t(2 * n)] : nullptr)
+        , room(n)
     {
         adviseHugePages(mu.get(), size_t(n) * sizeof(double));
         adviseHugePages(xy.get(), size_t(2 * n) * sizeof(double));
@@ -213,9 +220,9 @@ int gridOfRuns(const std::vector<Chunk>& chunks, qint64 total)
     return w <= INT_MAX ? int(w) : 0;
 }
 
-bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Parser& parser,
-                   bool pair, qint64 size, const Tuning& tuning, A2DData& image, TextImageLoad& result,
-                   Planes& planes, qint64& total, int& gridWidth)
+bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Parser& parser, bool pair,
+                   qint64 size, const Tuning& tuning, A2DData& image, TextImageLoad& result, Planes& planes,
+                   qint64& total, int& gridWidth)
 {
     inParallel(chunks, 0, tuning, [&](Chunk& c) { c.candidates = candidateLines(lines, c); });
     qint64 room = 0;
@@ -242,7 +249,7 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
     for (size_t k = 0; k < n; ++k)
         touched[k].store(false, std::memory_order_relaxed);
     std::atomic<size_t> nextTouch(0);
-    std::atomic<size_t> built(0);  // stretches whose pages are faulted in
+    std::atomic<size_t> built(0);        // stretches whose pages are faulted in
     std::atomic<bool> abandoned(false);  // this thread failed: the others read no more
     Parallel::Gate touchedGate, builtGate;
     auto touchNext = [&] {
@@ -254,33 +261,36 @@ bool readInOnePass(std::vector<Chunk>& chunks, const TextLines& lines, const Par
         touchedGate.notify();
         return true;
     };
-    readStretches(chunks, lines, parser, pair, tuning, [&](Chunk& c) {
-        while (touchNext()) {
-        }
-        const size_t k = size_t(&c - chunks.data());
-        builtGate.waitUntil([&] {
-            return abandoned.load(std::memory_order_acquire) || built.load(std::memory_order_acquire) > k;
-        });
-        if (!abandoned.load(std::memory_order_acquire))
-            parser.countAndStore(c);
-    }, [&] {
-        try {
-            for (size_t k = 0; k < n; ++k) {
-                // Touching stretches itself while there are some to take, so
-                // that it waits for no thread that is not there.
-                while (!touched[k].load(std::memory_order_acquire)) {
-                    if (!touchNext())
-                        touchedGate.waitUntil([&] { return touched[k].load(std::memory_order_acquire); });
-                }
-                built.store(k + 1, std::memory_order_release);
-                builtGate.notify();
+    readStretches(
+        chunks, lines, parser, pair, tuning,
+        [&](Chunk& c) {
+            while (touchNext()) {
             }
-        } catch (...) {
-            abandoned.store(true, std::memory_order_release);
-            builtGate.notify();
-            throw;
-        }
-    });
+            const size_t k = size_t(&c - chunks.data());
+            builtGate.waitUntil([&] {
+                return abandoned.load(std::memory_order_acquire) || built.load(std::memory_order_acquire) > k;
+            });
+            if (!abandoned.load(std::memory_order_acquire))
+                parser.countAndStore(c);
+        },
+        [&] {
+            try {
+                for (size_t k = 0; k < n; ++k) {
+                    // Touching stretches itself while there are some to take, so
+                    // that it waits for no thread that is not there.
+                    while (!touched[k].load(std::memory_order_acquire)) {
+                        if (!touchNext())
+                            touchedGate.waitUntil([&] { return touched[k].load(std::memory_order_acquire); });
+                    }
+                    built.store(k + 1, std::memory_order_release);
+                    builtGate.notify();
+                }
+            } catch (...) {
+                abandoned.store(true, std::memory_order_release);
+                builtGate.notify();
+                throw;
+            }
+        });
     mergeChunks(chunks, image, result);
 
     qint64 stored = 0;
@@ -329,9 +339,11 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
 
     // The one pass reserves its room from the bytes of the lines.
     const bool onePass = lines.bytewise()
-        && (tuning.onePass == Tuning::OnePass::Always
-            || (tuning.onePass == Tuning::OnePass::Auto && chunks.size() > 1));
-    if (!onePass || !readInOnePass(chunks, lines, parser, pair, size, tuning, image, result, planes, stored, gridWidth)) {
+                         && (tuning.onePass == Tuning::OnePass::Always
+                             || (tuning.onePass == Tuning::OnePass::Auto && chunks.size() > 1));
+    if (!onePass
+        || !readInOnePass(chunks, lines, parser, pair, size, tuning, image, result, planes, stored,
+                          gridWidth)) {
         // First pass: header lines and the number of pixels of every stretch.
         readStretches(chunks, lines, parser, pair, tuning, [&parser](Chunk& c) { parser.count(c); });
         mergeChunks(chunks, image, result);

@@ -25,7 +25,7 @@ int axisSize(int n)
     return size > INT_MAX ? 0 : int(size);
 }
 
-} // namespace
+}  // namespace
 
 void readHeaderLine(const QString& raw, const LineFields<QChar>& f, Columns& cols, HeaderFacts& facts,
                     bool note)
@@ -62,4 +62,4 @@ void readHeaderLine(const QString& raw, const LineFields<QChar>& f, Columns& col
     }
 }
 
-} // namespace TextImageDetail
+}  // namespace TextImageDetail

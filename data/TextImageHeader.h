@@ -35,4 +35,4 @@ struct HeaderFacts
 void readHeaderLine(const QString& raw, const LineFields<QChar>& f, Columns& cols, HeaderFacts& facts,
                     bool note);
 
-} // namespace TextImageDetail
+}  // namespace TextImageDetail

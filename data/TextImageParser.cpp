@@ -32,7 +32,7 @@ void pixel(Chunk& chunk, const Ch* const* b, const Ch* const* e, bool withI0)
     chunk.put(px);
 }
 
-} // namespace
+}  // namespace
 
 template <Pass P>
 void Parser::run(Chunk& chunk) const
@@ -297,4 +297,4 @@ qint64 candidateLines(const TextLines& lines, const Chunk& chunk)
     return n;
 }
 
-} // namespace TextImageDetail
+}  // namespace TextImageDetail

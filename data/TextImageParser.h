@@ -37,7 +37,7 @@ struct Chunk
     Columns start;
     Columns end;
     qint64 pixelCount = 0;
-    qint64 candidates = 0;  // lines that could be pixels, an upper bound
+    qint64 candidates = 0;             // lines that could be pixels, an upper bound
     std::vector<unsigned char> kinds;  // first of two passes: the LineKind of every line
     // The pixels go into two planes shared by the stretches: the
     // absorbance of pixel k at mu[k], its x and y at xy[2k] and xy[2k + 1].
@@ -79,7 +79,11 @@ enum LineKind : unsigned char { Nothing, PlainPixel, Decoded };
 class Parser
 {
 public:
-    Parser(const TextLines& lines, bool pairLayout) : source(lines), pair(pairLayout) {}
+    Parser(const TextLines& lines, bool pairLayout)
+        : source(lines)
+        , pair(pairLayout)
+    {
+    }
 
     // The first of two passes: the header and the number of pixels, and the
     // kind of every line.
@@ -114,4 +118,4 @@ Columns leadingColumns(const TextLines& lines, const Parser& parser, qint64 end)
 // only.
 qint64 candidateLines(const TextLines& lines, const Chunk& chunk);
 
-} // namespace TextImageDetail
+}  // namespace TextImageDetail

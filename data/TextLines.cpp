@@ -64,7 +64,11 @@ bool needsDecoding(const char* b, const char* e)
 }  // namespace
 
 TextLines::TextLines(const char* data, qint64 size)
-    : base(data), first(0), last(size), pos(0), stop(size)
+    : base(data)
+    , first(0)
+    , last(size)
+    , pos(0)
+    , stop(size)
 {
     if (size <= 0) {
         last = pos = stop = 0;

@@ -16,10 +16,10 @@ class TextLines
 public:
     struct Line
     {
-        bool plain = true;            // bytes/size hold the line: ASCII, no CR
+        bool plain = true;  // bytes/size hold the line: ASCII, no CR
         const char* bytes = nullptr;
         qsizetype size = 0;
-        QString text;                 // the decoded line when not plain
+        QString text;  // the decoded line when not plain
     };
 
     TextLines(const char* data, qint64 size);

@@ -111,9 +111,7 @@ int mapProc(thandle_t h, void** base, toff_t* size)
     return 1;
 }
 
-void unmapProc(thandle_t, void*, toff_t)
-{
-}
+void unmapProc(thandle_t, void*, toff_t) {}
 
 QString sampleText(SampleKind kind, int bits)
 {
@@ -130,7 +128,8 @@ QString sampleText(SampleKind kind, int bits)
 
 }  // namespace
 
-TiffStack::TiffStack() : messages(new Messages)
+TiffStack::TiffStack()
+    : messages(new Messages)
 {
 }
 
@@ -262,7 +261,9 @@ QString TiffStack::cutAfter(qint64 at) const
     if (!value(link, big ? 8 : 4, next))
         return tr("the file ends inside the link to the next frame");
     if (next != 0 && next >= quint64(source.size))
-        return tr("the next frame lies beyond the end of the file, at byte %1 of %2").arg(next).arg(source.size);
+        return tr("the next frame lies beyond the end of the file, at byte %1 of %2")
+            .arg(next)
+            .arg(source.size);
     return QString();
 }
 
@@ -289,12 +290,17 @@ bool TiffStack::checkPage(int index, Page& page, QString& error)
     }
     if (qint64(w) * qint64(h) > MaxFramePixels) {
         error = tr("%1: frame %2 claims %3 x %4 pixels, more than a frame can have")
-                    .arg(fileName).arg(index).arg(w).arg(h);
+                    .arg(fileName)
+                    .arg(index)
+                    .arg(w)
+                    .arg(h);
         return false;
     }
     if (samplesPerPixel != 1) {
         error = tr("%1: frame %2 has %3 samples per pixel; only frames of one sample are read")
-                    .arg(fileName).arg(index).arg(samplesPerPixel);
+                    .arg(fileName)
+                    .arg(index)
+                    .arg(samplesPerPixel);
         return false;
     }
     SampleKind kind = SampleKind::Unsigned;
@@ -307,20 +313,30 @@ bool TiffStack::checkPage(int index, Page& page, QString& error)
         supported = bitsPerSample == 32 || bitsPerSample == 64;
     }
     if (!supported) {
-        error = tr("%1: frame %2 holds samples of %3 bits in sample format %4; only 8-, 16- and 32-bit integers and 32- and 64-bit floating point are read")
-                    .arg(fileName).arg(index).arg(bitsPerSample).arg(format);
+        error =
+            tr("%1: frame %2 holds samples of %3 bits in sample format %4; only 8-, 16- and 32-bit integers and 32- and 64-bit floating point are read")
+                .arg(fileName)
+                .arg(index)
+                .arg(bitsPerSample)
+                .arg(format);
         return false;
     }
     if (!TIFFIsCODECConfigured(compression)) {
         error = tr("%1: frame %2 is compressed in a way that cannot be read (compression %3)")
-                    .arg(fileName).arg(index).arg(compression);
+                    .arg(fileName)
+                    .arg(index)
+                    .arg(compression);
         return false;
     }
     const qint64 pixelBytes = qint64(w) * qint64(h) * (bitsPerSample / 8);
     const qint64 room = compression == COMPRESSION_NONE ? source.size : source.size * MaxExpansion;
     if (pixelBytes > room) {
         error = tr("%1: frame %2 claims %3 x %4 pixels, more than the file's %5 bytes can hold")
-                    .arg(fileName).arg(index).arg(w).arg(h).arg(source.size);
+                    .arg(fileName)
+                    .arg(index)
+                    .arg(w)
+                    .arg(h)
+                    .arg(source.size);
         return false;
     }
     if (TIFFIsTiled(handle)) {
@@ -342,13 +358,21 @@ bool TiffStack::sameAsFrames(int index, const Page& page, QString& error) const
 {
     if (page.width != frameWidth || page.height != frameHeight) {
         error = tr("%1: frame %2 is %3 x %4 pixels, frame %5 is %6 x %7")
-                    .arg(fileName).arg(index).arg(page.width).arg(page.height)
-                    .arg(framesFrom).arg(frameWidth).arg(frameHeight);
+                    .arg(fileName)
+                    .arg(index)
+                    .arg(page.width)
+                    .arg(page.height)
+                    .arg(framesFrom)
+                    .arg(frameWidth)
+                    .arg(frameHeight);
         return false;
     }
     if (page.kind != sampleKind || page.bits != sampleBits) {
         error = tr("%1: frame %2 holds %3 samples, frame %4 %5")
-                    .arg(fileName).arg(index).arg(sampleText(page.kind, page.bits)).arg(framesFrom)
+                    .arg(fileName)
+                    .arg(index)
+                    .arg(sampleText(page.kind, page.bits))
+                    .arg(framesFrom)
                     .arg(sampleText(sampleKind, sampleBits));
         return false;
     }
@@ -390,8 +414,9 @@ bool TiffStack::readFrame(int index, DetectorFrame& frame, QString& error)
     Page page;
     QString changed;
     if (!checkPage(index, page, changed) || !sameAsFrames(index, page, changed)) {
-        error = changed.isEmpty() ? tr("%1: frame %2 changed since the file was opened").arg(fileName).arg(index)
-                                  : changed;
+        error = changed.isEmpty()
+                    ? tr("%1: frame %2 changed since the file was opened").arg(fileName).arg(index)
+                    : changed;
         return false;
     }
     const int w = frameWidth;
@@ -432,7 +457,8 @@ bool TiffStack::readStrips(int index, std::vector<unsigned char>& raw, QString& 
         const qint64 firstRow = s * stripRows;
         const qint64 rows = qMin<qint64>(stripRows, frameHeight - firstRow);
         const tmsize_t want = tmsize_t(rows * rowBytes);
-        const tmsize_t got = TIFFReadEncodedStrip(handle, uint32_t(s), raw.data() + firstRow * rowBytes, want);
+        const tmsize_t got =
+            TIFFReadEncodedStrip(handle, uint32_t(s), raw.data() + firstRow * rowBytes, want);
         if (got != want) {
             error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(index).arg(libraryError());
             return false;
@@ -449,7 +475,8 @@ bool TiffStack::readTiles(int index, std::vector<unsigned char>& raw, QString& e
     TIFFGetField(handle, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(handle, TIFFTAG_TILELENGTH, &tileHeight);
     const tmsize_t tileBytes = TIFFTileSize(handle);
-    if (tileWidth == 0 || tileHeight == 0 || tileBytes != tmsize_t(qint64(tileWidth) * tileHeight * sampleBytes)) {
+    if (tileWidth == 0 || tileHeight == 0
+        || tileBytes != tmsize_t(qint64(tileWidth) * tileHeight * sampleBytes)) {
         error = tr("%1: frame %2 has tiles of no or of an impossible size").arg(fileName).arg(index);
         return false;
     }

@@ -94,9 +94,9 @@ private:
     tiff* handle = nullptr;
     QString fileName;
     int frames = 0;
-    int framesFrom = 0;  // the page the size and samples were taken from
+    int framesFrom = 0;           // the page the size and samples were taken from
     std::vector<QString> damage;  // per page: why it cannot be read, or empty
-    QString chainEnd;  // the library's reason the chain broke off
+    QString chainEnd;             // the library's reason the chain broke off
 
     int frameWidth = 0;
     int frameHeight = 0;

@@ -30,8 +30,9 @@ bool TiffStack::selectPage(int index, QString& error)
     Page page;
     QString changed;
     if (!checkPage(index, page, changed) || !sameAsFrames(index, page, changed)) {
-        error = changed.isEmpty() ? tr("%1: frame %2 changed since the file was opened").arg(fileName).arg(index)
-                                  : changed;
+        error = changed.isEmpty()
+                    ? tr("%1: frame %2 changed since the file was opened").arg(fileName).arg(index)
+                    : changed;
         TIFFSetDirectory(handle, 0);
         return false;
     }
@@ -54,7 +55,11 @@ bool TiffStack::readRows(int index, int firstRow, int rows, unsigned char* out, 
     if (!selectPage(index, error))
         return false;
     if (firstRow < 0 || rows < 1 || firstRow + rows > frameHeight) {
-        error = tr("%1 has no rows %2 to %3; its frames have %4").arg(fileName).arg(firstRow).arg(firstRow + rows - 1).arg(frameHeight);
+        error = tr("%1 has no rows %2 to %3; its frames have %4")
+                    .arg(fileName)
+                    .arg(firstRow)
+                    .arg(firstRow + rows - 1)
+                    .arg(frameHeight);
         return false;
     }
     const int sampleBytes = sampleBits / 8;
@@ -68,7 +73,8 @@ bool TiffStack::readRows(int index, int firstRow, int rows, unsigned char* out, 
         TIFFGetField(handle, TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(handle, TIFFTAG_TILELENGTH, &tileHeight);
         const tmsize_t tileBytes = TIFFTileSize(handle);
-        if (tileWidth == 0 || tileHeight == 0 || tileBytes != tmsize_t(qint64(tileWidth) * tileHeight * sampleBytes)) {
+        if (tileWidth == 0 || tileHeight == 0
+            || tileBytes != tmsize_t(qint64(tileWidth) * tileHeight * sampleBytes)) {
             error = tr("%1: frame %2 has tiles of no or of an impossible size").arg(fileName).arg(index);
             return false;
         }
@@ -79,9 +85,11 @@ bool TiffStack::readRows(int index, int firstRow, int rows, unsigned char* out, 
                 if (TIFFReadEncodedTile(handle, t, tile.data(), tileBytes) != tileBytes)
                     return failed();
                 const qint64 columns = qMin<qint64>(tileWidth, frameWidth - x0);
-                for (qint64 y = qMax<qint64>(y0, firstRow); y < qMin<qint64>(y0 + tileHeight, firstRow + rows); ++y)
+                for (qint64 y = qMax<qint64>(y0, firstRow);
+                     y < qMin<qint64>(y0 + tileHeight, firstRow + rows); ++y)
                     std::memcpy(out + (y - firstRow) * rowBytes + x0 * sampleBytes,
-                                tile.data() + (y - y0) * qint64(tileWidth) * sampleBytes, size_t(columns * sampleBytes));
+                                tile.data() + (y - y0) * qint64(tileWidth) * sampleBytes,
+                                size_t(columns * sampleBytes));
             }
         return true;
     }
@@ -124,7 +132,8 @@ bool TiffStack::readRows(int index, int firstRow, int rows, unsigned char* out, 
         if (TIFFReadEncodedStrip(handle, uint32_t(s), strip.data(), want) != want)
             return failed();
         for (qint64 y = qMax<qint64>(from, firstRow); y < qMin<qint64>(from + count, firstRow + rows); ++y)
-            std::memcpy(out + (y - firstRow) * rowBytes, strip.data() + (y - from) * rowBytes, size_t(rowBytes));
+            std::memcpy(out + (y - firstRow) * rowBytes, strip.data() + (y - from) * rowBytes,
+                        size_t(rowBytes));
     }
     return true;
 }

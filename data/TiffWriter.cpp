@@ -129,7 +129,8 @@ bool writePage(TIFF* tif, const DetectorFrame& f, const TiffLayout& layout, int 
                                                          : SAMPLEFORMAT_UINT));
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(layout.deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION,
+                 uint16_t(layout.deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE));
     if (pages > 1) {
         TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
         TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(pages));
@@ -148,10 +149,12 @@ bool writePage(TIFF* tif, const DetectorFrame& f, const TiffLayout& layout, int 
                 const int rows = qMin(t, f.height - y0);
                 const int columns = qMin(t, f.width - x0);
                 for (int r = 0; r < rows; ++r)
-                    std::memcpy(tile.data() + qint64(r) * t * bytes, raw.data() + (y0 + r) * rowBytes + qint64(x0) * bytes,
+                    std::memcpy(tile.data() + qint64(r) * t * bytes,
+                                raw.data() + (y0 + r) * rowBytes + qint64(x0) * bytes,
                                 size_t(columns) * size_t(bytes));
-                if (TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, uint32_t(x0), uint32_t(y0), 0, 0), tile.data(),
-                                         tmsize_t(tile.size())) < 0)
+                if (TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, uint32_t(x0), uint32_t(y0), 0, 0),
+                                         tile.data(), tmsize_t(tile.size()))
+                    < 0)
                     return false;
             }
     } else {
@@ -159,7 +162,8 @@ bool writePage(TIFF* tif, const DetectorFrame& f, const TiffLayout& layout, int 
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(rows));
         for (int y0 = 0, s = 0; y0 < f.height; y0 += rows, ++s) {
             const int n = qMin(rows, f.height - y0);
-            if (TIFFWriteEncodedStrip(tif, uint32_t(s), raw.data() + y0 * rowBytes, tmsize_t(n * rowBytes)) < 0)
+            if (TIFFWriteEncodedStrip(tif, uint32_t(s), raw.data() + y0 * rowBytes, tmsize_t(n * rowBytes))
+                < 0)
                 return false;
         }
     }
@@ -178,9 +182,9 @@ bool writeTiffStack(const QString& path, const std::vector<DetectorFrame>& frame
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, onWriteError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options, onWriteWarning, nullptr);
-    TIFF* tif = TIFFClientOpenExt(QFile::encodeName(path).constData(), layout.bigEndian ? "wbm" : "wlm", &memory,
-                                  memoryRead, memoryWrite, memorySeek, memoryClose, memorySize, nullptr, nullptr,
-                                  options);
+    TIFF* tif = TIFFClientOpenExt(QFile::encodeName(path).constData(), layout.bigEndian ? "wbm" : "wlm",
+                                  &memory, memoryRead, memoryWrite, memorySeek, memoryClose, memorySize,
+                                  nullptr, nullptr, options);
     TIFFOpenOptionsFree(options);
     bool ok = tif != nullptr && !frames.empty();
     for (size_t k = 0; ok && k < frames.size(); ++k)
@@ -193,7 +197,9 @@ bool writeTiffStack(const QString& path, const std::vector<DetectorFrame>& frame
         return false;
     }
     if (!ok)
-        error = messages.first.isEmpty() ? QCoreApplication::translate("TiffWriter", "%1 cannot be written").arg(path)
-                                         : QCoreApplication::translate("TiffWriter", "%1 cannot be written (%2)").arg(path, messages.first);
+        error = messages.first.isEmpty()
+                    ? QCoreApplication::translate("TiffWriter", "%1 cannot be written").arg(path)
+                    : QCoreApplication::translate("TiffWriter", "%1 cannot be written (%2)")
+                          .arg(path, messages.first);
     return ok;
 }

@@ -12,8 +12,8 @@ struct TiffLayout
 {
     bool bigEndian = false;
     bool tiled = false;
-    int tileSize = 16;       // a multiple of 16, as tiles must be
-    int rowsPerStrip = 0;    // 0: one strip per page
+    int tileSize = 16;     // a multiple of 16, as tiles must be
+    int rowsPerStrip = 0;  // 0: one strip per page
     bool deflate = false;
 };
 

@@ -15,9 +15,12 @@ bool WriteGuard::sameFile(const QString& a, const QString& b)
         return false;
     if (ca == QFileInfo(b).canonicalFilePath())
         return true;
-    struct stat sa{}, sb{};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
-        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    struct stat sa
+    {
+    }, sb{};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0
+           && ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev
+           && sa.st_ino == sb.st_ino;
 }
 
 int WriteGuard::inputAt(const QString& target, const QVector<SessionInput>& inputs)

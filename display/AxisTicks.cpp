@@ -6,7 +6,7 @@
 namespace {
 // More labels than this on one axis is no axis a screen can show.
 constexpr int maxValues = 1000;
-}
+}  // namespace
 
 double AxisTicks::step(double lo, double hi, int maxIntervals)
 {

@@ -100,7 +100,7 @@ void finishedOne(State& s)
         s.progress->setValue(qMin(s.stepsDone, s.stepsTotal));
 }
 
-} // namespace
+}  // namespace
 
 void setStatusBar(QStatusBar* bar)
 {
@@ -190,4 +190,4 @@ QString writing(const QString& fileName)
     return QCoreApplication::translate("BusyWork", "Writing %1").arg(fileName);
 }
 
-} // namespace BusyWork
+}  // namespace BusyWork

@@ -44,4 +44,4 @@ public:
 QString loading(const QString& fileName);
 QString writing(const QString& fileName);
 
-} // namespace BusyWork
+}  // namespace BusyWork

@@ -6,7 +6,7 @@
 namespace {
 // Beyond this a pixel position means nothing on any screen, and int casts stay safe.
 constexpr double pixelLimit = 1e9;
-}
+}  // namespace
 
 ChCoord::ChCoord(QObject* parent)
     : QObject(parent)

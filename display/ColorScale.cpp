@@ -20,8 +20,7 @@ bool ColorScale::anyNoData(const double* values, qint64 n, const char* keep, qin
     return false;
 }
 
-int ColorScale::index(double v, double zmin, double zmax, double indexAtBottom, double indexAtTop,
-                      int count)
+int ColorScale::index(double v, double zmin, double zmax, double indexAtBottom, double indexAtTop, int count)
 {
     const double i = std::trunc(indexAtBottom + (v - zmin) * (indexAtTop - indexAtBottom) / (zmax - zmin));
     if (!(i >= 0))
@@ -38,8 +37,8 @@ double ColorScale::valueAt(double i, double zmin, double zmax, double indexAtBot
     return zmin + (i - indexAtBottom) * (zmax - zmin) / (indexAtTop - indexAtBottom);
 }
 
-bool ColorScale::stretch(int topIndex, int bottomIndex, int yt, int yb, int height,
-                         double& indexAtTop, double& indexAtBottom)
+bool ColorScale::stretch(int topIndex, int bottomIndex, int yt, int yb, int height, double& indexAtTop,
+                         double& indexAtBottom)
 {
     if (yt == yb)
         return false;
@@ -53,8 +52,8 @@ bool ColorScale::stretch(int topIndex, int bottomIndex, int yt, int yb, int heig
     return true;
 }
 
-QVector<ColorScale::Run> ColorScale::rows(int height, double indexAtTop, double indexAtBottom,
-                                          int topIndex, int count)
+QVector<ColorScale::Run> ColorScale::rows(int height, double indexAtTop, double indexAtBottom, int topIndex,
+                                          int count)
 {
     QVector<Run> runs;
     for (int y = 0; y < height; ++y) {

@@ -21,8 +21,7 @@ public:
     // trunc(indexAtBottom + (v - zmin) * (indexAtTop - indexAtBottom) / (zmax - zmin)),
     // limited to 0 .. count - 1. A value that gives no index (NaN, or an empty
     // range at zmin) gets entry 0. count must be positive.
-    static int index(double v, double zmin, double zmax, double indexAtBottom, double indexAtTop,
-                     int count);
+    static int index(double v, double zmin, double zmax, double indexAtBottom, double indexAtTop, int count);
 
     // The value colour index i stands for, the inverse of index(): with
     // i = bottomIndex and topIndex, the values the table's ends have moved to
@@ -32,11 +31,12 @@ public:
     // The table start lies at row yb and its end (topIndex) at row yt of a bar
     // of 'height' rows; gives the colour indices at the bar's top and bottom
     // edges. False, changing nothing, when yt == yb or the result is not finite.
-    static bool stretch(int topIndex, int bottomIndex, int yt, int yb, int height,
-                        double& indexAtTop, double& indexAtBottom);
+    static bool stretch(int topIndex, int bottomIndex, int yt, int yb, int height, double& indexAtTop,
+                        double& indexAtBottom);
 
     // A run of bar rows [first, last] that all show one thing.
-    struct Run {
+    struct Run
+    {
         int first;
         int last;
         int entry;  // table entry, or Below / Above
@@ -47,6 +47,5 @@ public:
     // indexAtTop and bottom edge at indexAtBottom: each row shows the entry of
     // the index at its centre, Below under the table, Above over it or past
     // topIndex. Consecutive rows with the same entry make one run.
-    static QVector<Run> rows(int height, double indexAtTop, double indexAtBottom, int topIndex,
-                             int count);
+    static QVector<Run> rows(int height, double indexAtTop, double indexAtBottom, int topIndex, int count);
 };

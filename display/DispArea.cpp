@@ -17,7 +17,7 @@ QRect spanRect(int xa, int ya, int xb, int yb)
     return QRect(QPoint(std::min(xa, xb), std::min(ya, yb)),
                  QPoint(std::max(xa, xb) - 1, std::max(ya, yb) - 1));
 }
-} // namespace
+}  // namespace
 
 DispArea::DispArea(QWidget* parent)
     : QFrame(parent)
@@ -112,7 +112,8 @@ void DispArea::mouseReleaseEvent(QMouseEvent* e)
         markLines->letGo();
     }
     emit mReleased(&mouse);
-    if (e->button() == Qt::RightButton && mouse.pressButton == Qt::RightButton && mouse.pressPos == mouse.releasePos)
+    if (e->button() == Qt::RightButton && mouse.pressButton == Qt::RightButton
+        && mouse.pressPos == mouse.releasePos)
         emit contextMenuAsked(mapToGlobal(mouse.releasePos));  // globalPos() is deprecated in Qt 6
 }
 

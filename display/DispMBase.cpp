@@ -39,8 +39,8 @@ DispMBase::DispMBase(QWidget* parent)
         Readout::fit(field, Readout::anyNumber());
     for (QLineEdit* field : {XPos, YPos})
         Readout::fit(field, Readout::pixelNumber());
-    NoData->setStyleSheet(QStringLiteral("background-color: %1; color: black;")
-                              .arg(QColor(ColorScale::noData).name()));
+    NoData->setStyleSheet(
+        QStringLiteral("background-color: %1; color: black;").arg(QColor(ColorScale::noData).name()));
     NoData->hide();
 }
 

@@ -42,7 +42,8 @@ Displays::Displays(QWidget* parent)
     scroll->setWidget(contents);
     gridLayout->addWidget(scroll, 0, 0);
 
-    struct Place {
+    struct Place
+    {
         DispId id;
         const char* title;
         int column, row, columnSpan;
@@ -65,8 +66,8 @@ Displays::Displays(QWidget* parent)
         addDisp(new DispABase(this), tr(place.title), place.id, place.column, place.row, place.columnSpan, 1);
 }
 
-void Displays::addDisp(DispABase* frame, const QString& title, DispId id, int column, int row,
-                       int columnSpan, int rowSpan)
+void Displays::addDisp(DispABase* frame, const QString& title, DispId id, int column, int row, int columnSpan,
+                       int rowSpan)
 {
     frame->xTitleInGraph = true;
     frame->yTitleInGraph = true;

@@ -25,8 +25,8 @@ public:
 
     // A column or row below 0 (notPlaced) registers the frame without placing it.
     static constexpr int notPlaced = -1;
-    void addDisp(DispABase* frame, const QString& title, DispId id, int column, int row,
-                 int columnSpan, int rowSpan);
+    void addDisp(DispABase* frame, const QString& title, DispId id, int column, int row, int columnSpan,
+                 int rowSpan);
     // The first frame registered with id, or null.
     DispABase* disp(DispId id) const;
 

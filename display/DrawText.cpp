@@ -72,13 +72,13 @@ DrawText::Fitted DrawText::fit(const QFont& font, const QRectF& box, int flags, 
     return f;
 }
 
-QRectF DrawText::drawIn(QPainter* p, QRectF rect, const QFont& font, int flags, int fit,
-                        const QString& text, double maxSize)
+QRectF DrawText::drawIn(QPainter* p, QRectF rect, const QFont& font, int flags, int fit, const QString& text,
+                        double maxSize)
 {
     rect = normalised(rect);
     QRectF result(0, 0, 0, 0);
-    const bool boxUsable = std::isfinite(rect.x()) && std::isfinite(rect.y())
-        && std::isfinite(rect.width()) && std::isfinite(rect.height());
+    const bool boxUsable = std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
+                           && std::isfinite(rect.height());
     bool draw = boxUsable;
     int drawFlags = flags;
     if (fit == 1) {

@@ -23,7 +23,7 @@ double clampStart(double start, double extent, double lo, double hi)
 // what the usual sans-serif fonts need at the size a label box gives them.
 constexpr double charWidth = 0.5;
 
-} // namespace
+}  // namespace
 
 FrameLabels::FrameLabels(const ChCoord& c, double leastStep)
 {
@@ -81,7 +81,7 @@ FrameLabels::FrameLabels(const ChCoord& c, double leastStep)
             continue;
         const int py = ChCoord::toPixel(s);
         const double top = clampStart(py - box / 2.0, box, ay0, ay1);
-        y.append(Tick{v, py, AxisTicks::label(v, yStep),
-                      QRectF(yLabelLeft, top, std::max(yLabelWidth, 0), box)});
+        y.append(
+            Tick{v, py, AxisTicks::label(v, yStep), QRectF(yLabelLeft, top, std::max(yLabelWidth, 0), box)});
     }
 }

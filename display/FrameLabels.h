@@ -13,24 +13,25 @@ class ChCoord;
 class FrameLabels
 {
 public:
-    struct Tick {
+    struct Tick
+    {
         double value;
-        int pixel;      // screen x of an x tick, screen y of a y tick
+        int pixel;  // screen x of an x tick, screen y of a y tick
         QString text;
-        QRectF box;     // where the label is fitted
+        QRectF box;  // where the label is fitted
     };
 
     // Ticks are at least leastStep apart (0 for no bound).
     explicit FrameLabels(const ChCoord& c, double leastStep = 0);
 
-    int line = 0;       // one text line, in pixels
-    int box = 0;        // the height of a label
-    int gap = 0;        // between a line's top and its label
-    double xStep = 0;   // between labelled x values; 0 when there are none
+    int line = 0;      // one text line, in pixels
+    int box = 0;       // the height of a label
+    int gap = 0;       // between a line's top and its label
+    double xStep = 0;  // between labelled x values; 0 when there are none
     double yStep = 0;
     QVector<Tick> x;
     QVector<Tick> y;
-    QRectF xTitle;      // below the x labels, across the frame
+    QRectF xTitle;  // below the x labels, across the frame
     // The y title's box in the painter's coordinates turned by 270 degrees:
     // a strip along the left edge over the whole height, reading upwards.
     QRectF yTitle;

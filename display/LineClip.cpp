@@ -32,4 +32,4 @@ bool clip(const QRectF& r, QLineF& line)
     return true;
 }
 
-} // namespace LineClip
+}  // namespace LineClip

@@ -12,4 +12,4 @@ namespace LineClip {
 // is left.
 bool clip(const QRectF& r, QLineF& line);
 
-} // namespace LineClip
+}  // namespace LineClip

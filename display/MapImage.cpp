@@ -38,8 +38,11 @@ QFont labelFont()
 void paintBar(QPainter& p, const QRect& r, const MapImageSource& s)
 {
     const int n = s.table.size();
-    for (const ColorScale::Run& run : ColorScale::rows(r.height(), s.indexAtTop, s.indexAtBottom, s.topIndex, n)) {
-        const QRgb c = run.entry == ColorScale::Above ? s.above : run.entry == ColorScale::Below ? s.below : s.table[run.entry];
+    for (const ColorScale::Run& run :
+         ColorScale::rows(r.height(), s.indexAtTop, s.indexAtBottom, s.topIndex, n)) {
+        const QRgb c = run.entry == ColorScale::Above   ? s.above
+                       : run.entry == ColorScale::Below ? s.below
+                                                        : s.table[run.entry];
         p.fillRect(r.left(), r.top() + run.first, r.width(), run.last - run.first + 1, QColor(c));
     }
     p.setPen(Qt::black);
@@ -84,10 +87,13 @@ MapImageLayout layoutOf(const MapImageSource& s)
 {
     const QFontMetrics metrics(labelFont());
     const int labelWidth = std::max(metrics.horizontalAdvance(rangeText(s.labelMax)),
-                                    metrics.horizontalAdvance(rangeText(s.labelMin))) + 2;
+                                    metrics.horizontalAdvance(rangeText(s.labelMin)))
+                           + 2;
     const qint64 n = s.map.width > 0 && s.map.height > 0 ? qint64(s.map.width) * s.map.height : 0;
-    const int noDataWidth = ColorScale::anyNoData(s.map.values, n) ? metrics.horizontalAdvance(noDataText()) + 2 : 0;
-    return MapImageLayout::compute(s.map.width, s.map.height, metrics.height(), labelWidth, s.pixelSize, noDataWidth);
+    const int noDataWidth =
+        ColorScale::anyNoData(s.map.values, n) ? metrics.horizontalAdvance(noDataText()) + 2 : 0;
+    return MapImageLayout::compute(s.map.width, s.map.height, metrics.height(), labelWidth, s.pixelSize,
+                                   noDataWidth);
 }
 
 QString noDataText()
@@ -113,14 +119,16 @@ QImage render(const MapImageSource& s)
         for (int r = 0; r < h; ++r) {
             const double* v = s.map.values + qint64(r) * w;
             for (int c = 0; c < w; ++c) {
-                const QRgb colour = ColorScale::isNoData(v[c])
-                    ? s.noData
-                    : s.table[ColorScale::index(v[c], s.zmin, s.zmax, s.indexAtBottom, s.indexAtTop, n)];
+                const QRgb colour =
+                    ColorScale::isNoData(v[c])
+                        ? s.noData
+                        : s.table[ColorScale::index(v[c], s.zmin, s.zmax, s.indexAtBottom, s.indexAtTop, n)];
                 std::fill_n(row.begin() + qint64(c) * l.scale, l.scale, colour);
             }
             const int top = l.map.top() + (s.map.rows == RowOrder::TopDown ? r : h - 1 - r) * l.scale;
             for (int k = 0; k < l.scale; ++k)
-                std::copy(row.begin(), row.end(), reinterpret_cast<QRgb*>(image.scanLine(top + k)) + l.map.left());
+                std::copy(row.begin(), row.end(),
+                          reinterpret_cast<QRgb*>(image.scanLine(top + k)) + l.map.left());
         }
     }
 

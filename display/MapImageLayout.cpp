@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-MapImageLayout MapImageLayout::compute(int width, int height, int lineHeight, int labelWidth, double pixelSize,
-                                       int noDataWidth)
+MapImageLayout MapImageLayout::compute(int width, int height, int lineHeight, int labelWidth,
+                                       double pixelSize, int noDataWidth)
 {
     MapImageLayout l;
     const int w = std::max(1, width);

@@ -19,9 +19,9 @@ struct MapImageLayout
     QRect bar;
     QRect maxLabel;
     QRect minLabel;
-    QRect scaleBar;          // empty without a pixel size
+    QRect scaleBar;  // empty without a pixel size
     QRect scaleLabel;
-    QRect noDataSwatch;      // under the colour bar; empty when every pixel has a value
+    QRect noDataSwatch;  // under the colour bar; empty when every pixel has a value
     QRect noDataLabel;
     double scaleLength = 0;  // micrometres the scale bar stands for
     QSize size;

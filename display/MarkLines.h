@@ -17,7 +17,7 @@ public:
     explicit MarkLines(QObject* parent = nullptr);
 
     QVector<MarkLine*> lines;
-    bool isMoving = false;  // a line is being dragged
+    bool isMoving = false;           // a line is being dragged
     int grabbed = MarkLine::noLine;  // index of the dragged line
 
     void clear();

@@ -33,7 +33,7 @@ QPointF eventPosition(const Event* e, long)
 {
     return e->localPos();
 }
-} // namespace
+}  // namespace
 
 MouseC::MouseC(QObject* parent)
     : QObject(parent)

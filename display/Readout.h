@@ -17,10 +17,19 @@ inline int widthFor(const QLineEdit* field, const QString& sample)
 
 // Longest texts: a number written with six significant digits, and a
 // count of six digits.
-inline QString anyNumber() { return QStringLiteral("-0.00000e-00"); }
-inline QString count() { return QStringLiteral("000000"); }
+inline QString anyNumber()
+{
+    return QStringLiteral("-0.00000e-00");
+}
+inline QString count()
+{
+    return QStringLiteral("000000");
+}
 // A map pixel's column or row.
-inline QString pixelNumber() { return QStringLiteral("-00000"); }
+inline QString pixelNumber()
+{
+    return QStringLiteral("-00000");
+}
 
 inline void fit(QLineEdit* field, const QString& sample)
 {
@@ -30,4 +39,4 @@ inline void fit(QLineEdit* field, const QString& sample)
         field->setMaximumWidth(w);
 }
 
-} // namespace Readout
+}  // namespace Readout

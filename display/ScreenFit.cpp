@@ -26,10 +26,10 @@ QPoint placed(const QRect& geometry, const QRect& available)
     const QSize outer = geometry.size() + frameAllowance();
     // A window larger than the area keeps its top left corner in it, so that
     // its title bar can still be reached.
-    const int x = std::max(available.left(),
-                           std::min(geometry.left(), available.right() + 1 - outer.width()));
-    const int y = std::max(available.top(),
-                           std::min(geometry.top(), available.bottom() + 1 - outer.height()));
+    const int x =
+        std::max(available.left(), std::min(geometry.left(), available.right() + 1 - outer.width()));
+    const int y =
+        std::max(available.top(), std::min(geometry.top(), available.bottom() + 1 - outer.height()));
     return QPoint(x, y);
 }
 

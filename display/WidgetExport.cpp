@@ -71,8 +71,9 @@ QByteArray pdf(QWidget* w, bool& ok)
         // One page the size of the widget at the screen's 96 pixels an inch.
         QPdfWriter writer(&buffer);
         writer.setResolution(96);
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(w->width() * 72.0 / 96, w->height() * 72.0 / 96), QPageSize::Point),
-                                         QPageLayout::Portrait, QMarginsF()));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QSizeF(w->width() * 72.0 / 96, w->height() * 72.0 / 96), QPageSize::Point),
+                        QPageLayout::Portrait, QMarginsF()));
         writer.setTitle(w->windowTitle());
         QPainter p;
         ok = p.begin(&writer);
@@ -98,13 +99,14 @@ bool save(QWidget* widget, const QString& path, QString& error)
         return false;
     }
     if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") && suffix != QLatin1String("pdf")) {
-        error = QCoreApplication::translate("WidgetExport", "%1: the name must end in .png, .svg or .pdf").arg(path);
+        error = QCoreApplication::translate("WidgetExport", "%1: the name must end in .png, .svg or .pdf")
+                    .arg(path);
         return false;
     }
     bool ok = false;
-    const QByteArray bytes = suffix == QLatin1String("png") ? png(widget, ok)
-        : suffix == QLatin1String("svg")                    ? svg(widget, ok)
-                                                            : pdf(widget, ok);
+    const QByteArray bytes = suffix == QLatin1String("png")   ? png(widget, ok)
+                             : suffix == QLatin1String("svg") ? svg(widget, ok)
+                                                              : pdf(widget, ok);
     QString reason;
     if (ok && !AtomicFile::save(path, bytes, reason)) {
         error = QCoreApplication::translate("WidgetExport", "%1 cannot be written: %2").arg(path, reason);
@@ -117,7 +119,8 @@ bool save(QWidget* widget, const QString& path, QString& error)
 
 QString filters()
 {
-    return QCoreApplication::translate("WidgetExport", "PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)");
+    return QCoreApplication::translate("WidgetExport",
+                                       "PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)");
 }
 
 QString askFileName(QWidget* dialogParent, const QString& title, const QString& filters)
@@ -164,7 +167,8 @@ Refusal refusalFor(const QWidget* widget)
 
 void askAndSave(QWidget* widget, QWidget* dialogParent, const Refusal& own)
 {
-    const QString path = askFileName(dialogParent, QCoreApplication::translate("WidgetExport", "Export"), filters());
+    const QString path =
+        askFileName(dialogParent, QCoreApplication::translate("WidgetExport", "Export"), filters());
     if (path.isEmpty())
         return;
     const Refusal refusal = own ? own : refusalFor(widget);

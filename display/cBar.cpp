@@ -110,8 +110,8 @@ void cBar::paintEvent(QPaintEvent*)
 {
     placeCoord();
     const int h = height();
-    if (runsHeight != h || runsTop != indexAtTop || runsBottom != indexAtBottom
-        || runsTopIndex != topIndex || runsCount != count) {
+    if (runsHeight != h || runsTop != indexAtTop || runsBottom != indexAtBottom || runsTopIndex != topIndex
+        || runsCount != count) {
         runs = ColorScale::rows(h, indexAtTop, indexAtBottom, topIndex, std::min(count, int(table.size())));
         runsHeight = h;
         runsTop = indexAtTop;
@@ -123,9 +123,9 @@ void cBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     const int w = width();
     for (const ColorScale::Run& run : runs) {
-        const QColor& c = run.entry == ColorScale::Above ? aboveColor
-            : run.entry == ColorScale::Below             ? belowColor
-                                                         : *table[run.entry];
+        const QColor& c = run.entry == ColorScale::Above   ? aboveColor
+                          : run.entry == ColorScale::Below ? belowColor
+                                                           : *table[run.entry];
         p.fillRect(0, run.first, w, run.last - run.first + 1, c);
     }
 

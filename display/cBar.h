@@ -20,8 +20,8 @@ public:
     ~cBar() override;
 
     MouseC mouse;
-    ChCoord coord;                // real y is the colour index
-    QVector<QColor*> table;       // owned
+    ChCoord coord;           // real y is the colour index
+    QVector<QColor*> table;  // owned
     QColor aboveColor = Qt::white;
     QColor belowColor = Qt::black;
     QColor handleColor = QColor(150, 255, 150);
@@ -36,7 +36,7 @@ public:
     double indexAtTop = 0;
     double indexAtBottom = 0;
     enum Handle { TopHandle = 0, BottomHandle = 1, NoHandle = 2 };
-    int grabbed = NoHandle;       // the handle a drag moves; stays after the release
+    int grabbed = NoHandle;  // the handle a drag moves; stays after the release
 
     // The colour for a data value, noDataColor for NaN and infinities; never
     // null.

@@ -65,8 +65,8 @@ bool indistinct(double a, double b, double precision = kTiny)
 // What a calculation reads, once its selection is known.
 struct Reading
 {
-    QVector<int> rows;   // energy-point rows whose energy it uses, table order
-    QVector<int> refs;   // reference rows whose spectrum it uses, row order
+    QVector<int> rows;  // energy-point rows whose energy it uses, table order
+    QVector<int> refs;  // reference rows whose spectrum it uses, row order
     bool target = false;
     bool histograms = false;
 };
@@ -86,7 +86,9 @@ QVector<int> fourPointsRows(const FourPointsTable& p, Methods::CalcForm form)
 
 int fourPointsLimit(Methods::CalcForm form)
 {
-    return form == Methods::CalcForm::ThreePoints ? 2 : form == Methods::CalcForm::Exact ? 3 : Methods::kAllIsosbestic;
+    return form == Methods::CalcForm::ThreePoints ? 2
+           : form == Methods::CalcForm::Exact     ? 3
+                                                  : Methods::kAllIsosbestic;
 }
 
 bool reads(const Reading& r, const CalcField& f)
@@ -129,8 +131,7 @@ bool fieldsRefused(const CalcInput& in, const Reading& r, Methods::CheckOutcome&
 // The first image of the rows read sets the size every other must have. A
 // geometry image that claims more pixels than it holds is refused by the
 // map form itself, with its own message.
-bool sizesRefused(const CalcInput& in, const QVector<int>& rows, int geometryRow,
-                  Methods::CheckOutcome& out)
+bool sizesRefused(const CalcInput& in, const QVector<int>& rows, int geometryRow, Methods::CheckOutcome& out)
 {
     const A2DData* geometry = geometryRow != kNoRow ? in.rows[geometryRow].image : nullptr;
     if (geometry && geometry->width > 0 && geometry->height > 0
@@ -149,9 +150,15 @@ bool sizesRefused(const CalcInput& in, const QVector<int>& rows, int geometryRow
         const A2DData* f = in.rows[first].image;
         if (image->width == f->width && image->height == f->height)
             continue;
-        out.refusal = QCoreApplication::translate("CalcChecks", "The image of row %1 is %2 x %3 pixels, the image of row %4 is %5 x %6.")
-                          .arg(r + 1).arg(image->width).arg(image->height)
-                          .arg(first + 1).arg(f->width).arg(f->height);
+        out.refusal =
+            QCoreApplication::translate(
+                "CalcChecks", "The image of row %1 is %2 x %3 pixels, the image of row %4 is %5 x %6.")
+                .arg(r + 1)
+                .arg(image->width)
+                .arg(image->height)
+                .arg(first + 1)
+                .arg(f->width)
+                .arg(f->height);
         return true;
     }
     return false;
@@ -159,13 +166,24 @@ bool sizesRefused(const CalcInput& in, const QVector<int>& rows, int geometryRow
 
 QString outsideMessage(double e, int row, const QString& spectrum, double lo, double hi)
 {
-    return QCoreApplication::translate("CalcChecks", "The energy %1 eV of row %2 lies outside %3, measured from %4 to %5 eV (after dE): choose an energy inside that range, or another spectrum.")
-        .arg(e).arg(row + 1).arg(spectrum).arg(lo).arg(hi);
+    return QCoreApplication::translate(
+               "CalcChecks",
+               "The energy %1 eV of row %2 lies outside %3, measured from %4 to %5 eV (after dE): choose an energy inside that range, or another spectrum.")
+        .arg(e)
+        .arg(row + 1)
+        .arg(spectrum)
+        .arg(lo)
+        .arg(hi);
 }
 
 bool rangeRefused(const CalcInput& in, const Reading& r, Methods::CheckOutcome& out)
 {
-    struct Measured { QString name; double lo, hi; bool any; };
+    struct Measured
+    {
+        QString name;
+        double lo, hi;
+        bool any;
+    };
     QVector<Measured> spectra;
     if (r.target && in.target) {
         Measured m{QCoreApplication::translate("CalcChecks", "the target"), 0, 0, false};
@@ -271,15 +289,25 @@ bool edgeJumpRefused(const CalcInput& in, const QVector<int>& refs, Methods::Che
         const double pre = s.preLine(s.edge);
         const double post = s.postLine(s.edge);
         if (indistinct(pre, post, kNoJump)) {
-            out.refusal = QCoreApplication::translate("CalcChecks", "%1 has no edge jump: its pre-edge and post-edge lines meet at the edge, %2 eV. Move the edge or the fit regions, or choose another spectrum.")
-                              .arg(refName(ref)).arg(s.edge);
+            out.refusal =
+                QCoreApplication::translate(
+                    "CalcChecks",
+                    "%1 has no edge jump: its pre-edge and post-edge lines meet at the edge, %2 eV. Move the edge or the fit regions, or choose another spectrum.")
+                    .arg(refName(ref))
+                    .arg(s.edge);
             return true;
         }
         const double sigma = std::sqrt(lineVariance(s, true, s.edge) + lineVariance(s, false, s.edge));
         if (post - pre > 3.0 * sigma)
             continue;
-        out.refusal = QCoreApplication::translate("CalcChecks", "%1 has no edge jump at %2 eV: the step between its pre-edge and post-edge lines there, %3, is not above three times its uncertainty from the scatter of the points about the lines, %4. Move the edge or the fit regions, or choose another spectrum.")
-                          .arg(refName(ref)).arg(s.edge).arg(post - pre, 0, 'g', 3).arg(sigma, 0, 'g', 3);
+        out.refusal =
+            QCoreApplication::translate(
+                "CalcChecks",
+                "%1 has no edge jump at %2 eV: the step between its pre-edge and post-edge lines there, %3, is not above three times its uncertainty from the scatter of the points about the lines, %4. Move the edge or the fit regions, or choose another spectrum.")
+                .arg(refName(ref))
+                .arg(s.edge)
+                .arg(post - pre, 0, 'g', 3)
+                .arg(sigma, 0, 'g', 3);
         return true;
     }
     return false;
@@ -317,14 +345,30 @@ bool edgeSideRefused(const CalcInput& in, const QVector<int>& rows, const QVecto
     }
     const QString percent = QString::number(100.0 * least, 'f', 1);
     if (least < 0.02) {
-        out.refusal = below
-            ? QCoreApplication::translate("CalcChecks", "the references differ by at most %1 % of their edge step at the used rows, all below the edge at %2 eV: the fit cannot tell them apart").arg(percent).arg(edge)
-            : QCoreApplication::translate("CalcChecks", "the references differ by at most %1 % of their edge step at the used rows, all above the edge at %2 eV: the fit cannot tell them apart").arg(percent).arg(edge);
+        out.refusal =
+            below
+                ? QCoreApplication::translate(
+                      "CalcChecks",
+                      "the references differ by at most %1 % of their edge step at the used rows, all below the edge at %2 eV: the fit cannot tell them apart")
+                      .arg(percent)
+                      .arg(edge)
+                : QCoreApplication::translate(
+                      "CalcChecks",
+                      "the references differ by at most %1 % of their edge step at the used rows, all above the edge at %2 eV: the fit cannot tell them apart")
+                      .arg(percent)
+                      .arg(edge);
         return true;
     }
-    out.warnings.append(below
-        ? QCoreApplication::translate("CalcChecks", "The used rows all lie below the edge at %1 eV: the fit sees no edge jump, and its result rests on the pre-edge alone.").arg(edge)
-        : QCoreApplication::translate("CalcChecks", "The used rows all lie above the edge at %1 eV: the fit sees no edge jump, and its result rests on the shapes above the edge alone.").arg(edge));
+    out.warnings.append(
+        below
+            ? QCoreApplication::translate(
+                  "CalcChecks",
+                  "The used rows all lie below the edge at %1 eV: the fit sees no edge jump, and its result rests on the pre-edge alone.")
+                  .arg(edge)
+            : QCoreApplication::translate(
+                  "CalcChecks",
+                  "The used rows all lie above the edge at %1 eV: the fit sees no edge jump, and its result rests on the shapes above the edge alone.")
+                  .arg(edge));
     return false;
 }
 
@@ -339,9 +383,12 @@ void isosbesticWarnings(const CalcInput& in, const FourPointsTable& p, const Ref
         const double d = std::fabs(p.R1[j] / J1 - p.R2[j] / J2);
         if (!(d > 0.05))
             continue;
-        out.warnings.append(QCoreApplication::translate("CalcChecks", "Row %1 is used as an isosbestic point, but the references differ there by %2 % of their edge step: choose an energy where they cross.")
-                                .arg(p.isosbestic[j] + 1)
-                                .arg(QString::number(100.0 * d, 'f', 1)));
+        out.warnings.append(
+            QCoreApplication::translate(
+                "CalcChecks",
+                "Row %1 is used as an isosbestic point, but the references differ there by %2 % of their edge step: choose an energy where they cross.")
+                .arg(p.isosbestic[j] + 1)
+                .arg(QString::number(100.0 * d, 'f', 1)));
     }
 }
 
@@ -355,8 +402,12 @@ void imageEnergyWarnings(const CalcInput& in, const QVector<int>& rows, Methods:
             continue;
         const double e = Methods::imageEnergy(*r.image);
         if (std::isfinite(e) && std::fabs(e - r.energy) > 0.5)
-            out.warnings.append(QCoreApplication::translate("CalcChecks", "Row %1: the energy %2 eV differs from its image's ENERGY line, %3 eV")
-                                    .arg(row + 1).arg(r.energy).arg(e));
+            out.warnings.append(
+                QCoreApplication::translate(
+                    "CalcChecks", "Row %1: the energy %2 eV differs from its image's ENERGY line, %3 eV")
+                    .arg(row + 1)
+                    .arg(r.energy)
+                    .arg(e));
     }
 }
 
@@ -388,8 +439,14 @@ QString apartRefusal(const QVector<double>& G, int n, const QVector<int>& refRow
         cols += background;
         if (Methods::weakPivot(sub(G, n, cols), cols.size()) != Methods::kNoWeakPivot) {
             return lcfRange
-                ? QCoreApplication::translate("CalcChecks", "%1 cannot be told apart from the base line in the LCF energy range: choose a range across its edge, or another reference.").arg(refName(refRows[i]))
-                : QCoreApplication::translate("CalcChecks", "%1 cannot be told apart from the background at the chosen energies: choose energies across its edge, or another reference.").arg(refName(refRows[i]));
+                       ? QCoreApplication::translate(
+                             "CalcChecks",
+                             "%1 cannot be told apart from the base line in the LCF energy range: choose a range across its edge, or another reference.")
+                             .arg(refName(refRows[i]))
+                       : QCoreApplication::translate(
+                             "CalcChecks",
+                             "%1 cannot be told apart from the background at the chosen energies: choose energies across its edge, or another reference.")
+                             .arg(refName(refRows[i]));
         }
     }
     for (int i = 0; i < m; ++i) {
@@ -398,12 +455,20 @@ QString apartRefusal(const QVector<double>& G, int n, const QVector<int>& refRow
             cols += background;
             if (Methods::weakPivot(sub(G, n, cols), cols.size()) != Methods::kNoWeakPivot) {
                 return lcfRange
-                    ? QCoreApplication::translate("CalcChecks", "%1 and %2 cannot be told apart in the LCF energy range: choose a range where they differ, or other references.").arg(refName(refRows[i]), refName(refRows[j]))
-                    : QCoreApplication::translate("CalcChecks", "%1 and %2 cannot be told apart at the chosen energies: choose energies where they differ, or other references.").arg(refName(refRows[i]), refName(refRows[j]));
+                           ? QCoreApplication::translate(
+                                 "CalcChecks",
+                                 "%1 and %2 cannot be told apart in the LCF energy range: choose a range where they differ, or other references.")
+                                 .arg(refName(refRows[i]), refName(refRows[j]))
+                           : QCoreApplication::translate(
+                                 "CalcChecks",
+                                 "%1 and %2 cannot be told apart at the chosen energies: choose energies where they differ, or other references.")
+                                 .arg(refName(refRows[i]), refName(refRows[j]));
             }
         }
     }
-    return QCoreApplication::translate("CalcChecks", "The references %1 cannot be told apart from each other and the background: leave one out, or choose other energies.")
+    return QCoreApplication::translate(
+               "CalcChecks",
+               "The references %1 cannot be told apart from each other and the background: leave one out, or choose other energies.")
         .arg(refList(refRows));
 }
 
@@ -413,8 +478,12 @@ QString neqRefusal(const CalcInput& in, bool vic)
     const int m = d.R.size();
     const int n = Methods::neqCoefficients(m, vic);
     if (d.E.size() < n) {
-        return QCoreApplication::translate("CalcChecks", "%1 used energy rows cannot determine the %2 coefficients of %3 references and the background: use more rows, or fewer references.")
-            .arg(d.E.size()).arg(n).arg(m);
+        return QCoreApplication::translate(
+                   "CalcChecks",
+                   "%1 used energy rows cannot determine the %2 coefficients of %3 references and the background: use more rows, or fewer references.")
+            .arg(d.E.size())
+            .arg(n)
+            .arg(m);
     }
     QVector<double> G(n * n, 0.0);
     QVector<double> phi(n);
@@ -442,15 +511,22 @@ QString fourPointsRefusal(const CalcInput& in, const FourPointsTable& p, const R
         const double R[2][2] = {{p.R1[0], p.R1[1]}, {p.R2[0], p.R2[1]}};
         for (int k = 0; k < 2; ++k) {
             if (indistinct(R[k][0], R[k][1])) {
-                return QCoreApplication::translate("CalcChecks", "%1 has the same value at the isosbestic rows %2 and %3, which then set no scale for it: choose isosbestic energies where it differs.")
-                    .arg(k == 0 ? first : second).arg(i1 + 1).arg(i2 + 1);
+                return QCoreApplication::translate(
+                           "CalcChecks",
+                           "%1 has the same value at the isosbestic rows %2 and %3, which then set no scale for it: choose isosbestic energies where it differs.")
+                    .arg(k == 0 ? first : second)
+                    .arg(i1 + 1)
+                    .arg(i2 + 1);
             }
         }
         const double q1 = (p.R1V - p.R1[0]) / (p.R1[1] - p.R1[0]);
         const double q2 = (p.R2V - p.R2[0]) / (p.R2[1] - p.R2[0]);
         if (indistinct(q1, q2)) {
-            return QCoreApplication::translate("CalcChecks", "%1 and %2 cannot be told apart at the V point (row %3): choose a V point where they differ.")
-                .arg(first, second).arg(p.vPoint + 1);
+            return QCoreApplication::translate(
+                       "CalcChecks",
+                       "%1 and %2 cannot be told apart at the V point (row %3): choose a V point where they differ.")
+                .arg(first, second)
+                .arg(p.vPoint + 1);
         }
         return QString();
     }
@@ -464,14 +540,19 @@ QString fourPointsRefusal(const CalcInput& in, const FourPointsTable& p, const R
                 G[r * 3 + c] += phi[r] * phi[c];
     }
     if (Methods::weakPivot(G, 3) != Methods::kNoWeakPivot) {
-        return QCoreApplication::translate("CalcChecks", "At the isosbestic rows %1 the sum of %2 and %3 cannot be told apart from a straight background: choose other isosbestic energies.")
+        return QCoreApplication::translate(
+                   "CalcChecks",
+                   "At the isosbestic rows %1 the sum of %2 and %3 cannot be told apart from a straight background: choose other isosbestic energies.")
             .arg(rowList(p.isosbestic), first, second);
     }
     const double x1 = p.R1V / in.refs[refs.first].spectrum->edgeJump();
     const double x2 = p.R2V / in.refs[refs.second].spectrum->edgeJump();
     if (indistinct(x1, x2)) {
-        return QCoreApplication::translate("CalcChecks", "%1 and %2 cannot be told apart at the V point (row %3): choose a V point where they differ.")
-            .arg(first, second).arg(p.vPoint + 1);
+        return QCoreApplication::translate(
+                   "CalcChecks",
+                   "%1 and %2 cannot be told apart at the V point (row %3): choose a V point where they differ.")
+            .arg(first, second)
+            .arg(p.vPoint + 1);
     }
     return QString();
 }
@@ -511,14 +592,14 @@ Methods::CheckOutcome checkCalc(const CalcInput& in, Methods::CalcForm form, boo
         imageEnergyWarnings(in, r.rows, out);
     if (edgeSideRefused(in, r.rows, r.refs, out))
         return out;
-    out.refusal = form == Methods::CalcForm::NonEquiv ? neqRefusal(in, vic)
-                                                      : fourPointsRefusal(in, p, refs, form);
+    out.refusal =
+        form == Methods::CalcForm::NonEquiv ? neqRefusal(in, vic) : fourPointsRefusal(in, p, refs, form);
     if (form != Methods::CalcForm::NonEquiv && out.passed())
         isosbesticWarnings(in, p, refs, out);
     return out;
 }
 
-} // namespace
+}  // namespace
 
 QString CalcField::label() const
 {
@@ -556,9 +637,10 @@ QString CalcField::label() const
 QString CalcField::refusal() const
 {
     return text.trimmed().isEmpty()
-        ? QCoreApplication::translate("CalcChecks", "%1 is empty: type a number there.").arg(label())
-        : QCoreApplication::translate("CalcChecks", "%1 is not a number (\"%2\"): type a number there.")
-              .arg(label(), text);
+               ? QCoreApplication::translate("CalcChecks", "%1 is empty: type a number there.").arg(label())
+               : QCoreApplication::translate("CalcChecks",
+                                             "%1 is not a number (\"%2\"): type a number there.")
+                     .arg(label(), text);
 }
 
 namespace Methods {
@@ -585,7 +667,11 @@ CheckOutcome checkLcfInput(const CalcInput& in, double eMin, double eMax)
     r.target = true;
     if (fieldsRefused(in, r, out))
         return out;
-    struct Measured { QString name; const AMutE* s; };
+    struct Measured
+    {
+        QString name;
+        const AMutE* s;
+    };
     QVector<Measured> spectra;
     if (in.target)
         spectra.append({QCoreApplication::translate("CalcChecks", "the target"), in.target});
@@ -595,8 +681,15 @@ CheckOutcome checkLcfInput(const CalcInput& in, double eMin, double eMax)
         double lo = 0.0, hi = 0.0;
         if (!measuredRange(*m.s, lo, hi) || (lo <= eMin && eMax <= hi))
             continue;
-        out.refusal = QCoreApplication::translate("CalcChecks", "The LCF energy range %1 to %2 eV reaches outside %3, measured from %4 to %5 eV (after dE): tick LCF rows inside that range.")
-                          .arg(eMin).arg(eMax).arg(m.name).arg(lo).arg(hi);
+        out.refusal =
+            QCoreApplication::translate(
+                "CalcChecks",
+                "The LCF energy range %1 to %2 eV reaches outside %3, measured from %4 to %5 eV (after dE): tick LCF rows inside that range.")
+                .arg(eMin)
+                .arg(eMax)
+                .arg(m.name)
+                .arg(lo)
+                .arg(hi);
         return out;
     }
     edgeJumpRefused(in, r.refs, out);
@@ -661,7 +754,9 @@ QString valenceSpreadWarning(const MapResult& result, const Mask& mask, const QV
     }
     if (counted == 0 || outside * 20 <= counted)
         return QString();
-    return QCoreApplication::translate("CalcChecks", "%1 % of the pixels with an edge step above a tenth of its 99th percentile have a valence outside %2 to %3: the fit may not suit them.")
+    return QCoreApplication::translate(
+               "CalcChecks",
+               "%1 % of the pixels with an edge step above a tenth of its 99th percentile have a valence outside %2 to %3: the fit may not suit them.")
         .arg(QString::number(100.0 * double(outside) / double(counted), 'f', 1))
         .arg(lowest)
         .arg(highest);
@@ -745,4 +840,4 @@ int weakPivot(const QVector<double>& G, int n)
     return kNoWeakPivot;
 }
 
-} // namespace Methods
+}  // namespace Methods

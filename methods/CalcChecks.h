@@ -30,8 +30,8 @@ constexpr qint64 kTrustedMapPixels = 2048 * 2048;
 
 struct CheckOutcome
 {
-    QString refusal;     // empty: the input passed
-    CalcFields fields;   // the fields read whose text is not a finite number
+    QString refusal;    // empty: the input passed
+    CalcFields fields;  // the fields read whose text is not a finite number
     // Input that passed but looks wrong: lines for the log (warnings, on
     // stderr in batch), after the calculation's own.
     QStringList warnings;
@@ -48,8 +48,7 @@ CheckOutcome checkLcfInput(const CalcInput& in, double eMin, double eMax);
 // tenth of the edge step's 99th percentile, the share with a valence
 // outside the references' valences widened by 0.5. A warning when it is
 // above 5 %, else empty. valences: those of the fitted references, in order.
-QString valenceSpreadWarning(const MapResult& result, const Mask& mask,
-                             const QVector<double>& valences);
+QString valenceSpreadWarning(const MapResult& result, const Mask& mask, const QVector<double>& valences);
 
 // The energy of an image's last ENERGY header line, NaN without one.
 double imageEnergy(const A2DData& image);
@@ -71,4 +70,4 @@ bool measuredRange(const AMutE& s, double& lo, double& hi);
 constexpr int kNoWeakPivot = -1;
 int weakPivot(const QVector<double>& G, int n);
 
-} // namespace Methods
+}  // namespace Methods

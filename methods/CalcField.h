@@ -28,7 +28,7 @@ struct CalcField
 {
     CalcFieldKind kind = CalcFieldKind::RowEnergy;
     int index = kNoRow;  // row of a row's field; kNoRow for the panel's own fields
-    QString text;    // what the field held
+    QString text;        // what the field held
 
     bool operator==(const CalcField& o) const { return kind == o.kind && index == o.index; }
     // How messages name the field, translated: "Energy of row 3".

@@ -73,8 +73,8 @@ using Matrix = Eigen::MatrixXd;
 // determined. NaN where the design has not full rank. The ridge (extra rows
 // on the columns scaled to unit length) lets the greedy start from fewer
 // rows than coefficients.
-double variance(const std::vector<double>& rows, const std::vector<double>& weights, int p,
-                const int* chosen, int n, const Eigen::VectorXd& g, double ridge)
+double variance(const std::vector<double>& rows, const std::vector<double>& weights, int p, const int* chosen,
+                int n, const Eigen::VectorXd& g, double ridge)
 {
     const int extra = ridge > 0 ? p : 0;
     Matrix X = Matrix::Zero(n + extra, p);
@@ -100,11 +100,8 @@ double variance(const std::vector<double>& rows, const std::vector<double>& weig
         return kNaN;
     // cov = P (R'R)^-1 P' for X P = Q R; the scaling d carries over to g.
     const Eigen::VectorXd h = qr.colsPermutation().transpose() * d.cwiseProduct(g);
-    const Eigen::VectorXd z = qr.matrixR()
-                                  .topLeftCorner(p, p)
-                                  .template triangularView<Eigen::Upper>()
-                                  .transpose()
-                                  .solve(h);
+    const Eigen::VectorXd z =
+        qr.matrixR().topLeftCorner(p, p).template triangularView<Eigen::Upper>().transpose().solve(h);
     return z.squaredNorm();
 }
 
@@ -117,7 +114,10 @@ class Search
 public:
     Search(const std::vector<double>& rows, const std::vector<double>& weights, int coefficients,
            const Eigen::VectorXd& g)
-        : x(rows), w(weights), p(coefficients), count(int(weights.size()))
+        : x(rows)
+        , w(weights)
+        , p(coefficients)
+        , count(int(weights.size()))
     {
         // Columns scaled to unit length over the candidates: entries of
         // order one, the same variance.
@@ -216,10 +216,10 @@ public:
                 }
             }
             const size_t screened = std::min<size_t>(32, swaps.size());
-            std::partial_sort(swaps.begin(), swaps.begin() + long(screened), swaps.end(),
-                              [](const Swap& a, const Swap& b) {
-                                  return a.v < b.v || (a.v == b.v && (a.at < b.at || (a.at == b.at && a.c < b.c)));
-                              });
+            std::partial_sort(
+                swaps.begin(), swaps.begin() + long(screened), swaps.end(), [](const Swap& a, const Swap& b) {
+                    return a.v < b.v || (a.v == b.v && (a.at < b.at || (a.at == b.at && a.c < b.c)));
+                });
             bool moved = false;
             for (size_t k = 0; k < screened && !moved; ++k) {
                 std::vector<int> tried = set;
@@ -242,9 +242,9 @@ public:
 private:
     struct Inverse
     {
-        Matrix a;           // (M + ridge)^-1 in scaled coordinates
-        Eigen::VectorXd ag; // a g
-        double base = 0;    // g' a g
+        Matrix a;            // (M + ridge)^-1 in scaled coordinates
+        Eigen::VectorXd ag;  // a g
+        double base = 0;     // g' a g
         // g' (M + w x x')^-1 g by Sherman-Morrison.
         double adding(const Eigen::Map<const Eigen::VectorXd>& xc, double wc) const
         {
@@ -284,8 +284,8 @@ private:
     Eigen::VectorXd scale, gs, gradient;
 };
 
-bool buildModel(const QVector<RefRow>& refs, const PlanRequest& r, Model& model, double& lo,
-                double& hi, QString& error)
+bool buildModel(const QVector<RefRow>& refs, const PlanRequest& r, Model& model, double& lo, double& hi,
+                QString& error)
 {
     bool any = false;
     for (int k = 0; k < refs.size(); ++k) {
@@ -401,19 +401,20 @@ PlanResult EnergyPlanner::plan(const QVector<RefRow>& refs, const PlanRequest& r
     out.fitted = model.spectra.size();
     out.coefficients = p;
     if (n < p + 1 || n > maxEnergies) {
-        out.error = p + 1 > maxEnergies
-            ? tr("%1 references and the background have %2 coefficients: more than %3 energies would "
-                 "be needed. Use fewer references.")
-                  .arg(model.spectra.size())
-                  .arg(p)
-                  .arg(maxEnergies - 1)
-            : tr("%1 energies cannot be planned for %2 coefficients (%3 references and the "
-                 "background): choose from %4 to %5.")
-                  .arg(n)
-                  .arg(p)
-                  .arg(model.spectra.size())
-                  .arg(p + 1)
-                  .arg(maxEnergies);
+        out.error =
+            p + 1 > maxEnergies
+                ? tr("%1 references and the background have %2 coefficients: more than %3 energies would "
+                     "be needed. Use fewer references.")
+                      .arg(model.spectra.size())
+                      .arg(p)
+                      .arg(maxEnergies - 1)
+                : tr("%1 energies cannot be planned for %2 coefficients (%3 references and the "
+                     "background): choose from %4 to %5.")
+                      .arg(n)
+                      .arg(p)
+                      .arg(model.spectra.size())
+                      .arg(p + 1)
+                      .arg(maxEnergies);
         return out;
     }
 

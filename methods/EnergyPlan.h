@@ -23,20 +23,20 @@ struct PlanRequest
     double counts = 10000.0;
     double thickness = 1.0;
     double matrix = 0.5;
-    double grid = 0.25;         // eV between candidate energies
+    double grid = 0.25;          // eV between candidate energies
     bool subPostForRef = false;  // the references with the post-edge line taken off
-    QVector<double> current;    // the energies the session uses now, for comparison
+    QVector<double> current;     // the energies the session uses now, for comparison
 };
 
 struct PlanResult
 {
     bool ok = false;
-    QString error;               // translated, when not ok
-    QVector<double> energies;    // ascending
+    QString error;             // translated, when not ok
+    QVector<double> energies;  // ascending
     double plannedSD = 0.0;
-    double currentSD = 0.0;      // NaN when the current energies cannot determine the fit
-    int fitted = 0;              // references in the model
-    int coefficients = 0;        // p: references and background terms
+    double currentSD = 0.0;  // NaN when the current energies cannot determine the fit
+    int fitted = 0;          // references in the model
+    int coefficients = 0;    // p: references and background terms
 };
 
 class EnergyPlanner

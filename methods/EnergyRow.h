@@ -7,15 +7,15 @@ class A2DData;
 // number reads as 0.
 struct EnergyRow
 {
-    bool use = false;      // UseCB
-    bool vPoint = false;   // VPointCB, column "Non Equiv."
-    bool lcf = false;      // LCFCB, bounds the LCF energy range
-    double energy = 0.0;   // eV
+    bool use = false;                      // UseCB
+    bool vPoint = false;                   // VPointCB, column "Non Equiv."
+    bool lcf = false;                      // LCFCB, bounds the LCF energy range
+    double energy = 0.0;                   // eV
     double mut[4] = {0.0, 0.0, 0.0, 0.0};  // Mut1..Mut4: values of reference rows 1..4
-    double mutT = 0.0;     // MutT
+    double mutT = 0.0;                     // MutT
     // The row's image; a file that gave none leaves the one of before. Null
     // reads as an image without pixels.
     const A2DData* image = nullptr;
-    bool loaded = false;   // the map refuses a used row without an image
-    bool frame = false;    // the image is a detector frame: its rows run top down
+    bool loaded = false;  // the map refuses a used row without an image
+    bool frame = false;   // the image is a detector frame: its rows run top down
 };

@@ -15,23 +15,62 @@
 // precision. Works on doubles and on lanes of pixels alike.
 namespace FitResidual {
 
-inline double zeroOf(double) { return 0.0; }
-inline double magnitude(double v) { return v < 0.0 ? -v : v; }
-inline bool atMost(double a, double b) { return a <= b; }
-inline bool allSet(bool ok) { return ok; }
+inline double zeroOf(double)
+{
+    return 0.0;
+}
+inline double magnitude(double v)
+{
+    return v < 0.0 ? -v : v;
+}
+inline bool atMost(double a, double b)
+{
+    return a <= b;
+}
+inline bool allSet(bool ok)
+{
+    return ok;
+}
 // a where ok, b elsewhere.
-inline double pick(bool ok, double a, double b) { return ok ? a : b; }
+inline double pick(bool ok, double a, double b)
+{
+    return ok ? a : b;
+}
 #if defined(__GNUC__) && !defined(OSTRA_PLAIN_LANES)
-inline Lanes zeroOf(Lanes) { return lanes(0.0); }
-inline LaneBits atMost(Lanes a, Lanes b) { return (LaneBits)(a <= b); }
-inline bool allSet(LaneBits ok) { return ok[0] != 0 && ok[1] != 0; }
+inline Lanes zeroOf(Lanes)
+{
+    return lanes(0.0);
+}
+inline LaneBits atMost(Lanes a, Lanes b)
+{
+    return (LaneBits)(a <= b);
+}
+inline bool allSet(LaneBits ok)
+{
+    return ok[0] != 0 && ok[1] != 0;
+}
 #else
-inline Lanes zeroOf(const Lanes&) { return lanes(0.0); }
-inline LaneBits atMost(Lanes a, Lanes b) { return LaneBits{{a.v[0] <= b.v[0], a.v[1] <= b.v[1]}}; }
-inline bool allSet(LaneBits ok) { return ok.v[0] && ok.v[1]; }
+inline Lanes zeroOf(const Lanes&)
+{
+    return lanes(0.0);
+}
+inline LaneBits atMost(Lanes a, Lanes b)
+{
+    return LaneBits{{a.v[0] <= b.v[0], a.v[1] <= b.v[1]}};
+}
+inline bool allSet(LaneBits ok)
+{
+    return ok.v[0] && ok.v[1];
+}
 #endif
-inline Lanes magnitude(Lanes v) { return select(below(v, lanes(0.0)), -v, v); }
-inline Lanes pick(LaneBits ok, Lanes a, Lanes b) { return select(ok, a, b); }
+inline Lanes magnitude(Lanes v)
+{
+    return select(below(v, lanes(0.0)), -v, v);
+}
+inline Lanes pick(LaneBits ok, Lanes a, Lanes b)
+{
+    return select(ok, a, b);
+}
 
 // Veltkamp's split: a = hi + lo with at most 26 significant bits in hi, so
 // that the product of two hi parts is exact.
@@ -50,7 +89,11 @@ struct Running
     T s;
     T e;
 
-    explicit Running(T y) : s(y), e(zeroOf(y)) {}
+    explicit Running(T y)
+        : s(y)
+        , e(zeroOf(y))
+    {
+    }
 
     // Less a * c, a given as its split halves (a table entry, split once),
     // c with its own.
@@ -81,9 +124,12 @@ struct SplitBasis
 
     SplitBasis() = default;
     SplitBasis(const double* phi, int rowCount, int coefficients)
-        : rows(rowCount), nc(coefficients), whole(phi, phi + rowCount * coefficients),
-          size(std::size_t(rowCount * coefficients)), hi(std::size_t(rowCount * coefficients)),
-          lo(std::size_t(rowCount * coefficients))
+        : rows(rowCount)
+        , nc(coefficients)
+        , whole(phi, phi + rowCount * coefficients)
+        , size(std::size_t(rowCount * coefficients))
+        , hi(std::size_t(rowCount * coefficients))
+        , lo(std::size_t(rowCount * coefficients))
     {
         for (std::size_t i = 0; i < hi.size(); ++i) {
             size[i] = magnitude(phi[i]);
@@ -94,8 +140,8 @@ struct SplitBasis
 
 // sums' exact pass.
 template <int NC, typename T>
-inline void exactSums(const SplitBasis& basis, int background, const T* y, int stride, const T* c,
-                      T& rss, T& signal)
+inline void exactSums(const SplitBasis& basis, int background, const T* y, int stride, const T* c, T& rss,
+                      T& signal)
 {
     const int nc = NC > 0 ? NC : basis.nc;
     T cHi[16], cLo[16];
@@ -129,8 +175,8 @@ inline void exactSums(const SplitBasis& basis, int background, const T* y, int s
 // measured data have), its sums stand; elsewhere, and always without
 // plainFirst, the exact pass gives them.
 template <int NC = 0, typename T>
-inline void sums(const SplitBasis& basis, int background, const T* y, int stride, const T* c,
-                 T& rss, T& signal, bool plainFirst = true)
+inline void sums(const SplitBasis& basis, int background, const T* y, int stride, const T* c, T& rss,
+                 T& signal, bool plainFirst = true)
 {
     const int nc = NC > 0 ? NC : basis.nc;
     if (!plainFirst) {
@@ -214,8 +260,8 @@ inline T fourPointsResidual(T value, double S, double E, T b0, T b1, T b2, T& si
 // values less the background. A plain pass with a bound on its rounding
 // first, as sums makes it; fourPointsResidual where the bound is too large.
 template <typename T>
-inline void fourPointsSums(int points, const T* value, int stride, const double* S, const double* E,
-                           T b0, T b1, T b2, T& rss, T& signal)
+inline void fourPointsSums(int points, const T* value, int stride, const double* S, const double* E, T b0,
+                           T b1, T b2, T& rss, T& signal)
 {
     // The numerator is rounded three times, the quotient and the difference
     // once each; twice that covers the bound's own rounding.
@@ -231,8 +277,8 @@ inline void fourPointsSums(int points, const T* value, int stride, const double*
         const T d = e + S[j] / b2;
         plainRss = plainRss + e * e;
         plainSignal = plainSignal + d * d;
-        const T size = (magnitude(b0) + magnitude(b1) * magnitude(E[j]) + magnitude(S[j])) * inverseSize
-            + magnitude(v);
+        const T size =
+            (magnitude(b0) + magnitude(b1) * magnitude(E[j]) + magnitude(S[j])) * inverseSize + magnitude(v);
         const T delta = gamma * size;
         bound = bound + delta * (2.0 * magnitude(e) + delta);
     }
@@ -253,4 +299,4 @@ inline void fourPointsSums(int points, const T* value, int stride, const double*
     signal = pick(plainHolds, plainSignal, exactSignal);
 }
 
-} // namespace FitResidual
+}  // namespace FitResidual

@@ -12,10 +12,10 @@ namespace Methods {
 // are left out of the fit's design, and their shares' SD is 0.
 struct FitUncertainty
 {
-    bool defined = false;      // false: n <= p, or a design that cannot be inverted
+    bool defined = false;  // false: n <= p, or a design that cannot be inverted
     double valenceSD = 0.0;
-    QVector<double> shareSD;   // one per fitted reference
-    int held = 0;              // references a constraint held at zero
+    QVector<double> shareSD;  // one per fitted reference
+    int held = 0;             // references a constraint held at zero
 };
 
 // design: n rows of p basis values (row-major), the first m of each the

@@ -7,7 +7,8 @@ namespace Methods {
 QString notNumberRefusal(int n, int needed)
 {
     return QCoreApplication::translate("FourPs", "Number of selected data sets %1 is not %2.")
-        .arg(n).arg(needed);
+        .arg(n)
+        .arg(needed);
 }
 
 bool equivalentForm(int n, bool exactForm, bool leastSquareForm, CalcForm& form)
@@ -23,4 +24,4 @@ bool equivalentForm(int n, bool exactForm, bool leastSquareForm, CalcForm& form)
     return true;
 }
 
-} // namespace Methods
+}  // namespace Methods

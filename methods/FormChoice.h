@@ -14,4 +14,4 @@ QString notNumberRefusal(int n, int needed);
 // allowed. False, with form left alone, where n fits none of them.
 bool equivalentForm(int n, bool exactForm, bool leastSquareForm, CalcForm& form);
 
-} // namespace Methods
+}  // namespace Methods

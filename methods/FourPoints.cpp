@@ -12,10 +12,9 @@ double edgeJumpRatio(const AMutE& r1, const AMutE& r2)
     return r1.edgeJump() / r2.edgeJump();
 }
 
-double solveFourPointsLeastSquare(double TV, double R1V, double R2V, double EV,
-                                  const QVector<double>& T, const QVector<double>& R1,
-                                  const QVector<double>& R2, const QVector<double>& E,
-                                  double rho, double& t, double* beta)
+double solveFourPointsLeastSquare(double TV, double R1V, double R2V, double EV, const QVector<double>& T,
+                                  const QVector<double>& R1, const QVector<double>& R2,
+                                  const QVector<double>& E, double rho, double& t, double* beta)
 {
     Q_ASSERT(R1.size() >= T.size() && R2.size() >= T.size() && E.size() >= T.size());
     const int points = qMin(qMin(T.size(), R1.size()), qMin(R2.size(), E.size()));
@@ -58,4 +57,4 @@ double pixelMut(const A2DData& image, qint64 x, qint64 y)
     return PixelView(&image).mut(x, y);
 }
 
-} // namespace Methods
+}  // namespace Methods

@@ -17,7 +17,7 @@ double refValue(const EnergyRow& row, int refRow)
     return refRow >= 0 && refRow < int(std::size(row.mut)) ? row.mut[refRow] : 0.0;
 }
 
-} // namespace
+}  // namespace
 
 namespace Methods {
 
@@ -41,7 +41,7 @@ FourPointsTable collectFourPointsTable(const CalcInput& in, const RefChoice& ref
         p.R2V = refValue(v, refs.second);
     }
     const bool bothSpectra = refs.first != kNoRow && refs.second != kNoRow
-        && in.refs[refs.first].holdsSpectrum() && in.refs[refs.second].holdsSpectrum();
+                             && in.refs[refs.first].holdsSpectrum() && in.refs[refs.second].holdsSpectrum();
     p.rho = bothSpectra ? edgeJumpRatio(*in.refs[refs.first].spectrum, *in.refs[refs.second].spectrum)
                         : std::numeric_limits<double>::quiet_NaN();
     return p;
@@ -50,7 +50,8 @@ FourPointsTable collectFourPointsTable(const CalcInput& in, const RefChoice& ref
 QString lackingIsosbesticMessage(int have, int need)
 {
     return QCoreApplication::translate("FourPs", "Number of isosbestic points %1 is less than %2.")
-        .arg(have).arg(need);
+        .arg(have)
+        .arg(need);
 }
 
-} // namespace Methods
+}  // namespace Methods

@@ -30,4 +30,4 @@ FourPointsTable collectFourPointsTable(const CalcInput& in, const RefChoice& ref
 // The refusal when two V points leave fewer isosbestic rows than a form needs.
 QString lackingIsosbesticMessage(int have, int need);
 
-} // namespace Methods
+}  // namespace Methods

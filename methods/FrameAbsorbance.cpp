@@ -37,8 +37,8 @@ void binInto(const DetectorFrame& in, int n, bool average, DetectorFrame& out)
     sizeSamples(out.samples, qint64(out.width) * out.height);
     const int bands = Parallel::threadsFor(out.height, LeastRowsEach);
     Parallel::inBands(bands, [&](int t) {
-        binRows(in, n, average, out.width, int(qint64(out.height) * t / bands), int(qint64(out.height) * (t + 1) / bands),
-                out.samples.data());
+        binRows(in, n, average, out.width, int(qint64(out.height) * t / bands),
+                int(qint64(out.height) * (t + 1) / bands), out.samples.data());
     });
 }
 
@@ -63,8 +63,9 @@ DetectorFrame FrameAbsorbance::binned(const DetectorFrame& frame, int n)
     return out;
 }
 
-bool FrameAbsorbance::absorbance(const DetectorFrame& data, const DetectorFrame* flat, const DetectorFrame* dark,
-                                 int binning, const QString& name, AbsorbanceMap& out, QString& error)
+bool FrameAbsorbance::absorbance(const DetectorFrame& data, const DetectorFrame* flat,
+                                 const DetectorFrame* dark, int binning, const QString& name,
+                                 AbsorbanceMap& out, QString& error)
 {
     if (!isBinning(binning)) {
         error = tr("%1: binning by %2 is not one of 1, 2, 4 and 8").arg(name).arg(binning);
@@ -73,7 +74,8 @@ bool FrameAbsorbance::absorbance(const DetectorFrame& data, const DetectorFrame*
     if (data.width < binning || data.height < binning
         || qint64(data.samples.size()) != qint64(data.width) * data.height) {
         error = tr("%1: a frame of %2 pixels has no pixel left after binning by %3")
-                    .arg(name, sizeText(data)).arg(binning);
+                    .arg(name, sizeText(data))
+                    .arg(binning);
         return false;
     }
     if (data.isCounts() && !flat) {
@@ -81,14 +83,18 @@ bool FrameAbsorbance::absorbance(const DetectorFrame& data, const DetectorFrame*
         return false;
     }
     const auto sameSize = [&data](const DetectorFrame* f) {
-        return !f || (f->width == data.width && f->height == data.height && f->samples.size() == data.samples.size());
+        return !f
+               || (f->width == data.width && f->height == data.height
+                   && f->samples.size() == data.samples.size());
     };
     if (!sameSize(flat)) {
-        error = tr("%1: the flat field is %2 pixels, the frame %3").arg(name, sizeText(*flat), sizeText(data));
+        error =
+            tr("%1: the flat field is %2 pixels, the frame %3").arg(name, sizeText(*flat), sizeText(data));
         return false;
     }
     if (!sameSize(dark)) {
-        error = tr("%1: the dark field is %2 pixels, the frame %3").arg(name, sizeText(*dark), sizeText(data));
+        error =
+            tr("%1: the dark field is %2 pixels, the frame %3").arg(name, sizeText(*dark), sizeText(data));
         return false;
     }
 

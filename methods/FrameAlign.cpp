@@ -1,6 +1,5 @@
 #include "FrameAlign.h"
 
-
 #include <fftw3.h>
 
 #include <algorithm>
@@ -88,8 +87,8 @@ Plans plansFor(int width, int height)
 struct Buffers
 {
     Buffers(int width, int height)
-        : real(fftw_alloc_real(size_t(width) * size_t(height))),
-          spectrum(fftw_alloc_complex(size_t(width / 2 + 1) * size_t(height)))
+        : real(fftw_alloc_real(size_t(width) * size_t(height)))
+        , spectrum(fftw_alloc_complex(size_t(width / 2 + 1) * size_t(height)))
     {
     }
     ~Buffers()
@@ -177,8 +176,8 @@ struct Search
 // of either sign: across an absorption edge a structure can turn from
 // darker than its surroundings to lighter, and its correlation negative.
 // Its size, as a share of a perfect match's, is the coherence.
-double correlate(const fftw_complex* reference, int w, int h, const Plans& plans, Buffers& b, const Search& search,
-                 FrameShift& shift)
+double correlate(const fftw_complex* reference, int w, int h, const Plans& plans, Buffers& b,
+                 const Search& search, FrameShift& shift)
 {
     const int half = w / 2 + 1;
     fftw_execute_dft_r2c(plans.forward, b.real, b.spectrum);
@@ -285,7 +284,13 @@ int coarseFactor(int width, int height)
 // thread's buffers, at one size.
 struct Level
 {
-    Level(int w, int h) : width(w), height(h), plans(plansFor(w, h)), reference(w, h) {}
+    Level(int w, int h)
+        : width(w)
+        , height(h)
+        , plans(plansFor(w, h))
+        , reference(w, h)
+    {
+    }
     int width;
     int height;
     Plans plans;
@@ -306,7 +311,8 @@ bool shiftAgainst(const Level& full, const Level* rough, int factor, const Absor
         const AbsorbanceMap small = coarse(frame, factor);
         if (!prepare(small, roughBuffers->real))
             return false;
-        correlate(rough->reference.spectrum, rough->width, rough->height, rough->plans, *roughBuffers, broad, first);
+        correlate(rough->reference.spectrum, rough->width, rough->height, rough->plans, *roughBuffers, broad,
+                  first);
         first.dx *= factor;
         first.dy *= factor;
     } else {
@@ -411,7 +417,8 @@ bool searchMix(const std::vector<const FrameFit::Smooth*>& basis, const std::vec
         }
         const double norm = std::sqrt(inner(b->spectrum, b->spectrum));
         // A basis frame the others already hold adds nothing.
-        if (!(norm > 0) || (!made.empty() && norm < 1e-9 * std::sqrt(inner(made[0]->spectrum, made[0]->spectrum))))
+        if (!(norm > 0)
+            || (!made.empty() && norm < 1e-9 * std::sqrt(inner(made[0]->spectrum, made[0]->spectrum))))
             continue;
         for (qint64 p = 0; p < bins; ++p) {
             b->spectrum[p][0] /= norm;
@@ -476,7 +483,8 @@ bool searchMix(const std::vector<const FrameFit::Smooth*>& basis, const std::vec
             bool top = true;
             for (int j = -1; j <= 1 && top; ++j)
                 for (int i = -1; i <= 1 && top; ++i)
-                    top = (i == 0 && j == 0) || explained[size_t(qint64((y + j + h) % h) * w + (x + i + w) % w)] <= v;
+                    top = (i == 0 && j == 0)
+                          || explained[size_t(qint64((y + j + h) % h) * w + (x + i + w) % w)] <= v;
             if (top)
                 second = v;
         }
@@ -514,8 +522,8 @@ void refineFaint(const AbsorbanceMap& reference, const std::vector<const Absorba
     const int smoothBands = qBound(1, all, bands);
     Parallel::inBands(smoothBands, [&](int t) {
         for (int i = t; i < all; i += smoothBands)
-            smooth[size_t(i)] = FrameFit::smooth(smoothed[size_t(i)] < 0 ? reference : *frames[size_t(smoothed[size_t(i)])],
-                                                 factor);
+            smooth[size_t(i)] = FrameFit::smooth(
+                smoothed[size_t(i)] < 0 ? reference : *frames[size_t(smoothed[size_t(i)])], factor);
     });
     std::vector<const FrameFit::Smooth*> basis{&smooth[0]};
     std::vector<FrameShift> basisShifts{FrameShift()};
@@ -589,8 +597,9 @@ void refineAll(const AbsorbanceMap& reference, const std::vector<const Absorbanc
                 }
             FrameShift shift = found[size_t(k)];
             const bool clear = coherence[size_t(k)] >= ClearCoherence;
-            fitted[size_t(i)] =
-                !clear && FrameFit::refine(basis, basisShifts, smooth[size_t(k)], shift) ? shift : found[size_t(k)];
+            fitted[size_t(i)] = !clear && FrameFit::refine(basis, basisShifts, smooth[size_t(k)], shift)
+                                    ? shift
+                                    : found[size_t(k)];
             FrameShift searched;
             fitted[size_t(i)].confidence =
                 searchMix(basis, basisShifts, smooth[size_t(k)], searched) ? searched.confidence : 0.0;
@@ -612,8 +621,9 @@ bool FrameAlign::measureShift(const AbsorbanceMap& reference, const AbsorbanceMa
     return true;
 }
 
-bool FrameAlign::measureShifts(const AbsorbanceMap& reference, const std::vector<const AbsorbanceMap*>& frames,
-                               int threads, std::vector<FrameShift>& shifts, QString& error)
+bool FrameAlign::measureShifts(const AbsorbanceMap& reference,
+                               const std::vector<const AbsorbanceMap*>& frames, int threads,
+                               std::vector<FrameShift>& shifts, QString& error)
 {
     const int w = reference.width;
     const int h = reference.height;
@@ -624,7 +634,10 @@ bool FrameAlign::measureShifts(const AbsorbanceMap& reference, const std::vector
     for (const AbsorbanceMap* f : frames)
         if (f->width != w || f->height != h || f->values.size() != reference.values.size()) {
             error = tr("A frame of %1 x %2 pixels cannot be aligned to a reference of %3 x %4.")
-                        .arg(f->width).arg(f->height).arg(w).arg(h);
+                        .arg(f->width)
+                        .arg(f->height)
+                        .arg(w)
+                        .arg(h);
             return false;
         }
     Level full(w, h);
@@ -657,8 +670,8 @@ bool FrameAlign::measureShifts(const AbsorbanceMap& reference, const std::vector
         for (int k = t; k < n; k += bands)
             ok[size_t(k)] = shiftAgainst(full, rough.get(), factor, *frames[size_t(k)], mine, mineRough.get(),
                                          found[size_t(k)], coherence[size_t(k)])
-                ? 1
-                : 0;
+                                ? 1
+                                : 0;
     });
     for (int k = 0; k < n; ++k)
         if (!ok[size_t(k)]) {
@@ -679,7 +692,8 @@ AbsorbanceMap FrameAlign::shifted(const AbsorbanceMap& frame, const FrameShift& 
     sizeSamples(out.values, qint64(frame.values.size()));
     const int w = frame.width;
     const int h = frame.height;
-    if (!std::isfinite(shift.dx) || !std::isfinite(shift.dy) || qint64(frame.values.size()) != qint64(w) * h) {
+    if (!std::isfinite(shift.dx) || !std::isfinite(shift.dy)
+        || qint64(frame.values.size()) != qint64(w) * h) {
         std::fill(out.values.begin(), out.values.end(), NaN);
         out.missing = qint64(out.values.size());
         return out;
@@ -704,7 +718,8 @@ AbsorbanceMap FrameAlign::shifted(const AbsorbanceMap& frame, const FrameShift& 
             for (int x = 0; x < w; ++x) {
                 const qint64 sx = x + qint64(fx);
                 double& o = out.values[size_t(qint64(y) * w + x)];
-                const bool inside = sy >= 0 && sy + (ty > 0 ? 1 : 0) <= h - 1 && sx >= 0 && sx + (tx > 0 ? 1 : 0) <= w - 1;
+                const bool inside =
+                    sy >= 0 && sy + (ty > 0 ? 1 : 0) <= h - 1 && sx >= 0 && sx + (tx > 0 ? 1 : 0) <= w - 1;
                 if (inside) {
                     const double* row = frame.values.data() + sy * w + sx;
                     const double top = lerp(row[0], tx > 0 ? row[1] : 0.0, tx);
@@ -760,7 +775,9 @@ QString FrameAlign::shiftMessage(int row, const FrameShift& shift)
     const QString confidence = QString::number(shift.confidence, 'f', 2);
     switch (use(shift)) {
     case Use::Applied:
-        return tr("Aligned row %1 by dx = %2, dy = %3 pixels (confidence %4).").arg(row).arg(dx, dy, confidence);
+        return tr("Aligned row %1 by dx = %2, dy = %3 pixels (confidence %4).")
+            .arg(row)
+            .arg(dx, dy, confidence);
     case Use::TooSmall:
         return tr("Row %1 is not shifted: its shift of dx = %2, dy = %3 pixels is below %4 pixels (confidence %5).")
             .arg(row)

@@ -106,7 +106,9 @@ double medianWithTies(const At& at, qint64 count)
     const qint64 upTo = all.below + all.atFrom + all.inside + all.atTo;
     if (low < all.below || high >= upTo || all.inside > std::max<qint64>(qint64(1) << 16, count / 8))
         return Methods::Select::quantile(at, count, 0.5);
-    const auto among = [&](qint64 r) { return r >= all.below + all.atFrom && r < all.below + all.atFrom + all.inside; };
+    const auto among = [&](qint64 r) {
+        return r >= all.below + all.atFrom && r < all.below + all.atFrom + all.inside;
+    };
     std::vector<double> inside;
     if (among(low) || among(high)) {
         std::vector<std::vector<double>> gathered(static_cast<size_t>(bands));
@@ -268,8 +270,10 @@ DefectMap find(const DetectorFrame& flat, const DetectorFrame* dark)
             for (; x + Lanes + Reach <= w; x += Lanes)
                 for (int l = 0; l < Lanes; ++l) {
                     const int c = x + l;
-                    lowest[size_t(c)] = std::min(std::min(std::min(lo[c - 2], lo[c - 1]), std::min(lo[c], lo[c + 1])), lo[c + 2]);
-                    highest[size_t(c)] = std::max(std::max(std::max(hi[c - 2], hi[c - 1]), std::max(hi[c], hi[c + 1])), hi[c + 2]);
+                    lowest[size_t(c)] = std::min(
+                        std::min(std::min(lo[c - 2], lo[c - 1]), std::min(lo[c], lo[c + 1])), lo[c + 2]);
+                    highest[size_t(c)] = std::max(
+                        std::max(std::max(hi[c - 2], hi[c - 1]), std::max(hi[c], hi[c + 1])), hi[c + 2]);
                 }
             for (; x < w; ++x)
                 span(x);

@@ -174,8 +174,8 @@ bool FrameFit::refine(const std::vector<const Smooth*>& basis, const std::vector
             for (int j = 0; j < nb && inside; ++j) {
                 double bgx = 0.0;
                 double bgy = 0.0;
-                inside = sample(*basis[size_t(j)], x - basisShifts[size_t(j)].dx / f, y - basisShifts[size_t(j)].dy / f,
-                                at[size_t(j)], bgx, bgy);
+                inside = sample(*basis[size_t(j)], x - basisShifts[size_t(j)].dx / f,
+                                y - basisShifts[size_t(j)].dy / f, at[size_t(j)], bgx, bgy);
             }
             if (!inside)
                 continue;

@@ -124,14 +124,15 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
         // Counts without a flat field give no absorbance: refused before a
         // frame of perhaps a gigabyte is decoded.
         if (stack.kind() != SampleKind::Float && sets.flat.isEmpty()) {
-            error = QCoreApplication::translate("FrameAbsorbance", "%1 holds counts and needs a flat field to give absorbance")
+            error = QCoreApplication::translate("FrameAbsorbance",
+                                                "%1 holds counts and needs a flat field to give absorbance")
                         .arg(tr("frame %1 of %2").arg(source.frame).arg(source.file));
             return false;
         }
         if (!stack.readFrame(source.frame, data, error))
             return false;
-        for (const auto& [name, into] : {std::pair<QString, Field*>{sets.flat, &flat},
-                                         std::pair<QString, Field*>{sets.dark, &dark}}) {
+        for (const auto& [name, into] :
+             {std::pair<QString, Field*>{sets.flat, &flat}, std::pair<QString, Field*>{sets.dark, &dark}}) {
             if (name.isEmpty())
                 continue;
             const QString key = tag + source.file + QLatin1Char('\n') + name;
@@ -183,7 +184,8 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
             FrameDefects::repair(data, found->defects);
             repair->defects = found->defects.count();
             for (qint64 p : found->defects.pixels)
-                repair->left += std::isnan(data.samples[size_t(p)]) || std::isnan(flat->samples[size_t(p)]) ? 1 : 0;
+                repair->left +=
+                    std::isnan(data.samples[size_t(p)]) || std::isnan(flat->samples[size_t(p)]) ? 1 : 0;
         }
     }
     return FrameAbsorbance::absorbance(data, flat.get(), dark.get(), binning, name, out, error);

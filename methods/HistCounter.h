@@ -14,8 +14,12 @@ class HistCounter
 public:
     HistCounter() = default;
     explicit HistCounter(HistBins& target)
-        : bins(&target), counts(target.counts.data()), from(target.from), width(target.width),
-          boxes(target.boxes), maxCount(target.maxCount)
+        : bins(&target)
+        , counts(target.counts.data())
+        , from(target.from)
+        , width(target.width)
+        , boxes(target.boxes)
+        , maxCount(target.maxCount)
     {
     }
 

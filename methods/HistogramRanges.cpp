@@ -41,4 +41,4 @@ int fittedRefRow(const QVector<RefRow>& refs, int n)
     return n >= 0 && n < fitted.size() ? fitted[n] : kNoRow;
 }
 
-} // namespace Methods
+}  // namespace Methods

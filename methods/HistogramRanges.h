@@ -38,4 +38,4 @@ ValenceRange refValenceRange(const QVector<RefRow>& refs);
 // row.
 int fittedRefRow(const QVector<RefRow>& refs, int n);
 
-} // namespace Methods
+}  // namespace Methods

@@ -10,11 +10,23 @@
 typedef double Lanes __attribute__((vector_size(16), may_alias));
 typedef long long LaneBits __attribute__((vector_size(16)));
 
-inline Lanes lanes(double v) { return Lanes{v, v}; }
+inline Lanes lanes(double v)
+{
+    return Lanes{v, v};
+}
 // All bits set in the lanes where the comparison holds; false for NaN.
-inline LaneBits greater(Lanes a, Lanes b) { return (LaneBits)(a > b); }
-inline LaneBits equal(Lanes a, Lanes b) { return (LaneBits)(a == b); }
-inline LaneBits below(Lanes a, Lanes b) { return (LaneBits)(a < b); }
+inline LaneBits greater(Lanes a, Lanes b)
+{
+    return (LaneBits)(a > b);
+}
+inline LaneBits equal(Lanes a, Lanes b)
+{
+    return (LaneBits)(a == b);
+}
+inline LaneBits below(Lanes a, Lanes b)
+{
+    return (LaneBits)(a < b);
+}
 // a where m is set, b elsewhere, bit for bit.
 inline Lanes select(LaneBits m, Lanes a, Lanes b)
 {
@@ -31,21 +43,76 @@ struct LaneBits
 {
     bool v[2];
 };
-inline Lanes lanes(double s) { return Lanes{{s, s}}; }
-inline Lanes operator+(Lanes a, Lanes b) { for (int k = 0; k < 2; ++k) a.v[k] = a.v[k] + b.v[k]; return a; }
-inline Lanes operator-(Lanes a, Lanes b) { for (int k = 0; k < 2; ++k) a.v[k] = a.v[k] - b.v[k]; return a; }
-inline Lanes operator-(Lanes a) { for (int k = 0; k < 2; ++k) a.v[k] = -a.v[k]; return a; }
-inline Lanes operator*(Lanes a, Lanes b) { for (int k = 0; k < 2; ++k) a.v[k] = a.v[k] * b.v[k]; return a; }
-inline Lanes operator/(Lanes a, Lanes b) { for (int k = 0; k < 2; ++k) a.v[k] = a.v[k] / b.v[k]; return a; }
-inline Lanes operator+(Lanes a, double b) { return a + lanes(b); }
-inline Lanes operator-(Lanes a, double b) { return a - lanes(b); }
-inline Lanes operator*(Lanes a, double b) { return a * lanes(b); }
-inline Lanes operator*(double a, Lanes b) { return lanes(a) * b; }
-inline Lanes operator/(Lanes a, double b) { return a / lanes(b); }
-inline Lanes operator/(double a, Lanes b) { return lanes(a) / b; }
-inline LaneBits greater(Lanes a, Lanes b) { return LaneBits{{a.v[0] > b.v[0], a.v[1] > b.v[1]}}; }
-inline LaneBits equal(Lanes a, Lanes b) { return LaneBits{{a.v[0] == b.v[0], a.v[1] == b.v[1]}}; }
-inline LaneBits below(Lanes a, Lanes b) { return LaneBits{{a.v[0] < b.v[0], a.v[1] < b.v[1]}}; }
+inline Lanes lanes(double s)
+{
+    return Lanes{{s, s}};
+}
+inline Lanes operator+(Lanes a, Lanes b)
+{
+    for (int k = 0; k < 2; ++k)
+        a.v[k] = a.v[k] + b.v[k];
+    return a;
+}
+inline Lanes operator-(Lanes a, Lanes b)
+{
+    for (int k = 0; k < 2; ++k)
+        a.v[k] = a.v[k] - b.v[k];
+    return a;
+}
+inline Lanes operator-(Lanes a)
+{
+    for (int k = 0; k < 2; ++k)
+        a.v[k] = -a.v[k];
+    return a;
+}
+inline Lanes operator*(Lanes a, Lanes b)
+{
+    for (int k = 0; k < 2; ++k)
+        a.v[k] = a.v[k] * b.v[k];
+    return a;
+}
+inline Lanes operator/(Lanes a, Lanes b)
+{
+    for (int k = 0; k < 2; ++k)
+        a.v[k] = a.v[k] / b.v[k];
+    return a;
+}
+inline Lanes operator+(Lanes a, double b)
+{
+    return a + lanes(b);
+}
+inline Lanes operator-(Lanes a, double b)
+{
+    return a - lanes(b);
+}
+inline Lanes operator*(Lanes a, double b)
+{
+    return a * lanes(b);
+}
+inline Lanes operator*(double a, Lanes b)
+{
+    return lanes(a) * b;
+}
+inline Lanes operator/(Lanes a, double b)
+{
+    return a / lanes(b);
+}
+inline Lanes operator/(double a, Lanes b)
+{
+    return lanes(a) / b;
+}
+inline LaneBits greater(Lanes a, Lanes b)
+{
+    return LaneBits{{a.v[0] > b.v[0], a.v[1] > b.v[1]}};
+}
+inline LaneBits equal(Lanes a, Lanes b)
+{
+    return LaneBits{{a.v[0] == b.v[0], a.v[1] == b.v[1]}};
+}
+inline LaneBits below(Lanes a, Lanes b)
+{
+    return LaneBits{{a.v[0] < b.v[0], a.v[1] < b.v[1]}};
+}
 inline Lanes select(LaneBits m, Lanes a, Lanes b)
 {
     return Lanes{{m.v[0] ? a.v[0] : b.v[0], m.v[1] ? a.v[1] : b.v[1]}};

@@ -24,7 +24,7 @@ QString fixed3(double v)
     return QString::asprintf("% 6.3f", v);
 }
 
-} // namespace
+}  // namespace
 
 namespace Methods {
 
@@ -96,8 +96,14 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
     }
     const int keptPoints = kept.size() / (3 + n);
     if (keptPoints < n) {
-        return refused(QCoreApplication::translate("CalcChecks", "The target has %1 points in the LCF energy range %2 to %3 eV, fewer than the %4 the fit needs: widen the range.")
-                           .arg(keptPoints).arg(eMin).arg(eMax).arg(n));
+        return refused(
+            QCoreApplication::translate(
+                "CalcChecks",
+                "The target has %1 points in the LCF energy range %2 to %3 eV, fewer than the %4 the fit needs: widen the range.")
+                .arg(keptPoints)
+                .arg(eMin)
+                .arg(eMax)
+                .arg(n));
     }
     const QString singular = Methods::lcfBasisRefusal(G, refs.fitted);
     if (!singular.isEmpty()) {
@@ -158,11 +164,14 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
     }
     r.rFactor = rss / yy;
     r.reducedSum = keptPoints > n ? rss / (keptPoints - n) : qQNaN();
-    r.log.append(QCoreApplication::translate("Lcf", "LCF fit quality: R-factor = %1, sum((y - fit)^2) / (N - p) = %2 over N = %3 points, p = %4 (not a chi-square: the spectra carry no uncertainties to weight with)")
-                     .arg(r.rFactor, 0, 'g', 6)
-                     .arg(r.reducedSum, 0, 'g', 6)
-                     .arg(keptPoints)
-                     .arg(n));
+    r.log.append(
+        QCoreApplication::translate(
+            "Lcf",
+            "LCF fit quality: R-factor = %1, sum((y - fit)^2) / (N - p) = %2 over N = %3 points, p = %4 (not a chi-square: the spectra carry no uncertainties to weight with)")
+            .arg(r.rFactor, 0, 'g', 6)
+            .arg(r.reducedSum, 0, 'g', 6)
+            .arg(keptPoints)
+            .arg(n));
     return r;
 }
 
@@ -183,4 +192,4 @@ AMutE lcfCurveSpectrum(const QVector<MutPoint>& curve, const AMutE* target)
     return s;
 }
 
-} // namespace Methods
+}  // namespace Methods

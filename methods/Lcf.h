@@ -20,4 +20,4 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
 // values stay as fitted.
 AMutE lcfCurveSpectrum(const QVector<MutPoint>& curve, const AMutE* target);
 
-} // namespace Methods
+}  // namespace Methods

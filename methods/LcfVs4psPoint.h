@@ -7,7 +7,7 @@ struct LcfVs4psPoint
 {
     double fourPsA = 0.0;
     double fourPsValence = 0.0;
-    double lcfA = 0.0;        // fraction of the first fitted reference
+    double lcfA = 0.0;  // fraction of the first fitted reference
     double lcfValence = 0.0;
-    int colour = 0;           // colour index of the graph
+    int colour = 0;  // colour index of the graph
 };

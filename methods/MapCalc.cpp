@@ -24,7 +24,9 @@ MapRun refusedRun(const QString& message)
 
 QString undefinedQualityMessage(int rows, int coefficients)
 {
-    return QCoreApplication::translate("FourPs", "The Residual and R-factor maps are empty: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.")
+    return QCoreApplication::translate(
+               "FourPs",
+               "The Residual and R-factor maps are empty: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.")
         .arg(rows)
         .arg(coefficients);
 }
@@ -36,9 +38,10 @@ bool MapForms::refusedForSize(const A2DData* geometry, MapRun& run) const
     const qint64 records = qint64(geometry->width) * geometry->height;
     if (records <= qMax<qint64>(geometry->pixelCount(), kTrustedMapPixels))
         return false;
-    run = refusedRun(QCoreApplication::translate("FourPs",
-                                                 "Image size %1 x %2 does not match its %3 pixels.")
-                         .arg(geometry->width).arg(geometry->height).arg(geometry->pixelCount()));
+    run = refusedRun(QCoreApplication::translate("FourPs", "Image size %1 x %2 does not match its %3 pixels.")
+                         .arg(geometry->width)
+                         .arg(geometry->height)
+                         .arg(geometry->pixelCount()));
     return true;
 }
 
@@ -52,14 +55,13 @@ void MapForms::finish(Hists& hists)
     }
 }
 
-} // namespace MapCalcDetail
+}  // namespace MapCalcDetail
 
 using namespace MapCalcDetail;
 
 namespace Methods {
 
-MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult& result,
-               int threads)
+MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult& result, int threads)
 {
     const CalcOptions& o = in.options;
     // By their Use boxes: a used row without an image is refused below by
@@ -69,13 +71,12 @@ MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult&
         return refusedRun(QCoreApplication::translate("FourPs", "V Point is not selected"));
     const RefChoice refs = RefChoice::of(in.refs);
     if (refs.fitted.size() < 2)
-        return refusedRun(QCoreApplication::translate(
-                              "FourPs", "Number of valied Ref Files is %1, which is less than 2.")
-                              .arg(refs.fitted.size()));
+        return refusedRun(
+            QCoreApplication::translate("FourPs", "Number of valied Ref Files is %1, which is less than 2.")
+                .arg(refs.fitted.size()));
     for (int r = 0; r < refs.rows; ++r) {
         if (in.refs[r].use && !in.refs[r].holdsSpectrum())
-            return refusedRun(QCoreApplication::translate("FourPs", "Ref File %1 is not valid.")
-                                  .arg(r));
+            return refusedRun(QCoreApplication::translate("FourPs", "Ref File %1 is not valid.").arg(r));
     }
 
     for (int r = 0; r < in.rows.size(); ++r) {
@@ -96,9 +97,10 @@ MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult&
     } else {
         const int need = refs.fitted.size() + 2 + (vic ? 1 : 0);
         if (n < need)
-            return refusedRun(QCoreApplication::translate("FourPs",
-                                                          "Number of selected data sets %1 is less than %2.")
-                                  .arg(n).arg(need));
+            return refusedRun(
+                QCoreApplication::translate("FourPs", "Number of selected data sets %1 is less than %2.")
+                    .arg(n)
+                    .arg(need));
     }
 
     const Methods::CheckOutcome check = Methods::checkMapInput(in, form, vic);
@@ -131,11 +133,12 @@ MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult&
         for (int r = 0; geometryRow == kNoRow && r < in.rows.size(); ++r)
             if (in.rows[r].use)
                 geometryRow = r;
-        result.rows = geometryRow != kNoRow && in.rows[geometryRow].frame ? RowOrder::TopDown : RowOrder::BottomUp;
+        result.rows =
+            geometryRow != kNoRow && in.rows[geometryRow].frame ? RowOrder::TopDown : RowOrder::BottomUp;
         run.log += Methods::tallyMap(result);
         run.warnings = check.warnings;
     }
     return run;
 }
 
-} // namespace Methods
+}  // namespace Methods

@@ -11,10 +11,10 @@ struct MapHistogramRanges;
 // How a map calculation ended.
 struct MapRun
 {
-    bool ok = false;   // false: refused, the result was not touched
-    QStringList log;   // lines for the message log, in order
+    bool ok = false;       // false: refused, the result was not touched
+    QStringList log;       // lines for the message log, in order
     QStringList warnings;  // input that looks wrong, after the log (stderr in batch)
-    CalcFields fields; // fields read whose text is not a finite number (refused)
+    CalcFields fields;     // fields read whose text is not a finite number (refused)
 };
 
 namespace Methods {
@@ -25,7 +25,6 @@ namespace Methods {
 // of the image are shared among threads worker threads (0: as many as the
 // image and the histograms' bins are worth, at most one per core); the
 // result does not depend on their number. Synchronous.
-MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult& result,
-               int threads = 0);
+MapRun calcMap(const CalcInput& in, const MapHistogramRanges& ranges, MapResult& result, int threads = 0);
 
-} // namespace Methods
+}  // namespace Methods

@@ -24,7 +24,11 @@ struct MapSetup
 class MapForms
 {
 public:
-    MapForms(const MapSetup& setup, MapResult& out) : s(setup), result(out) {}
+    MapForms(const MapSetup& setup, MapResult& out)
+        : s(setup)
+        , result(out)
+    {
+    }
 
     MapRun threePoints();
     MapRun exact();
@@ -49,4 +53,4 @@ MapRun refusedRun(const QString& message);
 // than the fit's coefficients.
 QString undefinedQualityMessage(int rows, int coefficients);
 
-} // namespace MapCalcDetail
+}  // namespace MapCalcDetail

@@ -8,13 +8,21 @@
 // order, and with the panel's four reference rows kind k is entry k of a
 // non-isosbestic pixel's values.
 enum class MapKind {
-    Ratio1, Ratio2, Ratio3, Ratio4,  // fraction of reference 1 .. 4
-    DMut1, DMut2, DMut3, DMut4,      // edge jump of reference 1 .. 4
-    Mut0, C1, C2,                    // background terms
+    Ratio1,
+    Ratio2,
+    Ratio3,
+    Ratio4,  // fraction of reference 1 .. 4
+    DMut1,
+    DMut2,
+    DMut3,
+    DMut4,  // edge jump of reference 1 .. 4
+    Mut0,
+    C1,
+    C2,  // background terms
     Valence,
-    Amount,                          // total edge jump
-    Residual,                        // RMS of the fit's residual
-    RFactor,                         // residual sum of squares over the data's
+    Amount,    // total edge jump
+    Residual,  // RMS of the fit's residual
+    RFactor,   // residual sum of squares over the data's
 };
 
 constexpr int kMapKindCount = 15;
@@ -86,8 +94,8 @@ constexpr int neqEntry(MapKind kind, int refRows)
     return 2 * refRows + k - int(MapKind::Mut0);
 }
 static_assert(neqValueCount(4, true) == kMapKindCount && neqEntry(MapKind::Amount, 4) == 12
-                  && neqEntry(MapKind::RFactor, 4) == 14
-                  && neqEntry(MapKind::DMut1, 4) == 4 && neqEntry(MapKind::Mut0, 2) == 4,
+                  && neqEntry(MapKind::RFactor, 4) == 14 && neqEntry(MapKind::DMut1, 4) == 4
+                  && neqEntry(MapKind::Mut0, 2) == 4,
               "with four reference rows the entries are the kinds");
 
 // neqEntry, or -1 for the Ratio and DMut kinds of references beyond

@@ -29,9 +29,9 @@ namespace {
 // Z[k] is coefficient k.
 struct NeqTables
 {
-    int rows = 0;      // used energy rows
-    int N = 0;         // reference rows
-    QVector<double> phi;  // phi[j * nc + k]: basis entry perm[k] of row j
+    int rows = 0;                                 // used energy rows
+    int N = 0;                                    // reference rows
+    QVector<double> phi;                          // phi[j * nc + k]: basis entry perm[k] of row j
     double L[SmallLu::kMax][SmallLu::kMax] = {};  // L[i][col] = lu.L[perm[i]][col]
     double U[SmallLu::kMax][SmallLu::kMax] = {};  // U[i][col] = lu.U[perm[i]][col]
     double w[RefChoice::kMaxRows] = {};
@@ -48,16 +48,15 @@ struct NeqTables
 // Where the non-isosbestic loop puts its numbers.
 struct NeqOut
 {
-    ResultPixel* records = nullptr;  // Records store
-    int len = 0;                     // values per record
+    ResultPixel* records = nullptr;                // Records store
+    int len = 0;                                   // values per record
     double* planes[RefChoice::kMaxRows + 6] = {};  // Planes store: Ratios, C0, C1, [C2], [quality], A
 };
 
 // sqrt(rss / (n - p)) and rss over the edge signal's sum of squares; NaN
 // where the rows do not outnumber the coefficients: the fit then passes
 // through every point and its residual says nothing.
-inline void fitQuality(double rss, double signal, int rows, int coefficients, double& rms,
-                       double& rFactor)
+inline void fitQuality(double rss, double signal, int rows, int coefficients, double& rms, double& rFactor)
 {
     const bool defined = rows > coefficients;
     rms = defined ? std::sqrt(rss / double(rows - coefficients)) : qQNaN();
@@ -70,8 +69,8 @@ struct NeqPixels
     static constexpr int NC = M + 2 + (Vic ? 1 : 0);
     static constexpr int G = kBlock / kLanes;
 
-    static void block(const NeqTables& tb, const NeqOut& out, const double* mu, int count,
-                      qint64 first, Hists& h)
+    static void block(const NeqTables& tb, const NeqOut& out, const double* mu, int count, qint64 first,
+                      Hists& h)
     {
         const int N = tb.N;
         HistCounter valenceCount(h.valence), thicknessCount(h.thickness);
@@ -222,13 +221,20 @@ template <bool Q>
 NeqBlock neqBlockOf(int m, bool vic)
 {
     switch (m * 2 + (vic ? 1 : 0)) {
-    case 4: return &NeqPixels<2, false, Q>::block;
-    case 5: return &NeqPixels<2, true, Q>::block;
-    case 6: return &NeqPixels<3, false, Q>::block;
-    case 7: return &NeqPixels<3, true, Q>::block;
-    case 8: return &NeqPixels<4, false, Q>::block;
-    case 9: return &NeqPixels<4, true, Q>::block;
-    default: return nullptr;
+    case 4:
+        return &NeqPixels<2, false, Q>::block;
+    case 5:
+        return &NeqPixels<2, true, Q>::block;
+    case 6:
+        return &NeqPixels<3, false, Q>::block;
+    case 7:
+        return &NeqPixels<3, true, Q>::block;
+    case 8:
+        return &NeqPixels<4, false, Q>::block;
+    case 9:
+        return &NeqPixels<4, true, Q>::block;
+    default:
+        return nullptr;
     }
 }
 
@@ -237,7 +243,7 @@ NeqBlock neqBlock(int m, bool vic, bool quality)
     return quality ? neqBlockOf<true>(m, vic) : neqBlockOf<false>(m, vic);
 }
 
-} // namespace
+}  // namespace
 
 MapRun MapForms::nonEquiv(bool vic)
 {
@@ -333,10 +339,9 @@ MapRun MapForms::nonEquiv(bool vic)
             p.valences[k] = k < m ? d.valences[k] : 0.0;
     }
 
-    forEveryBlock(geometry, views, s.threads, result, hists,
-                  [&](const double* mu, int count, qint64 first, Hists& h) {
-        block(tb, out, mu, count, first, h);
-    });
+    forEveryBlock(
+        geometry, views, s.threads, result, hists,
+        [&](const double* mu, int count, qint64 first, Hists& h) { block(tb, out, mu, count, first, h); });
     result.nonEquiv = true;
     result.quality = quality;
     finish(hists);
@@ -346,4 +351,4 @@ MapRun MapForms::nonEquiv(bool vic)
     return run;
 }
 
-} // namespace MapCalcDetail
+}  // namespace MapCalcDetail

@@ -84,7 +84,7 @@ void mergeBins(const std::vector<HistBins*>& into, const std::vector<std::vector
     }
 }
 
-} // namespace
+}  // namespace
 
 void mergeHists(Hists& hists, const std::vector<Hists>& local, const Hists& blank, int threads)
 {
@@ -115,4 +115,4 @@ void mergeHists(Hists& hists, const std::vector<Hists>& local, const Hists& blan
     mergeBins(into, parts, threads);
 }
 
-} // namespace MapCalcDetail
+}  // namespace MapCalcDetail

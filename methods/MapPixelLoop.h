@@ -54,8 +54,8 @@ constexpr int kBlock = 128;
 // histograms of its own, merged afterwards: counts are sums, so they do not
 // depend on how the rows were shared.
 template <class BlockFn>
-void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int threads,
-                   MapResult& result, Hists& hists, BlockFn block)
+void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int threads, MapResult& result,
+                   Hists& hists, BlockFn block)
 {
     const int W = result.width;
     const int H = result.height;
@@ -124,4 +124,4 @@ void forEveryBlock(const A2DData* geometry, const QVector<PixelView>& views, int
     mergeHists(hists, local, blank, T);
 }
 
-} // namespace MapCalcDetail
+}  // namespace MapCalcDetail

@@ -55,7 +55,7 @@ double neqValue(const MapPlanes& p, qint64 i, int entry)
     return 0.0;
 }
 
-} // namespace
+}  // namespace
 
 qint64 MapResult::count() const
 {

@@ -61,12 +61,12 @@ struct MapResult
     enum class Store { Records, Planes };
     Store store = Store::Records;
 
-    QStringList header;            // resultHeader: the geometry image's header lines
-    QVector<ResultPixel> pixels;   // resultPixels: row-major, y outer (Records only)
-    MapPlanes planes;              // Planes only
-    int width = 0;                 // resultWidth
-    int height = 0;                // resultHeight
-    bool nonEquiv = false;         // resultIsNonEquiv
+    QStringList header;           // resultHeader: the geometry image's header lines
+    QVector<ResultPixel> pixels;  // resultPixels: row-major, y outer (Records only)
+    MapPlanes planes;             // Planes only
+    int width = 0;                // resultWidth
+    int height = 0;               // resultHeight
+    bool nonEquiv = false;        // resultIsNonEquiv
     // TopDown when the geometry image is a detector frame: pictures of the
     // map then lie on its frames.
     RowOrder rows = RowOrder::BottomUp;
@@ -74,8 +74,8 @@ struct MapResult
     // four-points record then has a value vector indexed by kind, zero but
     // for those two.
     bool quality = false;
-    HistBins valence;              // valenceHist
-    HistBins thickness;            // thicknessHist
+    HistBins valence;    // valenceHist
+    HistBins thickness;  // thicknessHist
     // ratioHists and dMutHists, one per reference row, histogram k for the
     // k-th fitted reference. Only a non-isosbestic map resets and fills them;
     // a four-points map leaves them as they were.

@@ -27,8 +27,8 @@ void prepareRecords(MapResult& result, qint64 count, int threads)
         pixels.reserve(int(count));
         // The records are constructed in order on this thread; their pages
         // are faulted in first, by many.
-        touchInParallel(pixels.data() + pixels.size(),
-                        size_t(count - pixels.size()) * sizeof(ResultPixel), threadCount(threads, 64));
+        touchInParallel(pixels.data() + pixels.size(), size_t(count - pixels.size()) * sizeof(ResultPixel),
+                        threadCount(threads, 64));
     }
     pixels.resize(int(count));
 }
@@ -53,15 +53,14 @@ void preparePlanes(MapPlanes& planes, qint64 count, int planeCount)
     Parallel::adviseHugePages(planes.block.get(), size_t(need) * sizeof(double));
 }
 
-} // namespace
+}  // namespace
 
 void prepare(MapResult& result, const A2DData* geometry, int planeCount, int threads)
 {
     result.header = geometry ? geometry->headerLines : QStringList();
     result.width = geometry ? geometry->width : 0;
     result.height = geometry ? geometry->height : 0;
-    const qint64 count = result.width > 0 && result.height > 0
-        ? qint64(result.width) * result.height : 0;
+    const qint64 count = result.width > 0 && result.height > 0 ? qint64(result.width) * result.height : 0;
     if (result.store == MapResult::Store::Records) {
         result.planes = MapPlanes();
         prepareRecords(result, count, threads);
@@ -73,4 +72,4 @@ void prepare(MapResult& result, const A2DData* geometry, int planeCount, int thr
     }
 }
 
-} // namespace MapCalcDetail
+}  // namespace MapCalcDetail

@@ -14,4 +14,4 @@ namespace MapCalcDetail {
 // Planes store.
 void prepare(MapResult& result, const A2DData* geometry, int planeCount, int threads);
 
-} // namespace MapCalcDetail
+}  // namespace MapCalcDetail

@@ -32,7 +32,7 @@ void countPixels(qint64 from, qint64 to, A a, T t, qint64& bad, qint64& out)
     out = o;
 }
 
-} // namespace
+}  // namespace
 
 QStringList tallyMap(const MapResult& result)
 {
@@ -51,11 +51,13 @@ QStringList tallyMap(const MapResult& result)
             const double* a = p.plane(0);
             const double* second = result.nonEquiv ? p.plane(p.amountPlane()) : p.plane(1);
             const double scale = result.nonEquiv ? p.sumJ : 1.0;
-            countPixels(from, to, [a](qint64 i) { return a[i]; },
-                             [second, scale](qint64 i) { return scale * second[i]; }, bad, out);
+            countPixels(
+                from, to, [a](qint64 i) { return a[i]; },
+                [second, scale](qint64 i) { return scale * second[i]; }, bad, out);
         } else {
-            countPixels(from, to, [&result](qint64 i) { return result.a(i); },
-                             [&result](qint64 i) { return result.t(i); }, bad, out);
+            countPixels(
+                from, to, [&result](qint64 i) { return result.a(i); },
+                [&result](qint64 i) { return result.t(i); }, bad, out);
         }
     });
     qint64 bad = 0, out = 0;
@@ -65,14 +67,21 @@ QStringList tallyMap(const MapResult& result)
     }
     QStringList log;
     if (bad > 0) {
-        log.append(QCoreApplication::translate("CalcChecks", "%1 of %2 pixels have no finite result: their own data give NaN or infinities there.")
-                       .arg(bad).arg(count));
+        log.append(QCoreApplication::translate(
+                       "CalcChecks",
+                       "%1 of %2 pixels have no finite result: their own data give NaN or infinities there.")
+                       .arg(bad)
+                       .arg(count));
     }
     if (!result.nonEquiv && out > 0) {
-        log.append(QCoreApplication::translate("CalcChecks", "%1 of %2 pixels have a outside 0 to 1: the chosen energy points may not suit the four-points method there.")
-                       .arg(out).arg(count));
+        log.append(
+            QCoreApplication::translate(
+                "CalcChecks",
+                "%1 of %2 pixels have a outside 0 to 1: the chosen energy points may not suit the four-points method there.")
+                .arg(out)
+                .arg(count));
     }
     return log;
 }
 
-} // namespace Methods
+}  // namespace Methods

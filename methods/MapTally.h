@@ -12,4 +12,4 @@ namespace Methods {
 // many threads as it is worth.
 QStringList tallyMap(const MapResult& result);
 
-} // namespace Methods
+}  // namespace Methods

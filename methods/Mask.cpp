@@ -41,8 +41,7 @@ bool MaskRegion::contains(double x, double y) const
         for (int i = 0, j = points.size() - 1; i < points.size(); j = i++) {
             const QPointF& a = points[i];
             const QPointF& b = points[j];
-            if ((a.y() > y) != (b.y() > y)
-                && x < (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()) + a.x())
+            if ((a.y() > y) != (b.y() > y) && x < (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()) + a.x())
                 inside = !inside;
         }
         return inside;
@@ -122,8 +121,8 @@ Mask thresholdOf(const At& at, qint64 count, int w, int h, double percent)
     if (std::isnan(p99.value))
         return Mask::keepingAll(w, h);
     const double limit = p99.value * percent / 100.0;
-    const bool decided = early && p99.inBracket
-        && std::find(tooMany.begin(), tooMany.end(), char(1)) == tooMany.end();
+    const bool decided =
+        early && p99.inBracket && std::find(tooMany.begin(), tooMany.end(), char(1)) == tooMany.end();
     if (decided) {
         for (const std::vector<qint64>& list : near)
             for (const qint64 i : list)
@@ -139,7 +138,7 @@ Mask thresholdOf(const At& at, qint64 count, int w, int h, double percent)
     return m;
 }
 
-} // namespace
+}  // namespace
 
 Mask fromThreshold(const QVector<double>& values, int w, int h, double percent)
 {
@@ -203,11 +202,10 @@ void applyRegion(Mask& mask, const MaskRegion& region)
 
 Mask fromRegions(int w, int h, const QVector<MaskRegion>& regions)
 {
-    Mask m = regions.isEmpty() || regions.first().subtract ? Mask::keepingAll(w, h)
-                                                            : Mask::maskingAll(w, h);
+    Mask m = regions.isEmpty() || regions.first().subtract ? Mask::keepingAll(w, h) : Mask::maskingAll(w, h);
     for (const MaskRegion& r : regions)
         applyRegion(m, r);
     return m;
 }
 
-} // namespace Masks
+}  // namespace Masks

@@ -68,4 +68,4 @@ void applyRegion(Mask& mask, const MaskRegion& region);
 // when the first region adds, and with everything kept when it subtracts.
 Mask fromRegions(int w, int h, const QVector<MaskRegion>& regions);
 
-} // namespace Masks
+}  // namespace Masks

@@ -43,8 +43,8 @@ NeqData collectNeqData(const CalcInput& in)
 }
 
 QVector<double> fitNeq(bool vic, const QVector<double>& Y, const QVector<QVector<double>>& R,
-                       const QVector<double>& E, const QVector<double>& w, int N, double& A,
-                       bool nonNegative, QVector<double>* coefficients)
+                       const QVector<double>& E, const QVector<double>& w, int N, double& A, bool nonNegative,
+                       QVector<double>* coefficients)
 {
     const int m = R.size();
     const int n = neqCoefficients(m, vic);
@@ -121,4 +121,4 @@ void completeNeq(double* values, double A, double sumJ, const QVector<double>& v
     values[neqEntry(MapKind::Amount, N)] = t;
 }
 
-} // namespace Methods
+}  // namespace Methods

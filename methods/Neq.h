@@ -18,12 +18,15 @@ constexpr double kHcEvAngstrom = 12398.424360387684;
 
 NeqData collectNeqData(const CalcInput& in);
 
-inline int neqCoefficients(int m, bool vic) { return m + 2 + (vic ? 1 : 0); }
+inline int neqCoefficients(int m, bool vic)
+{
+    return m + 2 + (vic ? 1 : 0);
+}
 
 // The basis of used row j: R_1..R_m, 1.0, then E (linear) or lambda^3 and
 // lambda^4 (Victoreen). phi holds neqCoefficients(m, vic) entries.
-inline void neqBasis(bool vic, const QVector<QVector<double>>& R, const QVector<double>& E,
-                     int j, double* phi)
+inline void neqBasis(bool vic, const QVector<QVector<double>>& R, const QVector<double>& E, int j,
+                     double* phi)
 {
     const int m = R.size();
     for (int k = 0; k < m; ++k)
@@ -57,4 +60,4 @@ void neqResidual(bool vic, const QVector<double>& Y, const QVector<QVector<doubl
 // t, dMut, valence and amount from the Ratios; m is valences.size().
 void completeNeq(double* values, double A, double sumJ, const QVector<double>& valences, int N);
 
-} // namespace Methods
+}  // namespace Methods

@@ -46,11 +46,13 @@ bool invert(int n, std::vector<double> a, std::vector<double>& inv)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 NeqNonNegative::NeqNonNegative(int coefficients, int refs, const double M[SmallLu::kMax][SmallLu::kMax],
                                const FitResidual::SplitBasis& fitBasis)
-    : nc(coefficients), m(refs), basis(fitBasis)
+    : nc(coefficients)
+    , m(refs)
+    , basis(fitBasis)
 {
     for (int held = 0; held < (1 << m); ++held) {
         Subset s;

@@ -31,9 +31,9 @@ public:
 private:
     struct Subset
     {
-        int held = 0;                // bit r: reference r held at zero
-        std::vector<int> free;       // coefficients left to fit
-        std::vector<double> inverse; // free.size()^2, row-major
+        int held = 0;                 // bit r: reference r held at zero
+        std::vector<int> free;        // coefficients left to fit
+        std::vector<double> inverse;  // free.size()^2, row-major
     };
     int nc = 0;
     int m = 0;

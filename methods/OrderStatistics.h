@@ -30,8 +30,8 @@ inline int bandsFor(qint64 count)
 // that never orders two values the other way round keeps the ranks right,
 // so rounding at the bins' edges costs nothing but a few more candidates.
 template <class At>
-void orderStatistics(const At& at, qint64 count, qint64 k, qint64 n, double lo, double hi,
-                     double& first, double& second)
+void orderStatistics(const At& at, qint64 count, qint64 k, qint64 n, double lo, double hi, double& first,
+                     double& second)
 {
     first = second = lo;
     if (!(hi > lo))
@@ -66,8 +66,8 @@ void orderStatistics(const At& at, qint64 count, qint64 k, qint64 n, double lo, 
     };
     const int T = bandsFor(count);
     const qint64 last = std::min(k + 1, n - 1);
-    qint64 below = 0;    // values ranked before the bins kept so far
-    qint64 inside = n;   // values in those bins
+    qint64 below = 0;   // values ranked before the bins kept so far
+    qint64 inside = n;  // values in those bins
     Level level;
     level.lo = lo;
     level.scale = kBins / (hi - lo);
@@ -313,4 +313,4 @@ double quantile(const At& at, qint64 count, double p)
     return quantileIn(at, count, p, bracketOf(at, count, p), [](int, qint64, qint64) {}).value;
 }
 
-} // namespace Methods::Select
+}  // namespace Methods::Select

@@ -29,7 +29,7 @@ int fittedOf(const MapResult& result, const QVector<double>& valences)
     return qBound(0, valences.size(), qMax(0, rows));
 }
 
-} // namespace
+}  // namespace
 
 double quantileOfSorted(const QVector<double>& sorted, double p)
 {
@@ -53,8 +53,7 @@ QuantityStats describe(const QString& name, QVector<double> values)
 {
     QuantityStats s;
     s.name = name;
-    values.erase(std::remove_if(values.begin(), values.end(),
-                                [](double v) { return !std::isfinite(v); }),
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return !std::isfinite(v); }),
                  values.end());
     s.count = values.size();
     if (values.isEmpty()) {
@@ -163,8 +162,8 @@ QVector<QuantityStats> regionStatistics(const MapResult& result, const Mask& mas
     const int m = fittedOf(result, valences);
     for (int r = 0; r < m; ++r)
         rows.append(describe(QString::fromLatin1(kMapKinds[size_t(r)].fileName), kept(MapKind(r))));
-    rows.append(describe(result.nonEquiv ? nameOf(MapKind::Amount) : QStringLiteral("t"),
-                         kept(MapKind::Amount)));
+    rows.append(
+        describe(result.nonEquiv ? nameOf(MapKind::Amount) : QStringLiteral("t"), kept(MapKind::Amount)));
     return rows;
 }
 
@@ -173,8 +172,8 @@ QVector<double> regionMeans(const CalcInput& in, const Mask& mask)
     QVector<double> means;
     for (const EnergyRow& row : in.rows) {
         const PixelView image(row.image);
-        const bool masked = row.image && mask.fits(row.image->width, row.image->height)
-            && mask.keep.size() <= image.count;
+        const bool masked =
+            row.image && mask.fits(row.image->width, row.image->height) && mask.keep.size() <= image.count;
         double sum = 0.0;
         qint64 n = 0;
         for (qint64 i = 0; i < image.count; ++i) {
@@ -202,8 +201,8 @@ QByteArray statisticsCsv(const QVector<QuantityStats>& rows)
     const auto num = [](double v) { return QByteArray::number(v, 'g', 10); };
     QByteArray csv("quantity,pixels,mean,sd,median,p5,p95\r\n");
     for (const QuantityStats& s : rows) {
-        csv += field(s.name) + ',' + QByteArray::number(s.count) + ',' + num(s.mean) + ','
-            + num(s.sd) + ',' + num(s.median) + ',' + num(s.p5) + ',' + num(s.p95) + "\r\n";
+        csv += field(s.name) + ',' + QByteArray::number(s.count) + ',' + num(s.mean) + ',' + num(s.sd) + ','
+               + num(s.median) + ',' + num(s.p5) + ',' + num(s.p95) + "\r\n";
     }
     return csv;
 }
@@ -292,7 +291,7 @@ void takeAway(HistBins& from, const HistBins& part)
     from.over -= part.over;
 }
 
-} // namespace
+}  // namespace
 
 void countKeptPixels(MapResult& result, const Mask& mask, const QVector<double>& valences)
 {
@@ -302,9 +301,10 @@ void countKeptPixels(MapResult& result, const Mask& mask, const QVector<double>&
     const qint64 kept = mask.keptCount();
     if (kept == n)
         return;
-    const int m = result.nonEquiv ? std::min({fittedOf(result, valences), int(result.ratio.size()),
-                                              int(result.dMut.size())})
-                                  : 0;
+    const int m =
+        result.nonEquiv
+            ? std::min({fittedOf(result, valences), int(result.ratio.size()), int(result.dMut.size())})
+            : 0;
     // A mask of a hole takes a few pixels away, a region of interest keeps a
     // few: either way only the fewer are read.
     if (n - kept <= kept) {
@@ -326,4 +326,4 @@ void countKeptPixels(MapResult& result, const Mask& mask, const QVector<double>&
     }
 }
 
-} // namespace Methods
+}  // namespace Methods

@@ -13,10 +13,10 @@ enum class MapKind;
 // NaN when no pixel of the region has a finite value.
 struct QuantityStats
 {
-    QString name;       // the quantity's column name in result files
-    qint64 count = 0;   // pixels with a finite value
+    QString name;      // the quantity's column name in result files
+    qint64 count = 0;  // pixels with a finite value
     double mean = 0.0;
-    double sd = 0.0;    // sample standard deviation (n - 1); 0 for one pixel
+    double sd = 0.0;  // sample standard deviation (n - 1); 0 for one pixel
     double median = 0.0;
     double p5 = 0.0;
     double p95 = 0.0;
@@ -80,4 +80,4 @@ QVector<double> regionMeans(const CalcInput& in, const Mask& mask);
 // the numbers in ten significant digits ("nan" where there are none).
 QByteArray statisticsCsv(const QVector<QuantityStats>& rows);
 
-} // namespace Methods
+}  // namespace Methods

@@ -29,7 +29,10 @@ template <class Partial, class Add>
 class OrderedSum
 {
 public:
-    explicit OrderedSum(Add a) : add(a) {}
+    explicit OrderedSum(Add a)
+        : add(a)
+    {
+    }
     void put(int band, Partial&& p)
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -57,8 +60,8 @@ OrderedSum<Partial, Add> orderedSum(Add add)
 // Runs band(b, rows of it, absorbance of the frames) for every band, read
 // on the thread that works it; the first failure stops the rest.
 template <class Band>
-bool overBands(StackBands& bands, const std::vector<int>& frames, int rowsPerBand, int threads, QString& error,
-               Band band)
+bool overBands(StackBands& bands, const std::vector<int>& frames, int rowsPerBand, int threads,
+               QString& error, Band band)
 {
     const int h = bands.height();
     const int count = (h + rowsPerBand - 1) / rowsPerBand;
@@ -122,20 +125,29 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
         return false;
     }
     if (s.references.size() > size_t(kStackMaxReferences)) {
-        error = tr("%1 references; the analysis takes at most %2").arg(s.references.size()).arg(kStackMaxReferences);
+        error = tr("%1 references; the analysis takes at most %2")
+                    .arg(s.references.size())
+                    .arg(kStackMaxReferences);
         return false;
     }
     if (s.components < 0 || s.components > kStackMaxComponents) {
-        error = tr("%1 components asked for; there are score maps for 0 to %2").arg(s.components).arg(kStackMaxComponents);
+        error = tr("%1 components asked for; there are score maps for 0 to %2")
+                    .arg(s.components)
+                    .arg(kStackMaxComponents);
         return false;
     }
-    if (s.clusters != 0 && (s.clusters < StackSettings::leastClusters || s.clusters > StackSettings::mostClusters)) {
+    if (s.clusters != 0
+        && (s.clusters < StackSettings::leastClusters || s.clusters > StackSettings::mostClusters)) {
         error = tr("%1 clusters asked for; the clusters are %2 to %3")
-                    .arg(s.clusters).arg(StackSettings::leastClusters).arg(StackSettings::mostClusters);
+                    .arg(s.clusters)
+                    .arg(StackSettings::leastClusters)
+                    .arg(StackSettings::mostClusters);
         return false;
     }
     if (s.clusters > 0 && s.components > 0 && (s.scores < 1 || s.scores > s.components)) {
-        error = tr("the clusters are to be made on %1 scores; there are %2 score maps").arg(s.scores).arg(s.components);
+        error = tr("the clusters are to be made on %1 scores; there are %2 score maps")
+                    .arg(s.scores)
+                    .arg(s.components);
         return false;
     }
     StackModel model;
@@ -173,7 +185,8 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
     Clock::time_point started = Clock::now();
     const auto lap = [&](const char* step) {
         const Clock::time_point now = Clock::now();
-        out.seconds.emplace_back(QString::fromLatin1(step), std::chrono::duration<double>(now - started).count());
+        out.seconds.emplace_back(QString::fromLatin1(step),
+                                 std::chrono::duration<double>(now - started).count());
         started = now;
     };
     const int n = model.used();
@@ -186,8 +199,8 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
     const bool pca = components > 0;
 
     // The normalised spectrum of pixel p of a band, or why there is none.
-    const auto normalised = [&](const float* band, qint64 bandPixels, qint64 p, qint64 at, double* mu, double* norm,
-                                StackModel::Normalised& nm) {
+    const auto normalised = [&](const float* band, qint64 bandPixels, qint64 p, qint64 at, double* mu,
+                                double* norm, StackModel::Normalised& nm) {
         if (!mask.isEmpty() && mask.at(int(at)) == 0)
             return Pixel::Masked;
         const float* spectrum = band + p;
@@ -221,76 +234,77 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
     // What pass 2 needs of a pixel besides its PCA window's frames: the
     // pre-edge line and the step.
     std::vector<double> lines(pca ? size_t(pixels) * 4 : 0);
-    const bool ok = overBands(bands, model.order, rowsPerBand, threads, error, [&](int b, int row, int rows, const float* band) {
-        std::vector<double> mu(static_cast<size_t>(n)), norm(static_cast<size_t>(n));
-        float values[kStackKindCount];
-        const qint64 count = qint64(rows) * w;
-        Eigen::MatrixXd x(pca ? count : 0, fp);
-        qint64 kept = 0;
-        qint64 reasons[5] = {};
-        for (qint64 p = 0; p < count; ++p) {
-            const qint64 at = qint64(row) * w + p;
-            StackModel::Normalised nm{};
-            Pixel state = normalised(band, count, p, at, mu.data(), norm.data(), nm);
-            if (state == Pixel::Analysed && !model.edgeKinds(norm.data(), nm, values))
-                state = Pixel::NoEdge;
-            if (state == Pixel::Analysed && m > 0) {
-                const StackLcf::Fit f = model.lcf.fit(norm.data() + model.fit.first);
-                double sum = 0.0, weighted = 0.0;
-                for (int r = 0; r < m; ++r) {
-                    sum += f.fraction[r];
-                    weighted += f.fraction[r] * model.valences[size_t(r)];
-                    values[int(stackFraction(r))] = float(f.fraction[r]);
+    const bool ok = overBands(
+        bands, model.order, rowsPerBand, threads, error, [&](int b, int row, int rows, const float* band) {
+            std::vector<double> mu(static_cast<size_t>(n)), norm(static_cast<size_t>(n));
+            float values[kStackKindCount];
+            const qint64 count = qint64(rows) * w;
+            Eigen::MatrixXd x(pca ? count : 0, fp);
+            qint64 kept = 0;
+            qint64 reasons[5] = {};
+            for (qint64 p = 0; p < count; ++p) {
+                const qint64 at = qint64(row) * w + p;
+                StackModel::Normalised nm{};
+                Pixel state = normalised(band, count, p, at, mu.data(), norm.data(), nm);
+                if (state == Pixel::Analysed && !model.edgeKinds(norm.data(), nm, values))
+                    state = Pixel::NoEdge;
+                if (state == Pixel::Analysed && m > 0) {
+                    const StackLcf::Fit f = model.lcf.fit(norm.data() + model.fit.first);
+                    double sum = 0.0, weighted = 0.0;
+                    for (int r = 0; r < m; ++r) {
+                        sum += f.fraction[r];
+                        weighted += f.fraction[r] * model.valences[size_t(r)];
+                        values[int(stackFraction(r))] = float(f.fraction[r]);
+                    }
+                    const int dof = model.fit.count - model.lcf.freeCoefficients();
+                    if (!f.ok || !(sum != 0.0)) {
+                        state = Pixel::NoFit;
+                    } else {
+                        values[int(StackKind::LcfValence)] = float(weighted / sum);
+                        values[int(StackKind::LcfResidual)] = float(std::sqrt(f.rss / dof));
+                        values[int(StackKind::LcfRFactor)] = float(f.rss / f.yy);
+                    }
                 }
-                const int dof = model.fit.count - model.lcf.freeCoefficients();
-                if (!f.ok || !(sum != 0.0)) {
-                    state = Pixel::NoFit;
-                } else {
-                    values[int(StackKind::LcfValence)] = float(weighted / sum);
-                    values[int(StackKind::LcfResidual)] = float(std::sqrt(f.rss / dof));
-                    values[int(StackKind::LcfRFactor)] = float(f.rss / f.yy);
+                ++reasons[int(state)];
+                if (state != Pixel::Analysed) {
+                    if (clustering)
+                        out.maps[size_t(StackKind::Cluster)][size_t(at)] = 0.0f;
+                    continue;
                 }
+                analysed[size_t(at)] = 1;
+                if (pca) {
+                    double* line = lines.data() + size_t(at) * 4;
+                    line[0] = nm.pre[0];
+                    line[1] = nm.pre[1];
+                    line[2] = nm.pre[2];
+                    line[3] = nm.step;
+                }
+                for (int k = 0; k <= int(StackKind::LcfRFactor); ++k)
+                    if (!out.maps[size_t(k)].empty())
+                        out.maps[size_t(k)][size_t(at)] = values[k];
+                if (pca) {
+                    for (int j = 0; j < fp; ++j)
+                        x(kept, j) = norm[size_t(model.pca.first + j)];
+                }
+                ++kept;
             }
-            ++reasons[int(state)];
-            if (state != Pixel::Analysed) {
-                if (clustering)
-                    out.maps[size_t(StackKind::Cluster)][size_t(at)] = 0.0f;
-                continue;
-            }
-            analysed[size_t(at)] = 1;
+            keptInBand[size_t(b)] = kept;
+            for (int r = 0; r < 5; ++r)
+                counted[r] += reasons[r];
             if (pca) {
-                double* line = lines.data() + size_t(at) * 4;
-                line[0] = nm.pre[0];
-                line[1] = nm.pre[1];
-                line[2] = nm.pre[2];
-                line[3] = nm.step;
+                Moments part;
+                part.count = kept;
+                if (kept > 0) {
+                    const auto rowsKept = x.topRows(kept);
+                    part.sum = rowsKept.colwise().sum().transpose();
+                    part.cross = Eigen::MatrixXd::Zero(fp, fp);
+                    part.cross.selfadjointView<Eigen::Lower>().rankUpdate(rowsKept.transpose());
+                    const Eigen::MatrixXd full = part.cross.selfadjointView<Eigen::Lower>();
+                    part.cross = full;
+                }
+                moments.put(b, std::move(part));
             }
-            for (int k = 0; k <= int(StackKind::LcfRFactor); ++k)
-                if (!out.maps[size_t(k)].empty())
-                    out.maps[size_t(k)][size_t(at)] = values[k];
-            if (pca) {
-                for (int j = 0; j < fp; ++j)
-                    x(kept, j) = norm[size_t(model.pca.first + j)];
-            }
-            ++kept;
-        }
-        keptInBand[size_t(b)] = kept;
-        for (int r = 0; r < 5; ++r)
-            counted[r] += reasons[r];
-        if (pca) {
-            Moments part;
-            part.count = kept;
-            if (kept > 0) {
-                const auto rowsKept = x.topRows(kept);
-                part.sum = rowsKept.colwise().sum().transpose();
-                part.cross = Eigen::MatrixXd::Zero(fp, fp);
-                part.cross.selfadjointView<Eigen::Lower>().rankUpdate(rowsKept.transpose());
-                const Eigen::MatrixXd full = part.cross.selfadjointView<Eigen::Lower>();
-                part.cross = full;
-            }
-            moments.put(b, std::move(part));
-        }
-    });
+        });
     if (!ok)
         return false;
     lap("pixels");
@@ -300,9 +314,13 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
     out.noEdge = counted[int(Pixel::NoEdge)];
     out.noFit = counted[int(Pixel::NoFit)];
     if (out.missing + out.noEdge + out.noFit > 0)
-        out.log << tr("%1 pixels could not be analysed and are NaN: %2 with a frame missing, %3 without an edge "
-                      "in range, %4 without a fit")
-                       .arg(out.missing + out.noEdge + out.noFit).arg(out.missing).arg(out.noEdge).arg(out.noFit);
+        out.log
+            << tr("%1 pixels could not be analysed and are NaN: %2 with a frame missing, %3 without an edge "
+                  "in range, %4 without a fit")
+                   .arg(out.missing + out.noEdge + out.noFit)
+                   .arg(out.missing)
+                   .arg(out.noEdge)
+                   .arg(out.noFit);
     if (out.analysed == 0) {
         error = tr("no pixel of the stack could be analysed");
         return false;
@@ -314,7 +332,8 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
         return false;
     }
     if (clustering && out.analysed < s.clusters) {
-        error = tr("%1 clusters asked for, but only %2 pixels are analysed").arg(s.clusters).arg(out.analysed);
+        error =
+            tr("%1 clusters asked for, but only %2 pixels are analysed").arg(s.clusters).arg(out.analysed);
         return false;
     }
 
@@ -328,7 +347,8 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
         error = tr("the PCA's eigen-decomposition did not converge");
         return false;
     }
-    out.pcaEnergies.assign(model.energy.begin() + model.pca.first, model.energy.begin() + model.pca.first + fp);
+    out.pcaEnergies.assign(model.energy.begin() + model.pca.first,
+                           model.energy.begin() + model.pca.first + fp);
     out.pcaMean.assign(mean.data(), mean.data() + fp);
     double trace = 0.0;
     for (int j = 0; j < fp; ++j)
@@ -361,31 +381,33 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
     std::vector<double> points(size_t(out.analysed) * size_t(dims));
     // Only the PCA window's frames are read again: the lines and steps of
     // pass 1 normalise them to the values pass 1 had.
-    const std::vector<int> window(model.order.begin() + model.pca.first, model.order.begin() + model.pca.first + fp);
-    if (!overBands(bands, window, rowsPerBand, threads, error, [&](int b, int row, int rows, const float* band) {
-            std::vector<double> x(static_cast<size_t>(fp));
-            qint64 next = firstKept[size_t(b)];
-            const qint64 count = qint64(rows) * w;
-            for (qint64 p = 0; p < count; ++p) {
-                const qint64 at = qint64(row) * w + p;
-                if (!analysed[size_t(at)])
-                    continue;
-                const double* line = lines.data() + size_t(at) * 4;
-                for (int j = 0; j < fp; ++j)
-                    x[size_t(j)] = model.normalisedAt(model.pca.first + j, double(band[qint64(j) * count + p]), line,
-                                                      line[3])
-                                   - mean(j);
-                for (int c = 0; c < components; ++c) {
-                    double score = 0.0;
+    const std::vector<int> window(model.order.begin() + model.pca.first,
+                                  model.order.begin() + model.pca.first + fp);
+    if (!overBands(
+            bands, window, rowsPerBand, threads, error, [&](int b, int row, int rows, const float* band) {
+                std::vector<double> x(static_cast<size_t>(fp));
+                qint64 next = firstKept[size_t(b)];
+                const qint64 count = qint64(rows) * w;
+                for (qint64 p = 0; p < count; ++p) {
+                    const qint64 at = qint64(row) * w + p;
+                    if (!analysed[size_t(at)])
+                        continue;
+                    const double* line = lines.data() + size_t(at) * 4;
                     for (int j = 0; j < fp; ++j)
-                        score += x[size_t(j)] * v(j, c);
-                    out.maps[size_t(stackComponent(c))][size_t(at)] = float(score);
-                    if (c < dims)
-                        points[size_t(next) * size_t(dims) + size_t(c)] = score;
+                        x[size_t(j)] = model.normalisedAt(model.pca.first + j,
+                                                          double(band[qint64(j) * count + p]), line, line[3])
+                                       - mean(j);
+                    for (int c = 0; c < components; ++c) {
+                        double score = 0.0;
+                        for (int j = 0; j < fp; ++j)
+                            score += x[size_t(j)] * v(j, c);
+                        out.maps[size_t(stackComponent(c))][size_t(at)] = float(score);
+                        if (c < dims)
+                            points[size_t(next) * size_t(dims) + size_t(c)] = score;
+                    }
+                    ++next;
                 }
-                ++next;
-            }
-        }))
+            }))
         return false;
     lines = std::vector<double>();
     lap("pca");
@@ -400,7 +422,8 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
     out.clusterCentres = k.centres;
     out.clusterSizes.assign(k.sizes.begin(), k.sizes.end());
     if (!k.converged)
-        out.log << tr("the clusters still moved after %1 iterations; the last ones are kept").arg(k.iterations);
+        out.log
+            << tr("the clusters still moved after %1 iterations; the last ones are kept").arg(k.iterations);
     {
         std::vector<float>& cluster = out.maps[size_t(StackKind::Cluster)];
         std::vector<float>& distance = out.maps[size_t(StackKind::ClusterDistance)];
@@ -422,27 +445,29 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
             spectra[i] += part[i];
     });
     const std::vector<float>& labels = out.maps[size_t(StackKind::Cluster)];
-    if (!overBands(bands, model.order, rowsPerBand, threads, error, [&](int b, int row, int rows, const float* band) {
-            std::vector<double> mu(static_cast<size_t>(n)), norm(static_cast<size_t>(n));
-            std::vector<double> part(size_t(clusters) * size_t(n), 0.0);
-            for (qint64 p = 0, count = qint64(rows) * w; p < count; ++p) {
-                const qint64 at = qint64(row) * w + p;
-                if (!analysed[size_t(at)])
-                    continue;
-                StackModel::Normalised nm{};
-                normalised(band, count, p, at, mu.data(), norm.data(), nm);
-                double* into = part.data() + size_t(int(labels[size_t(at)]) - 1) * size_t(n);
-                for (int i = 0; i < n; ++i)
-                    into[i] += norm[size_t(i)];
-            }
-            spectrumSums.put(b, std::move(part));
-        }))
+    if (!overBands(bands, model.order, rowsPerBand, threads, error,
+                   [&](int b, int row, int rows, const float* band) {
+                       std::vector<double> mu(static_cast<size_t>(n)), norm(static_cast<size_t>(n));
+                       std::vector<double> part(size_t(clusters) * size_t(n), 0.0);
+                       for (qint64 p = 0, count = qint64(rows) * w; p < count; ++p) {
+                           const qint64 at = qint64(row) * w + p;
+                           if (!analysed[size_t(at)])
+                               continue;
+                           StackModel::Normalised nm{};
+                           normalised(band, count, p, at, mu.data(), norm.data(), nm);
+                           double* into = part.data() + size_t(int(labels[size_t(at)]) - 1) * size_t(n);
+                           for (int i = 0; i < n; ++i)
+                               into[i] += norm[size_t(i)];
+                       }
+                       spectrumSums.put(b, std::move(part));
+                   }))
         return false;
     for (int c = 0; c < clusters; ++c) {
         std::vector<double> average(size_t(n), std::numeric_limits<double>::quiet_NaN());
         if (out.clusterSizes[size_t(c)] > 0)
             for (int i = 0; i < n; ++i)
-                average[size_t(i)] = spectra[size_t(c) * size_t(n) + size_t(i)] / double(out.clusterSizes[size_t(c)]);
+                average[size_t(i)] =
+                    spectra[size_t(c) * size_t(n) + size_t(i)] / double(out.clusterSizes[size_t(c)]);
         out.clusterSpectra.push_back(average);
     }
     lap("cluster-spectra");

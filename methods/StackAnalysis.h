@@ -33,8 +33,8 @@ struct StackResult
 {
     int width = 0;
     int height = 0;
-    std::vector<double> energies;             // eV of the frames used, increasing
-    std::vector<std::vector<float>> maps;     // by kind; empty for a kind not computed
+    std::vector<double> energies;          // eV of the frames used, increasing
+    std::vector<std::vector<float>> maps;  // by kind; empty for a kind not computed
     const std::vector<float>* map(StackKind kind) const
     {
         const std::vector<float>& m = maps[size_t(kind)];
@@ -49,8 +49,8 @@ struct StackResult
     // Principal components over the PCA window's frames.
     std::vector<double> pcaEnergies;
     std::vector<double> pcaMean;
-    std::vector<double> eigenvalues;        // every one, largest first
-    std::vector<double> explainedVariance;  // eigenvalue / sum of them
+    std::vector<double> eigenvalues;              // every one, largest first
+    std::vector<double> explainedVariance;        // eigenvalue / sum of them
     std::vector<std::vector<double>> components;  // the score maps' spectra
 
     // Clusters over the first scores, and each one's mean normalised

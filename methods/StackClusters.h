@@ -11,8 +11,8 @@ namespace StackClusters {
 
 struct Outcome
 {
-    std::vector<int> labels;              // 0 .. k-1, one per point
-    std::vector<double> distance;         // to the point's centre
+    std::vector<int> labels;       // 0 .. k-1, one per point
+    std::vector<double> distance;  // to the point's centre
     std::vector<std::vector<double>> centres;
     std::vector<long long> sizes;
     int iterations = 0;

@@ -15,11 +15,23 @@ enum class StackKind {
     WlEnergy,
     WlHeight,
     PreEdgeMean,
-    Fraction1, Fraction2, Fraction3, Fraction4,
+    Fraction1,
+    Fraction2,
+    Fraction3,
+    Fraction4,
     LcfValence,
     LcfResidual,
     LcfRFactor,
-    Pc1, Pc2, Pc3, Pc4, Pc5, Pc6, Pc7, Pc8, Pc9, Pc10,
+    Pc1,
+    Pc2,
+    Pc3,
+    Pc4,
+    Pc5,
+    Pc6,
+    Pc7,
+    Pc8,
+    Pc9,
+    Pc10,
     Cluster,
     ClusterDistance,
 };
@@ -30,11 +42,11 @@ constexpr int kStackMaxComponents = 10;
 
 // Indexed by kind.
 constexpr std::array<const char*, kStackKindCount> kStackKindNames = {{
-    "Edge-step", "E0-half", "E0-slope", "WL-energy", "WL-height", "Pre-edge-mean",
-    "LCF-Fraction1", "LCF-Fraction2", "LCF-Fraction3", "LCF-Fraction4",
-    "LCF-Valence", "LCF-Residual", "LCF-R-factor",
-    "PC1", "PC2", "PC3", "PC4", "PC5", "PC6", "PC7", "PC8", "PC9", "PC10",
-    "Cluster", "Cluster-distance",
+    "Edge-step",     "E0-half",       "E0-slope",      "WL-energy",     "WL-height",
+    "Pre-edge-mean", "LCF-Fraction1", "LCF-Fraction2", "LCF-Fraction3", "LCF-Fraction4",
+    "LCF-Valence",   "LCF-Residual",  "LCF-R-factor",  "PC1",           "PC2",
+    "PC3",           "PC4",           "PC5",           "PC6",           "PC7",
+    "PC8",           "PC9",           "PC10",          "Cluster",       "Cluster-distance",
 }};
 
 inline QString stackKindName(StackKind kind)

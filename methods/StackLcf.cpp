@@ -45,7 +45,7 @@ bool invert(int n, double a[kStackMaxReferences][kStackMaxReferences],
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool StackLcf::prepare(const std::vector<std::vector<double>>& refs, bool sum, bool nonNeg)
 {

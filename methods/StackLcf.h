@@ -29,9 +29,9 @@ public:
     struct Fit
     {
         double fraction[kStackMaxReferences];
-        double rss;       // residual sum of squares
-        double yy;        // sum of the squared data
-        bool ok;          // false: no subset gave a feasible fit
+        double rss;  // residual sum of squares
+        double yy;   // sum of the squared data
+        bool ok;     // false: no subset gave a feasible fit
     };
     // y: the pixel's n normalised values over the window.
     Fit fit(const double* y) const;

@@ -111,7 +111,7 @@ double interpolate(const std::vector<double>& e, const std::vector<double>& mu, 
     return mu[k - 1] + (mu[k] - mu[k - 1]) * (at - e0) / (e1 - e0);
 }
 
-} // namespace
+}  // namespace
 
 bool StackModel::build(const StackSettings& s, const std::vector<double>& frameEnergies, StackModel& out,
                        QStringList& log, QString& error)
@@ -134,7 +134,9 @@ bool StackModel::build(const StackSettings& s, const std::vector<double>& frameE
         if (!m.energy.empty() && e - m.energy.back() < SameEnergy) {
             if (repeated < 5)
                 log << tr("frame %1 repeats the energy %2 eV of frame %3 and is left out")
-                           .arg(f).arg(eV(e)).arg(m.order.back());
+                           .arg(f)
+                           .arg(eV(e))
+                           .arg(m.order.back());
             ++repeated;
             continue;
         }
@@ -145,7 +147,8 @@ bool StackModel::build(const StackSettings& s, const std::vector<double>& frameE
         log << tr("%1 frames in all repeat an energy and are left out").arg(repeated);
     const int n = m.used();
     if (n < 3) {
-        error = tr("the stack has %1 frames of different energies; a full-spectrum analysis needs many").arg(n);
+        error =
+            tr("the stack has %1 frames of different energies; a full-spectrum analysis needs many").arg(n);
         return false;
     }
     const double first = m.energy.front();
@@ -156,8 +159,8 @@ bool StackModel::build(const StackSettings& s, const std::vector<double>& frameE
     const QString lineName = s.lines == StackSettings::Lines::Linear ? tr("straight") : tr("Victoreen");
     // The default windows fall back to the ends of the stack when they
     // hold too few frames to fit a line well.
-    const auto pick = [&](const std::optional<StackRange>& given, StackRange fallback, bool low, const char* which,
-                          Window& w) {
+    const auto pick = [&](const std::optional<StackRange>& given, StackRange fallback, bool low,
+                          const char* which, Window& w) {
         w = windowOf(m.energy, given.value_or(fallback));
         if (!given && w.count < std::max(3, least)) {
             const int want = std::max({3, least, int(std::ceil(n * (low ? 0.10 : 0.20)))});
@@ -165,13 +168,17 @@ bool StackModel::build(const StackSettings& s, const std::vector<double>& frameE
             const int from = low ? 0 : n - count;
             const StackRange r{m.energy[size_t(from)], m.energy[size_t(from + count - 1)]};
             log << tr("the %1 %2 to %3 eV holds %4 frames; the %5 frames from %6 to %7 eV are used instead")
-                       .arg(windowName(which), eV(fallback.low), eV(fallback.high)).arg(w.count).arg(count)
+                       .arg(windowName(which), eV(fallback.low), eV(fallback.high))
+                       .arg(w.count)
+                       .arg(count)
                        .arg(eV(r.low), eV(r.high));
             w = windowOf(m.energy, r);
         }
         if (w.count < least) {
             error = tr("the %1 %2 to %3 eV holds %4 frames; a %5 line needs at least %6")
-                        .arg(windowName(which), eV(w.range.low), eV(w.range.high)).arg(w.count).arg(lineName)
+                        .arg(windowName(which), eV(w.range.low), eV(w.range.high))
+                        .arg(w.count)
+                        .arg(lineName)
                         .arg(least);
             return false;
         }
@@ -181,18 +188,23 @@ bool StackModel::build(const StackSettings& s, const std::vector<double>& frameE
         || !pick(s.postRange, StackRange{s.edge + s.postEdgeStart, last}, false, "post", m.post))
         return false;
 
-    m.fit = windowOf(m.energy, s.fitRange.value_or(
-                                   StackRange{s.edge - StackSettings::defaultFitBelow, s.edge + StackSettings::defaultFitAbove}));
+    m.fit = windowOf(m.energy, s.fitRange.value_or(StackRange{s.edge - StackSettings::defaultFitBelow,
+                                                              s.edge + StackSettings::defaultFitAbove}));
     if (m.fit.count < StackSettings::leastFitFrames) {
-        error = tr("the fit window %1 to %2 eV holds %3 frames, fewer than the %4 a full-spectrum analysis needs; "
-                   "for a few energies, the panel's methods are the tool")
-                    .arg(eV(m.fit.range.low), eV(m.fit.range.high)).arg(m.fit.count).arg(StackSettings::leastFitFrames);
+        error =
+            tr("the fit window %1 to %2 eV holds %3 frames, fewer than the %4 a full-spectrum analysis needs; "
+               "for a few energies, the panel's methods are the tool")
+                .arg(eV(m.fit.range.low), eV(m.fit.range.high))
+                .arg(m.fit.count)
+                .arg(StackSettings::leastFitFrames);
         return false;
     }
     m.pca = s.pcaRange ? windowOf(m.energy, *s.pcaRange) : m.fit;
     if (s.components > 0 && m.pca.count < std::max(2, s.components)) {
         error = tr("the PCA window %1 to %2 eV holds %3 frames, fewer than the %4 components asked for")
-                    .arg(eV(m.pca.range.low), eV(m.pca.range.high)).arg(m.pca.count).arg(std::max(2, s.components));
+                    .arg(eV(m.pca.range.low), eV(m.pca.range.high))
+                    .arg(m.pca.count)
+                    .arg(std::max(2, s.components));
         return false;
     }
 
@@ -219,19 +231,22 @@ bool StackModel::build(const StackSettings& s, const std::vector<double>& frameE
     for (const StackReference& ref : s.references) {
         std::vector<size_t> o(ref.energy.size());
         std::iota(o.begin(), o.end(), size_t(0));
-        std::stable_sort(o.begin(), o.end(), [&](size_t a, size_t b) { return ref.energy[a] < ref.energy[b]; });
+        std::stable_sort(o.begin(), o.end(),
+                         [&](size_t a, size_t b) { return ref.energy[a] < ref.energy[b]; });
         std::vector<double> e, mu;
         for (size_t k : o)
-            if (std::isfinite(ref.energy[k]) && std::isfinite(ref.mu[k]) && (e.empty() || ref.energy[k] > e.back())) {
+            if (std::isfinite(ref.energy[k]) && std::isfinite(ref.mu[k])
+                && (e.empty() || ref.energy[k] > e.back())) {
                 e.push_back(ref.energy[k]);
                 mu.push_back(ref.mu[k]);
             }
         const double fitLow = m.energy[size_t(m.fit.first)];
         const double fitHigh = m.energy[size_t(m.fit.first + m.fit.count - 1)];
         if (e.size() < 2 || e.front() > fitLow || e.back() < fitHigh) {
-            error = e.size() < 2 ? tr("the reference %1 has no spectrum").arg(ref.name)
-                                 : tr("the reference %1 covers %2 to %3 eV, not the whole fit window %4 to %5 eV")
-                                       .arg(ref.name, eV(e.front()), eV(e.back()), eV(fitLow), eV(fitHigh));
+            error = e.size() < 2
+                        ? tr("the reference %1 has no spectrum").arg(ref.name)
+                        : tr("the reference %1 covers %2 to %3 eV, not the whole fit window %4 to %5 eV")
+                              .arg(ref.name, eV(e.front()), eV(e.back()), eV(fitLow), eV(fitHigh));
             return false;
         }
         std::vector<double> at(static_cast<size_t>(n));
@@ -249,9 +264,13 @@ bool StackModel::build(const StackSettings& s, const std::vector<double>& frameE
                     wv.push_back(at[size_t(k)]);
                 }
             if (!lines[which].make(s.lines, we)) {
-                error = tr("the reference %1 covers %2 frames of the %3 %4 to %5 eV; a %6 line needs at least %7")
-                            .arg(ref.name).arg(we.size()).arg(windowName(which == 0 ? "pre" : "post"))
-                            .arg(eV(w.range.low), eV(w.range.high), lineName).arg(least);
+                error =
+                    tr("the reference %1 covers %2 frames of the %3 %4 to %5 eV; a %6 line needs at least %7")
+                        .arg(ref.name)
+                        .arg(we.size())
+                        .arg(windowName(which == 0 ? "pre" : "post"))
+                        .arg(eV(w.range.low), eV(w.range.high), lineName)
+                        .arg(least);
                 return false;
             }
             double* c = which == 0 ? cp : cq;
@@ -266,7 +285,8 @@ bool StackModel::build(const StackSettings& s, const std::vector<double>& frameE
         for (int j = 0; j < m.terms; ++j)
             step += cq[j] * bq[j] - cp[j] * bp[j];
         if (!(step > 0.0) || !std::isfinite(step)) {
-            error = tr("the reference %1 has no edge step at %2 eV over the windows").arg(ref.name, eV(s.edge));
+            error =
+                tr("the reference %1 has no edge step at %2 eV over the windows").arg(ref.name, eV(s.edge));
             return false;
         }
         for (int k = 0; k < n; ++k) {
@@ -285,7 +305,8 @@ bool StackModel::build(const StackSettings& s, const std::vector<double>& frameE
         for (const std::vector<double>& r : m.references)
             over.emplace_back(r.begin() + m.fit.first, r.begin() + m.fit.first + m.fit.count);
         if (!m.lcf.prepare(over, s.sumToOne, s.nonNegative)) {
-            error = tr("the references are not independent over the fit window, so no fit can tell them apart");
+            error =
+                tr("the references are not independent over the fit window, so no fit can tell them apart");
             return false;
         }
     }
@@ -338,7 +359,8 @@ bool StackModel::normalise(const double* mu, double* norm, Normalised& out) cons
     return true;
 }
 
-void StackModel::vertex(double x0, double x1, double x2, double y0, double y1, double y2, double& x, double& y)
+void StackModel::vertex(double x0, double x1, double x2, double y0, double y1, double y2, double& x,
+                        double& y)
 {
     const double d0 = x0 - x1, d2 = x2 - x1;
     const double s0 = (y0 - y1) / d0, s2 = (y2 - y1) / d2;

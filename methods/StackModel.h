@@ -33,20 +33,20 @@ public:
         int count = 0;
     };
 
-    int frames = 0;               // in the file
-    std::vector<int> order;       // the file's frame of used frame k
-    std::vector<double> energy;   // eV of used frame k, increasing
+    int frames = 0;              // in the file
+    std::vector<int> order;      // the file's frame of used frame k
+    std::vector<double> energy;  // eV of used frame k, increasing
     int used() const { return int(energy.size()); }
 
     Window pre, post, fit, pca;
     double edge = 0.0;
-    int terms = 2;                   // coefficients of a background line
-    std::vector<double> preOp;       // terms x pre.count: line coefficients from the window's values
-    std::vector<double> postOp;      // terms x post.count
-    std::vector<double> preBasis;    // used() x terms: the pre-edge line's basis at each frame
-    double preAtEdge[3] = {};        // the lines' bases at the edge
+    int terms = 2;                 // coefficients of a background line
+    std::vector<double> preOp;     // terms x pre.count: line coefficients from the window's values
+    std::vector<double> postOp;    // terms x post.count
+    std::vector<double> preBasis;  // used() x terms: the pre-edge line's basis at each frame
+    double preAtEdge[3] = {};      // the lines' bases at the edge
     double postAtEdge[3] = {};
-    int halfFrom = 1;                // E0-half is looked for from this frame on
+    int halfFrom = 1;  // E0-half is looked for from this frame on
 
     std::vector<std::vector<double>> references;  // normalised, at every used frame (NaN where not covered)
     std::vector<double> valences;
@@ -67,7 +67,8 @@ public:
     double normalisedAt(int k, double mu, const double* line, double step) const
     {
         const double* b = preBasis.data() + size_t(terms) * size_t(k);
-        const double at = terms == 2 ? line[0] * b[0] + line[1] * b[1] : line[0] * b[0] + line[1] * b[1] + line[2] * b[2];
+        const double at =
+            terms == 2 ? line[0] * b[0] + line[1] * b[1] : line[0] * b[0] + line[1] * b[1] + line[2] * b[2];
         return (mu - at) * (1.0 / step);
     }
 
@@ -78,7 +79,8 @@ public:
 
     // Vertex (x, y) of the parabola through three points; the middle point
     // where they have no curvature.
-    static void vertex(double x0, double x1, double x2, double y0, double y1, double y2, double& x, double& y);
+    static void vertex(double x0, double x1, double x2, double y0, double y1, double y2, double& x,
+                       double& y);
 
     static constexpr double halfLevel = 0.5;
     static constexpr double whiteLineWindow = 30.0;  // eV above E0-half

@@ -33,13 +33,13 @@ struct StackSettings
     Lines lines = Lines::Linear;
     std::optional<StackRange> preRange;
     std::optional<StackRange> postRange;
-    std::optional<StackRange> fitRange;   // default edge - 20 .. edge + 50
-    std::optional<StackRange> pcaRange;   // default the fit window
+    std::optional<StackRange> fitRange;  // default edge - 20 .. edge + 50
+    std::optional<StackRange> pcaRange;  // default the fit window
     bool sumToOne = true;
     bool nonNegative = false;
-    int components = 5;  // score maps, 0 to 10; 0: no PCA and no clusters
-    int scores = 3;      // scores the clusters are made on
-    int clusters = 4;    // 2 to 12; 0: none
+    int components = 5;                      // score maps, 0 to 10; 0: no PCA and no clusters
+    int scores = 3;                          // scores the clusters are made on
+    int clusters = 4;                        // 2 to 12; 0: none
     std::vector<StackReference> references;  // at most four, in row order
 
     static constexpr double defaultFitBelow = 20.0;

@@ -48,7 +48,10 @@ inline double logOf(double x)
     const double t = (m - 1.0) / (m + 1.0);
     const double t2 = t * t;
     const double series =
-        2.0 + t2 * (2.0 / 3 + t2 * (2.0 / 5 + t2 * (2.0 / 7 + t2 * (2.0 / 9 + t2 * (2.0 / 11 + t2 * (2.0 / 13))))));
+        2.0
+        + t2
+              * (2.0 / 3
+                 + t2 * (2.0 / 5 + t2 * (2.0 / 7 + t2 * (2.0 / 9 + t2 * (2.0 / 11 + t2 * (2.0 / 13))))));
     return t * series + exponent * 0.6931471805599453;
 }
 
@@ -61,8 +64,8 @@ inline bool plainLog(double x)
 // Rows [row, row + rows) of binned pixels, frame by frame, from raw samples
 // [frame][rawRow][x], into out[frame][r][x].
 template <class T>
-void convert(const unsigned char* rawBytes, int frames, int rawWidth, int rawRows, int bin, int outWidth, int rows,
-             int firstRow, bool divided, const double* darkSum, const double* openLog, float* out)
+void convert(const unsigned char* rawBytes, int frames, int rawWidth, int rawRows, int bin, int outWidth,
+             int rows, int firstRow, bool divided, const double* darkSum, const double* openLog, float* out)
 {
     const T* raw = reinterpret_cast<const T*>(rawBytes);
     const qint64 frameValues = qint64(rawWidth) * rawRows;
@@ -176,16 +179,18 @@ bool StackSource::open(const StackInput& in, QString& error)
         if (list.isEmpty() && QFileInfo(EnergyList::besideStack(in.file)).isFile())
             list = EnergyList::besideStack(in.file);
         if (list.isEmpty()) {
-            error = tr("%1 has no energy list (none named, and no %2 beside it); a full-spectrum analysis needs one "
-                       "energy per frame")
-                        .arg(in.file, QFileInfo(EnergyList::besideStack(in.file)).fileName());
+            error =
+                tr("%1 has no energy list (none named, and no %2 beside it); a full-spectrum analysis needs one "
+                   "energy per frame")
+                    .arg(in.file, QFileInfo(EnergyList::besideStack(in.file)).fileName());
             return false;
         }
         if (!EnergyList::read(list, frameCount, frameEnergies, error))
             return false;
         energiesFrom = list;
-        for (const auto& [path, into, has] : {std::tuple<QString, DetectorFrame*, bool*>{in.flat, &flat, &hasFlat},
-                                              std::tuple<QString, DetectorFrame*, bool*>{in.dark, &dark, &hasDark}}) {
+        for (const auto& [path, into, has] :
+             {std::tuple<QString, DetectorFrame*, bool*>{in.flat, &flat, &hasFlat},
+              std::tuple<QString, DetectorFrame*, bool*>{in.dark, &dark, &hasDark}}) {
             if (path.isEmpty())
                 continue;
             TiffStack field;
@@ -194,11 +199,16 @@ bool StackSource::open(const StackInput& in, QString& error)
             *has = true;
         }
     }
-    for (const auto& [field, has, what] : {std::tuple<const DetectorFrame*, bool, QString>{&flat, hasFlat, tr("flat")},
-                                            std::tuple<const DetectorFrame*, bool, QString>{&dark, hasDark, tr("dark")}})
+    for (const auto& [field, has, what] :
+         {std::tuple<const DetectorFrame*, bool, QString>{&flat, hasFlat, tr("flat")},
+          std::tuple<const DetectorFrame*, bool, QString>{&dark, hasDark, tr("dark")}})
         if (has && (field->width != rawWidth || field->height != rawHeight)) {
             error = tr("%1: the %2 field is %3 x %4 pixels, the frames %5 x %6")
-                        .arg(in.file, what).arg(field->width).arg(field->height).arg(rawWidth).arg(rawHeight);
+                        .arg(in.file, what)
+                        .arg(field->width)
+                        .arg(field->height)
+                        .arg(rawWidth)
+                        .arg(rawHeight);
             return false;
         }
     const bool counts = kind != SampleKind::Float;
@@ -210,7 +220,10 @@ bool StackSource::open(const StackInput& in, QString& error)
     outHeight = rawHeight / bin;
     if (outWidth < 1 || outHeight < 1) {
         error = tr("%1: frames of %2 x %3 pixels have no pixel left after binning by %4")
-                    .arg(in.file).arg(rawWidth).arg(rawHeight).arg(bin);
+                    .arg(in.file)
+                    .arg(rawWidth)
+                    .arg(rawHeight)
+                    .arg(bin);
         return false;
     }
     divided = hasFlat;
@@ -255,12 +268,14 @@ bool StackSource::read(int row, int rows, const std::vector<int>& frameList, flo
         error = tr("%1 has no rows %2 to %3").arg(name).arg(row).arg(row + rows - 1);
         return false;
     }
-    return shifts.empty() ? readFrames(row, rows, frameList, out, error) : readAligned(row, rows, frameList, out, error);
+    return shifts.empty() ? readFrames(row, rows, frameList, out, error)
+                          : readAligned(row, rows, frameList, out, error);
 }
 
 // Each frame's rows with a margin of the rows its shift brings in, moved
 // as the rows' frames are moved, and the band's rows of that taken.
-bool StackSource::readAligned(int row, int rows, const std::vector<int>& frameList, float* out, QString& error)
+bool StackSource::readAligned(int row, int rows, const std::vector<int>& frameList, float* out,
+                              QString& error)
 {
     const qint64 bandPixels = qint64(rows) * outWidth;
     std::vector<float> part;
@@ -289,7 +304,8 @@ bool StackSource::readAligned(int row, int rows, const std::vector<int>& frameLi
 
 bool StackSource::measureShifts(QString& error)
 {
-    const int reference = int(std::max_element(frameEnergies.begin(), frameEnergies.end()) - frameEnergies.begin());
+    const int reference =
+        int(std::max_element(frameEnergies.begin(), frameEnergies.end()) - frameEnergies.begin());
     const auto whole = [&](int f, AbsorbanceMap& map) {
         std::vector<float> values(size_t(outWidth) * size_t(outHeight));
         if (!readFrames(0, outHeight, {f}, values.data(), error))
@@ -326,7 +342,9 @@ bool StackSource::measureShifts(QString& error)
         largest = std::max(largest, std::hypot(s.dx, s.dy));
     shifts = found;
     aligning << tr("the frames are aligned to frame %1 (%2 eV); the largest shift is %3 pixels")
-                    .arg(reference).arg(frameEnergies[size_t(reference)]).arg(largest, 0, 'f', 2);
+                    .arg(reference)
+                    .arg(frameEnergies[size_t(reference)])
+                    .arg(largest, 0, 'f', 2);
     return true;
 }
 

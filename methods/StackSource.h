@@ -60,7 +60,8 @@ private:
     bool readFrames(int row, int rows, const std::vector<int>& frameList, float* out, QString& error);
     bool readAligned(int row, int rows, const std::vector<int>& frameList, float* out, QString& error);
     bool measureShifts(QString& error);
-    bool readRaw(const std::vector<int>& frameList, int rawRow, int rawRows, unsigned char* raw, QString& error);
+    bool readRaw(const std::vector<int>& frameList, int rawRow, int rawRows, unsigned char* raw,
+                 QString& error);
 
     std::unique_ptr<Hdf5Stack> hdf5;
     std::unique_ptr<TiffStack> tiff;

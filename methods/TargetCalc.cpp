@@ -44,8 +44,11 @@ TargetResult finished(const CalcInput& in, const RefChoice& refs, double a, doub
 void noteOutside(TargetResult& r)
 {
     if (std::isfinite(r.a) && (r.a < 0.0 || r.a > 1.0)) {
-        r.log.append(QCoreApplication::translate("CalcChecks", "a = %1 lies outside 0 to 1: the chosen energy points may not suit the four-points method.")
-                         .arg(r.a));
+        r.log.append(
+            QCoreApplication::translate(
+                "CalcChecks",
+                "a = %1 lies outside 0 to 1: the chosen energy points may not suit the four-points method.")
+                .arg(r.a));
     }
 }
 
@@ -57,9 +60,12 @@ void noteQuality(TargetResult& r, double rss, double signal, int rows, int coeff
     if (rows <= coefficients) {
         r.residualRms = qQNaN();
         r.rFactor = qQNaN();
-        r.log.append(QCoreApplication::translate("TargetCalc", "Fit quality: not defined: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.")
-                         .arg(rows)
-                         .arg(coefficients));
+        r.log.append(
+            QCoreApplication::translate(
+                "TargetCalc",
+                "Fit quality: not defined: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.")
+                .arg(rows)
+                .arg(coefficients));
         return;
     }
     r.residualRms = std::sqrt(rss / (rows - coefficients));
@@ -71,15 +77,14 @@ void noteQuality(TargetResult& r, double rss, double signal, int rows, int coeff
 
 // The least-square four-points fit of the isosbestic rows, S = b0 + b1 E +
 // b2 T, taken as a model of the target's T; its residuals in T.
-void fourPointsResidual(const QVector<double>& T, const QVector<double>& R1,
-                        const QVector<double>& R2, const QVector<double>& E, const double beta[3],
-                        double& rss, double& signal)
+void fourPointsResidual(const QVector<double>& T, const QVector<double>& R1, const QVector<double>& R2,
+                        const QVector<double>& E, const double beta[3], double& rss, double& signal)
 {
     QVector<double> S(T.size());
     for (int j = 0; j < T.size(); ++j)
         S[j] = R1[j] + R2[j];
-    FitResidual::fourPointsSums(T.size(), T.constData(), 1, S.constData(), E.constData(), beta[0],
-                                beta[1], beta[2], rss, signal);
+    FitResidual::fourPointsSums(T.size(), T.constData(), 1, S.constData(), E.constData(), beta[0], beta[1],
+                                beta[2], rss, signal);
 }
 
 TargetResult threePoints(const CalcInput& in, const RefChoice& refs)
@@ -89,11 +94,10 @@ TargetResult threePoints(const CalcInput& in, const RefChoice& refs)
         return refused(Methods::lackingIsosbesticMessage(p.isosbestic.size(), 2));
     const EnergyRow& r1 = in.rows[p.isosbestic[0]];
     const EnergyRow& r2 = in.rows[p.isosbestic[1]];
-    const double a = Methods::threePointsA(r1.mutT, r2.mutT, in.rows[p.vPoint].mutT,
-                                           p.R1[0], p.R1[1], p.R1V, p.R2[0], p.R2[1], p.R2V);
+    const double a = Methods::threePointsA(r1.mutT, r2.mutT, in.rows[p.vPoint].mutT, p.R1[0], p.R1[1], p.R1V,
+                                           p.R2[0], p.R2[1], p.R2V);
     TargetResult r = finished(in, refs, a, 0.0);
-    r.text = QCoreApplication::translate("FourPs", "3ps: a = %1, Valence = %2")
-                 .arg(r.a).arg(r.valence);
+    r.text = QCoreApplication::translate("FourPs", "3ps: a = %1, Valence = %2").arg(r.a).arg(r.valence);
     r.log.append(r.text);
     noteOutside(r);
     return r;
@@ -106,13 +110,14 @@ TargetResult exact(const CalcInput& in, const RefChoice& refs)
         return refused(Methods::lackingIsosbesticMessage(p.isosbestic.size(), 3));
     double t = 0.0;
     const double a = Methods::solveFourPointsExact(
-        in.rows[p.isosbestic[0]].mutT, in.rows[p.isosbestic[1]].mutT,
-        in.rows[p.isosbestic[2]].mutT, in.rows[p.vPoint].mutT,
-        p.R1[0], p.R1[1], p.R1[2], p.R1V, p.R2[0], p.R2[1], p.R2[2], p.R2V,
-        p.E[0], p.E[1], p.E[2], p.EV, p.rho, t);
+        in.rows[p.isosbestic[0]].mutT, in.rows[p.isosbestic[1]].mutT, in.rows[p.isosbestic[2]].mutT,
+        in.rows[p.vPoint].mutT, p.R1[0], p.R1[1], p.R1[2], p.R1V, p.R2[0], p.R2[1], p.R2[2], p.R2V, p.E[0],
+        p.E[1], p.E[2], p.EV, p.rho, t);
     TargetResult r = finished(in, refs, a, t);
     r.text = QCoreApplication::translate("FourPs", "a = %1, Valence = %2, t/ts = %3")
-                 .arg(r.a).arg(r.valence).arg(r.t);
+                 .arg(r.a)
+                 .arg(r.valence)
+                 .arg(r.t);
     noteOutside(r);
     return r;
 }
@@ -125,11 +130,13 @@ TargetResult leastSquare(const CalcInput& in, const RefChoice& refs)
         T.append(in.rows[row].mutT);
     double t = 0.0;
     double beta[3] = {};
-    const double a = Methods::solveFourPointsLeastSquare(in.rows[p.vPoint].mutT, p.R1V, p.R2V,
-                                                         p.EV, T, p.R1, p.R2, p.E, p.rho, t, beta);
+    const double a = Methods::solveFourPointsLeastSquare(in.rows[p.vPoint].mutT, p.R1V, p.R2V, p.EV, T, p.R1,
+                                                         p.R2, p.E, p.rho, t, beta);
     TargetResult r = finished(in, refs, a, t);
     r.text = QCoreApplication::translate("FourPs", "4ps2: a = %1, Valence = %2, t/ts = %3")
-                 .arg(r.a).arg(r.valence).arg(r.t);
+                 .arg(r.a)
+                 .arg(r.valence)
+                 .arg(r.t);
     r.log.append(r.text);
     double rss = 0.0, signal = 0.0;
     fourPointsResidual(T, p.R1, p.R2, p.E, beta, rss, signal);
@@ -159,7 +166,8 @@ void noteUncertainty(TargetResult& r, bool vic, const NeqData& d, const QVector<
     QVector<double> design(n * p);
     for (int j = 0; j < n; ++j)
         Methods::neqBasis(vic, d.R, d.E, j, design.data() + j * p);
-    const Methods::FitUncertainty u = Methods::neqUncertainty(design, n, p, x, d.w, d.valences, rss, nonNegative);
+    const Methods::FitUncertainty u =
+        Methods::neqUncertainty(design, n, p, x, d.w, d.valences, rss, nonNegative);
     r.valenceSD = u.defined ? u.valenceSD : qQNaN();
     // Without spare points the fit quality's line has said why nothing
     // follows from the residual.
@@ -173,7 +181,9 @@ void noteUncertainty(TargetResult& r, bool vic, const NeqData& d, const QVector<
                      .arg(QString::number(r.refDisplays.value(k).ratio, 'f', 3), sdText(u.shareSD[k]));
     }
     QString line = parts.join(QStringLiteral(", "));
-    line += u.held > 0 ? QCoreApplication::translate("TargetCalc", " (from the fit's residual; %1 reference(s) held at 0)").arg(u.held)
+    line += u.held > 0 ? QCoreApplication::translate("TargetCalc",
+                                                     " (from the fit's residual; %1 reference(s) held at 0)")
+                             .arg(u.held)
                        : QCoreApplication::translate("TargetCalc", " (from the fit's residual)");
     r.log.append(line);
 }
@@ -188,8 +198,7 @@ TargetResult nonEquiv(const CalcInput& in, bool vic)
                                         : in.regionMut.value(d.usedRows[j]));
     double A = 0.0;
     QVector<double> x;
-    QVector<double> v = Methods::fitNeq(vic, Y, d.R, d.E, d.w, d.refRows, A,
-                                        in.options.nonNegative, &x);
+    QVector<double> v = Methods::fitNeq(vic, Y, d.R, d.E, d.w, d.refRows, A, in.options.nonNegative, &x);
     Methods::completeNeq(v.data(), A, d.sumJ, d.valences, d.refRows);
 
     const int N = d.refRows;
@@ -214,8 +223,7 @@ TargetResult nonEquiv(const CalcInput& in, bool vic)
         shown.amountText = QString::number(shown.amount, 'g', 6);
         r.refDisplays.append(shown);
     }
-    s += QCoreApplication::translate("FourPs", ", Valence = %1, t = %2")
-             .arg(fixed3(r.valence), fixed3(r.t));
+    s += QCoreApplication::translate("FourPs", ", Valence = %1, t = %2").arg(fixed3(r.valence), fixed3(r.t));
     r.text = QCoreApplication::translate("FourPs", "Result of NEQ :: ") + s;
     r.log.append(r.text);
     double rss = 0.0, signal = 0.0;
@@ -226,8 +234,7 @@ TargetResult nonEquiv(const CalcInput& in, bool vic)
     return r;
 }
 
-
-} // namespace
+}  // namespace
 
 namespace Methods {
 
@@ -247,9 +254,9 @@ TargetResult calcTarget(const CalcInput& given)
         return refused(QCoreApplication::translate("FourPs", "V Point is not selected."));
     const RefChoice refs = RefChoice::of(in.refs);
     if (refs.fitted.size() < 2)
-        return refused(QCoreApplication::translate(
-                           "FourPs", "Number of valied Ref Files is %1, which is less than 2.")
-                           .arg(refs.fitted.size()));
+        return refused(
+            QCoreApplication::translate("FourPs", "Number of valied Ref Files is %1, which is less than 2.")
+                .arg(refs.fitted.size()));
     if (!in.refs[refs.first].holdsSpectrum())
         return refused(QCoreApplication::translate("FourPs", "The 1st Ref File is not valid."));
     if (!in.refs[refs.second].holdsSpectrum())
@@ -297,4 +304,4 @@ TargetResult calcTarget(const CalcInput& given)
     return r;
 }
 
-} // namespace Methods
+}  // namespace Methods

@@ -11,4 +11,4 @@ namespace Methods {
 // failing check is the only log line of a refused run.
 TargetResult calcTarget(const CalcInput& in);
 
-} // namespace Methods
+}  // namespace Methods

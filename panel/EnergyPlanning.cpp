@@ -73,4 +73,3 @@ void EnergyPlanning::apply(FourPs& panel, const QVector<double>& energies)
             row->UseCB->click();
     }
 }
-

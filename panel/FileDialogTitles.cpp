@@ -9,8 +9,9 @@ void FileDialogTitles::apply(FourPs& panel)
 {
     const QVector<AXafsFileSelect*>& spectra = panel.spectrumSelectors();
     for (int k = 0; k < spectra.size(); ++k) {
-        spectra[k]->setPurpose(k == FourPs::targetSelector ? tr("Target: choose the target spectrum")
-                                                           : tr("Ref %1: choose a reference spectrum").arg(k + 1));
+        spectra[k]->setPurpose(k == FourPs::targetSelector
+                                   ? tr("Target: choose the target spectrum")
+                                   : tr("Ref %1: choose a reference spectrum").arg(k + 1));
     }
     const QVector<AEPoint*>& rows = panel.energyPointRows();
     for (int r = 0; r < rows.size(); ++r)

@@ -209,8 +209,8 @@ void FourPs::setUpButtonGroups()
         Q_ASSERT(mapKindButtons[i] && recordBoxes[i]);
         mapKindGroup->addButton(mapKindButtons[i], int(k.kind));
     }
-    connect(mapKindGroup, QOverload<QAbstractButton*, bool>::of(&QButtonGroup::buttonToggled),
-            this, &FourPs::selectedNewMap);
+    connect(mapKindGroup, QOverload<QAbstractButton*, bool>::of(&QButtonGroup::buttonToggled), this,
+            &FourPs::selectedNewMap);
 
     SaveFSelect->setMode(AFileSelect::Save);
     connect(WriteB, &QPushButton::clicked, this, &FourPs::calcAndWrite);
@@ -228,7 +228,8 @@ void FourPs::setUpEnergyRows()
         connect(row, &AEPoint::changedCB, this, &FourPs::calcBoth);
         connect(row, &AEPoint::detectorFileChosen, this, &FourPs::receiveDetectorFile);
         // Whatever image the row takes next, it no longer waits for a flat field.
-        connect(row, &AEPoint::newData, this, [this, row] { lackingFlat.remove(int(energyPoints.indexOf(row))); });
+        connect(row, &AEPoint::newData, this,
+                [this, row] { lackingFlat.remove(int(energyPoints.indexOf(row))); });
         row->UseCB->setChecked(j <= 4);
         energyPoints.append(row);
     }
@@ -281,7 +282,8 @@ void FourPs::setUpConditions()
 {
     dispCalcConditions(DispCondsB->isChecked());
     connect(DispCondsB, &QCheckBox::toggled, this, &FourPs::dispCalcConditions);
-    connect(Binning, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &FourPs::frameSettingsChanged);
+    connect(Binning, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &FourPs::frameSettingsChanged);
     connect(AlignFrames, &QCheckBox::toggled, this, &FourPs::frameSettingsChanged);
     connect(RepairCB, &QCheckBox::toggled, this, &FourPs::frameSettingsChanged);
     connect(displays->disp(Displays::Muts), &DispABase::mPressed, this, &FourPs::mPressedInAllMut);
@@ -306,7 +308,7 @@ void addEdgeMarkers(MarkLines* set, QLineEdit* edge, QLineEdit* preEnd, QLineEdi
     }
 }
 
-} // namespace
+}  // namespace
 
 void FourPs::setUpMarkers()
 {
@@ -372,9 +374,9 @@ void FourPs::spectrumShifted()
 
 void FourPs::wireHistogramSeries()
 {
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-             HgValence, HgRatio1, HgRatio2, HgRatio3, HgRatio4, HgAmount, HgdMut1, HgdMut2,
-             HgdMut3, HgdMut4, HgMut0, HgC1, HgC2})
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{HgValence, HgRatio1, HgRatio2, HgRatio3, HgRatio4, HgAmount,
+                                                 HgdMut1, HgdMut2, HgdMut3, HgdMut4, HgMut0, HgC1, HgC2})
         connect(b, &QAbstractButton::toggled, displays, QOverload<>::of(&QWidget::update));
 }
 

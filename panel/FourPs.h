@@ -130,7 +130,8 @@ public:
     // the colours and range of the map window, for the kind it shows;
     // otherwise the kind's automatic range, or its data's. pixelSize in
     // micrometres puts a scale bar in the picture; 0: none.
-    bool exportResultMap(const QString& path, MapKind kind, bool asShown, QString& error, double pixelSize = 0);
+    bool exportResultMap(const QString& path, MapKind kind, bool asShown, QString& error,
+                         double pixelSize = 0);
     bool exportDataMap(const QString& path, QString& error, double pixelSize = 0);
     // The last map, or for a kind it was made without (the fit quality) the
     // same map made with it; null, with the reason, when the method gives no
@@ -220,7 +221,8 @@ public:
     // "Align Frames" is on. A row whose frame cannot be read keeps what it
     // had, with a line in the log. A fresh row given an energy takes it
     // with its frame. Gives back the rows newly taken.
-    QVector<int> readFrameRows(const QMap<int, FrameSource>& fresh = {}, const QMap<int, double>& energies = {});
+    QVector<int> readFrameRows(const QMap<int, FrameSource>& fresh = {},
+                               const QMap<int, double>& energies = {});
     int frameBinning() const;
     void setFrameBinning(int n);
     // Flat and dark field files for TIFF rows that name none of their own.
@@ -401,17 +403,17 @@ private:
     QVector<Histgram*> ratioHists;
     QVector<Histgram*> dMutHists;
 
-    int recalcHolds = 0;         // RecalcHold nesting
-    bool recalcWanted = false;   // calcBoth was asked for during a hold
+    int recalcHolds = 0;        // RecalcHold nesting
+    bool recalcWanted = false;  // calcBoth was asked for during a hold
 
-    QButtonGroup* mapKindGroup = nullptr;   // ids are the map kinds
+    QButtonGroup* mapKindGroup = nullptr;  // ids are the map kinds
     // The "Map Select" buttons and "Record Select" boxes, indexed by kind.
     std::array<QAbstractButton*, kMapKindCount> mapKindButtons{};
     std::array<QAbstractButton*, kMapKindCount> recordBoxes{};
     QButtonGroup* normGroup = nullptr;
-    QButtonGroup* showMapGroup = nullptr;   // the rows' Show Map buttons
-    MarkLines* markersA = nullptr;          // "Muts"
-    MarkLines* markersB = nullptr;          // "Ref1", "Ref2", "Target"
+    QButtonGroup* showMapGroup = nullptr;  // the rows' Show Map buttons
+    MarkLines* markersA = nullptr;         // "Muts"
+    MarkLines* markersB = nullptr;         // "Ref1", "Ref2", "Target"
     // The range fields the histograms read: HgA* for valence and ratios,
     // HgT* for thickness and dMut.
     std::unique_ptr<HistgramEdits> valenceFields;
@@ -460,8 +462,8 @@ private:
         bool operator==(const ScatterKey& o) const
         {
             return run == o.run && w == o.w && h == o.h && kx == o.kx && ky == o.ky && rx0 == o.rx0
-                && ry0 == o.ry0 && fx0 == o.fx0 && fy0 == o.fy0 && v1 == o.v1 && v2 == o.v2
-                && twoRefs == o.twoRefs;
+                   && ry0 == o.ry0 && fx0 == o.fx0 && fy0 == o.fy0 && v1 == o.v1 && v2 == o.v2
+                   && twoRefs == o.twoRefs;
         }
     };
     ScatterKey scatterKey{};

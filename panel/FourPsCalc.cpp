@@ -47,7 +47,7 @@ QLineEdit* dEField(const QWidget* selector)
     return selector ? selector->findChild<QLineEdit*>(QStringLiteral("dE")) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 CalcInput FourPs::readCalcInput() const
 {
@@ -84,8 +84,8 @@ CalcInput FourPs::readCalcInput() const
     o.subPostForRef = SubPostEforRef->isChecked();
     o.subPostForTarget = SubPostEforTarget->isChecked();
     o.nonNegative = NonNegCB->isChecked();
-    o.fitQuality = isQualityKind(selectedMapKind()) || isRecorded(MapKind::Residual)
-        || isRecorded(MapKind::RFactor);
+    o.fitQuality =
+        isQualityKind(selectedMapKind()) || isRecorded(MapKind::Residual) || isRecorded(MapKind::RFactor);
 
     CalcFields& bad = in.notNumbers;
     for (int k = 0; k < energyPoints.size(); ++k)
@@ -118,7 +118,7 @@ QLineEdit* FourPs::fieldWidget(const CalcField& f) const
         return f.index >= 0 && f.index < refFiles.refs.size() ? refFiles.refs[f.index]->Valence : nullptr;
     case CalcFieldKind::RefDE:
         return f.index >= 0 && f.index < refFiles.refs.size() ? dEField(refFiles.refs[f.index]->XafsFS)
-                                                               : nullptr;
+                                                              : nullptr;
     case CalcFieldKind::TargetDE:
         return dEField(TargetFile);
     case CalcFieldKind::Edge:
@@ -172,8 +172,8 @@ void FourPs::markRefusedFields()
 MapHistogramRanges FourPs::readHistogramRanges() const
 {
     MapHistogramRanges ranges;
-    ranges.valence = HistRange::fromTexts(valenceFields->fromText(), valenceFields->toText(),
-                                          valenceFields->boxesText());
+    ranges.valence =
+        HistRange::fromTexts(valenceFields->fromText(), valenceFields->toText(), valenceFields->boxesText());
     ranges.thickness = HistRange::fromTexts(thicknessFields->fromText(), thicknessFields->toText(),
                                             thicknessFields->boxesText());
     return ranges;
@@ -193,7 +193,8 @@ void FourPs::setHistogramRanges()
 }
 
 FourPs::RecalcHold::RecalcHold(FourPs& heldPanel, AtEnd end)
-    : panel(heldPanel), atEnd(end)
+    : panel(heldPanel)
+    , atEnd(end)
 {
     ++panel.recalcHolds;
 }

@@ -106,16 +106,20 @@ const MapResult* FourPs::mapResultWith(MapKind kind, QString& error)
         if (qualityMap->hasKind(kind))
             return qualityMap.get();
     }
-    error = mapResult.count() > 0
-        ? tr("The map of this method has no %1 values to export.").arg(mapKindName(kind))
-        : tr("There is no result map to export: calculate a map with the non-isosbestic-point method first.");
+    error =
+        mapResult.count() > 0
+            ? tr("The map of this method has no %1 values to export.").arg(mapKindName(kind))
+            : tr(
+                "There is no result map to export: calculate a map with the non-isosbestic-point method first.");
     return nullptr;
 }
 
-bool FourPs::exportResultMap(const QString& path, MapKind kind, bool asShown, QString& error, double pixelSize)
+bool FourPs::exportResultMap(const QString& path, MapKind kind, bool asShown, QString& error,
+                             double pixelSize)
 {
     if (!resultMap || !isMapKind(int(kind)) || mapResult.width <= 0 || mapResult.height <= 0) {
-        error = tr("There is no result map to export: calculate a map with the non-isosbestic-point method first.");
+        error = tr(
+            "There is no result map to export: calculate a map with the non-isosbestic-point method first.");
         return false;
     }
     error = WriteGuard::refusal(path, sessionInputs());
@@ -205,8 +209,8 @@ void FourPs::fillExportMenu(QMenu* menu)
         for (int id = Displays::Ref1; id <= Displays::M2M3; ++id) {
             const DispABase* graph = displays->disp(Displays::DispId(id));
             if (graph && !graph->isHidden())
-                WidgetExport::addAction(graphs, graph->content(), graph->titleLabel()->text() + QStringLiteral("..."),
-                                        refusal);
+                WidgetExport::addAction(graphs, graph->content(),
+                                        graph->titleLabel()->text() + QStringLiteral("..."), refusal);
         }
     }
     menu->addSeparator();
@@ -215,17 +219,20 @@ void FourPs::fillExportMenu(QMenu* menu)
     if (dataMap)
         WidgetExport::addAction(menu, dataMap->content(), tr("Data Map Window..."), refusal);
     menu->addSeparator();
-    QAction* resultExport = menu->addAction(tr("Result Map (PNG, TIFF, CSV)..."), this, &FourPs::askToExportResultMap);
+    QAction* resultExport =
+        menu->addAction(tr("Result Map (PNG, TIFF, CSV)..."), this, &FourPs::askToExportResultMap);
     resultExport->setObjectName(QStringLiteral("exportResultMapAction"));
     resultExport->setEnabled(resultVectorsAvailable());
-    QAction* dataExport = menu->addAction(tr("Data Map (PNG, TIFF, CSV)..."), this, &FourPs::askToExportDataMap);
+    QAction* dataExport =
+        menu->addAction(tr("Data Map (PNG, TIFF, CSV)..."), this, &FourPs::askToExportDataMap);
     dataExport->setObjectName(QStringLiteral("exportDataMapAction"));
     dataExport->setEnabled(dataMapRow() != nullptr);
 }
 
 void FourPs::askToExportResultMap()
 {
-    const QString path = WidgetExport::askFileName(resultMap ? resultMap->window() : window(), tr("Export Result Map"), mapFilters());
+    const QString path = WidgetExport::askFileName(resultMap ? resultMap->window() : window(),
+                                                   tr("Export Result Map"), mapFilters());
     if (path.isEmpty())
         return;
     QString error;
@@ -237,7 +244,8 @@ void FourPs::askToExportResultMap()
 
 void FourPs::askToExportDataMap()
 {
-    const QString path = WidgetExport::askFileName(dataMap ? dataMap->window() : window(), tr("Export Data Map"), mapFilters());
+    const QString path = WidgetExport::askFileName(dataMap ? dataMap->window() : window(),
+                                                   tr("Export Data Map"), mapFilters());
     if (path.isEmpty())
         return;
     QString error;

@@ -205,19 +205,22 @@ QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh, const QM
     QVector<int> taken;
     for (FrameRead* read : good) {
         if (read->map.missing > 0) {
-            showMessage(tr("Row %1: %2 of %3 pixels of frame %4 of [%5] have no usable value and are missing.")
-                            .arg(read->row + 1)
-                            .arg(read->map.missing)
-                            .arg(qint64(read->map.width) * read->map.height)
-                            .arg(read->source.frame)
-                            .arg(read->source.file));
+            showMessage(
+                tr("Row %1: %2 of %3 pixels of frame %4 of [%5] have no usable value and are missing.")
+                    .arg(read->row + 1)
+                    .arg(read->map.missing)
+                    .arg(qint64(read->map.width) * read->map.height)
+                    .arg(read->source.frame)
+                    .arg(read->source.file));
         }
         A2DData image;
         QString failure;
         const bool filled = GuardedRead::run([&] { FrameImage::fill(read->map, image); }, failure);
         read->map = AbsorbanceMap();
         if (!filled) {
-            showMessage(tr("Row %1: the image [%2] was not read: %3").arg(read->row + 1).arg(read->source.file, failure));
+            showMessage(tr("Row %1: the image [%2] was not read: %3")
+                            .arg(read->row + 1)
+                            .arg(read->source.file, failure));
             if (fresh.contains(read->row))
                 energyPoints[read->row]->keepShownFile();
             continue;
@@ -291,7 +294,8 @@ void FourPs::receiveDetectorFile(QString path)
         QMap<int, double> energy;
         if (!stack.energies.empty()) {
             if (hasEnergy(from->Energy)) {
-                const NearestFrame::Match m = NearestFrame::find(from->Energy->text().toDouble(), stack.energies);
+                const NearestFrame::Match m =
+                    NearestFrame::find(from->Energy->text().toDouble(), stack.energies);
                 if (m.frame >= 0 && !m.within) {
                     showMessage(NearestFrame::refusal(row + 1, base.file, m));
                     from->keepShownFile();
@@ -312,7 +316,9 @@ void FourPs::fillRowsFromStack(const FrameSource& base, const StackContents& sta
         showMessage(tr("[%1] ends early: %2").arg(base.file, stack.truncation));
     for (const auto& pair : EnergyList::repeated(stack.energies)) {
         showMessage(tr("Frames %1 and %2 of [%3] have the same energy, %4 eV: frame %2 counts.")
-                        .arg(pair.first).arg(pair.second).arg(base.file)
+                        .arg(pair.first)
+                        .arg(pair.second)
+                        .arg(base.file)
                         .arg(number(stack.energies[size_t(pair.first)])));
     }
     std::vector<FrameSource> frames;
@@ -337,7 +343,8 @@ void FourPs::fillRowsByEnergy(const std::vector<FrameSource>& frames, const std:
     }
     const bool anyFrameEnergy =
         std::any_of(energies.begin(), energies.end(), [](double e) { return std::isfinite(e); });
-    const bool anyUsed = std::any_of(rows.begin(), rows.end(), [](const NearestFrame::Row& r) { return r.used; });
+    const bool anyUsed =
+        std::any_of(rows.begin(), rows.end(), [](const NearestFrame::Row& r) { return r.used; });
     if (anyFrameEnergy && !anyUsed && !frames.empty()) {
         showMessage(tr("No used row has an energy to take a frame of [%1] for.")
                         .arg(sequence ? QFileInfo(frames.front().file).absolutePath() : stack));
@@ -355,23 +362,34 @@ void FourPs::fillRowsByEnergy(const std::vector<FrameSource>& frames, const std:
         if (t.byEnergy) {
             frameEnergy.insert(t.row, t.match.energy);
             showMessage(sequence ? tr("Row %1 takes [%2] at %3 eV, %4 eV from the row's %5 eV.")
-                                       .arg(t.row + 1).arg(file)
+                                       .arg(t.row + 1)
+                                       .arg(file)
                                        .arg(number(t.match.energy), number(t.match.distance),
                                             number(rows[size_t(t.row)].energy))
                                  : tr("Row %1 takes frame %2 of [%3] at %4 eV, %5 eV from the row's %6 eV.")
-                                       .arg(t.row + 1).arg(t.frame).arg(file)
+                                       .arg(t.row + 1)
+                                       .arg(t.frame)
+                                       .arg(file)
                                        .arg(number(t.match.energy), number(t.match.distance),
                                             number(rows[size_t(t.row)].energy)));
         } else if (std::isfinite(t.match.energy)) {
             frameEnergy.insert(t.row, t.match.energy);
             showMessage(sequence ? tr("Row %1 takes [%2] at %3 eV; the row had no energy.")
-                                       .arg(t.row + 1).arg(file).arg(number(t.match.energy))
+                                       .arg(t.row + 1)
+                                       .arg(file)
+                                       .arg(number(t.match.energy))
                                  : tr("Row %1 takes frame %2 of [%3] at %4 eV; the row had no energy.")
-                                       .arg(t.row + 1).arg(t.frame).arg(file).arg(number(t.match.energy)));
+                                       .arg(t.row + 1)
+                                       .arg(t.frame)
+                                       .arg(file)
+                                       .arg(number(t.match.energy)));
         } else {
-            showMessage(sequence ? tr("Row %1 takes [%2], whose name carries no energy.").arg(t.row + 1).arg(file)
-                                 : tr("Row %1 takes frame %2 of [%3], which has no energies.")
-                                       .arg(t.row + 1).arg(t.frame).arg(file));
+            showMessage(sequence
+                            ? tr("Row %1 takes [%2], whose name carries no energy.").arg(t.row + 1).arg(file)
+                            : tr("Row %1 takes frame %2 of [%3], which has no energies.")
+                                  .arg(t.row + 1)
+                                  .arg(t.frame)
+                                  .arg(file));
         }
     }
     readFrameRows(fresh, frameEnergy);
@@ -386,7 +404,8 @@ bool FourPs::receiveSequence(const QStringList& paths)
     QStringList notes;
     QString error;
     bool listed = false;
-    if (!GuardedRead::run([&] { listed = FrameSequence::list(paths, files, notes, error); }, error) || !listed) {
+    if (!GuardedRead::run([&] { listed = FrameSequence::list(paths, files, notes, error); }, error)
+        || !listed) {
         showMessage(tr("The sequence in [%1] was not read: %2").arg(FrameSequence::folderOf(paths), error));
         return true;
     }
@@ -455,8 +474,10 @@ void FourPs::fieldFileChosen(QString path)
     QString& field = flat ? sessionFlat : sessionDark;
     const QString file = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
     if (!file.isEmpty() && DetectorFile::kindOf(file) != DetectorFile::Kind::Tiff) {
-        showMessage(flat ? tr("The flat field [%1] was not taken: it is not a TIFF file that can be read.").arg(file)
-                         : tr("The dark field [%1] was not taken: it is not a TIFF file that can be read.").arg(file));
+        showMessage(
+            flat
+                ? tr("The flat field [%1] was not taken: it is not a TIFF file that can be read.").arg(file)
+                : tr("The dark field [%1] was not taken: it is not a TIFF file that can be read.").arg(file));
         from->showFileName(field);
         return;
     }

@@ -124,7 +124,8 @@ void drawLegend(QPainter* p, const ChCoord& c, const QVector<LegendEntry>& entri
             p->drawLine(QPointF(mark.left(), mark.center().y()), QPointF(mark.right(), mark.center().y()));
         }
         p->setPen(pen(Qt::black));
-        text.drawIn(p, box.adjusted(swatch + 1, 0, 0, 0), font, Qt::AlignLeft | Qt::AlignVCenter, 1, e.text, 0);
+        text.drawIn(p, box.adjusted(swatch + 1, 0, 0, 0), font, Qt::AlignLeft | Qt::AlignVCenter, 1, e.text,
+                    0);
         box.translate(0, lg.l);
     }
 }
@@ -158,7 +159,7 @@ QRectF mutsLegendBox(const ChCoord& c, const QVector<AMutE*>& spectra, MutMode m
     return LegendPlace::box(plot, size, LegendPlace::choose(plot, size, inset, points), inset);
 }
 
-} // namespace
+}  // namespace
 
 void FourPs::wireGraphs()
 {
@@ -338,8 +339,9 @@ void FourPs::drawAllMuts(DispABase* dab, QStylePainter* p)
         p->setPen(pen(lcfCurveColour, 3));
         const QVector<MutPoint>& pts = lcfFitCurve->points;
         for (int j = 1; j < pts.size(); ++j)
-            GraphPaint::realLine(p, c, pts[j - 1].energy - lcfFitCurve->dE, lcfFitCurve->valueAtIndex(mode, j - 1),
-                                 pts[j].energy - lcfFitCurve->dE, lcfFitCurve->valueAtIndex(mode, j));
+            GraphPaint::realLine(p, c, pts[j - 1].energy - lcfFitCurve->dE,
+                                 lcfFitCurve->valueAtIndex(mode, j - 1), pts[j].energy - lcfFitCurve->dE,
+                                 lcfFitCurve->valueAtIndex(mode, j));
     }
     if (lcfFitCurve && TargetFile && TargetFile->valid) {
         // The residual, target less fit, about a line under the curves, so
@@ -409,7 +411,8 @@ void FourPs::mPressedInAllMut(MouseC* m)
     const ChCoord& c = muts->coord();
     const Legend lg(c);
     const QVector<AMutE*> spectra = allMutSpectra();
-    const QRectF box = mutsLegendBox(c, spectra, allMutNormMode(), lcfFitCurve && lcfFitCurve->points.size() > 1);
+    const QRectF box =
+        mutsLegendBox(c, spectra, allMutNormMode(), lcfFitCurve && lcfFitCurve->points.size() > 1);
     const QPointF at = m->curPos;
     if (box.left() < at.x() && at.x() < box.right()) {
         int k = 0;
@@ -535,8 +538,8 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
     } else if (n > 2000) {
         // Reading millions of results is the cost: shared among threads, each
         // with a mask of its own, joined when all are done.
-        const int threads = int(qBound(
-            qint64(1), qint64(n / 200000), qint64(qBound(1, Parallel::available(), 8))));
+        const int threads =
+            int(qBound(qint64(1), qint64(n / 200000), qint64(qBound(1, Parallel::available(), 8))));
         std::vector<GraphPaint::DotRaster> rasters(size_t(threads), GraphPaint::DotRaster(w, h));
         Parallel::inBands(threads, [&](int t) {
             int x = 0, y = 0;
@@ -573,9 +576,7 @@ void FourPs::drawHistogram(Displays::DispId id, DispABase* dab, QStylePainter* p
     }
     const bool mainShown = (valence ? HgValence : HgAmount)->isChecked();
     const int n = std::min(fittedRefCount(), int(perRef.size()));
-    auto refShown = [&](int k) {
-        return perRef[k] && (valence ? ratioSeriesShown(k) : dMutSeriesShown(k));
-    };
+    auto refShown = [&](int k) { return perRef[k] && (valence ? ratioSeriesShown(k) : dMutSeriesShown(k)); };
 
     double ymax = -1e300, ymin = 1e300;
     // The shown series side by side: the ratio histograms span 0 .. 1 while
@@ -616,9 +617,9 @@ void FourPs::drawHistogram(Displays::DispId id, DispABase* dab, QStylePainter* p
     auto bars = [&](const HistBins& hist, double offset, const QColor& colour) {
         const double y0 = c.toScreenY(0);
         for (int b = -1; b <= hist.boxes; ++b) {
-            const int count = b < 0 ? hist.under
-                : b < hist.boxes && b < hist.counts.size() ? hist.counts[b]
-                : hist.over;
+            const int count = b < 0                                      ? hist.under
+                              : b < hist.boxes && b < hist.counts.size() ? hist.counts[b]
+                                                                         : hist.over;
             const double xl = c.toScreenX(hist.from + b * hist.width);
             const double xr = c.toScreenX(hist.from + (b + 1) * hist.width);
             const double yc = c.toScreenY(count);

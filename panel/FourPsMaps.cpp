@@ -62,7 +62,7 @@ void showWhole(ChCoord& c, int w, int h, RowOrder rows)
         c.setRealRange(0, 0, w, h);
 }
 
-} // namespace
+}  // namespace
 
 // Most map kinds are not kept but follow from a few planes with the
 // operations of the fit, so one row of doubles for the kind shown keeps a
@@ -187,8 +187,8 @@ void FourPs::fitZRangeToData(bool extend)
     const int entry = mapResult.entryOf(kind);
     if (entry >= 0 && entry < mapResult.valueCount()) {
         const QVector<double>& cells = resultMapCells(kind);
-        const bool masked = shownMask.fits(mapResult.width, mapResult.height)
-            && shownMask.keep.size() == cells.size();
+        const bool masked =
+            shownMask.fits(mapResult.width, mapResult.height) && shownMask.keep.size() == cells.size();
         for (int i = 0; i < cells.size(); ++i) {
             if (masked && !shownMask.kept(i))
                 continue;
@@ -238,8 +238,9 @@ void FourPs::showNoDataLegends()
             const QVector<double>& cells = resultMapCells(selectedMapKind());
             const bool masked = shownMask.fits(mapResult.width, mapResult.height);
             none = cells.size() < qint64(mapResult.width) * mapResult.height
-                || ColorScale::anyNoData(cells.constData(), cells.size(), masked ? shownMask.keep.constData() : nullptr,
-                                         masked ? shownMask.keep.size() : 0);
+                   || ColorScale::anyNoData(cells.constData(), cells.size(),
+                                            masked ? shownMask.keep.constData() : nullptr,
+                                            masked ? shownMask.keep.size() : 0);
         }
         resultMap->showNoData(none);
     }
@@ -277,11 +278,14 @@ void FourPs::drawMap(QStylePainter* p)
     const bool masked = shownMask.fits(mw, mh);
     const char* keep = shownMask.keep.constData();
     const qint64 kept = masked ? shownMask.keep.size() : 0;
-    cells.paint(p, [&](qint64 i) {
-        if (i < kept && !keep[i])
-            return ColorScale::noData;
-        return bar->rgbAt(i < n ? v[i] : std::numeric_limits<double>::quiet_NaN());
-    }, MapWGrid->isChecked(), gridColour);
+    cells.paint(
+        p,
+        [&](qint64 i) {
+            if (i < kept && !keep[i])
+                return ColorScale::noData;
+            return bar->rgbAt(i < n ? v[i] : std::numeric_limits<double>::quiet_NaN());
+        },
+        MapWGrid->isChecked(), gridColour);
     drawRegionOutline(p);
     area->drawFrame(p, true);
 }
@@ -318,9 +322,9 @@ void FourPs::drawDMap(QStylePainter* p)
     const cBar* bar = dataMap->colorBar();
     const MapCells cells(area->coord, mw, mh, size.width(), size.height());
     // A cell beyond the image's records reads -1, as the pixel loops read it.
-    cells.paint(p, [&](qint64 i) {
-        return bar->rgbAt(i < image.count ? image.at(i) : -1.0);
-    }, MapWGrid->isChecked(), gridColour);
+    cells.paint(
+        p, [&](qint64 i) { return bar->rgbAt(i < image.count ? image.at(i) : -1.0); }, MapWGrid->isChecked(),
+        gridColour);
     area->drawFrame(p, true);
 }
 
@@ -349,7 +353,8 @@ void FourPs::showMapTitles()
     }
     if (dataMap) {
         const int k = shownEnergyPoint();
-        const QString energy = k >= 0 && k < energyPoints.size() ? energyPoints[k]->Energy->text() : QString();
+        const QString energy =
+            k >= 0 && k < energyPoints.size() ? energyPoints[k]->Energy->text() : QString();
         const QString title = energy.isEmpty() ? tr("Data Map") : tr("Data Map: %1 eV").arg(energy);
         if (dataMap->titleLabel()->text() != title)
             dataMap->titleLabel()->setText(title);

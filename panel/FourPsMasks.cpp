@@ -42,7 +42,7 @@ QString number(double v)
     return QString::number(v, 'g', 6);
 }
 
-} // namespace
+}  // namespace
 
 void FourPs::setUpMasks()
 {
@@ -65,8 +65,8 @@ void FourPs::setUpMasks()
             loadMask(path);
     });
     connect(m->saveButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, tr("Save Mask"), QString(),
-                                                          tr("PNG images (*.png)"));
+        const QString path =
+            QFileDialog::getSaveFileName(this, tr("Save Mask"), QString(), tr("PNG images (*.png)"));
         if (!path.isEmpty())
             saveMask(path);
     });
@@ -108,7 +108,10 @@ void FourPs::applyMask()
     }
     if (!baseMask.isEmpty() && !baseMask.fits(w, h)) {
         showMessage(tr("The mask is %1 x %2 pixels, the map %3 x %4: it is not applied.")
-                        .arg(baseMask.width).arg(baseMask.height).arg(w).arg(h));
+                        .arg(baseMask.width)
+                        .arg(baseMask.height)
+                        .arg(w)
+                        .arg(h));
     }
     const QVector<double> valences = fittedValences();
     // The constructor's first recalculations run before the controls exist.
@@ -294,8 +297,13 @@ QString FourPs::statisticsText() const
 {
     QStringList lines{tr("Quantity\tPixels\tMean\tSD\tMedian\t5 %\t95 %")};
     for (const QuantityStats& s : regionStatistics()) {
-        lines << QStringList{RegionStatsDialog::shownName(*this, s.name), QString::number(s.count), number(s.mean), number(s.sd),
-                             number(s.median), number(s.p5), number(s.p95)}
+        lines << QStringList{RegionStatsDialog::shownName(*this, s.name),
+                             QString::number(s.count),
+                             number(s.mean),
+                             number(s.sd),
+                             number(s.median),
+                             number(s.p5),
+                             number(s.p95)}
                      .join(QLatin1Char('\t'));
     }
     return lines.join(QLatin1Char('\n'));

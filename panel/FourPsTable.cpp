@@ -48,12 +48,11 @@ void fitWholeNumber(QLineEdit* cell, const QString& longest = QStringLiteral("-8
     option.lineWidth = cell->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, cell);
     const QMargins margins = cell->textMargins();
     // QLineEdit keeps two pixels beside its text on either side.
-    const int text = cell->fontMetrics().horizontalAdvance(longest)
-        + margins.left() + margins.right() + 4;
-    const int width = cell->style()
-                          ->sizeFromContents(QStyle::CT_LineEdit, &option,
-                                             QSize(text, cell->fontMetrics().height()), cell)
-                          .width();
+    const int text = cell->fontMetrics().horizontalAdvance(longest) + margins.left() + margins.right() + 4;
+    const int width =
+        cell->style()
+            ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, cell->fontMetrics().height()), cell)
+            .width();
     cell->setMinimumWidth(width);
     cell->setMaximumWidth(qMax(width, cell->maximumWidth()));
 }
@@ -66,7 +65,7 @@ QStringList muTexts(const QList<QLineEdit*>& refCells, const QLineEdit* targetCe
     return texts << targetCell->text();
 }
 
-} // namespace
+}  // namespace
 
 void FourPs::buildEnergyTable()
 {
@@ -131,8 +130,8 @@ void FourPs::buildEnergyTable()
         connect(row, &AEPoint::newData, this, &FourPs::rowImageChanged);
         connect(row, &AEPoint::imageRefused, this, &FourPs::rowImageRefused);
     }
-    connect(showMapGroup, QOverload<QAbstractButton*, bool>::of(&QButtonGroup::buttonToggled),
-            this, &FourPs::updateDMap);
+    connect(showMapGroup, QOverload<QAbstractButton*, bool>::of(&QButtonGroup::buttonToggled), this,
+            &FourPs::updateDMap);
 
     valenceFields.reset(new HistgramEdits(HgAFrom, HgATo, HgABoxes, HgAAuto));
     thicknessFields.reset(new HistgramEdits(HgTFrom, HgTTo, HgTBoxes, HgTAuto));

@@ -34,7 +34,8 @@ bool FourPs::warnOverwrite(const QString& fileName)
     // file system does. Cancel is what Escape and Enter give, so that only
     // a deliberate choice replaces a file.
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Over Write"),
-                    QStringLiteral("The file %1 is already there.").arg(fileName), QMessageBox::NoButton, this);
+                    QStringLiteral("The file %1 is already there.").arg(fileName), QMessageBox::NoButton,
+                    this);
     box.setObjectName(QStringLiteral("overwriteBox"));
     QPushButton* overwrite = box.addButton(tr("Overwrite"), QMessageBox::AcceptRole);
     overwrite->setObjectName(QStringLiteral("overwriteButton"));
@@ -113,8 +114,8 @@ bool FourPs::write()
     SessionFile existing;
     QString problem;
     const bool ownSession = !QFileInfo::exists(sessionPath)
-        || (SessionFile::read(sessionPath, existing, problem) && existing.program && existing.output
-            && QFileInfo(*existing.output) == QFileInfo(path));
+                            || (SessionFile::read(sessionPath, existing, problem) && existing.program
+                                && existing.output && QFileInfo(*existing.output) == QFileInfo(path));
     if (ownSession) {
         // The session this run started from may be replaced by its own
         // successor, which names the same inputs.
@@ -140,8 +141,9 @@ bool FourPs::write()
     QString reason;
     const OutputLock::Outcome locked = lock.lock(path, reason);
     if (locked == OutputLock::Failed) {
-        showMessage(tr("Nothing is written: no lock can be had beside [%1] (%2), and other runs may write there.")
-                        .arg(path, reason));
+        showMessage(
+            tr("Nothing is written: no lock can be had beside [%1] (%2), and other runs may write there.")
+                .arg(path, reason));
         return false;
     }
     if (locked == OutputLock::Locked) {
@@ -197,7 +199,8 @@ bool FourPs::write()
                 return;
             if (ownSession) {
                 for (AtomicFile* f : {&result, &alpha, &thick})
-                    session.outputSums.insert(QFileInfo(f->target()).fileName(), QString::fromLatin1(f->sha1()));
+                    session.outputSums.insert(QFileInfo(f->target()).fileName(),
+                                              QString::fromLatin1(f->sha1()));
                 put(provenance, session.toJson(QFileInfo(sessionPath).absolutePath()));
             }
         });
@@ -223,7 +226,8 @@ bool FourPs::write()
                             .arg(f->target()));
     }
     if (!ownSession)
-        showMessage(tr("The session of this result is not written: [%1] is not one this program wrote for it.")
-                        .arg(sessionPath));
+        showMessage(
+            tr("The session of this result is not written: [%1] is not one this program wrote for it.")
+                .arg(sessionPath));
     return true;
 }

@@ -24,7 +24,7 @@ bool within(double v, double end, bool inclusive)
     return inclusive ? v <= end : v < end;
 }
 
-} // namespace
+}  // namespace
 
 void screenLine(QPainter* p, const ChCoord& c, double sx0, double sy0, double sx1, double sy1)
 {
@@ -35,7 +35,8 @@ void screenLine(QPainter* p, const ChCoord& c, double sx0, double sy0, double sx
     // Far-off ends are clipped here: the painter's fixed-point rasteriser does
     // not cope with coordinates far beyond the widget. A margin of a few pixels
     // keeps wide pens whole at the edges.
-    const QRectF area = QRectF(QPointF(c.areaX0, c.areaY1), QPointF(c.areaX1, c.areaY0)).normalized()
+    const QRectF area = QRectF(QPointF(c.areaX0, c.areaY1), QPointF(c.areaX1, c.areaY0))
+                            .normalized()
                             .adjusted(-4.0, -4.0, 4.0, 4.0);
     const bool whole = area.contains(line.p1()) && area.contains(line.p2());
     if (!whole && !LineClip::clip(area, line))
@@ -63,8 +64,8 @@ void hLine(QPainter* p, const ChCoord& c, double ry)
     screenLine(p, c, c.areaX0, y, c.areaX1, y);
 }
 
-QVector<int> gridPixels(const ChCoord& c, Axis axis, double first, double step, double end,
-                        bool inclusive, int lo, int hi)
+QVector<int> gridPixels(const ChCoord& c, Axis axis, double first, double step, double end, bool inclusive,
+                        int lo, int hi)
 {
     QVector<int> out;
     if (!std::isfinite(first) || !within(first, end, inclusive) || lo > hi)
@@ -156,7 +157,9 @@ void dot(QPainter* p, int px, int py)
 }
 
 DotRaster::DotRaster(int width, int height)
-    : w(std::max(width, 0)), h(std::max(height, 0)), mask(qsizetype(w) * h, 0)
+    : w(std::max(width, 0))
+    , h(std::max(height, 0))
+    , mask(qsizetype(w) * h, 0)
 {
 }
 
@@ -183,4 +186,4 @@ QImage DotRaster::image(QRgb colour) const
     return img;
 }
 
-} // namespace GraphPaint
+}  // namespace GraphPaint

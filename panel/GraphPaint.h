@@ -28,8 +28,8 @@ enum Axis { X, Y };
 // off the screen are not visited and lines closer than a pixel collapse into
 // the pixels they cover, so a huge range or a tiny step costs no more than
 // the screen is wide. A step that is not positive gives at most the first line.
-QVector<int> gridPixels(const ChCoord& c, Axis axis, double first, double step, double end,
-                        bool inclusive, int lo, int hi);
+QVector<int> gridPixels(const ChCoord& c, Axis axis, double first, double step, double end, bool inclusive,
+                        int lo, int hi);
 
 // Vertical lines over the whole area height at the values of gridPixels, or
 // horizontal lines across the whole width.
@@ -71,4 +71,4 @@ private:
     QVector<uchar> mask;
 };
 
-} // namespace GraphPaint
+}  // namespace GraphPaint

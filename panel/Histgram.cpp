@@ -9,7 +9,8 @@
 #include <cstdio>
 
 Histgram::Histgram(HistgramFields* fields, QObject* parent)
-    : QObject(parent), boundFields(fields)
+    : QObject(parent)
+    , boundFields(fields)
 {
 }
 

@@ -11,9 +11,11 @@
 class HistgramEdits : public HistgramFields
 {
 public:
-    HistgramEdits(QLineEdit* fromEdit, QLineEdit* toEdit, QLineEdit* boxesEdit,
-                  QAbstractButton* autoSwitch)
-        : from(fromEdit), to(toEdit), boxes(boxesEdit), autoButton(autoSwitch)
+    HistgramEdits(QLineEdit* fromEdit, QLineEdit* toEdit, QLineEdit* boxesEdit, QAbstractButton* autoSwitch)
+        : from(fromEdit)
+        , to(toEdit)
+        , boxes(boxesEdit)
+        , autoButton(autoSwitch)
     {
     }
 

@@ -17,7 +17,9 @@ class AxisCells
 {
 public:
     AxisCells(const ChCoord& converter, bool isXAxis, int cells)
-        : coord(converter), xAxis(isXAxis), n(cells)
+        : coord(converter)
+        , xAxis(isXAxis)
+        , n(cells)
     {
         usable = n > 0 && std::isfinite(convert(0)) && std::isfinite(convert(n));
         rising = usable && edge(n) >= edge(0);
@@ -107,10 +109,13 @@ bool coveredRange(const QVector<int>& cellOf, int& first, int& last)
     return first <= last;
 }
 
-} // namespace
+}  // namespace
 
 MapCells::MapCells(const ChCoord& coord, int mapWidth, int mapHeight, int areaWidth, int areaHeight)
-    : mw(mapWidth), mh(mapHeight), w(std::max(areaWidth, 0)), h(std::max(areaHeight, 0))
+    : mw(mapWidth)
+    , mh(mapHeight)
+    , w(std::max(areaWidth, 0))
+    , h(std::max(areaHeight, 0))
 {
     const AxisCells xs(coord, true, mw);
     const AxisCells ys(coord, false, mh);

@@ -48,10 +48,10 @@ private:
     double cellWidth = 0, cellHeight = 0;  // in screen pixels
     bool usable = false;
     QRect covered;
-    QVector<int> colOfX;    // per screen column, noCell outside the map
-    QVector<int> rowOfY;    // per screen row
-    QVector<int> xEdges;    // screen columns holding a cell edge, visible ones
+    QVector<int> colOfX;  // per screen column, noCell outside the map
+    QVector<int> rowOfY;  // per screen row
+    QVector<int> xEdges;  // screen columns holding a cell edge, visible ones
     QVector<int> yEdges;
-    int edgeTop = 0, edgeBottom = -1;   // rows spanned by the vertical edges
-    int edgeLeft = 0, edgeRight = -1;   // columns spanned by the horizontal edges
+    int edgeTop = 0, edgeBottom = -1;  // rows spanned by the vertical edges
+    int edgeLeft = 0, edgeRight = -1;  // columns spanned by the horizontal edges
 };

@@ -31,7 +31,8 @@ int MaskControls::kindNamed(const QString& name)
     return -1;
 }
 
-MaskControls::MaskControls(QWidget* parent) : QFrame(parent)
+MaskControls::MaskControls(QWidget* parent)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("MaskControls"));
     setFrameShape(QFrame::StyledPanel);
@@ -46,7 +47,8 @@ MaskControls::MaskControls(QWidget* parent) : QFrame(parent)
     };
     thresholdBox = new QCheckBox(tr("Mask below"), this);
     named(thresholdBox, "MaskThresholdCB");
-    thresholdBox->setToolTip(tr("Masks the pixels where the chosen quantity lies below the given percentage of its 99th percentile, and those without a finite value: a hole in the sample has an edge step near zero."));
+    thresholdBox->setToolTip(tr(
+        "Masks the pixels where the chosen quantity lies below the given percentage of its 99th percentile, and those without a finite value: a hole in the sample has an edge step near zero."));
     thresholdPercent = new QLineEdit(QString::number(Masks::kDefaultThresholdPercent), this);
     named(thresholdPercent, "MaskThresholdPercent");
     thresholdPercent->setMaximumWidth(50);
@@ -63,13 +65,15 @@ MaskControls::MaskControls(QWidget* parent) : QFrame(parent)
     regionMode = new QComboBox(this);
     named(regionMode, "MaskRegionMode");
     regionMode->addItems({tr("No region"), tr("Rectangle"), tr("Ellipse"), tr("Polygon")});
-    regionMode->setToolTip(tr("Draw a region on the result map with the mouse: drag for a rectangle or an ellipse; click each corner of a polygon and click its first corner again to close it. Shift-drag still pans and the wheel zooms."));
+    regionMode->setToolTip(tr(
+        "Draw a region on the result map with the mouse: drag for a rectangle or an ellipse; click each corner of a polygon and click its first corner again to close it. Shift-drag still pans and the wheel zooms."));
     subtractBox = new QCheckBox(tr("Subtract"), this);
     named(subtractBox, "MaskSubtractCB");
     subtractBox->setToolTip(tr("A region drawn now masks its pixels instead of adding them."));
     loadButton = new QPushButton(tr("Load Mask..."), this);
     named(loadButton, "MaskLoadB");
-    loadButton->setToolTip(tr("An 8-bit grey PNG or TIFF of the map's size: 0 masks a pixel, any other value keeps it."));
+    loadButton->setToolTip(
+        tr("An 8-bit grey PNG or TIFF of the map's size: 0 masks a pixel, any other value keeps it."));
     saveButton = new QPushButton(tr("Save Mask..."), this);
     named(saveButton, "MaskSaveB");
     saveButton->setToolTip(tr("Saves the mask as an 8-bit grey PNG of the map's size: 0 masked, 255 kept."));
@@ -79,7 +83,8 @@ MaskControls::MaskControls(QWidget* parent) : QFrame(parent)
 
     writeNanBox = new QCheckBox(tr("Write masked as nan"), this);
     named(writeNanBox, "WriteMaskedNanCB");
-    writeNanBox->setToolTip(tr("The result file writes nan for every value of a masked pixel; unchecked it writes them as they are."));
+    writeNanBox->setToolTip(tr(
+        "The result file writes nan for every value of a masked pixel; unchecked it writes them as they are."));
     pixelSize = new QLineEdit(this);
     named(pixelSize, "PixelSize");
     pixelSize->setMaximumWidth(60);
@@ -88,11 +93,13 @@ MaskControls::MaskControls(QWidget* parent) : QFrame(parent)
     auto* sizeLabel = new QLabel(tr("Pixel (um):"), this);
     statsButton = new QPushButton(tr("Statistics..."), this);
     named(statsButton, "MaskStatsB");
-    statsButton->setToolTip(tr("Count, mean, standard deviation, median and 5 / 95 % points of the valence, the fractions and the edge step over the mask, or the whole map without one."));
+    statsButton->setToolTip(tr(
+        "Count, mean, standard deviation, median and 5 / 95 % points of the valence, the fractions and the edge step over the mask, or the whole map without one."));
 
     fitButton = new QPushButton(tr("Fit Region"), this);
     named(fitButton, "RegionFitB");
-    fitButton->setToolTip(tr("Fits the mean absorbance of the mask's pixels (the whole map without one) at the rows' energies as the target is fitted, by the chosen method; the result goes to the log and the points to \"Muts\"."));
+    fitButton->setToolTip(tr(
+        "Fits the mean absorbance of the mask's pixels (the whole map without one) at the rows' energies as the target is fitted, by the chosen method; the result goes to the log and the points to \"Muts\"."));
 
     grid->addWidget(thresholdBox, 0, 0);
     grid->addWidget(thresholdPercent, 0, 1);

@@ -16,7 +16,11 @@ bool sizeFits(const QString& path, int w, int h, int width, int height, QString&
     if (w == width && h == height)
         return true;
     error = MaskFile::tr("The mask %1 is %2 x %3 pixels, the map is %4 x %5.")
-                .arg(path).arg(w).arg(h).arg(width).arg(height);
+                .arg(path)
+                .arg(w)
+                .arg(h)
+                .arg(width)
+                .arg(height);
     return false;
 }
 
@@ -52,7 +56,7 @@ bool readTiff(const QString& path, int width, int height, RowOrder rows, Mask& m
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool MaskFile::read(const QString& path, int width, int height, RowOrder rows, Mask& mask, QString& error)
 {

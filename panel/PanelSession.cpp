@@ -65,7 +65,7 @@ bool insideRowOrSelector(const QWidget* w, const QWidget* panel)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 // The energy rows' widgets sit in the panel's own table, so they are told
 // apart from the form's buttons by identity, not by where they sit.
@@ -182,8 +182,8 @@ SessionFile PanelSession::capture(const FourPs& panel)
         if (!panel.maskFile().isEmpty())
             s.mask = panel.maskFile();
         if (m->thresholdBox->isChecked())
-            s.maskThreshold = SessionFile::MaskThreshold{m->thresholdKind->currentText(),
-                                                         m->thresholdPercent->text()};
+            s.maskThreshold =
+                SessionFile::MaskThreshold{m->thresholdKind->currentText(), m->thresholdPercent->text()};
         if (!m->pixelSize->text().isEmpty())
             s.pixelSize = m->pixelSize->text();
     }
@@ -255,8 +255,9 @@ bool PanelSession::checkFiles(const SessionFile& s, const QString& path, QString
     if (s.maskThreshold) {
         double percent = 0.0;
         if (!MaskControls::percentOf(s.maskThreshold->percent, percent)) {
-            message = tr("The session file [%1] has a maskThreshold percent of \"%2\": it must be a number of at least 0")
-                          .arg(path, s.maskThreshold->percent);
+            message =
+                tr("The session file [%1] has a maskThreshold percent of \"%2\": it must be a number of at least 0")
+                    .arg(path, s.maskThreshold->percent);
             return false;
         }
         if (MaskControls::kindNamed(s.maskThreshold->kind) < 0) {
@@ -320,8 +321,7 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     // (1) The energy shifts, so that every spectrum is read with its own.
     for (int k = 0; k < selectors.size(); ++k) {
         const std::optional<QString> dE =
-            k < refs.size() ? (k < s.references.size() ? s.references[k].dE : std::nullopt)
-                            : s.target.dE;
+            k < refs.size() ? (k < s.references.size() ? s.references[k].dE : std::nullopt) : s.target.dE;
         if (!dE)
             continue;
         type(dEField(selectors[k]), *dE);
@@ -472,10 +472,11 @@ void PanelSession::storeDatasets(const FrameSource& frame, SessionFile::EnergyPo
         p.darkDataset = frame.darkDataset;
 }
 
-bool PanelSession::frameSource(const SessionFile& s, int k, bool hdf5, FrameSource& source, QStringList& notes,
-                               QString& refusal)
+bool PanelSession::frameSource(const SessionFile& s, int k, bool hdf5, FrameSource& source,
+                               QStringList& notes, QString& refusal)
 {
-    const SessionFile::EnergyPoint p = k < s.energyPoints.size() ? s.energyPoints[k] : SessionFile::EnergyPoint();
+    const SessionFile::EnergyPoint p =
+        k < s.energyPoints.size() ? s.energyPoints[k] : SessionFile::EnergyPoint();
     source = FrameSource();
     source.file = p.image.value_or(QString());
     source.hdf5 = hdf5;
@@ -492,9 +493,9 @@ bool PanelSession::frameSource(const SessionFile& s, int k, bool hdf5, FrameSour
         source.darkDataset = p.darkDataset.value_or(QString());
         Hdf5Datasets sets;
         QString note;
-        if (!Hdf5Layout::resolve(source.file,
-                                 {source.dataset, source.flatDataset, source.darkDataset, source.energyDataset}, sets,
-                                 note, error))
+        if (!Hdf5Layout::resolve(
+                source.file, {source.dataset, source.flatDataset, source.darkDataset, source.energyDataset},
+                sets, note, error))
             return refuse();
         source.dataset = sets.frames;
         source.flatDataset = sets.flat;
@@ -586,8 +587,8 @@ bool PanelSession::checkOutputs(FourPs& panel, const SessionFile& session, const
         const QString file = dir.filePath(it.key());
         QFile f(file);
         QCryptographicHash sum(QCryptographicHash::Sha1);
-        const bool same = f.open(QIODevice::ReadOnly) && sum.addData(&f)
-            && sum.result().toHex() == it.value().toLatin1();
+        const bool same =
+            f.open(QIODevice::ReadOnly) && sum.addData(&f) && sum.result().toHex() == it.value().toLatin1();
         if (!same) {
             const QString line = tr(
                 "The result files beside the session [%1] are not those it was written with: [%2] is not the file written with it.");

@@ -9,14 +9,16 @@
 #include "FourPs.h"
 
 PlanDialog::PlanDialog(FourPs& owner, QWidget* parent)
-    : QDialog(parent), panel(owner)
+    : QDialog(parent)
+    , panel(owner)
 {
     setupUi(this);
     PlanMethod->setCurrentIndex(EnergyPlanning::victoreen(panel) ? 1 : 0);
     PlanButtons->button(QDialogButtonBox::Apply)->setEnabled(false);
     PlanButtons->button(QDialogButtonBox::Apply)->setObjectName(QStringLiteral("PlanApply"));
     connect(PlanB, &QPushButton::clicked, this, &PlanDialog::plan);
-    connect(PlanButtons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &PlanDialog::applyPlan);
+    connect(PlanButtons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
+            &PlanDialog::applyPlan);
     connect(PlanButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     showEnergies(EnergyPlanning::usedEnergies(panel));
 }
@@ -47,8 +49,8 @@ void PlanDialog::plan()
         r.thickness = std::nan("");
     if (!okMatrix)
         r.matrix = std::nan("");
-    r.method = PlanMethod->currentIndex() == 1 ? Methods::PlanMethod::NeqVictoreen
-                                                : Methods::PlanMethod::NeqLinear;
+    r.method =
+        PlanMethod->currentIndex() == 1 ? Methods::PlanMethod::NeqVictoreen : Methods::PlanMethod::NeqLinear;
     r.subPostForRef = EnergyPlanning::subPostForRef(panel);
     const QVector<double> now = EnergyPlanning::usedEnergies(panel);
     r.current = now;
@@ -60,9 +62,8 @@ void PlanDialog::plan()
         PlanSD->setText(result.error);
         return;
     }
-    const QString current = std::isfinite(result.currentSD)
-        ? QString::number(result.currentSD, 'g', 3)
-        : tr("cannot be predicted (too few used rows)");
+    const QString current = std::isfinite(result.currentSD) ? QString::number(result.currentSD, 'g', 3)
+                                                            : tr("cannot be predicted (too few used rows)");
     PlanSD->setText(tr("Predicted SD of the valence: %1 planned, %2 now.")
                         .arg(QString::number(result.plannedSD, 'g', 3), current));
 }

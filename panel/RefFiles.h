@@ -10,7 +10,10 @@ class RefFiles : public QObject
 {
     Q_OBJECT
 public:
-    explicit RefFiles(QObject* parent = nullptr) : QObject(parent) {}
+    explicit RefFiles(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     QVector<ARefFile*> refs;  // owned by the panel
 

@@ -21,21 +21,23 @@ QString number(double v)
 }  // namespace
 
 RegionStatsDialog::RegionStatsDialog(FourPs& owner)
-    : QDialog(&owner), panel(owner)
+    : QDialog(&owner)
+    , panel(owner)
 {
     setupUi(this);
     connect(RegionStatsCopyB, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(panel.statisticsText()); });
     connect(RegionStatsLogB, &QPushButton::clicked, this, [this] {
-        const qint64 kept = panel.appliedMask().isEmpty() ? panel.lastMapResult().count()
-                                                          : panel.appliedMask().keptCount();
-        panel.showMessage(tr("Region statistics over %1 of %2 pixels:").arg(kept).arg(panel.lastMapResult().count()));
+        const qint64 kept =
+            panel.appliedMask().isEmpty() ? panel.lastMapResult().count() : panel.appliedMask().keptCount();
+        panel.showMessage(
+            tr("Region statistics over %1 of %2 pixels:").arg(kept).arg(panel.lastMapResult().count()));
         // A log line is one line with its spaces simplified: the table's
         // tabs would leave columns nobody could tell apart.
         for (const QuantityStats& q : panel.regionStatistics()) {
             panel.showMessage(tr("%1: %2 pixels, mean %3, SD %4, median %5, 5 % %6, 95 % %7")
-                                  .arg(shownName(panel, q.name), QString::number(q.count), number(q.mean), number(q.sd),
-                                       number(q.median), number(q.p5), number(q.p95)));
+                                  .arg(shownName(panel, q.name), QString::number(q.count), number(q.mean),
+                                       number(q.sd), number(q.median), number(q.p5), number(q.p95)));
         }
     });
 }
@@ -64,7 +66,8 @@ void RegionStatsDialog::refresh()
         const QStringList cells = lines[r].split(QLatin1Char('\t'));
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
-            item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+            item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
+                                          : Qt::AlignRight | Qt::AlignVCenter);
             RegionStatsTable->setItem(r - 1, c, item);
         }
     }

@@ -19,7 +19,6 @@
 #include <memory>
 #include <vector>
 
-
 namespace {
 
 constexpr int kNumberRoom = NumberText::kMaxNumberLength + 1;  // a number and its blank
@@ -59,7 +58,8 @@ void startWriteBack(QIODevice& out, qint64 from, qint64 to)
 class WholeTexts
 {
 public:
-    explicit WholeTexts(qint64 count) : n(qBound<qint64>(0, count, qint64(1) << 16))
+    explicit WholeTexts(qint64 count)
+        : n(qBound<qint64>(0, count, qint64(1) << 16))
     {
         texts.resize(size_t(n * 10));
         char one[16 + NumberText::kMaxNumberLength];
@@ -90,8 +90,8 @@ private:
 // The lines of pixels i0 .. i1 - 1 in image order, each image row followed by
 // an empty line, into `out`, which has room for maxPixelText per pixel.
 // Returns the number of characters.
-qint64 formatPixels(const MapResult& r, const ResultMapFile::Columns& c, const WholeTexts& whole,
-                    qint64 i0, qint64 i1, char* out)
+qint64 formatPixels(const MapResult& r, const ResultMapFile::Columns& c, const WholeTexts& whole, qint64 i0,
+                    qint64 i1, char* out)
 {
     using NumberText::number10;
     const qint64 W = r.width;
@@ -134,7 +134,7 @@ qint64 formatPixels(const MapResult& r, const ResultMapFile::Columns& c, const W
     return o - out;
 }
 
-} // namespace
+}  // namespace
 
 namespace ResultMapFile {
 
@@ -163,20 +163,22 @@ bool write(QIODevice& out, const MapResult& result, const Columns& columns)
     // does not grow with the image.
     const qint64 room = maxPixelText(result, columns);
     const qint64 piece = qMax<qint64>(1, (qint64(4) << 20) / room);
-    const int threads = int(qBound(qint64(1), qint64(Parallel::available()),
-                                   qMin<qint64>(16, (total + piece - 1) / piece)));
+    const int threads =
+        int(qBound(qint64(1), qint64(Parallel::available()), qMin<qint64>(16, (total + piece - 1) / piece)));
     const qint64 round = piece * threads;
     // Not initialised: every piece is written before it is read, by the
     // thread that formats it, which also takes the page faults.
     std::unique_ptr<char[]> texts[2] = {std::unique_ptr<char[]>(new char[size_t(round * room)]),
                                         std::unique_ptr<char[]>(new char[size_t(round * room)])};
-    std::vector<qint64> sizes[2] = {std::vector<qint64>(size_t(threads)), std::vector<qint64>(size_t(threads))};
+    std::vector<qint64> sizes[2] = {std::vector<qint64>(size_t(threads)),
+                                    std::vector<qint64>(size_t(threads))};
     const WholeTexts whole(std::max(result.width, result.height));
     auto formatRound = [&](qint64 start, int b) {
         Parallel::inBands(threads, [&, start, b](int t) {
             const qint64 i0 = qMin(total, start + t * piece);
             const qint64 i1 = qMin(total, i0 + piece);
-            sizes[b][size_t(t)] = formatPixels(result, columns, whole, i0, i1, texts[b].get() + t * piece * room);
+            sizes[b][size_t(t)] =
+                formatPixels(result, columns, whole, i0, i1, texts[b].get() + t * piece * room);
         });
     };
     formatRound(0, 0);
@@ -198,4 +200,4 @@ bool write(QIODevice& out, const MapResult& result, const Columns& columns)
     return true;
 }
 
-} // namespace ResultMapFile
+}  // namespace ResultMapFile

@@ -28,9 +28,8 @@ struct Columns
     QByteArray nanPixels;
 };
 
-
 // Writes the identification line, the header lines, an empty line and the
 // body. False as soon as the device refuses a write.
 bool write(QIODevice& out, const MapResult& result, const Columns& columns);
 
-} // namespace ResultMapFile
+}  // namespace ResultMapFile

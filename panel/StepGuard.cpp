@@ -28,4 +28,4 @@ bool run(const QString& step, const std::function<void()>& work,
     return false;
 }
 
-} // namespace StepGuard
+}  // namespace StepGuard

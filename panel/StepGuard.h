@@ -13,4 +13,4 @@ namespace StepGuard {
 bool run(const QString& step, const std::function<void()>& work,
          const std::function<void(const QString&)>& log);
 
-} // namespace StepGuard
+}  // namespace StepGuard

@@ -51,7 +51,12 @@ QString unreadableReason(const QString& path)
 class ReadingNow
 {
 public:
-    explicit ReadingNow(bool& readingFlag) : flag(readingFlag), before(readingFlag) { flag = true; }
+    explicit ReadingNow(bool& readingFlag)
+        : flag(readingFlag)
+        , before(readingFlag)
+    {
+        flag = true;
+    }
     ~ReadingNow() { flag = before; }
 
 private:
@@ -66,7 +71,7 @@ bool readFile(const QString& path, const std::function<void()>& read, QString& w
     return GuardedRead::run([&] { BusyWork::run(BusyWork::loading(QFileInfo(path).fileName()), read); }, why);
 }
 
-} // namespace
+}  // namespace
 
 void AEPoint::take(A2DData& image, const QString& path)
 {
@@ -149,14 +154,14 @@ void AEPoint::loadData(QString path)
     A2DData fresh;
     TextImageLoad result;
     QString failure;
-    if (!readFile(path, [&] { result = loadTextImage(path, fresh); }, failure)) {
+    if (!readFile(
+            path, [&] { result = loadTextImage(path, fresh); }, failure)) {
         refuse(path, failure);
         return;
     }
     if (!result.loaded) {
         const QString why = result.opened ? QString() : unreadableReason(path);
-        refuse(path, !why.isEmpty() ? why
-                                    : tr("it holds no image (no width and height, or no pixel lines)"));
+        refuse(path, !why.isEmpty() ? why : tr("it holds no image (no width and height, or no pixel lines)"));
         return;
     }
     take(fresh, path);
@@ -175,7 +180,8 @@ void AEPoint::load2dProcData(QString path)
     A2DData fresh;
     bool read = false;
     QString failure;
-    if (!readFile(path, [&] { read = loadProcessedImage(path, fresh); }, failure)) {
+    if (!readFile(
+            path, [&] { read = loadProcessedImage(path, fresh); }, failure)) {
         refuse(path, failure);
         return;
     }
@@ -200,13 +206,16 @@ void AEPoint::loadFrame(const QString& path, DetectorFile::Kind kind)
     int frames = 0;
     bool read = false;
     QString failure;
-    if (!readFile(path, [&] {
-            TiffStack stack;
-            if (!stack.open(file, error))
-                return;
-            frames = stack.frameCount();
-            read = frames == 1 && stack.readFrame(0, frame, error);
-        }, failure)) {
+    if (!readFile(
+            path,
+            [&] {
+                TiffStack stack;
+                if (!stack.open(file, error))
+                    return;
+                frames = stack.frameCount();
+                read = frames == 1 && stack.readFrame(0, frame, error);
+            },
+            failure)) {
         refuse(path, failure);
         return;
     }
@@ -228,12 +237,15 @@ void AEPoint::loadFrame(const QString& path, DetectorFile::Kind kind)
         return;
     }
     A2DData fresh;
-    if (!GuardedRead::run([&] { fresh.setAbsorbancePlane(frame.width, frame.height, frame.samples.data()); }, failure)) {
+    if (!GuardedRead::run([&] { fresh.setAbsorbancePlane(frame.width, frame.height, frame.samples.data()); },
+                          failure)) {
         refuse(path, failure);
         return;
     }
     if (fresh.width <= 0 || fresh.height <= 0) {
-        refuse(path, tr("its frame of %1 x %2 pixels is larger than an image can be").arg(frame.width).arg(frame.height));
+        refuse(path, tr("its frame of %1 x %2 pixels is larger than an image can be")
+                         .arg(frame.width)
+                         .arg(frame.height));
         return;
     }
     FrameSource from;

@@ -26,8 +26,8 @@ public:
 
     // The image's size, not the widget's (QWidget::width() stays reachable
     // through its class name).
-    using A2DData::width;
     using A2DData::height;
+    using A2DData::width;
 
     bool loaded = false;
     QList<QLineEdit*> mutEdits;  // Mut1..Mut4, in reference order

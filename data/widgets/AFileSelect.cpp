@@ -20,7 +20,7 @@ QString canonicalDirOf(const QString& path)
     return canonical.isEmpty() ? info.absolutePath() : canonical;
 }
 
-} // namespace
+}  // namespace
 
 AFileSelect::AFileSelect(QWidget* parent, int initialMode)
     : QFrame(parent)
@@ -68,8 +68,8 @@ void AFileSelect::applyModeToDialog()
     if (!dialog)
         return;
     dialog->setWindowTitle(!purposeText.isEmpty() ? purposeText
-                           : mode == Save       ? tr("Name the file to write")
-                                                : tr("Choose a file"));
+                           : mode == Save         ? tr("Name the file to write")
+                                                  : tr("Choose a file"));
     // The first filter is the one a dialog opens with: it shows every kind of
     // file the program reads (spectra in .txt or .xdi, images in .txt, 2dData, TIFF and HDF5),
     // so that none of them is hidden until "All files" is chosen.

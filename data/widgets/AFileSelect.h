@@ -21,10 +21,10 @@ public:
 
     explicit AFileSelect(QWidget* parent = nullptr, int initialMode = Open);
 
-    int mode = Open;      // Open: choose existing files, Save: name a file to write
-    bool multi = false;   // open mode picks several files; apply setMode(Open) again after setting
-    QString dir;          // canonical directory of the last chosen file
-    QString fileName;     // name without directory of the last file given to newFile
+    int mode = Open;     // Open: choose existing files, Save: name a file to write
+    bool multi = false;  // open mode picks several files; apply setMode(Open) again after setting
+    QString dir;         // canonical directory of the last chosen file
+    QString fileName;    // name without directory of the last file given to newFile
     // The selector's dialog, made the first time it is needed: a panel holds
     // sixteen selectors, and building their dialogs (each with a file system
     // model reading its directory) made every panel slow to start.

@@ -24,18 +24,19 @@ namespace {
 // to the painter, which does not cope with coordinates beyond its fixed-point range.
 void drawSegment(QPainter* p, const ChCoord& c, double rx0, double ry0, double rx1, double ry1)
 {
-    QLineF line(std::trunc(c.toScreenX(rx0)), std::trunc(c.toScreenY(ry0)),
-                std::trunc(c.toScreenX(rx1)), std::trunc(c.toScreenY(ry1)));
+    QLineF line(std::trunc(c.toScreenX(rx0)), std::trunc(c.toScreenY(ry0)), std::trunc(c.toScreenX(rx1)),
+                std::trunc(c.toScreenY(ry1)));
     if (!std::isfinite(line.x1()) || !std::isfinite(line.y1()) || !std::isfinite(line.x2())
         || !std::isfinite(line.y2()))
         return;
-    const QRectF area = QRectF(QPointF(c.areaX0, c.areaY1), QPointF(c.areaX1, c.areaY0)).normalized()
+    const QRectF area = QRectF(QPointF(c.areaX0, c.areaY1), QPointF(c.areaX1, c.areaY0))
+                            .normalized()
                             .adjusted(-1.0, -1.0, 1.0, 1.0);
     if (LineClip::clip(area, line))
         p->drawLine(line);
 }
 
-} // namespace
+}  // namespace
 
 AXafsFileSelect::AXafsFileSelect(QWidget* parent)
     : AFileSelect(parent, Open)

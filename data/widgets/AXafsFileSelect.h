@@ -21,8 +21,8 @@ public:
 
     // Names both bases carry: the selector's file name and its dE box give way
     // to the spectrum's name and energy shift.
-    using AMutE::fileName;
     using AMutE::dE;
+    using AMutE::fileName;
 
     void setDisplay(DispABase* d);
     bool bgSubtractedAt(double e, double& out) const;

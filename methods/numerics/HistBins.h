@@ -13,8 +13,8 @@ public:
     int boxes = 0;       // number of bins; 0 until the first reset
     int maxCount = 0;
     QVector<int> counts;
-    int under = 0;       // below bin 0
-    int over = 0;        // at or above the end of the last bin
+    int under = 0;  // below bin 0
+    int over = 0;   // at or above the end of the last bin
 
     // The number of bins is user text: fewer than 2 would make the width
     // infinite or negative, and a huge number would allocate without bound.

@@ -20,7 +20,8 @@ constexpr char DigitPairs[] =
 // k = 22, and one division of exact numbers rounds correctly. A constant
 // table, so the numbers most written take no guard of a static on each call.
 constexpr int kExactPower = 22;
-struct ExactPowers {
+struct ExactPowers
+{
     double p[2 * kExactPower + 1];
 };
 constexpr ExactPowers makeExactPowers()
@@ -277,7 +278,7 @@ Q_ALWAYS_INLINE int formatG6(double v, char* out)
     return rareG6(v, out);
 }
 
-} // namespace
+}  // namespace
 
 namespace NumberText {
 
@@ -301,4 +302,4 @@ int number10(double v, char* out)
     return len;
 }
 
-} // namespace NumberText
+}  // namespace NumberText

@@ -14,4 +14,4 @@ int numberG6(double v, char* out);
 // QString::arg(v, 10, 'g', 6): the same, right-aligned in 10 characters.
 int number10(double v, char* out);
 
-} // namespace NumberText
+}  // namespace NumberText

@@ -13,8 +13,7 @@ inline bool writeDemo(const QString& dir, int size = 32)
 {
     QProcess demo;
     demo.start(QStringLiteral(OSTRA_DEMO_EXE), {QStringLiteral("--size"), QString::number(size), dir});
-    if (!demo.waitForFinished(60000) || demo.exitStatus() != QProcess::NormalExit
-        || demo.exitCode() != 0) {
+    if (!demo.waitForFinished(60000) || demo.exitStatus() != QProcess::NormalExit || demo.exitCode() != 0) {
         qWarning() << "ostra-demo failed:" << demo.readAllStandardError();
         return false;
     }

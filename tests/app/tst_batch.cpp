@@ -84,7 +84,7 @@ bool anyStartsWith(const QStringList& lines, const QString& start)
                        [&start](const QString& l) { return l.startsWith(start); });
 }
 
-} // namespace
+}  // namespace
 
 class TestBatch : public QObject
 {
@@ -189,7 +189,8 @@ void TestBatch::exitStatus_data()
     const QList<QByteArray> fields = image.mid(first, end - first).split(' ');
     image.replace(first, end - first, "0 0 " + fields.value(2) + " -" + fields.value(3));
     writeBytes(data.filePath(QStringLiteral("nanpixel.dat")), image);
-    const QString nanPixel = editRow(QStringLiteral("nanpixel.ostra"), 0, "image", data.filePath("nanpixel.dat"));
+    const QString nanPixel =
+        editRow(QStringLiteral("nanpixel.ostra"), 0, "image", data.filePath("nanpixel.dat"));
     // The target's dE is read by the target calculation and the fit, not by the map.
     const QString targetDE = sessionWith(QStringLiteral("targetde.ostra"), [](QJsonObject& s) {
         QJsonObject t = s.value("target").toObject();
@@ -200,40 +201,66 @@ void TestBatch::exitStatus_data()
     writeBytes(notJson, "{\"ostraSession\": 1, \"fields\": {");
 
     QTest::newRow("map written") << QStringList{"--write", out, demo} << 0 << "" << out << "";
-    QTest::newRow("map refused") << QStringList{"--write", out + "x", refused} << 1 << "refused"
-                                 << out + "x" << "V Point is not selected";
-    QTest::newRow("map refused: images of two sizes") << QStringList{"--write", out + "s", sizes} << 1
-        << "refused" << out + "s" << "The image of row 2 is 2 x 2 pixels, the image of row 1 is 32 x 32.";
-    QTest::newRow("map refused: an energy that is not a number") << QStringList{"--write", out + "e", energy}
-        << 1 << "refused" << out + "e"
+    QTest::newRow("map refused") << QStringList{"--write", out + "x", refused} << 1 << "refused" << out + "x"
+                                 << "V Point is not selected";
+    QTest::newRow("map refused: images of two sizes")
+        << QStringList{"--write", out + "s", sizes} << 1 << "refused" << out + "s"
+        << "The image of row 2 is 2 x 2 pixels, the image of row 1 is 32 x 32.";
+    QTest::newRow("map refused: an energy that is not a number")
+        << QStringList{"--write", out + "e", energy} << 1 << "refused" << out + "e"
         << "Energy of row 1 is not a number (\"7l17\"): type a number there.";
-    QTest::newRow("target refused: the map is written") << QStringList{"--write", out + "d", targetDE}
-        << 0 << "" << out + "d" << "dE[eV] of the target is not a number (\"inf\"): type a number there.";
-    QTest::newRow("map written with a pixel of no finite result") << QStringList{"--write", out + "n", nanPixel}
-        << 0 << "" << out + "n"
+    QTest::newRow("target refused: the map is written")
+        << QStringList{"--write", out + "d", targetDE} << 0 << "" << out + "d"
+        << "dE[eV] of the target is not a number (\"inf\"): type a number there.";
+    QTest::newRow("map written with a pixel of no finite result")
+        << QStringList{"--write", out + "n", nanPixel} << 0 << "" << out + "n"
         << "1 of 1024 pixels have no finite result: their own data give NaN or infinities there.";
     QTest::newRow("write fails") << QStringList{"--write", data.filePath("no/such/r.dat"), demo} << 1
                                  << "No such file or directory" << data.filePath("no/such/r.dat") << "";
-    QTest::newRow("--write with two sessions") << QStringList{"--write", out + "2", demo, demo} << 2
-                                               << "--out DIR" << out + "2" << "";
-    QTest::newRow("no arguments") << QStringList{} << 2 << "usage" << "" << "";
-    QTest::newRow("unknown option") << QStringList{"--colour", demo} << 2 << "unknown option" << "" << "";
+    QTest::newRow("--write with two sessions")
+        << QStringList{"--write", out + "2", demo, demo} << 2 << "--out DIR" << out + "2"
+        << "";
+    QTest::newRow("no arguments") << QStringList{} << 2 << "usage"
+                                  << ""
+                                  << "";
+    QTest::newRow("unknown option") << QStringList{"--colour", demo} << 2 << "unknown option"
+                                    << ""
+                                    << "";
     QTest::newRow("no threads") << QStringList{"--threads", "0", "--write", out + "t", demo} << 2
-                                << "--threads" << out + "t" << "";
+                                << "--threads" << out + "t"
+                                << "";
     QTest::newRow("no such session") << QStringList{data.filePath("none.ostra")} << 2 << "none.ostra"
-                                     << "" << "";
-    QTest::newRow("export: a kind that is none") << QStringList{"--export-tiff", data.filePath("x"), "--kinds", "valence,alpha5", demo}
-        << 2 << "alpha5 is not a map kind" << "" << "";
-    QTest::newRow("export: an empty kind") << QStringList{"--export-png", data.filePath("x"), "--kinds", "valence,", demo}
-        << 2 << "is not a map kind" << "" << "";
-    QTest::newRow("export: kinds without a folder") << QStringList{"--kinds", "valence", demo} << 2
-        << "--kinds needs --export-tiff, --export-png or --export-csv" << "" << "";
-    QTest::newRow("export: no folder") << QStringList{demo, "--export-tiff"} << 2 << "--export-tiff needs a name"
-        << "" << "";
-    QTest::newRow("export: no CSV folder") << QStringList{demo, "--export-csv"} << 2 << "--export-csv needs a name"
-        << "" << "";
-    QTest::newRow("not JSON") << QStringList{notJson} << 2 << "not JSON" << "" << "";
-    QTest::newRow("names a missing file") << QStringList{missing} << 2 << "gone.dat" << "" << "";
+                                     << ""
+                                     << "";
+    QTest::newRow("export: a kind that is none")
+        << QStringList{"--export-tiff", data.filePath("x"), "--kinds", "valence,alpha5", demo} << 2
+        << "alpha5 is not a map kind"
+        << ""
+        << "";
+    QTest::newRow("export: an empty kind")
+        << QStringList{"--export-png", data.filePath("x"), "--kinds", "valence,", demo} << 2
+        << "is not a map kind"
+        << ""
+        << "";
+    QTest::newRow("export: kinds without a folder")
+        << QStringList{"--kinds", "valence", demo} << 2
+        << "--kinds needs --export-tiff, --export-png or --export-csv"
+        << ""
+        << "";
+    QTest::newRow("export: no folder")
+        << QStringList{demo, "--export-tiff"} << 2 << "--export-tiff needs a name"
+        << ""
+        << "";
+    QTest::newRow("export: no CSV folder")
+        << QStringList{demo, "--export-csv"} << 2 << "--export-csv needs a name"
+        << ""
+        << "";
+    QTest::newRow("not JSON") << QStringList{notJson} << 2 << "not JSON"
+                              << ""
+                              << "";
+    QTest::newRow("names a missing file") << QStringList{missing} << 2 << "gone.dat"
+                                          << ""
+                                          << "";
 }
 
 void TestBatch::exitStatus()
@@ -287,10 +314,10 @@ void TestBatch::fieldLines()
         return n;
     }();
     QCOMPARE(names.mid(0, 8), (QStringList{"EdgeE", "PreEEndDE", "PostEStartDE", "CalcRes", "LCFRes",
-                                            "TargetDMut", "Ref1.RatioDisp", "Ref2.RatioDisp"}));
+                                           "TargetDMut", "Ref1.RatioDisp", "Ref2.RatioDisp"}));
     QCOMPARE(names.mid(14, 2), (QStringList{"Row1.Energy", "Row2.Energy"}));
-    QCOMPARE(names.mid(22, 6), (QStringList{"Row1.Mut1", "Row1.Mut2", "Row1.Mut3", "Row1.Mut4",
-                                             "Row1.MutT", "Row2.Mut1"}));
+    QCOMPARE(names.mid(22, 6),
+             (QStringList{"Row1.Mut1", "Row1.Mut2", "Row1.Mut3", "Row1.Mut4", "Row1.MutT", "Row2.Mut1"}));
     QCOMPARE(names.mid(62), (QStringList{"HgAFrom", "HgATo", "HgTFrom", "HgTTo"}));
     // The demo target is 0.3 of the first reference and 0.7 of the second.
     QVERIFY(expected.contains(QStringLiteral("Ref1.RatioDisp\t0.3")));
@@ -432,10 +459,10 @@ void TestBatch::panelEqualsBatchAfterChange()
         lines->letGo();
     } else if (change == "reference dE") {
         typeInto(panel.spectrumSelectors()[0]->findChild<QLineEdit*>(QStringLiteral("dE")),
-             QStringLiteral("1.5"));
+                 QStringLiteral("1.5"));
     } else if (change == "target dE") {
         typeInto(panel.spectrumSelectors()[4]->findChild<QLineEdit*>(QStringLiteral("dE")),
-             QStringLiteral("-2"));
+                 QStringLiteral("-2"));
     }
     QCOMPARE(panel.lcfVs4psPointList().size(), 2);
 
@@ -471,7 +498,8 @@ void TestBatch::unreadableImageRefusesTheMap()
     QCOMPARE(r.code, 1);
     QVERIFY(!QFile::exists(output));
     QVERIFY2(r.out.contains(QStringLiteral("Row 3: the image [%1] was not read: it holds no image "
-                                           "(no width and height, or no pixel lines)").arg(junk)),
+                                           "(no width and height, or no pixel lines)")
+                                .arg(junk)),
              qPrintable(r.out.join('\n')));
 
     FourPs panel;
@@ -496,7 +524,8 @@ void TestBatch::warningsGoToStderr()
     });
     const Run r = batch({session});
     QCOMPARE(r.code, 0);
-    const QString warning = QStringLiteral("Row 1: the energy 8321 eV differs from its image's ENERGY line, 8313 eV");
+    const QString warning =
+        QStringLiteral("Row 1: the energy 8321 eV differs from its image's ENERGY line, 8313 eV");
     QCOMPARE(r.err.count(QStringLiteral("ostra-batch: warning: ") + warning), 1);
     QVERIFY(!r.out.contains(warning));
     FourPs panel;
@@ -595,11 +624,10 @@ bool writeDemoLayout(const QString& dir, const QString& layout, const QString& s
                      const QString& drift = QStringLiteral("0"))
 {
     QProcess demo;
-    demo.start(QStringLiteral(OSTRA_DEMO_EXE),
-               {QStringLiteral("--size"), size, QStringLiteral("--layout"), layout,
-                QStringLiteral("--drift"), drift, dir});
+    demo.start(QStringLiteral(OSTRA_DEMO_EXE), {QStringLiteral("--size"), size, QStringLiteral("--layout"),
+                                                layout, QStringLiteral("--drift"), drift, dir});
     return demo.waitForFinished(60000) && demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0
-        && QFile::exists(dir + QStringLiteral("/demo.ostra"));
+           && QFile::exists(dir + QStringLiteral("/demo.ostra"));
 }
 
 }  // namespace
@@ -613,14 +641,16 @@ void TestBatch::detectorSessionsComputeWhatTheyName()
     QTemporaryDir work;
     QVERIFY(work.isValid());
     QList<QByteArray> maps;
-    for (const QString& layout : {QStringLiteral("tiff"), QStringLiteral("tiffstack"), QStringLiteral("hdf5")}) {
+    for (const QString& layout :
+         {QStringLiteral("tiff"), QStringLiteral("tiffstack"), QStringLiteral("hdf5")}) {
         const QString dir = work.filePath(layout);
         QVERIFY(QDir().mkpath(dir));
         QVERIFY2(writeDemoLayout(dir, layout), qPrintable(layout));
         const QString out = dir + QStringLiteral("/r.dat");
         const Run r = batch({"--write", out, dir + QStringLiteral("/demo.ostra")});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.join('\n').contains(QStringLiteral("Result of NEQ :: 0.300 : 0.700")), qPrintable(r.out.join('\n')));
+        QVERIFY2(r.out.join('\n').contains(QStringLiteral("Result of NEQ :: 0.300 : 0.700")),
+                 qPrintable(r.out.join('\n')));
         maps << fileBytes(out);
         QVERIFY(maps.last().size() > 48 * 48 * 10);
     }
@@ -666,7 +696,8 @@ void TestBatch::exportsHoldTheMapValues()
     QVERIFY(out.isValid());
     const QString tiffs = out.filePath("tiff");
     const QString pngs = out.filePath("png");
-    const Run r = batch({"--export-tiff", tiffs, "--export-png=" + pngs, "--kinds", "VALENCE,alpha1,total-dmut", demo});
+    const Run r =
+        batch({"--export-tiff", tiffs, "--export-png=" + pngs, "--kinds", "VALENCE,alpha1,total-dmut", demo});
     QVERIFY2(r.code == 0, qPrintable(r.err.join('\n')));
 
     FourPs panel;
@@ -679,7 +710,8 @@ void TestBatch::exportsHoldTheMapValues()
         TiffStack stack;
         DetectorFrame frame;
         QString error;
-        QVERIFY2(stack.open(tiffs + "/demo_" + name + ".tif", error) && stack.readFrame(0, frame, error), qPrintable(error));
+        QVERIFY2(stack.open(tiffs + "/demo_" + name + ".tif", error) && stack.readFrame(0, frame, error),
+                 qPrintable(error));
         QCOMPARE(stack.width(), w);
         QCOMPARE(stack.height(), h);
         QCOMPARE(stack.kind(), SampleKind::Float);
@@ -735,8 +767,8 @@ void TestBatch::exportsAKindTheSessionDoesNotRecord()
     QVERIFY(!panel.lastMapResult().hasKind(MapKind::Residual));
 
     QTemporaryDir out;
-    const Run r = batch({"--export-tiff", out.filePath("t"), "--export-png", out.filePath("p"), "--export-csv",
-                         out.filePath("c"), "--kinds", "residual", demo});
+    const Run r = batch({"--export-tiff", out.filePath("t"), "--export-png", out.filePath("p"),
+                         "--export-csv", out.filePath("c"), "--kinds", "residual", demo});
     QVERIFY2(r.code == 0, qPrintable(r.err.join('\n')));
     // The result file keeps the columns the session records.
     QVERIFY(fileBytes(data.filePath("result.dat")).contains("\n# x y Valence Total-dMut\n"));
@@ -822,8 +854,8 @@ void TestBatch::detectorExportsLieOnTheirFrames()
     QTemporaryDir work;
     QVERIFY2(writeDemoLayout(work.path(), QStringLiteral("tiff")), "ostra-demo");
     const QString session = work.filePath("demo.ostra");
-    const Run r = batch({"--write", work.filePath("r.dat"), "--export-tiff", work.filePath("t"), "--kinds", "valence",
-                         session});
+    const Run r = batch({"--write", work.filePath("r.dat"), "--export-tiff", work.filePath("t"), "--kinds",
+                         "valence", session});
     QVERIFY2(r.code == 0, qPrintable(r.err.join('\n')));
 
     FourPs panel;
@@ -931,7 +963,8 @@ void TestBatch::exportsLeaveMaskedPixelsOut()
     const QImage picture(out.filePath("v.png"));
     QCOMPARE(picture.size(), l.size);
     for (const QPoint cell : {QPoint(0, 0), QPoint(5, 0), QPoint(1, 0), QPoint(5, 1)}) {
-        const QPoint at = l.map.topLeft() + QPoint(cell.x(), h - 1 - cell.y()) * l.scale + QPoint(l.scale / 2, l.scale / 2);
+        const QPoint at =
+            l.map.topLeft() + QPoint(cell.x(), h - 1 - cell.y()) * l.scale + QPoint(l.scale / 2, l.scale / 2);
         QCOMPARE(picture.pixel(at) == ColorScale::noData, masked(cell.x(), cell.y()));
     }
     QCOMPARE(picture.pixel(l.noDataSwatch.center()), ColorScale::noData);
@@ -1077,12 +1110,18 @@ void TestBatch::thresholdThatDoesNotParse_data()
     QTest::addColumn<QString>("percent");
     QTest::addColumn<QString>("says");
     const QString percent = "has a maskThreshold percent of \"%1\": it must be a number of at least 0";
-    QTest::newRow("text") << "Total-dMut" << "abc" << percent.arg("abc");
-    QTest::newRow("nan") << "Total-dMut" << "nan" << percent.arg("nan");
-    QTest::newRow("empty") << "Total-dMut" << "" << percent.arg("");
-    QTest::newRow("negative") << "Total-dMut" << "-5" << percent.arg("-5");
-    QTest::newRow("infinite") << "Total-dMut" << "inf" << percent.arg("inf");
-    QTest::newRow("unknown kind") << "thickness" << "5"
+    QTest::newRow("text") << "Total-dMut"
+                          << "abc" << percent.arg("abc");
+    QTest::newRow("nan") << "Total-dMut"
+                         << "nan" << percent.arg("nan");
+    QTest::newRow("empty") << "Total-dMut"
+                           << "" << percent.arg("");
+    QTest::newRow("negative") << "Total-dMut"
+                              << "-5" << percent.arg("-5");
+    QTest::newRow("infinite") << "Total-dMut"
+                              << "inf" << percent.arg("inf");
+    QTest::newRow("unknown kind") << "thickness"
+                                  << "5"
                                   << "has a maskThreshold kind of \"thickness\", which is no map kind";
 }
 

@@ -82,7 +82,8 @@ void TestBatchPlan::refusalsExit2_data()
     QTest::addColumn<QString>("says");
     QTest::newRow("too few energies") << QStringList{"--plan-energies", "3"} << "choose from 5 to 8";
     QTest::newRow("too many energies") << QStringList{"--plan-energies", "9"} << "choose from 5 to 8";
-    QTest::newRow("counts not a number") << QStringList{"--plan-energies", "6", "--counts", "lots"} << "\"lots\"";
+    QTest::newRow("counts not a number")
+        << QStringList{"--plan-energies", "6", "--counts", "lots"} << "\"lots\"";
 }
 
 void TestBatchPlan::refusalsExit2()

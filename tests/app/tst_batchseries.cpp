@@ -51,7 +51,7 @@ QString cell(const QVector<QStringList>& t, int line, const QString& column)
     return line < t.size() && c >= 0 ? t[line][c] : QStringLiteral("<none>");
 }
 
-} // namespace
+}  // namespace
 
 class TestBatchSeries : public QObject
 {
@@ -112,18 +112,30 @@ void TestBatchSeries::folderName_data()
     QTest::addColumn<QString>("member");
     QTest::addColumn<QString>("folder");
 
-    QTest::newRow("kept as it is") << "Cu-500K_run.2" << "Cu-500K_run.2";
-    QTest::newRow("parent step") << "../x" << ".._x";
-    QTest::newRow("absolute") << "/abs" << "_abs";
-    QTest::newRow("sub-folder") << "a/b" << "a_b";
-    QTest::newRow("backslash and drive") << "C:\\t" << "C__t";
-    QTest::newRow("blank") << "a b" << "a_b";
-    QTest::newRow("empty") << "" << "_";
-    QTest::newRow("the folder itself") << "." << "_";
-    QTest::newRow("its parent") << ".." << "__";
+    QTest::newRow("kept as it is") << "Cu-500K_run.2"
+                                   << "Cu-500K_run.2";
+    QTest::newRow("parent step") << "../x"
+                                 << ".._x";
+    QTest::newRow("absolute") << "/abs"
+                              << "_abs";
+    QTest::newRow("sub-folder") << "a/b"
+                                << "a_b";
+    QTest::newRow("backslash and drive") << "C:\\t"
+                                         << "C__t";
+    QTest::newRow("blank") << "a b"
+                           << "a_b";
+    QTest::newRow("empty") << ""
+                           << "_";
+    QTest::newRow("the folder itself") << "."
+                                       << "_";
+    QTest::newRow("its parent") << ".."
+                                << "__";
     QTest::newRow("accented letter") << QString::fromUtf8("t\xc3\xa9") << "t_";
-    QTest::newRow("outside the BMP: one character") << QString::fromUtf8("\xf0\x9f\x94\xac" "1") << "_1";
-    QTest::newRow("line break") << "a\nb" << "a_b";
+    QTest::newRow("outside the BMP: one character") << QString::fromUtf8("\xf0\x9f\x94\xac"
+                                                                         "1")
+                                                    << "_1";
+    QTest::newRow("line break") << "a\nb"
+                                << "a_b";
 }
 
 void TestBatchSeries::folderName()
@@ -150,7 +162,8 @@ void TestBatchSeries::membersRefused_data()
     // Once ran the members before the NUL and said nothing of the rest.
     QTest::newRow("NUL byte in the third line")
         << QByteArray("name,row1\na,a.dat\nb,b\0.dat\nc,c.dat\n", 35) << "bad.csv: line 3 holds a NUL byte";
-    QTest::newRow("Latin-1 name") << QByteArray("name,row1\ncaf\xe9,a.dat\n") << "bad.csv: line 2 holds bytes that are not UTF-8";
+    QTest::newRow("Latin-1 name") << QByteArray("name,row1\ncaf\xe9,a.dat\n")
+                                  << "bad.csv: line 2 holds bytes that are not UTF-8";
 }
 
 void TestBatchSeries::membersRefused()
@@ -211,9 +224,9 @@ void TestBatchSeries::severalSessions()
 void TestBatchSeries::summaryAgreesWithTheResultFile_data()
 {
     QTest::addColumn<QString>("session");
-    QTest::addColumn<int>("fields");       // numbers on a pixel line
+    QTest::addColumn<int>("fields");  // numbers on a pixel line
     QTest::addColumn<int>("valenceField");
-    QTest::addColumn<int>("aField");       // the first fraction; -1: not in the file
+    QTest::addColumn<int>("aField");  // the first fraction; -1: not in the file
 
     QTest::newRow("non-isosbestic") << demo << 4 << 2 << -1;
     QTest::newRow("four-points") << fourPoints << 5 << 3 << 2;
@@ -297,7 +310,8 @@ void TestBatchSeries::summaryAgreesWithStats()
     QVERIFY(writeJson(edited, s));
     const QString stats = data.filePath(QStringLiteral("stats.csv"));
     const QString summary = data.filePath(QStringLiteral("stats-summary.csv"));
-    QCOMPARE(batch({"--out", data.filePath("stats"), "--stats", stats, "--summary", summary, edited}).code, 0);
+    QCOMPARE(batch({"--out", data.filePath("stats"), "--stats", stats, "--summary", summary, edited}).code,
+             0);
     const QVector<QStringList> st = table(stats);
     const QVector<QStringList> t = table(summary);
     QVERIFY(st.size() >= 3);
@@ -386,9 +400,9 @@ void TestBatchSeries::templateMembers()
     QVERIFY(QFile::exists(data.filePath("series/own_V__point/own_V__point.dat")));
     QVERIFY(QFile::exists(data.filePath("series/.._gone/.._gone.ostra")));
     QVERIFY(!QFile::exists(data.filePath("gone")));
-    QCOMPARE(SessionFile::resolvedPath(jsonOf(own).value("energyPoints").toArray()[2].toObject()
-                                           .value("image").toString(),
-                                       QFileInfo(own).absolutePath()),
+    QCOMPARE(SessionFile::resolvedPath(
+                 jsonOf(own).value("energyPoints").toArray()[2].toObject().value("image").toString(),
+                 QFileInfo(own).absolutePath()),
              QFileInfo(data.filePath("series/v.dat")).absoluteFilePath());
     // Moving the members' folder along keeps them runnable: their own
     // files are stored relative to them.
@@ -399,8 +413,10 @@ void TestBatchSeries::memberStackFillsTheRows_data()
 {
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("stack");
-    QTest::newRow("TIFF stack with its energy list") << "tiffstack" << "stack.tif";
-    QTest::newRow("HDF5") << "hdf5" << "stack.h5";
+    QTest::newRow("TIFF stack with its energy list") << "tiffstack"
+                                                     << "stack.tif";
+    QTest::newRow("HDF5") << "hdf5"
+                          << "stack.h5";
 }
 
 // The template's rows point at nothing; the member's stack gives each used
@@ -428,9 +444,10 @@ void TestBatchSeries::memberStackFillsTheRows()
     }
     s.insert("energyPoints", rows);
     QVERIFY(writeJson(dir + "/template.ostra", s));
-    QVERIFY(writeBytes(dir + "/members.csv", "name,stack\nfilled," + stack.toLatin1() + "\nbad,absent.tif\n"));
-    const Run r = batch({"--template", dir + "/template.ostra", "--members", dir + "/members.csv",
-                         "--out", dir + "/series", "--summary", dir + "/series.csv"});
+    QVERIFY(
+        writeBytes(dir + "/members.csv", "name,stack\nfilled," + stack.toLatin1() + "\nbad,absent.tif\n"));
+    const Run r = batch({"--template", dir + "/template.ostra", "--members", dir + "/members.csv", "--out",
+                         dir + "/series", "--summary", dir + "/series.csv"});
     QCOMPARE(r.code, 1);
 
     const QVector<QStringList> t = table(dir + "/series.csv");
@@ -480,9 +497,10 @@ void TestBatchSeries::memberStackFarFromTheRows()
     const Run r = batch({"--template", dir + "/template.ostra", "--members", dir + "/members.csv", "--out",
                          dir + "/series", "--summary", dir + "/series.csv"});
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("Row 1: the nearest frame of [%1/far.tif] is at 8613 eV, 300 eV from the "
-                                           "row's energy")
-                                .arg(dir)),
+    QVERIFY2(r.err.contains(
+                 QStringLiteral("Row 1: the nearest frame of [%1/far.tif] is at 8613 eV, 300 eV from the "
+                                "row's energy")
+                     .arg(dir)),
              qPrintable(r.err));
     QCOMPARE(cell(table(dir + "/series.csv"), 1, "status"), QStringLiteral("refused"));
     const QJsonArray written = jsonOf(dir + "/series/far/far.ostra").value("energyPoints").toArray();
@@ -504,8 +522,8 @@ void TestBatchSeries::memberAloneGivesItsLine()
     const QString out = data.filePath(QStringLiteral("alone/out"));
     QCOMPARE(batch({"--template", demo, "--members", list, "--out", out, "--summary", all}).code, 0);
     const QString one = data.filePath(QStringLiteral("alone/one.csv"));
-    QCOMPARE(batch({"--template", demo, "--members", list, "--out", out, "--member", "2",
-                    "--summary", one, "--threads", "1"})
+    QCOMPARE(batch({"--template", demo, "--members", list, "--out", out, "--member", "2", "--summary", one,
+                    "--threads", "1"})
                  .code,
              0);
     QCOMPARE(table(one).value(1), table(all).value(2));

@@ -81,9 +81,11 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(int, size);
         const QString out = path(folder + "/tiff");
-        const Run r = batch({"--export-tiff", out, "--kinds", "LCF-Valence,Edge-step", path(folder + "/demo.ostra")});
+        const Run r =
+            batch({"--export-tiff", out, "--kinds", "LCF-Valence,Edge-step", path(folder + "/demo.ostra")});
         QVERIFY2(r.status == 0, qPrintable(r.err));
-        QVERIFY2(r.out.contains(QStringLiteral("Stack: %1 pixels analysed").arg(size * size)), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Stack: %1 pixels analysed").arg(size * size)),
+                 qPrintable(r.out));
         int w = 0, h = 0;
         const std::vector<double> valence = tiffValues(out + "/demo_LCF-Valence.tif", w, h);
         QCOMPARE(w, size);
@@ -105,7 +107,8 @@ private slots:
         // The sample drifts 0.1 px right and 0.05 px down per frame, 5.9 and
         // 2.95 px over the stack: aligned, the spectra fit the references
         // better than as they lie.
-        QVERIFY(demo({"--size", "128", "--layout", "hdf5", "--frames", "60", "--drift", "0.1", path("drift")}));
+        QVERIFY(
+            demo({"--size", "128", "--layout", "hdf5", "--frames", "60", "--drift", "0.1", path("drift")}));
         QJsonObject s = jsonOf(path("drift/demo.ostra"));
         QJsonObject stack = s.value("stack").toObject();
         stack.insert("align", true);
@@ -114,7 +117,8 @@ private slots:
         const Run plain = batch({"--summary", path("drift/plain.csv"), path("drift/demo.ostra")});
         const Run aligned = batch({"--summary", path("drift/aligned.csv"), path("drift/aligned.ostra")});
         QVERIFY2(plain.status == 0 && aligned.status == 0, qPrintable(plain.err + aligned.err));
-        const QRegularExpression shift("aligned to frame 59 \\(8650 eV\\); the largest shift is ([0-9.]+) pixels");
+        const QRegularExpression shift(
+            "aligned to frame 59 \\(8650 eV\\); the largest shift is ([0-9.]+) pixels");
         const QRegularExpressionMatch m = shift.match(aligned.out);
         QVERIFY2(m.hasMatch(), qPrintable(aligned.out));
         // The frames below the edge show the sample's thickness alone and
@@ -122,10 +126,15 @@ private slots:
         QVERIFY2(m.captured(1).toDouble() > 3.0 && m.captured(1).toDouble() < 8.0, qPrintable(m.captured(1)));
         const auto residual = [](const QString& summary) {
             const QList<QByteArray> lines = fileBytes(summary).split('\n');
-            return lines.value(1).split(',').value(lines.value(0).split(',').indexOf("lcf_residual_median")).toDouble();
+            return lines.value(1)
+                .split(',')
+                .value(lines.value(0).split(',').indexOf("lcf_residual_median"))
+                .toDouble();
         };
         QVERIFY2(residual(path("drift/aligned.csv")) < 0.9 * residual(path("drift/plain.csv")),
-                 qPrintable(QStringLiteral("%1 %2").arg(residual(path("drift/aligned.csv"))).arg(residual(path("drift/plain.csv")))));
+                 qPrintable(QStringLiteral("%1 %2")
+                                .arg(residual(path("drift/aligned.csv")))
+                                .arg(residual(path("drift/plain.csv")))));
     }
 
     void resultsFileReadsInH5py()
@@ -177,17 +186,22 @@ print('ok')
     {
         // Each member analyses its own stack and writes NAME.h5 in its folder.
         QVERIFY(writeBytes(path("members.csv"), QStringLiteral("name,stack\nfirst,%1\nsecond,%2\n")
-                                                    .arg(path("h5/stack.h5"), path("few/stack.h5")).toUtf8()));
+                                                    .arg(path("h5/stack.h5"), path("few/stack.h5"))
+                                                    .toUtf8()));
         if (!QFile::exists(path("few/demo.ostra")))
             QVERIFY(demo({"--size", "32", "--layout", "hdf5", "--frames", "20", path("few")}));
-        const Run r = batch({"--template", path("h5/demo.ostra"), "--members", path("members.csv"), "--out",
-                             path("series")});
+        const Run r = batch(
+            {"--template", path("h5/demo.ostra"), "--members", path("members.csv"), "--out", path("series")});
         // The second member's stack has too few frames in its fit window.
         QCOMPARE(r.status, 1);
         QVERIFY(QFile::exists(path("series/first/first.h5")));
         QVERIFY(!QFile::exists(path("series/second/second.h5")));
-        QVERIFY(jsonOf(path("series/second/second.ostra")).value("stack").toObject().value("file").toString().endsWith(
-            "few/stack.h5"));
+        QVERIFY(jsonOf(path("series/second/second.ostra"))
+                    .value("stack")
+                    .toObject()
+                    .value("file")
+                    .toString()
+                    .endsWith("few/stack.h5"));
     }
 
     void defaultKindsAndSummary()
@@ -198,8 +212,9 @@ print('ok')
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QStringList files = QDir(out).entryList(QDir::Files);
         files.sort();
-        QCOMPARE(files, QStringList({"demo_E0-half.tif", "demo_Edge-step.tif", "demo_LCF-Fraction1.tif",
-                                     "demo_LCF-Fraction2.tif", "demo_LCF-Valence.tif", "demo_WL-energy.tif"}));
+        QCOMPARE(files,
+                 QStringList({"demo_E0-half.tif", "demo_Edge-step.tif", "demo_LCF-Fraction1.tif",
+                              "demo_LCF-Fraction2.tif", "demo_LCF-Valence.tif", "demo_WL-energy.tif"}));
         const QList<QByteArray> lines = fileBytes(summary).split('\n');
         const QList<QByteArray> head = lines.value(0).split(',');
         const QList<QByteArray> line = lines.value(1).split(',');
@@ -222,12 +237,15 @@ print('ok')
         QTest::newRow("stack results of two sessions")
             << QStringList{"--stack-results", "@r.h5", "@h5/demo.ostra", "@tif/demo.ostra"} << 2
             << "--stack-results takes one session";
-        QTest::newRow("unknown kind") << QStringList{"--export-tiff", "@x", "--kinds", "E0-quarter", "@h5/demo.ostra"}
-                                      << 2 << "E0-quarter is not a map kind";
+        QTest::newRow("unknown kind")
+            << QStringList{"--export-tiff", "@x", "--kinds", "E0-quarter", "@h5/demo.ostra"} << 2
+            << "E0-quarter is not a map kind";
         QTest::newRow("few frames in the fit window")
-            << QStringList{"--stack-results", "@few.h5", "@few/demo.ostra"} << 1 << "the panel's methods are the tool";
+            << QStringList{"--stack-results", "@few.h5", "@few/demo.ostra"} << 1
+            << "the panel's methods are the tool";
         QTest::newRow("clusters above the pixels")
-            << QStringList{"--stack-results", "@many.h5", "@many/demo.ostra"} << 1 << "4 clusters asked for, but only 3 pixels are analysed";
+            << QStringList{"--stack-results", "@many.h5", "@many/demo.ostra"} << 1
+            << "4 clusters asked for, but only 3 pixels are analysed";
     }
     void refusals()
     {

@@ -130,24 +130,36 @@ void TestBatchWrites::outputNamedAsAnInput_data()
     QTest::addColumn<QString>("role");
 
     QTest::newRow("--write onto a reference")
-        << QStringList{"--write", "DIR/ref_v2.dat", "DIR/demo.ostra"} << "ref_v2.dat" << "ref_v2.dat" << "Ref 1";
+        << QStringList{"--write", "DIR/ref_v2.dat", "DIR/demo.ostra"} << "ref_v2.dat"
+        << "ref_v2.dat"
+        << "Ref 1";
     QTest::newRow("--write through a link to an image")
-        << QStringList{"--write", "DIR/link.dat", "DIR/demo.ostra"} << "link.dat" << "img_8313.dat" << "Row 1";
+        << QStringList{"--write", "DIR/link.dat", "DIR/demo.ostra"} << "link.dat"
+        << "img_8313.dat"
+        << "Row 1";
     QTest::newRow("--write whose histogram is the target")
-        << QStringList{"--write", "DIR/t.dat", "DIR/demo.ostra"} << "t_HGAlpha.dat" << "target.dat" << "Target";
+        << QStringList{"--write", "DIR/t.dat", "DIR/demo.ostra"} << "t_HGAlpha.dat"
+        << "target.dat"
+        << "Target";
     QTest::newRow("--write onto the session")
-        << QStringList{"--write", "DIR/demo.ostra", "DIR/demo.ostra"} << "demo.ostra" << "demo.ostra" << "Session";
+        << QStringList{"--write", "DIR/demo.ostra", "DIR/demo.ostra"} << "demo.ostra"
+        << "demo.ostra"
+        << "Session";
     QTest::newRow("--stats onto an image")
-        << QStringList{"--stats", "DIR/img_8346.dat", "DIR/demo.ostra"} << "img_8346.dat" << "img_8346.dat"
+        << QStringList{"--stats", "DIR/img_8346.dat", "DIR/demo.ostra"} << "img_8346.dat"
+        << "img_8346.dat"
         << "Row 7";
     QTest::newRow("--summary onto the session")
-        << QStringList{"--summary", "DIR/demo.ostra", "DIR/demo.ostra"} << "demo.ostra" << "demo.ostra"
+        << QStringList{"--summary", "DIR/demo.ostra", "DIR/demo.ostra"} << "demo.ostra"
+        << "demo.ostra"
         << "Session";
     QTest::newRow("--export-tiff onto a link to an image")
         << QStringList{"--export-tiff", "DIR", "--kinds", "Valence", "DIR/demo.ostra"} << "demo_Valence.tif"
-        << "img_8352.dat" << "Row 8";
+        << "img_8352.dat"
+        << "Row 8";
     QTest::newRow("--merge-summaries onto a part")
-        << QStringList{"--merge-summaries", "DIR/a.csv", "DIR/b.csv", "DIR/a.csv"} << "a.csv" << "a.csv"
+        << QStringList{"--merge-summaries", "DIR/a.csv", "DIR/b.csv", "DIR/a.csv"} << "a.csv"
+        << "a.csv"
         << "summary 2";
 }
 
@@ -169,7 +181,8 @@ void TestBatchWrites::outputNamedAsAnInput()
 
     const Run r = batch(arguments);
     QCOMPARE(r.code, 1);
-    const QString said = QStringLiteral("Nothing is written: %1 is an input of this session (%2)").arg(path(named), role);
+    const QString said =
+        QStringLiteral("Nothing is written: %1 is an input of this session (%2)").arg(path(named), role);
     QVERIFY2(r.err.contains(said), qPrintable(r.err));
     QCOMPARE(fileBytes(path(input)), before);
 }
@@ -217,9 +230,12 @@ void TestBatchWrites::failedWriteOfEachOutput_data()
     QTest::newRow("provenance session") << one << "r.dat.ostra";
     QTest::newRow("statistics") << QStringList{"--stats", "DIR/st.csv", "DIR/demo.ostra"} << "st.csv";
     QTest::newRow("summary") << QStringList{"--summary", "DIR/su.csv", "DIR/demo.ostra"} << "su.csv";
-    QTest::newRow("TIFF export") << QStringList{"--export-tiff", "DIR", "DIR/demo.ostra"} << "demo_Valence.tif";
-    QTest::newRow("PNG export") << QStringList{"--export-png", "DIR", "DIR/demo.ostra"} << "demo_Total-dMut.png";
-    QTest::newRow("member session") << QStringList{"--template", "DIR/demo.ostra", "--members", "DIR/members.csv"}
+    QTest::newRow("TIFF export") << QStringList{"--export-tiff", "DIR", "DIR/demo.ostra"}
+                                 << "demo_Valence.tif";
+    QTest::newRow("PNG export") << QStringList{"--export-png", "DIR", "DIR/demo.ostra"}
+                                << "demo_Total-dMut.png";
+    QTest::newRow("member session") << QStringList{"--template", "DIR/demo.ostra", "--members",
+                                                   "DIR/members.csv"}
                                     << "m1/m1.ostra";
     QTest::newRow("merged summary") << QStringList{"--merge-summaries", "DIR/all.csv", "DIR/part.csv"}
                                     << "all.csv";
@@ -273,12 +289,20 @@ void TestBatchWrites::memberOutputsNeverInputs_data()
     QTest::addColumn<QString>("why");     // its message; FILE: the file in the folder
 
     QTest::newRow("row image is the member's result")
-        << "s1.dat" << "refused" << "Nothing is written: FILE is an input of this session (Row 1)";
+        << "s1.dat"
+        << "refused"
+        << "Nothing is written: FILE is an input of this session (Row 1)";
     QTest::newRow("row image is the member's histogram")
-        << "s1_HGAlpha.dat" << "refused" << "Nothing is written: FILE is an input of this session (Row 1)";
-    QTest::newRow("the user's own session") << "s1.ostra" << "refused"
-                                            << "FILE is kept: it is not a member session this program wrote (move it away to run this member)";
-    QTest::newRow("another file of the user's") << "notes.dat" << "ok" << "";
+        << "s1_HGAlpha.dat"
+        << "refused"
+        << "Nothing is written: FILE is an input of this session (Row 1)";
+    QTest::newRow("the user's own session")
+        << "s1.ostra"
+        << "refused"
+        << "FILE is kept: it is not a member session this program wrote (move it away to run this member)";
+    QTest::newRow("another file of the user's") << "notes.dat"
+                                                << "ok"
+                                                << "";
 }
 
 void TestBatchWrites::memberOutputsNeverInputs()
@@ -355,9 +379,10 @@ void TestBatchWrites::concurrentRunsLoseNoLine()
         QVERIFY(SessionFile::read(QDir(out).filePath(name + ".dat.ostra"), s, error));
         QCOMPARE(s.outputSums.size(), 3);
         for (auto it = s.outputSums.begin(); it != s.outputSums.end(); ++it)
-            QCOMPARE(QCryptographicHash::hash(fileBytes(QDir(out).filePath(it.key())), QCryptographicHash::Sha1)
-                         .toHex(),
-                     it.value().toLatin1());
+            QCOMPARE(
+                QCryptographicHash::hash(fileBytes(QDir(out).filePath(it.key())), QCryptographicHash::Sha1)
+                    .toHex(),
+                it.value().toLatin1());
     }
 }
 

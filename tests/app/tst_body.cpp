@@ -39,7 +39,11 @@ QLineEdit* edgeField(const Body& body)
 class Japanese
 {
 public:
-    explicit Japanese(bool on) : translations(on), installed(on) {}
+    explicit Japanese(bool on)
+        : translations(on)
+        , installed(on)
+    {
+    }
     Translations translations;
     bool installed = false;
 };
@@ -50,7 +54,7 @@ QRect outer(const QWidget& w)
     return QRect(w.pos(), w.size() + ScreenFit::frameAllowance());
 }
 
-} // namespace
+}  // namespace
 
 class TestBody : public QObject
 {
@@ -119,7 +123,8 @@ void TestBody::fileMenu_data()
     QTest::newRow("English") << false
                              << QStringList{"File", "Open Session...", "Save Session...", "Export", "Quit"};
     QTest::newRow("Japanese") << true
-                              << QStringList{"ファイル", "セッションを開く...", "セッションを保存...", "エクスポート", "終了"};
+                              << QStringList{"ファイル", "セッションを開く...", "セッションを保存...",
+                                             "エクスポート", "終了"};
 }
 
 void TestBody::fileMenu()
@@ -155,14 +160,19 @@ void TestBody::fileMenu()
 void TestBody::helpMenu_data()
 {
     QTest::addColumn<bool>("japanese");
-    QTest::addColumn<QStringList>("texts");  // menu, its two items
+    QTest::addColumn<QStringList>("texts");      // menu, its two items
     QTest::addColumn<QStringList>("onThePage");  // what the methods page must explain
     QTest::newRow("English") << false << QStringList{"Help", "Methods", "About"}
-                             << QStringList{"Non-isosbestic-point method", "Four-points method", "4ps2: a = ",
-                                            "Result of LCF :: ", "Result of NEQ :: ", "V point", "LCF F.P."};
+                             << QStringList{"Non-isosbestic-point method",
+                                            "Four-points method",
+                                            "4ps2: a = ",
+                                            "Result of LCF :: ",
+                                            "Result of NEQ :: ",
+                                            "V point",
+                                            "LCF F.P."};
     QTest::newRow("Japanese") << true << QStringList{"ヘルプ", "解析手法", "ostraについて"}
-                              << QStringList{"非等吸収点法", "4点法", "4点法2: a = ", "LCF結果 :: ",
-                                             "非等吸収点法結果 :: ", "V点", "LCF範囲"};
+                              << QStringList{"非等吸収点法",         "4点法", "4点法2: a = ", "LCF結果 :: ",
+                                             "非等吸収点法結果 :: ", "V点",   "LCF範囲"};
 }
 
 // The methods page and the About box open beside the panel, which stays
@@ -237,7 +247,10 @@ void TestBody::windowFitsTheScreen()
     QVERIFY(QTest::qWaitForWindowExposed(&body));
     const QRect available = body.screen()->availableGeometry();
     QVERIFY2(available.contains(outer(body)), qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
-             .arg(body.width()).arg(body.height()).arg(available.width()).arg(available.height())));
+                                                             .arg(body.width())
+                                                             .arg(body.height())
+                                                             .arg(available.width())
+                                                             .arg(available.height())));
 
     auto* log = panel->findChild<QTextEdit*>(QStringLiteral("Message"));
     QVERIFY(log->isVisible());
@@ -249,8 +262,9 @@ void TestBody::windowFitsTheScreen()
     QWidget* viewport = scroll->viewport();
     QList<QWidget*> controls;
     for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
-        if (w->isVisibleTo(panel) && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
-                                      || qobject_cast<QComboBox*>(w)))
+        if (w->isVisibleTo(panel)
+            && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
+                || qobject_cast<QComboBox*>(w)))
             controls << w;
     }
     QVERIFY(controls.size() > 100);
@@ -276,9 +290,9 @@ void TestBody::showButtonsBringTheirWindowBack()
     Body body;
     body.show();
     FourPs* panel = body.panel();
-    QWidget* window = button == QLatin1String("ShowDAB") ? static_cast<QWidget*>(panel->displayWindow())
-        : button == QLatin1String("ShowMap")             ? static_cast<QWidget*>(panel->resultMapWindow())
-                                                         : static_cast<QWidget*>(panel->dataMapWindow());
+    QWidget* window = button == QLatin1String("ShowDAB")   ? static_cast<QWidget*>(panel->displayWindow())
+                      : button == QLatin1String("ShowMap") ? static_cast<QWidget*>(panel->resultMapWindow())
+                                                           : static_cast<QWidget*>(panel->dataMapWindow());
     auto* show = panel->findChild<QPushButton*>(button);
     QVERIFY(show && window);
 
@@ -318,7 +332,7 @@ void TestBody::graphWindowTitle()
 
 void TestBody::closingAsksToSaveChangedInputs_data()
 {
-    QTest::addColumn<QString>("edge");     // typed into EdgeE before closing; empty: nothing
+    QTest::addColumn<QString>("edge");      // typed into EdgeE before closing; empty: nothing
     QTest::addColumn<bool>("fromSession");  // a saved session is the starting point
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("asked");
@@ -366,7 +380,8 @@ void TestBody::closingAsksToSaveChangedInputs()
     if (fromSession) {
         Body reopened;
         QVERIFY(reopened.openSession(path));
-        QCOMPARE(edgeField(reopened)->text(), answer == QMessageBox::Save && asked ? edge : QStringLiteral("8111"));
+        QCOMPARE(edgeField(reopened)->text(),
+                 answer == QMessageBox::Save && asked ? edge : QStringLiteral("8111"));
         reopened.panel()->displayWindow()->close();
         reopened.panel()->resultMapWindow()->close();
     }

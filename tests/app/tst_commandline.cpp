@@ -113,11 +113,16 @@ void TestCommandLine::programAnswersWithoutAWindow_data()
     QTest::addColumn<QString>("starts");
 
     const QString ostra = QStringLiteral(OSTRA_EXE), batch = QStringLiteral(OSTRA_BATCH_EXE);
-    QTest::newRow("ostra --help") << ostra << "--help" << "usage: ostra ";
-    QTest::newRow("ostra -h") << ostra << "-h" << "usage: ostra ";
-    QTest::newRow("ostra --version") << ostra << "--version" << "ostra " OSTRA_VERSION "\n";
-    QTest::newRow("ostra-batch --help") << batch << "--help" << "usage: ostra-batch ";
-    QTest::newRow("ostra-batch --version") << batch << "--version" << "ostra-batch " OSTRA_VERSION "\n";
+    QTest::newRow("ostra --help") << ostra << "--help"
+                                  << "usage: ostra ";
+    QTest::newRow("ostra -h") << ostra << "-h"
+                              << "usage: ostra ";
+    QTest::newRow("ostra --version") << ostra << "--version"
+                                     << "ostra " OSTRA_VERSION "\n";
+    QTest::newRow("ostra-batch --help") << batch << "--help"
+                                        << "usage: ostra-batch ";
+    QTest::newRow("ostra-batch --version") << batch << "--version"
+                                           << "ostra-batch " OSTRA_VERSION "\n";
 }
 
 // Asked where there is no display at all: the text comes before any window
@@ -151,41 +156,50 @@ void TestCommandLine::batch_data()
     QTest::addColumn<bool>("timing");
 
     const int run = BatchOptions::Run, bad = BatchOptions::Bad, help = BatchOptions::Help;
-    QTest::newRow("session only") << QStringList{"s.ostra"} << run << "s.ostra" << "" << false << false;
-    QTest::newRow("every option")
-        << QStringList{"--timing", "--write", "out.dat", "--fields", "s.ostra"} << run << "s.ostra"
-        << "out.dat" << true << true;
+    QTest::newRow("session only") << QStringList{"s.ostra"} << run << "s.ostra"
+                                  << "" << false << false;
+    QTest::newRow("every option") << QStringList{"--timing", "--write", "out.dat", "--fields", "s.ostra"}
+                                  << run << "s.ostra"
+                                  << "out.dat" << true << true;
     QTest::newRow("--write=FILE") << QStringList{"s.ostra", "--write=o.dat"} << run << "s.ostra"
                                   << "o.dat" << false << false;
-    QTest::newRow("name after --") << QStringList{"--", "-odd.ostra"} << run << "-odd.ostra" << ""
-                                   << false << false;
-    QTest::newRow("help") << QStringList{"--help"} << help << "" << "" << false << false;
+    QTest::newRow("name after --") << QStringList{"--", "-odd.ostra"} << run << "-odd.ostra"
+                                   << "" << false << false;
+    QTest::newRow("help") << QStringList{"--help"} << help << ""
+                          << "" << false << false;
     QTest::newRow("version") << QStringList{"s.ostra", "--version"} << int(BatchOptions::Version) << ""
                              << "" << false << false;
-    QTest::newRow("no session") << QStringList{"--fields"} << bad << "" << "" << false << false;
-    QTest::newRow("two sessions") << QStringList{"a.ostra", "b.ostra"} << run << "a.ostra,b.ostra" << ""
-                                  << false << false;
-    QTest::newRow("--write with two sessions") << QStringList{"--write", "o.dat", "a.ostra", "b.ostra"}
-                                               << bad << "" << "" << false << false;
-    QTest::newRow("--write without a name") << QStringList{"s.ostra", "--write"} << bad << "" << ""
-                                            << false << false;
-    QTest::newRow("--write= empty") << QStringList{"--write=", "s.ostra"} << bad << "" << "" << false
-                                    << false;
-    QTest::newRow("unknown option") << QStringList{"-e", "s.ostra"} << bad << "" << "" << false
-                                    << false;
-    QTest::newRow("plan") << QStringList{"--plan-energies", "6", "--counts", "1e5", "--method", "neq-victoreen",
-                                         "s.ostra"}
-                          << run << "s.ostra" << "" << false << false;
-    QTest::newRow("plan, counts not a number") << QStringList{"--plan-energies", "6", "--counts", "abc", "s.ostra"}
-                                               << bad << "" << "" << false << false;
-    QTest::newRow("plan, no counts") << QStringList{"--plan-energies", "6", "--counts=0", "s.ostra"} << bad << ""
+    QTest::newRow("no session") << QStringList{"--fields"} << bad << ""
+                                << "" << false << false;
+    QTest::newRow("two sessions") << QStringList{"a.ostra", "b.ostra"} << run << "a.ostra,b.ostra"
+                                  << "" << false << false;
+    QTest::newRow("--write with two sessions")
+        << QStringList{"--write", "o.dat", "a.ostra", "b.ostra"} << bad << ""
+        << "" << false << false;
+    QTest::newRow("--write without a name") << QStringList{"s.ostra", "--write"} << bad << ""
+                                            << "" << false << false;
+    QTest::newRow("--write= empty") << QStringList{"--write=", "s.ostra"} << bad << ""
+                                    << "" << false << false;
+    QTest::newRow("unknown option") << QStringList{"-e", "s.ostra"} << bad << ""
+                                    << "" << false << false;
+    QTest::newRow("plan") << QStringList{"--plan-energies", "6",      "--counts", "1e5", "--method",
+                                         "neq-victoreen",   "s.ostra"}
+                          << run << "s.ostra"
+                          << "" << false << false;
+    QTest::newRow("plan, counts not a number")
+        << QStringList{"--plan-energies", "6", "--counts", "abc", "s.ostra"} << bad << ""
+        << "" << false << false;
+    QTest::newRow("plan, no counts") << QStringList{"--plan-energies", "6", "--counts=0", "s.ostra"} << bad
+                                     << ""
                                      << "" << false << false;
-    QTest::newRow("plan, four points") << QStringList{"--plan-energies", "6", "--method", "four-points", "s.ostra"}
-                                       << bad << "" << "" << false << false;
-    QTest::newRow("plan writes nothing") << QStringList{"--plan-energies", "6", "--write", "o.dat", "s.ostra"}
-                                         << bad << "" << "" << false << false;
-    QTest::newRow("counts without a plan") << QStringList{"--counts", "5", "s.ostra"} << bad << "" << ""
-                                           << false << false;
+    QTest::newRow("plan, four points")
+        << QStringList{"--plan-energies", "6", "--method", "four-points", "s.ostra"} << bad << ""
+        << "" << false << false;
+    QTest::newRow("plan writes nothing")
+        << QStringList{"--plan-energies", "6", "--write", "o.dat", "s.ostra"} << bad << ""
+        << "" << false << false;
+    QTest::newRow("counts without a plan") << QStringList{"--counts", "5", "s.ostra"} << bad << ""
+                                           << "" << false << false;
 }
 
 void TestCommandLine::batch()

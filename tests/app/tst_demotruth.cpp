@@ -34,7 +34,8 @@ bool runBatch(const QString& session, const QString& result)
 {
     QProcess batch;
     batch.start(QStringLiteral(OSTRA_BATCH_EXE), {QStringLiteral("--write"), result, session});
-    return batch.waitForFinished(60000) && batch.exitStatus() == QProcess::NormalExit && batch.exitCode() == 0;
+    return batch.waitForFinished(60000) && batch.exitStatus() == QProcess::NormalExit
+           && batch.exitCode() == 0;
 }
 
 bool readResult(const QString& path, int side, QMap<QString, QVector<double>>& out)
@@ -88,7 +89,7 @@ void TestDemoTruth::initTestCase()
         const QString demo = dir.filePath(QStringLiteral("seed%1").arg(s + 1));
         QProcess p;
         p.start(QStringLiteral(OSTRA_DEMO_EXE), {QStringLiteral("--size"), QString::number(side),
-                                                  QStringLiteral("--seed"), QString::number(s + 1), demo});
+                                                 QStringLiteral("--seed"), QString::number(s + 1), demo});
         QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
         const QString result = demo + QStringLiteral("/result.dat");
         QVERIFY(runBatch(demo + QStringLiteral("/demo.ostra"), result));

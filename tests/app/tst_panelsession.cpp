@@ -33,8 +33,14 @@
 namespace {
 
 // Columns of the energy-point table.
-enum Column { UseColumn = 1, VPointColumn = 2, LcfColumn = 3, EnergyColumn = 4, ImageColumn = 10,
-              ShowColumn = 11 };
+enum Column {
+    UseColumn = 1,
+    VPointColumn = 2,
+    LcfColumn = 3,
+    EnergyColumn = 4,
+    ImageColumn = 10,
+    ShowColumn = 11
+};
 
 template <typename T>
 T* cell(const FourPs& panel, int row, int column)
@@ -61,7 +67,6 @@ QStringList logLines(const FourPs& panel)
         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-
 void clickTo(QAbstractButton* b, bool checked)
 {
     if (b->isChecked() != checked)
@@ -74,7 +79,11 @@ void clickTo(QAbstractButton* b, bool checked)
 class Controls
 {
 public:
-    Controls(FourPs& panel, const QString& dataDir) : p(panel), dir(dataDir) {}
+    Controls(FourPs& panel, const QString& dataDir)
+        : p(panel)
+        , dir(dataDir)
+    {
+    }
 
     QString path(const QString& name) const { return dir + QLatin1Char('/') + name; }
 
@@ -235,7 +244,7 @@ void compareResults(const FourPs& got, const FourPs& expected)
     }
 }
 
-} // namespace
+}  // namespace
 
 class TestPanelSession : public QObject
 {
@@ -288,8 +297,8 @@ void TestPanelSession::everyKindOfControlSurvives_data()
     // The image's ENERGY line says 8313; what the user typed afterwards counts.
     QTest::newRow("energy typed over the image's")
         << QStringList{"row.4.image=img_8313.dat", "row.4.energy=8400"};
-    QTest::newRow("edge fields")
-        << QStringList{"field.EdgeE=8345", "field.PreEEndDE=-40", "field.PostEStartDE=90"};
+    QTest::newRow("edge fields") << QStringList{"field.EdgeE=8345", "field.PreEEndDE=-40",
+                                                "field.PostEStartDE=90"};
     // Every reference loaded on reopening reports its own edge first.
     QTest::newRow("edge typed over the reference's")
         << QStringList{"ref.3.file=ref_v4.dat", "field.EdgeE=8342.5"};
@@ -298,13 +307,13 @@ void TestPanelSession::everyKindOfControlSurvives_data()
     // "Auto" switches are set.
     QTest::newRow("histogram range without Auto")
         << QStringList{"check.HgAAuto=false", "field.HgAFrom=1.25", "field.HgATo=3.75",
-                       "check.HgTAuto=false", "field.HgTFrom=0.1", "field.HgTTo=0.9"};
-    QTest::newRow("check boxes")
-        << QStringList{"check.MapWGrid=true", "check.RecRatio1=true", "check.HgValence=false",
-                       "check.DispCondsB=true", "check.FullRangeCB=true"};
-    QTest::newRow("radio buttons")
-        << QStringList{"check.SubPostEforRef=true", "check.NByEJ=true", "check.MapDMut2=true",
-                       "check.radioButton=true", "check.NonEquivBGVic=true", "check.HgC1=true"};
+                       "check.HgTAuto=false", "field.HgTFrom=0.1",  "field.HgTTo=0.9"};
+    QTest::newRow("check boxes") << QStringList{"check.MapWGrid=true", "check.RecRatio1=true",
+                                                "check.HgValence=false", "check.DispCondsB=true",
+                                                "check.FullRangeCB=true"};
+    QTest::newRow("radio buttons") << QStringList{"check.SubPostEforRef=true", "check.NByEJ=true",
+                                                  "check.MapDMut2=true",       "check.radioButton=true",
+                                                  "check.NonEquivBGVic=true",  "check.HgC1=true"};
     QTest::newRow("Show Map") << QStringList{"showMap=5"};
     QTest::newRow("output") << QStringList{"output=other.dat"};
 }
@@ -391,25 +400,29 @@ void TestPanelSession::sessionNamesTheFilesRowsHold_data()
     QTest::addColumn<bool>("computes");
 
     // A name that reads nothing leaves the row's data, and so its results.
-    QTest::newRow("missing name in a reference")
-        << QStringList{"ref.2.file=gone.dat"} << "ref.2.file" << "ref_v3.dat" << true;
-    QTest::newRow("cleared reference") << QStringList{"ref.1.clear"} << "ref.1.file" << "ref_v2.dat" << true;
-    QTest::newRow("missing name for the target")
-        << QStringList{"target.file=gone.dat"} << "target.file" << "target.dat" << true;
-    QTest::newRow("cleared target") << QStringList{"target.clear"} << "target.file" << "target.dat" << true;
+    QTest::newRow("missing name in a reference") << QStringList{"ref.2.file=gone.dat"} << "ref.2.file"
+                                                 << "ref_v3.dat" << true;
+    QTest::newRow("cleared reference") << QStringList{"ref.1.clear"} << "ref.1.file"
+                                       << "ref_v2.dat" << true;
+    QTest::newRow("missing name for the target") << QStringList{"target.file=gone.dat"} << "target.file"
+                                                 << "target.dat" << true;
+    QTest::newRow("cleared target") << QStringList{"target.clear"} << "target.file"
+                                    << "target.dat" << true;
     QTest::newRow("missing image") << QStringList{"row.3.image=gone.dat"} << "row.3.image"
                                    << "img_8390.dat" << true;
     // A row shows, holds and saves one image: none once cleared, the one it
     // had after a file that gives none. A used row without an image
     // refuses the map.
-    QTest::newRow("cleared image") << QStringList{"row.3.clear"} << "row.3.image" << "" << false;
-    QTest::newRow("image file without pixels")
-        << QStringList{"row.3.image=empty.dat"} << "row.3.image" << "img_8390.dat" << true;
+    QTest::newRow("cleared image") << QStringList{"row.3.clear"} << "row.3.image"
+                                   << "" << false;
+    QTest::newRow("image file without pixels") << QStringList{"row.3.image=empty.dat"} << "row.3.image"
+                                               << "img_8390.dat" << true;
     // A spectrum file that is there but holds nothing readable empties the row.
-    QTest::newRow("reference file without a spectrum")
-        << QStringList{"ref.2.file=empty.dat"} << "ref.2.file" << "" << false;
+    QTest::newRow("reference file without a spectrum") << QStringList{"ref.2.file=empty.dat"} << "ref.2.file"
+                                                       << "" << false;
     QTest::newRow("missing name after one that held nothing")
-        << QStringList{"ref.2.file=empty.dat", "ref.2.file=gone.dat"} << "ref.2.file" << "" << false;
+        << QStringList{"ref.2.file=empty.dat", "ref.2.file=gone.dat"} << "ref.2.file"
+        << "" << false;
 }
 
 void TestPanelSession::sessionNamesTheFilesRowsHold()
@@ -524,15 +537,16 @@ void TestPanelSession::brokenSessionLosesNothing_data()
     QTest::newRow("not JSON") << QByteArray("EdgeE 8350\n") << "not JSON";
     QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10) << "not JSON";
     QTest::newRow("truncated") << whole.left(whole.size() / 2) << "not JSON";
-    QTest::newRow("wrong ostraSession") << edited("\"ostraSession\": 1", "\"ostraSession\": 7")
-                                        << "version 7";
+    QTest::newRow("wrong ostraSession")
+        << edited("\"ostraSession\": 1", "\"ostraSession\": 7") << "version 7";
     QTest::newRow("missing reference file") << edited("ref_v3.dat", "ref_gone.dat") << "ref_gone.dat";
     QTest::newRow("missing image") << edited("img_8475.dat", "img_gone.dat") << "img_gone.dat";
-    QTest::newRow("a folder for an image") << edited("\"img_8475.dat\"", "\".\"") << "is not a regular file (a folder)";
+    QTest::newRow("a folder for an image")
+        << edited("\"img_8475.dat\"", "\".\"") << "is not a regular file (a folder)";
     QTest::newRow("a device for an image")
         << edited("\"img_8475.dat\"", "\"/dev/zero\"") << "is not a regular file (a device)";
-    QTest::newRow("a pipe for an image") << edited("\"img_8475.dat\"", "\"pipe.fifo\"")
-                                         << "is not a regular file (a pipe)";
+    QTest::newRow("a pipe for an image")
+        << edited("\"img_8475.dat\"", "\"pipe.fifo\"") << "is not a regular file (a pipe)";
     QTest::newRow("a device for a reference")
         << edited("\"ref_v3.dat\"", "\"/dev/urandom\"") << "is not a regular file (a device)";
     QTest::newRow("missing display-only file")
@@ -632,8 +646,9 @@ void TestPanelSession::mapExportsFollowTheWindow()
             const QPoint at = l.map.topLeft() + QPoint(x, r.height - 1 - y) * l.scale;
             const double v = r.value(qint64(y) * r.width + x, r.entryOf(kind));
             QCOMPARE(shown.pixel(at), map->colorBar()->rgbAt(v));
-            differ += shown.pixel(at) != automatic.pixel(MapImage::layoutOf(source).map.topLeft()
-                                                         + QPoint(x, r.height - 1 - y) * l.scale);
+            differ += shown.pixel(at)
+                      != automatic.pixel(MapImage::layoutOf(source).map.topLeft()
+                                         + QPoint(x, r.height - 1 - y) * l.scale);
         }
     QVERIFY(differ > 0);
 
@@ -679,7 +694,8 @@ void TestPanelSession::stackSettingsSurviveASave()
 {
     QTemporaryDir dir;
     QProcess demoRun;
-    demoRun.start(QStringLiteral(OSTRA_DEMO_EXE), {"--size", "32", "--layout", "hdf5", "--frames", "12", dir.path()});
+    demoRun.start(QStringLiteral(OSTRA_DEMO_EXE),
+                  {"--size", "32", "--layout", "hdf5", "--frames", "12", dir.path()});
     QVERIFY(demoRun.waitForFinished(60000) && demoRun.exitCode() == 0);
     const QString path = dir.filePath(QStringLiteral("demo.ostra"));
     SessionFile s;

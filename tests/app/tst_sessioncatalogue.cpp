@@ -64,8 +64,9 @@ QVector<QPair<QString, QString>> sourceTexts(const QString& path, const QString&
     // A literal: quote, then characters other than quote and backslash or
     // escaped ones, then quote.
     const QString literal = QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\"");
-    const QRegularExpression tr(QStringLiteral("\\btr\\(") + literal);
-    const QRegularExpression translate(QStringLiteral("translate\\(\"(\\w+)\",\\s*") + literal);
+    // The formatter may break a call after its opening parenthesis.
+    const QRegularExpression tr(QStringLiteral("\\btr\\(\\s*") + literal);
+    const QRegularExpression translate(QStringLiteral("translate\\(\\s*\"(\\w+)\",\\s*") + literal);
     const auto unescape = [](QString s) { return s.replace(QStringLiteral("\\\""), QStringLiteral("\"")); };
     QVector<QPair<QString, QString>> texts;
     for (auto it = tr.globalMatch(code); it.hasNext();)
@@ -77,7 +78,7 @@ QVector<QPair<QString, QString>> sourceTexts(const QString& path, const QString&
     return texts;
 }
 
-} // namespace
+}  // namespace
 
 class TestSessionCatalogue : public QObject
 {
@@ -131,25 +132,44 @@ void TestSessionCatalogue::everySourceTextHasAnEntry_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("trContext");
-    QTest::newRow("main window menu") << "app/Body.cpp" << "Body";
-    QTest::newRow("panel sessions") << "panel/PanelSession.cpp" << "PanelSession";
-    QTest::newRow("session files") << "data/SessionFile.cpp" << "SessionFile";
-    QTest::newRow("TIFF stacks") << "data/TiffStack.cpp" << "TiffStack";
-    QTest::newRow("energy lists") << "data/EnergyList.cpp" << "EnergyList";
-    QTest::newRow("TIFF writer") << "data/TiffWriter.cpp" << "TiffWriter";
-    QTest::newRow("HDF5 stacks") << "data/Hdf5Stack.cpp" << "Hdf5Stack";
-    QTest::newRow("HDF5 writer") << "data/Hdf5Writer.cpp" << "Hdf5Writer";
-    QTest::newRow("HDF5 layouts") << "data/Hdf5Layout.cpp" << "Hdf5Layout";
-    QTest::newRow("HDF5 attributes") << "data/Hdf5Attributes.cpp" << "Hdf5Attributes";
-    QTest::newRow("frame absorbance") << "methods/FrameAbsorbance.cpp" << "FrameAbsorbance";
-    QTest::newRow("frame alignment") << "methods/FrameAlign.cpp" << "FrameAlign";
-    QTest::newRow("calculation checks") << "methods/CalcChecks.cpp" << "CalcChecks";
-    QTest::newRow("map pixel counts") << "methods/MapTally.cpp" << "CalcChecks";
-    QTest::newRow("image rows") << "data/widgets/AEPoint.cpp" << "AEPoint";
-    QTest::newRow("map files") << "data/MapExport.cpp" << "MapExport";
-    QTest::newRow("map pictures") << "display/MapImage.cpp" << "MapImage";
-    QTest::newRow("window and frame pictures") << "display/WidgetExport.cpp" << "WidgetExport";
-    QTest::newRow("panel exports") << "panel/FourPsExport.cpp" << "FourPs";
+    QTest::newRow("main window menu") << "app/Body.cpp"
+                                      << "Body";
+    QTest::newRow("panel sessions") << "panel/PanelSession.cpp"
+                                    << "PanelSession";
+    QTest::newRow("session files") << "data/SessionFile.cpp"
+                                   << "SessionFile";
+    QTest::newRow("TIFF stacks") << "data/TiffStack.cpp"
+                                 << "TiffStack";
+    QTest::newRow("energy lists") << "data/EnergyList.cpp"
+                                  << "EnergyList";
+    QTest::newRow("TIFF writer") << "data/TiffWriter.cpp"
+                                 << "TiffWriter";
+    QTest::newRow("HDF5 stacks") << "data/Hdf5Stack.cpp"
+                                 << "Hdf5Stack";
+    QTest::newRow("HDF5 writer") << "data/Hdf5Writer.cpp"
+                                 << "Hdf5Writer";
+    QTest::newRow("HDF5 layouts") << "data/Hdf5Layout.cpp"
+                                  << "Hdf5Layout";
+    QTest::newRow("HDF5 attributes") << "data/Hdf5Attributes.cpp"
+                                     << "Hdf5Attributes";
+    QTest::newRow("frame absorbance") << "methods/FrameAbsorbance.cpp"
+                                      << "FrameAbsorbance";
+    QTest::newRow("frame alignment") << "methods/FrameAlign.cpp"
+                                     << "FrameAlign";
+    QTest::newRow("calculation checks") << "methods/CalcChecks.cpp"
+                                        << "CalcChecks";
+    QTest::newRow("map pixel counts") << "methods/MapTally.cpp"
+                                      << "CalcChecks";
+    QTest::newRow("image rows") << "data/widgets/AEPoint.cpp"
+                                << "AEPoint";
+    QTest::newRow("map files") << "data/MapExport.cpp"
+                               << "MapExport";
+    QTest::newRow("map pictures") << "display/MapImage.cpp"
+                                  << "MapImage";
+    QTest::newRow("window and frame pictures") << "display/WidgetExport.cpp"
+                                               << "WidgetExport";
+    QTest::newRow("panel exports") << "panel/FourPsExport.cpp"
+                                   << "FourPs";
 }
 
 void TestSessionCatalogue::everySourceTextHasAnEntry()

@@ -18,7 +18,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-} // namespace
+}  // namespace
 
 class TestSessionFile : public QObject
 {
@@ -46,60 +46,60 @@ void TestSessionFile::unreadable_data()
     QTest::newRow("empty") << QByteArray() << "not JSON";
     QTest::newRow("not JSON") << QByteArray("EdgeE = 8350\n") << "not JSON";
     QTest::newRow("binary") << QByteArray("\x00\xff\x13\x37\x00\x01", 6) << "not JSON";
-    QTest::newRow("truncated") << withVersion("\"references\": [{\"file\": \"a.dat\"").left(40)
-                               << "not JSON";
+    QTest::newRow("truncated") << withVersion("\"references\": [{\"file\": \"a.dat\"").left(40) << "not JSON";
     QTest::newRow("a list") << QByteArray("[1, 2]") << "not a JSON object";
     QTest::newRow("no version") << QByteArray("{\"fields\": {}}") << "ostraSession";
     QTest::newRow("version as text") << QByteArray("{\"ostraSession\": \"1\"}") << "ostraSession";
     QTest::newRow("newer version") << QByteArray("{\"ostraSession\": 4}") << "version 4";
     QTest::newRow("version between") << QByteArray("{\"ostraSession\": 2.5}") << "ostraSession";
     QTest::newRow("version 0") << QByteArray("{\"ostraSession\": 0}") << "ostraSession";
-    QTest::newRow("use not a bool")
-        << withVersion("\"references\": [{}, {\"use\": \"yes\"}]") << "references[1].use";
-    QTest::newRow("file not a name")
-        << withVersion("\"target\": {\"file\": 3}") << "target.file";
+    QTest::newRow("use not a bool") << withVersion("\"references\": [{}, {\"use\": \"yes\"}]")
+                                    << "references[1].use";
+    QTest::newRow("file not a name") << withVersion("\"target\": {\"file\": 3}") << "target.file";
     QTest::newRow("energy an object")
         << withVersion("\"energyPoints\": [{\"energy\": {}}]") << "energyPoints[0].energy";
-    QTest::newRow("five references")
-        << withVersion("\"references\": [{}, {}, {}, {}, {}]") << "references";
+    QTest::newRow("five references") << withVersion("\"references\": [{}, {}, {}, {}, {}]") << "references";
     QTest::newRow("nine energy points")
         << withVersion("\"energyPoints\": [{}, {}, {}, {}, {}, {}, {}, {}, {}]") << "energyPoints";
     QTest::newRow("row not an object") << withVersion("\"energyPoints\": [3]") << "energyPoints[0]";
     QTest::newRow("showMap 9") << withVersion("\"showMap\": 9") << "showMap";
     QTest::newRow("showMap 1.5") << withVersion("\"showMap\": 1.5") << "showMap";
-    QTest::newRow("check not a bool") << withVersion("\"checks\": {\"MapWGrid\": 1}")
-                                      << "checks.MapWGrid";
-    QTest::newRow("display-only entry") << withVersion("\"displayOnly\": [\"a.dat\", null]")
-                                        << "displayOnly[1]";
+    QTest::newRow("check not a bool") << withVersion("\"checks\": {\"MapWGrid\": 1}") << "checks.MapWGrid";
+    QTest::newRow("display-only entry")
+        << withVersion("\"displayOnly\": [\"a.dat\", null]") << "displayOnly[1]";
     QTest::newRow("output a number") << withVersion("\"output\": 7") << "output";
     QTest::newRow("frame below 0") << withVersion("\"energyPoints\": [{\"frame\": -1}]")
                                    << "energyPoints[0].frame";
-    QTest::newRow("frame 1.5") << withVersion("\"energyPoints\": [{\"frame\": 1.5}]") << "energyPoints[0].frame";
+    QTest::newRow("frame 1.5") << withVersion("\"energyPoints\": [{\"frame\": 1.5}]")
+                               << "energyPoints[0].frame";
     QTest::newRow("frame as text") << withVersion("\"energyPoints\": [{\"frame\": \"2\"}]")
                                    << "energyPoints[0].frame";
-    QTest::newRow("row flat a number") << withVersion("\"energyPoints\": [{\"flat\": 1}]")
-                                       << "energyPoints[0].flat";
+    QTest::newRow("row flat a number")
+        << withVersion("\"energyPoints\": [{\"flat\": 1}]") << "energyPoints[0].flat";
     QTest::newRow("binning 3") << withVersion("\"binning\": 3") << "binning is 3";
     QTest::newRow("binning 0") << withVersion("\"binning\": 0") << "binning";
     QTest::newRow("align as text") << withVersion("\"align\": \"yes\"") << "align";
     QTest::newRow("stack a list") << withVersion("\"stack\": []") << "stack is not an object";
-    QTest::newRow("stack range a text") << withVersion("\"stack\": {\"fitRange\": \"8330-8400\"}")
-                                        << "stack.fitRange is not [low, high]";
-    QTest::newRow("stack range reversed") << withVersion("\"stack\": {\"preRange\": [8300, 8200]}")
-                                          << "stack.preRange is not [low, high]";
-    QTest::newRow("stack range of one") << withVersion("\"stack\": {\"postRange\": [8400]}") << "stack.postRange";
-    QTest::newRow("stack range with a text") << withVersion("\"stack\": {\"pcaRange\": [8300, \"x\"]}")
-                                             << "stack.pcaRange";
-    QTest::newRow("stack lines unknown") << withVersion("\"stack\": {\"lines\": \"cubic\"}")
-                                         << "stack.lines is \"cubic\"";
+    QTest::newRow("stack range a text")
+        << withVersion("\"stack\": {\"fitRange\": \"8330-8400\"}") << "stack.fitRange is not [low, high]";
+    QTest::newRow("stack range reversed")
+        << withVersion("\"stack\": {\"preRange\": [8300, 8200]}") << "stack.preRange is not [low, high]";
+    QTest::newRow("stack range of one")
+        << withVersion("\"stack\": {\"postRange\": [8400]}") << "stack.postRange";
+    QTest::newRow("stack range with a text")
+        << withVersion("\"stack\": {\"pcaRange\": [8300, \"x\"]}") << "stack.pcaRange";
+    QTest::newRow("stack lines unknown")
+        << withVersion("\"stack\": {\"lines\": \"cubic\"}") << "stack.lines is \"cubic\"";
     QTest::newRow("stack components 11") << withVersion("\"stack\": {\"components\": 11}")
                                          << "stack.components is not a whole number from 0 to 10";
     QTest::newRow("stack clusters 1") << withVersion("\"stack\": {\"clusters\": 1}") << "stack.clusters is 1";
-    QTest::newRow("stack clusters as text") << withVersion("\"stack\": {\"clusters\": \"4\"}") << "stack.clusters";
+    QTest::newRow("stack clusters as text")
+        << withVersion("\"stack\": {\"clusters\": \"4\"}") << "stack.clusters";
     QTest::newRow("stack scores 0") << withVersion("\"stack\": {\"scores\": 0}") << "stack.scores";
     QTest::newRow("stack binning 3") << withVersion("\"stack\": {\"binning\": 3}") << "stack.binning is 3";
     QTest::newRow("stack sum a number") << withVersion("\"stack\": {\"sumToOne\": 1}") << "stack.sumToOne";
-    QTest::newRow("stack file a number") << withVersion("\"stack\": {\"file\": 5}") << "stack.file is not a file name";
+    QTest::newRow("stack file a number")
+        << withVersion("\"stack\": {\"file\": 5}") << "stack.file is not a file name";
 }
 
 void TestSessionFile::unreadable()
@@ -151,8 +151,7 @@ void TestSessionFile::readsEveryKey()
     QCOMPARE(s.checks.value("TypeNonEquiv", true), false);
     QCOMPARE(*s.output, QStringLiteral("/d/s/out/r.dat"));
     QCOMPARE(s.windows.value("graphs"), true);
-    QCOMPARE(s.inputFiles(), (QStringList{"/d/s/refs/a.dat", "/abs/t.dat", "/d/s/x.dat",
-                                          "/d/s/img/i1.dat"}));
+    QCOMPARE(s.inputFiles(), (QStringList{"/d/s/refs/a.dat", "/abs/t.dat", "/d/s/x.dat", "/d/s/img/i1.dat"}));
 }
 
 void TestSessionFile::missingAndUnknownKeys()
@@ -189,13 +188,20 @@ void TestSessionFile::storedPaths_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("in the folder") << "/d/s/a.dat" << "a.dat";
-    QTest::newRow("below the folder") << "/d/s/img/i.dat" << "img/i.dat";
-    QTest::newRow("beside the folder") << "/d/other/a.dat" << "/d/other/a.dat";
-    QTest::newRow("a folder with the same start") << "/d/sx/a.dat" << "/d/sx/a.dat";
-    QTest::newRow("above the folder") << "/a.dat" << "/a.dat";
-    QTest::newRow("uncleaned") << "/d/s/img/../a.dat" << "a.dat";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("in the folder") << "/d/s/a.dat"
+                                   << "a.dat";
+    QTest::newRow("below the folder") << "/d/s/img/i.dat"
+                                      << "img/i.dat";
+    QTest::newRow("beside the folder") << "/d/other/a.dat"
+                                       << "/d/other/a.dat";
+    QTest::newRow("a folder with the same start") << "/d/sx/a.dat"
+                                                  << "/d/sx/a.dat";
+    QTest::newRow("above the folder") << "/a.dat"
+                                      << "/a.dat";
+    QTest::newRow("uncleaned") << "/d/s/img/../a.dat"
+                               << "a.dat";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestSessionFile::storedPaths()

@@ -33,7 +33,8 @@ void Hdf5Build::dataset(const QString& path, const std::vector<hsize_t>& dims, h
                         const std::vector<double>& values)
 {
     const hid_t space = H5Screate_simple(int(dims.size()), dims.data(), nullptr);
-    const hid_t set = H5Dcreate2(file, path.toUtf8().constData(), type, space, links, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t set =
+        H5Dcreate2(file, path.toUtf8().constData(), type, space, links, H5P_DEFAULT, H5P_DEFAULT);
     hsize_t n = 1;
     for (hsize_t d : dims)
         n *= d;
@@ -54,7 +55,8 @@ void Hdf5Build::strings(const QString& path, const QStringList& texts)
     H5Tset_size(type, H5T_VARIABLE);
     const hsize_t n = hsize_t(texts.size());
     const hid_t space = H5Screate_simple(1, &n, nullptr);
-    const hid_t set = H5Dcreate2(file, path.toUtf8().constData(), type, space, links, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t set =
+        H5Dcreate2(file, path.toUtf8().constData(), type, space, links, H5P_DEFAULT, H5P_DEFAULT);
     std::vector<QByteArray> bytes;
     std::vector<const char*> pointers;
     for (const QString& t : texts)
@@ -69,7 +71,8 @@ void Hdf5Build::strings(const QString& path, const QStringList& texts)
     H5Tclose(type);
 }
 
-void Hdf5Build::text(const QString& path, const char* name, const QStringList& texts, bool variable, bool array)
+void Hdf5Build::text(const QString& path, const char* name, const QStringList& texts, bool variable,
+                     bool array)
 {
     const hid_t object = H5Oopen(file, path.toUtf8().constData(), H5P_DEFAULT);
     if (object < 0)
@@ -89,7 +92,8 @@ void Hdf5Build::text(const QString& path, const char* name, const QStringList& t
         H5Tset_strpad(type, H5T_STR_NULLPAD);
     }
     const hsize_t n = hsize_t(texts.size());
-    const hid_t space = (texts.size() == 1 && !array) ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &n, nullptr);
+    const hid_t space =
+        (texts.size() == 1 && !array) ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &n, nullptr);
     const hid_t attribute = H5Acreate2(object, name, type, space, H5P_DEFAULT, H5P_DEFAULT);
     if (variable) {
         std::vector<const char*> pointers;

@@ -121,7 +121,8 @@ void TestAMutE::findEdge_data()
     QTest::addColumn<double>("dE");
     QTest::addColumn<double>("edge");
 
-    QTest::newRow("largest rise") << QVector<double>{10, 20, 30, 40} << QVector<double>{0, 1, 5, 6} << 0.0 << 25.0;
+    QTest::newRow("largest rise") << QVector<double>{10, 20, 30, 40} << QVector<double>{0, 1, 5, 6} << 0.0
+                                  << 25.0;
     QTest::newRow("equal rises: the first pair")
         << QVector<double>{10, 20, 30, 40} << QVector<double>{0, 2, 2, 4} << 0.0 << 15.0;
     QTest::newRow("shifted by dE") << QVector<double>{10, 20, 30} << QVector<double>{0, 0, 1} << 4.0 << 21.0;

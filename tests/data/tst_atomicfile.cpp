@@ -127,7 +127,9 @@ void TestAtomicFile::keepsPermissionsAndLinks()
     QVERIFY2(AtomicFile::save(link, "new", reason), qPrintable(reason));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(bytesOf(real), QByteArray("new"));
-    struct stat st{};
+    struct stat st
+    {
+    };
     QVERIFY(::stat(QFile::encodeName(real).constData(), &st) == 0);
     QCOMPARE(int(st.st_mode & 07777), 0640);
 }
@@ -157,7 +159,8 @@ void TestAtomicFile::folderWithoutNewFiles()
     if (exists)
         QVERIFY(put(path, "a longer old content"));
     const FaultGuard restore;
-    AtomicFile::setFault([](AtomicFile::Step s, const QString&) { return s == AtomicFile::Step::Create ? EACCES : 0; });
+    AtomicFile::setFault(
+        [](AtomicFile::Step s, const QString&) { return s == AtomicFile::Step::Create ? EACCES : 0; });
 
     AtomicFile f(path);
     f.setInPlaceFallback(allowed);
@@ -254,7 +257,8 @@ void TestAtomicFile::noLockIsAFailure()
 {
     QTemporaryDir dir;
     const FaultGuard restore;
-    AtomicFile::setFault([](AtomicFile::Step s, const QString&) { return s == AtomicFile::Step::Lock ? ENOLCK : 0; });
+    AtomicFile::setFault(
+        [](AtomicFile::Step s, const QString&) { return s == AtomicFile::Step::Lock ? ENOLCK : 0; });
     OutputLock lock;
     QString reason;
     QCOMPARE(lock.lock(dir.filePath("x.csv"), reason), OutputLock::Failed);

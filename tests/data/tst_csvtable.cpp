@@ -25,8 +25,10 @@ void TestCsvTable::parse_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<Records>("records");
 
-    QTest::newRow("plain, LF") << QByteArray("name,row1\na,b.dat\n") << Records{{"name", "row1"}, {"a", "b.dat"}};
-    QTest::newRow("CRLF") << QByteArray("name,row1\r\na,b.dat\r\n") << Records{{"name", "row1"}, {"a", "b.dat"}};
+    QTest::newRow("plain, LF") << QByteArray("name,row1\na,b.dat\n")
+                               << Records{{"name", "row1"}, {"a", "b.dat"}};
+    QTest::newRow("CRLF") << QByteArray("name,row1\r\na,b.dat\r\n")
+                          << Records{{"name", "row1"}, {"a", "b.dat"}};
     QTest::newRow("no final line break") << QByteArray("n,r\na,b") << Records{{"n", "r"}, {"a", "b"}};
     QTest::newRow("empty fields") << QByteArray("n,r,t\na,,\n") << Records{{"n", "r", "t"}, {"a", "", ""}};
     QTest::newRow("quoted comma") << QByteArray("n,r\n\"a,b\",c\n") << Records{{"n", "r"}, {"a,b", "c"}};
@@ -35,9 +37,12 @@ void TestCsvTable::parse_data()
     QTest::newRow("embedded CRLF and LF") << QByteArray("n,r\r\n\"one\r\ntwo\nthree\",c\r\n")
                                           << Records{{"n", "r"}, {"one\r\ntwo\nthree", "c"}};
     QTest::newRow("quoted empty field last") << QByteArray("n,r\na,\"\"") << Records{{"n", "r"}, {"a", ""}};
-    QTest::newRow("blank lines skipped") << QByteArray("n,r\n\na,b\r\n\r\n\n") << Records{{"n", "r"}, {"a", "b"}};
-    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbfn,r\na,b\n") << Records{{"n", "r"}, {"a", "b"}};
-    QTest::newRow("UTF-8 text") << QByteArray("n\n\xc3\xa9t\xc3\xa9\n") << Records{{"n"}, {QString::fromUtf8("\xc3\xa9t\xc3\xa9")}};
+    QTest::newRow("blank lines skipped")
+        << QByteArray("n,r\n\na,b\r\n\r\n\n") << Records{{"n", "r"}, {"a", "b"}};
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbfn,r\na,b\n")
+                                     << Records{{"n", "r"}, {"a", "b"}};
+    QTest::newRow("UTF-8 text") << QByteArray("n\n\xc3\xa9t\xc3\xa9\n")
+                                << Records{{"n"}, {QString::fromUtf8("\xc3\xa9t\xc3\xa9")}};
     QTest::newRow("blanks kept") << QByteArray("n,r\n a , b \n") << Records{{"n", "r"}, {" a ", " b "}};
     QTest::newRow("empty text") << QByteArray() << Records{};
 }
@@ -69,7 +74,8 @@ void TestCsvTable::refused_data()
     // were never run, and the run said nothing.
     const auto raw = [](const char* text, int size) { return QByteArray(text, size); };
     QTest::newRow("NUL byte") << raw("n,r\na,b\0c\nd,e\n", 14) << "line 2 holds a NUL byte";
-    QTest::newRow("NUL byte after a quoted line break") << raw("n,r\n\"a\nb\",c\n\0", 13) << "line 4 holds a NUL";
+    QTest::newRow("NUL byte after a quoted line break")
+        << raw("n,r\n\"a\nb\",c\n\0", 13) << "line 4 holds a NUL";
     QTest::newRow("NUL byte after CR line ends") << raw("n\ra\r\0", 5) << "line 3 holds a NUL";
     QTest::newRow("UTF-16 text") << raw("n\0,\0r\0\n\0", 8) << "line 1 holds a NUL";
     QTest::newRow("Latin-1 text") << QByteArray("n\ncaf\xe9\n") << "line 2 holds bytes that are not UTF-8";

@@ -28,7 +28,8 @@ void TestEnergyList::parse_data()
     QTest::newRow("one value above 100: all eV") << QByteArray("99\n8381\n") << Energies{99, 8381};
     QTest::newRow("comments, blank lines, CRLF, blanks")
         << QByteArray("# energies of scan 7\r\n\r\n  8350 \r\n8340\r\n") << Energies{8350, 8340};
-    QTest::newRow("any order, repeats kept") << QByteArray("8360\n8340\n8340\n8350") << Energies{8360, 8340, 8340, 8350};
+    QTest::newRow("any order, repeats kept")
+        << QByteArray("8360\n8340\n8340\n8350") << Energies{8360, 8340, 8340, 8350};
 }
 
 void TestEnergyList::parse()
@@ -48,11 +49,14 @@ void TestEnergyList::refusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("empty") << QByteArray() << -1 << "scan.txt lists no energies";
     QTest::newRow("comments only") << QByteArray("# none\n") << -1 << "scan.txt lists no energies";
-    QTest::newRow("a word") << QByteArray("8313\nenergy\n") << -1 << "scan.txt: line 2 is not an energy: energy";
-    QTest::newRow("two numbers on a line") << QByteArray("8313 1\n") << -1 << "scan.txt: line 1 is not an energy: 8313 1";
+    QTest::newRow("a word") << QByteArray("8313\nenergy\n") << -1
+                            << "scan.txt: line 2 is not an energy: energy";
+    QTest::newRow("two numbers on a line")
+        << QByteArray("8313 1\n") << -1 << "scan.txt: line 1 is not an energy: 8313 1";
     QTest::newRow("negative") << QByteArray("-8313\n") << -1 << "scan.txt: line 1 is not an energy: -8313";
     QTest::newRow("not finite") << QByteArray("inf\n") << -1 << "scan.txt: line 1 is not an energy: inf";
-    QTest::newRow("fewer than the frames") << QByteArray("8313\n8381\n") << 3 << "scan.txt lists 2 energies for 3 frames";
+    QTest::newRow("fewer than the frames")
+        << QByteArray("8313\n8381\n") << 3 << "scan.txt lists 2 energies for 3 frames";
     QTest::newRow("enormous") << QByteArray(int(EnergyList::MaxBytes) + 1, '1') << -1
                               << "scan.txt is more than 1048576 bytes long, far more than a list of energies";
 }
@@ -89,9 +93,12 @@ void TestEnergyList::besideStack_data()
 {
     QTest::addColumn<QString>("stack");
     QTest::addColumn<QString>("list");
-    QTest::newRow("tif") << "/data/scan.tif" << "/data/scan.txt";
-    QTest::newRow("dots in the name") << "/data/run.7.tiff" << "/data/run.7.txt";
-    QTest::newRow("no folder") << "scan.tif" << "scan.txt";
+    QTest::newRow("tif") << "/data/scan.tif"
+                         << "/data/scan.txt";
+    QTest::newRow("dots in the name") << "/data/run.7.tiff"
+                                      << "/data/run.7.txt";
+    QTest::newRow("no folder") << "scan.tif"
+                               << "scan.txt";
 }
 
 void TestEnergyList::besideStack()

@@ -82,14 +82,17 @@ void TestFrameSequence::folderInNameOrder()
     QStringList names;
     for (const auto& f : frames)
         names << QFileInfo(f.file).fileName();
-    QCOMPARE(names, QStringList({"flat.tif", "s_8.313keV.tif", "s_8381.0eV.tif", "s_8381eV.tiff", "s_8390eV.tif"}));
+    QCOMPARE(names,
+             QStringList({"flat.tif", "s_8.313keV.tif", "s_8381.0eV.tif", "s_8381eV.tiff", "s_8390eV.tif"}));
     QVERIFY(std::isnan(frames[0].eV));
     QCOMPARE(frames[1].eV, 8313.0);
     QCOMPARE(frames[4].eV, 8390.0);
-    QCOMPARE(log, QStringList({at + QStringLiteral("/flat.tif: its name carries no energy; it is taken in name order"),
-                               at + QStringLiteral("/s_8381.0eV.tif and ") + at
-                                   + QStringLiteral("/s_8381eV.tiff carry the same energy, 8381 eV: ") + at
-                                   + QStringLiteral("/s_8381.0eV.tif counts")}));
+    QCOMPARE(
+        log,
+        QStringList({at + QStringLiteral("/flat.tif: its name carries no energy; it is taken in name order"),
+                     at + QStringLiteral("/s_8381.0eV.tif and ") + at
+                         + QStringLiteral("/s_8381eV.tiff carry the same energy, 8381 eV: ") + at
+                         + QStringLiteral("/s_8381.0eV.tif counts")}));
 }
 
 void TestFrameSequence::chosenFilesAreASequence()
@@ -121,9 +124,14 @@ void TestFrameSequence::refusals_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("message");  // %1: the folder
-    QTest::newRow("frames of two sizes") << "sizes" << "%1/c_3eV.tif is 6 x 5 pixels, the other frames of the sequence 6 x 4";
-    QTest::newRow("a stack among the frames") << "stack" << "%1/b_2eV.tif holds 3 frames; a sequence takes files of one frame each";
-    QTest::newRow("no TIFF files") << "empty" << "%1 holds no TIFF files";
+    QTest::newRow("frames of two sizes")
+        << "sizes"
+        << "%1/c_3eV.tif is 6 x 5 pixels, the other frames of the sequence 6 x 4";
+    QTest::newRow("a stack among the frames")
+        << "stack"
+        << "%1/b_2eV.tif holds 3 frames; a sequence takes files of one frame each";
+    QTest::newRow("no TIFF files") << "empty"
+                                   << "%1 holds no TIFF files";
 }
 
 void TestFrameSequence::refusals()
@@ -133,8 +141,8 @@ void TestFrameSequence::refusals()
     const QString at = dir.filePath(folder);
     QVERIFY(QDir().mkpath(at));
     if (folder == "sizes") {
-        QVERIFY(frame(at + "/a_1eV.tif", 6, 4) && frame(at + "/b_2eV.tif", 6, 4) && frame(at + "/c_3eV.tif", 6, 5)
-                && frame(at + "/d_4eV.tif", 6, 4));
+        QVERIFY(frame(at + "/a_1eV.tif", 6, 4) && frame(at + "/b_2eV.tif", 6, 4)
+                && frame(at + "/c_3eV.tif", 6, 5) && frame(at + "/d_4eV.tif", 6, 4));
     } else if (folder == "stack") {
         QVERIFY(frame(at + "/a_1eV.tif", 6, 4) && frame(at + "/b_2eV.tif", 6, 4, 3));
     }

@@ -40,7 +40,8 @@ void build(const QString& path, const QString& kind)
             b.dataset(QStringLiteral("/exchange/energy"), {3}, H5T_IEEE_F64LE, keV);
         } else {
             frames("/exchange/data_flat");
-            b.dataset(QStringLiteral("/measurement/instrument/monochromator/energy"), {3}, H5T_IEEE_F64LE, keV);
+            b.dataset(QStringLiteral("/measurement/instrument/monochromator/energy"), {3}, H5T_IEEE_F64LE,
+                      keV);
         }
     } else if (kind == "xanes") {
         frames("/img_xanes");
@@ -54,9 +55,11 @@ void build(const QString& path, const QString& kind)
         frames("/exchange/data");
         frames("/img_xanes");
     } else if (kind == "nxdata by name" || kind == "nxdata by name newer") {
-        nxdata(b, {QStringLiteral("energy"), QStringLiteral("y"), QStringLiteral("x")}, QStringLiteral("energy"), false);
+        nxdata(b, {QStringLiteral("energy"), QStringLiteral("y"), QStringLiteral("x")},
+               QStringLiteral("energy"), false);
     } else if (kind == "nxdata by units") {
-        nxdata(b, {QStringLiteral("mono"), QStringLiteral("."), QStringLiteral(".")}, QStringLiteral("mono"), true);
+        nxdata(b, {QStringLiteral("mono"), QStringLiteral("."), QStringLiteral(".")}, QStringLiteral("mono"),
+               true);
     } else if (kind == "nxdata one text") {
         nxdata(b, {QStringLiteral("energy:y:x")}, QStringLiteral("energy"), false);
     } else if (kind == "nxdata without axes") {
@@ -68,7 +71,8 @@ void build(const QString& path, const QString& kind)
         b.group(QStringLiteral("/entry/data"));
         b.text(QStringLiteral("/entry/data"), "NX_class", {QStringLiteral("NXdata")});
         b.text(QStringLiteral("/entry/data"), "signal", {QStringLiteral("absorbance")});
-        b.text(QStringLiteral("/entry/data"), "axes", {QStringLiteral("energy"), QStringLiteral("x")}, true, true);
+        b.text(QStringLiteral("/entry/data"), "axes", {QStringLiteral("energy"), QStringLiteral("x")}, true,
+               true);
         b.dataset(QStringLiteral("/entry/data/absorbance"), {3, 5}, H5T_IEEE_F32LE);
         b.dataset(QStringLiteral("/entry/data/energy"), {3}, H5T_IEEE_F64LE, keV);
     } else if (kind == "none") {
@@ -99,7 +103,7 @@ private:
 void TestHdf5Layout::layouts_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("named");  // frames the row names, flat after a comma
+    QTest::addColumn<QString>("named");     // frames the row names, flat after a comma
     QTest::addColumn<QStringList>("sets");  // frames, flat, dark, energy; or the message
     QTest::addColumn<QString>("note");
     const auto sets = [](const char* f, const char* fl, const char* d, const char* e) {
@@ -127,18 +131,19 @@ void TestHdf5Layout::layouts_data()
     QTest::newRow("NXdata, newer headers")
         << "nxdata by name newer" << QString() << sets("/entry/data/absorbance", "", "", "/entry/data/energy")
         << "stack.h5: read as the NeXus NXdata (/entry/data) layout";
-    QTest::newRow("NXdata, first axis in keV") << "nxdata by units" << QString()
-                                                << sets("/entry/data/absorbance", "", "", "/entry/data/mono")
-                                                << "stack.h5: read as the NeXus NXdata (/entry/data) layout";
-    QTest::newRow("NXdata, axes in one text") << "nxdata one text" << QString()
-                                               << sets("/entry/data/absorbance", "", "", "/entry/data/energy")
-                                               << "stack.h5: read as the NeXus NXdata (/entry/data) layout";
+    QTest::newRow("NXdata, first axis in keV")
+        << "nxdata by units" << QString() << sets("/entry/data/absorbance", "", "", "/entry/data/mono")
+        << "stack.h5: read as the NeXus NXdata (/entry/data) layout";
+    QTest::newRow("NXdata, axes in one text")
+        << "nxdata one text" << QString() << sets("/entry/data/absorbance", "", "", "/entry/data/energy")
+        << "stack.h5: read as the NeXus NXdata (/entry/data) layout";
     QTest::newRow("NXdata without axes")
         << "nxdata without axes" << QString()
         << QStringList{"is in none of the layouts ostra reads", "/entry/data/absorbance [3, 4, 5] float32"}
         << QString();
     QTest::newRow("NXdata whose first axis is no energy")
-        << "nxdata axis not energy" << QString() << QStringList{"is in none of the layouts ostra reads"} << QString();
+        << "nxdata axis not energy" << QString() << QStringList{"is in none of the layouts ostra reads"}
+        << QString();
     QTest::newRow("NXdata of a two-dimensional signal")
         << "nxdata 2-d signal" << QString() << QStringList{"holds no three-dimensional dataset"} << QString();
     QTest::newRow("no layout: its stacks listed")
@@ -146,15 +151,19 @@ void TestHdf5Layout::layouts_data()
         << QStringList{"its three-dimensional datasets: /b [2, 3, 4] float32; /scan/stack [3, 4, 5] uint16; name "
                        "the frames with the row key \"dataset\""}
         << QString();
-    QTest::newRow("named frames of no layout") << "none" << "/scan/stack" << sets("/scan/stack", "", "", "")
-                                               << QString();
-    QTest::newRow("named frames and flat") << "none" << "/scan/stack,/b" << sets("/scan/stack", "/b", "", "")
-                                           << QString();
+    QTest::newRow("named frames of no layout")
+        << "none"
+        << "/scan/stack" << sets("/scan/stack", "", "", "") << QString();
+    QTest::newRow("named frames and flat")
+        << "none"
+        << "/scan/stack,/b" << sets("/scan/stack", "/b", "", "") << QString();
     QTest::newRow("named frames of a layout take its fields")
-        << "xanes" << "/img_xanes" << sets("/img_xanes", "/img_bkg", "/img_dark", "/X_eng")
+        << "xanes"
+        << "/img_xanes" << sets("/img_xanes", "/img_bkg", "/img_dark", "/X_eng")
         << "stack.h5: read as the full-field XANES layout with img_bkg and img_dark";
     QTest::newRow("a named flat replaces the layout's")
-        << "xanes" << "/img_xanes,/img_dark" << sets("/img_xanes", "/img_dark", "/img_dark", "/X_eng")
+        << "xanes"
+        << "/img_xanes,/img_dark" << sets("/img_xanes", "/img_dark", "/img_dark", "/X_eng")
         << "stack.h5: read as the full-field XANES layout with img_bkg and img_dark";
 }
 

@@ -32,7 +32,8 @@ template <class Make>
 void rawFile(const QString& path, Make make)
 {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    const hid_t file = H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t file =
+        H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
     const hid_t links = H5Pcreate(H5P_LINK_CREATE);
     H5Pset_create_intermediate_group(links, 1);
     make(file, links);
@@ -94,23 +95,32 @@ void TestHdf5Stack::framesFieldsAndEnergies_data()
     QTest::addColumn<int>("chunkFrames");
     QTest::addColumn<int>("chunkSide");
     QTest::addColumn<bool>("fletcher32");
-    QTest::newRow("8-bit unsigned") << SampleKind::Unsigned << 8 << false << false << false << 1 << 0 << false;
-    QTest::newRow("16-bit unsigned") << SampleKind::Unsigned << 16 << false << false << false << 1 << 0 << false;
-    QTest::newRow("16-bit unsigned, chunked") << SampleKind::Unsigned << 16 << true << false << false << 1 << 0 << false;
-    QTest::newRow("16-bit unsigned, deflated") << SampleKind::Unsigned << 16 << true << true << false << 1 << 0 << false;
-    QTest::newRow("32-bit unsigned") << SampleKind::Unsigned << 32 << false << false << false << 1 << 0 << false;
-    QTest::newRow("16-bit signed, deflated") << SampleKind::Signed << 16 << true << true << false << 1 << 0 << false;
+    QTest::newRow("8-bit unsigned") << SampleKind::Unsigned << 8 << false << false << false << 1 << 0
+                                    << false;
+    QTest::newRow("16-bit unsigned") << SampleKind::Unsigned << 16 << false << false << false << 1 << 0
+                                     << false;
+    QTest::newRow("16-bit unsigned, chunked")
+        << SampleKind::Unsigned << 16 << true << false << false << 1 << 0 << false;
+    QTest::newRow("16-bit unsigned, deflated")
+        << SampleKind::Unsigned << 16 << true << true << false << 1 << 0 << false;
+    QTest::newRow("32-bit unsigned") << SampleKind::Unsigned << 32 << false << false << false << 1 << 0
+                                     << false;
+    QTest::newRow("16-bit signed, deflated")
+        << SampleKind::Signed << 16 << true << true << false << 1 << 0 << false;
     QTest::newRow("32-bit float") << SampleKind::Float << 32 << false << false << false << 1 << 0 << false;
-    QTest::newRow("64-bit float, chunked") << SampleKind::Float << 64 << true << false << false << 1 << 0 << false;
+    QTest::newRow("64-bit float, chunked")
+        << SampleKind::Float << 64 << true << false << false << 1 << 0 << false;
     QTest::newRow("32-bit unsigned, shuffled and deflated")
         << SampleKind::Unsigned << 32 << true << true << true << 1 << 0 << false;
-    QTest::newRow("16-bit unsigned, shuffled only") << SampleKind::Unsigned << 16 << true << false << true << 1 << 0 << false;
+    QTest::newRow("16-bit unsigned, shuffled only")
+        << SampleKind::Unsigned << 16 << true << false << true << 1 << 0 << false;
     // Chunks across frames and cut off at the right, bottom and last frame.
     QTest::newRow("16-bit unsigned, chunks of 2 frames of 3 x 3")
         << SampleKind::Unsigned << 16 << true << false << false << 2 << 3 << false;
     QTest::newRow("64-bit float, shuffled and deflated chunks of 2 frames of 2 x 2")
         << SampleKind::Float << 64 << true << true << true << 2 << 2 << false;
-    QTest::newRow("16-bit unsigned, checksummed") << SampleKind::Unsigned << 16 << true << false << false << 1 << 0 << true;
+    QTest::newRow("16-bit unsigned, checksummed")
+        << SampleKind::Unsigned << 16 << true << false << false << 1 << 0 << true;
     QTest::newRow("32-bit float, shuffled, deflated and checksummed chunks of 2 frames of 3 x 3")
         << SampleKind::Float << 32 << true << true << true << 2 << 3 << true;
 }
@@ -177,7 +187,8 @@ void TestHdf5Stack::energyUnits_data()
     // Once read as eV: every row then took the frame nearest 8330 eV, the last.
     QTest::newRow("no units, all below 100") << QString() << keV << 1000.0 << true;
     QTest::newRow("no units, in eV") << QString() << eV << 1.0 << false;
-    QTest::newRow("no units, not all below 100") << QString() << std::vector<double>{99, 100, 8330} << 1.0 << false;
+    QTest::newRow("no units, not all below 100")
+        << QString() << std::vector<double>{99, 100, 8330} << 1.0 << false;
     QTest::newRow("eV") << "eV" << eV << 1.0 << false;
     QTest::newRow("eV on values below 100") << "eV" << keV << 1.0 << false;
     QTest::newRow("keV") << "keV" << keV << 1000.0 << false;
@@ -205,7 +216,9 @@ void TestHdf5Stack::energyUnits()
     const bool ok = stack.readEnergies(Hdf5Stack::defaultEnergy(), energies, error, &note);
     QCOMPARE(ok, scale != 0.0);
     if (!ok) {
-        QCOMPARE(error, QStringLiteral("%1: the energies of /exchange/energy are in J, neither eV nor keV").arg(path));
+        QCOMPARE(
+            error,
+            QStringLiteral("%1: the energies of /exchange/energy are in J, neither eV nor keV").arg(path));
         return;
     }
     std::vector<double> expected;
@@ -214,8 +227,10 @@ void TestHdf5Stack::energyUnits()
     QCOMPARE(energies, expected);
     QCOMPARE(note.isEmpty(), !noted);
     if (noted)
-        QCOMPARE(note, QStringLiteral("%1: the energies of /exchange/energy have no units and are all below 100: "
-                                      "read as keV").arg(path));
+        QCOMPARE(note,
+                 QStringLiteral("%1: the energies of /exchange/energy have no units and are all below 100: "
+                                "read as keV")
+                     .arg(path));
 }
 
 namespace {
@@ -225,7 +240,8 @@ enum class Storage { NulTerminated, NulPadded, SpacePadded, Exact, Variable };
 // A file with /exchange/data and /exchange/energy (8.33 ... keV) whose
 // energies carry a units attribute of the given storage; `latest` makes
 // the newer object headers.
-void unitsFile(const QString& path, Storage storage, const QByteArray& text, bool utf8, int arrayOf, bool latest)
+void unitsFile(const QString& path, Storage storage, const QByteArray& text, bool utf8, int arrayOf,
+               bool latest)
 {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     const hid_t access = H5Pcreate(H5P_FILE_ACCESS);
@@ -237,14 +253,16 @@ void unitsFile(const QString& path, Storage storage, const QByteArray& text, boo
     H5Pset_create_intermediate_group(links, 1);
     const hsize_t dims[3] = {3, 2, 2};
     const hid_t space = H5Screate_simple(3, dims, nullptr);
-    const hid_t data = H5Dcreate2(file, "/exchange/data", H5T_STD_U16LE, space, links, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t data =
+        H5Dcreate2(file, "/exchange/data", H5T_STD_U16LE, space, links, H5P_DEFAULT, H5P_DEFAULT);
     const uint16_t values[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     H5Dwrite(data, H5T_NATIVE_UINT16, H5S_ALL, H5S_ALL, H5P_DEFAULT, values);
     H5Dclose(data);
     H5Sclose(space);
     const hsize_t n = 3;
     const hid_t line = H5Screate_simple(1, &n, nullptr);
-    const hid_t energy = H5Dcreate2(file, "/exchange/energy", H5T_IEEE_F64LE, line, links, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t energy =
+        H5Dcreate2(file, "/exchange/energy", H5T_IEEE_F64LE, line, links, H5P_DEFAULT, H5P_DEFAULT);
     const double keV[3] = {8.33, 8.34, 8.352};
     H5Dwrite(energy, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, keV);
     H5Sclose(line);
@@ -307,16 +325,21 @@ void TestHdf5Stack::textAttributes_data()
     QTest::addColumn<int>("arrayOf");
     QTest::addColumn<bool>("latest");
     // Once read as "ke", and a variable-length one not at all.
-    QTest::newRow("NUL-padded, as numpy's bytes") << Storage::NulPadded << QByteArray("keV") << false << 0 << false;
+    QTest::newRow("NUL-padded, as numpy's bytes")
+        << Storage::NulPadded << QByteArray("keV") << false << 0 << false;
     QTest::newRow("exactly its length") << Storage::Exact << QByteArray("keV") << false << 0 << false;
     QTest::newRow("NUL-terminated") << Storage::NulTerminated << QByteArray("keV") << false << 0 << false;
     QTest::newRow("space-padded") << Storage::SpacePadded << QByteArray("keV") << false << 0 << false;
     QTest::newRow("UTF-8, NUL-padded") << Storage::NulPadded << QByteArray(" KeV") << true << 0 << false;
-    QTest::newRow("variable length, as Python's str") << Storage::Variable << QByteArray("keV") << true << 0 << false;
+    QTest::newRow("variable length, as Python's str")
+        << Storage::Variable << QByteArray("keV") << true << 0 << false;
     QTest::newRow("variable length, ASCII") << Storage::Variable << QByteArray("keV") << false << 0 << false;
-    QTest::newRow("variable length, newer headers") << Storage::Variable << QByteArray("keV") << true << 0 << true;
-    QTest::newRow("array of one, NUL-padded") << Storage::NulPadded << QByteArray("keV") << false << 1 << false;
-    QTest::newRow("array of one, variable length") << Storage::Variable << QByteArray("keV") << true << 1 << false;
+    QTest::newRow("variable length, newer headers")
+        << Storage::Variable << QByteArray("keV") << true << 0 << true;
+    QTest::newRow("array of one, NUL-padded")
+        << Storage::NulPadded << QByteArray("keV") << false << 1 << false;
+    QTest::newRow("array of one, variable length")
+        << Storage::Variable << QByteArray("keV") << true << 1 << false;
     QTest::newRow("array of one, variable length, newer headers")
         << Storage::Variable << QByteArray("keV") << true << 1 << true;
 }
@@ -344,12 +367,17 @@ void TestHdf5Stack::unreadableUnits_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("message");
-    QTest::newRow("units a number") << "number" << "(it is not text)";
-    QTest::newRow("two units") << "two" << "(it holds 2 texts)";
+    QTest::newRow("units a number") << "number"
+                                    << "(it is not text)";
+    QTest::newRow("two units") << "two"
+                               << "(it holds 2 texts)";
     // Once a crash or a hang inside the library.
-    QTest::newRow("heap signature overwritten") << "signature" << "cannot be checked, or outside the file";
-    QTest::newRow("heap larger than the file") << "size" << "cannot be checked, or outside the file";
-    QTest::newRow("heap object size beyond the heap") << "object" << "cannot be checked, or outside the file";
+    QTest::newRow("heap signature overwritten") << "signature"
+                                                << "cannot be checked, or outside the file";
+    QTest::newRow("heap larger than the file") << "size"
+                                               << "cannot be checked, or outside the file";
+    QTest::newRow("heap object size beyond the heap") << "object"
+                                                      << "cannot be checked, or outside the file";
     // Once a use after free inside the library, which copied by these sizes.
     QTest::newRow("attribute type larger than its message") << "message"
                                                             << "the object header that holds it is damaged";
@@ -422,7 +450,8 @@ void filteredFile(const QString& path, hid_t type, const std::vector<H5Z_filter_
                   const std::vector<QByteArray>& rawChunks, std::vector<hsize_t> dims = {2, 64, 64})
 {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    const hid_t file = H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t file =
+        H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
     const hid_t links = H5Pcreate(H5P_LINK_CREATE);
     H5Pset_create_intermediate_group(links, 1);
     const hid_t space = H5Screate_simple(3, dims.data(), nullptr);
@@ -464,14 +493,20 @@ void TestHdf5Stack::libraryFilters_data()
     QTest::newRow("scaleoffset, decoded by the library") << "scaleoffset" << QString();
     QTest::newRow("big-endian, checksummed") << "bigendian" << QString();
     // Once a crash inside the library.
-    QTest::newRow("checksummed chunk claiming 2 bytes") << "two" << "the chunk of frame 0 at byte";
-    QTest::newRow("big-endian checksummed chunk claiming 2 bytes") << "twobig" << "is corrupt (2 bytes for 8192)";
-    QTest::newRow("big-endian checksummed chunk, a byte changed") << "changed" << "is corrupt";
-    QTest::newRow("scaleoffset chunk of 10 bytes for 8192") << "tiny" << "is corrupt (10 bytes for 8192)";
-    QTest::newRow("checksum applied before scaleoffset") << "inner" << "carries a checksum that cannot be checked";
+    QTest::newRow("checksummed chunk claiming 2 bytes") << "two"
+                                                        << "the chunk of frame 0 at byte";
+    QTest::newRow("big-endian checksummed chunk claiming 2 bytes") << "twobig"
+                                                                   << "is corrupt (2 bytes for 8192)";
+    QTest::newRow("big-endian checksummed chunk, a byte changed") << "changed"
+                                                                  << "is corrupt";
+    QTest::newRow("scaleoffset chunk of 10 bytes for 8192") << "tiny"
+                                                            << "is corrupt (10 bytes for 8192)";
+    QTest::newRow("checksum applied before scaleoffset") << "inner"
+                                                         << "carries a checksum that cannot be checked";
     // Once 2.67 GB and 13.7 s before running out of memory.
     QTest::newRow("8 frames of 11585 x 11585 from one chunk of 273 KB")
-        << "huge" << "through a filter the HDF5 library decodes; that is not plausible";
+        << "huge"
+        << "through a filter the HDF5 library decodes; that is not plausible";
 }
 
 void TestHdf5Stack::libraryFilters()
@@ -547,7 +582,8 @@ void TestHdf5Stack::checksummedEnergies()
         const hid_t create = H5Pcreate(H5P_DATASET_CREATE);
         H5Pset_chunk(create, 1, &n);
         H5Pset_fletcher32(create);
-        const hid_t set = H5Dcreate2(file, "/exchange/energy", H5T_IEEE_F64LE, space, H5P_DEFAULT, create, H5P_DEFAULT);
+        const hid_t set =
+            H5Dcreate2(file, "/exchange/energy", H5T_IEEE_F64LE, space, H5P_DEFAULT, create, H5P_DEFAULT);
         const double eV[2] = {8330, 8340};
         const hsize_t origin = 0;
         if (damaged)
@@ -587,24 +623,41 @@ void TestHdf5Stack::badFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no such file") << "missing.h5" << "cannot be opened";
-    QTest::newRow("empty") << "empty.h5" << "is not an HDF5 file";
-    QTest::newRow("text") << "text.h5" << "is not an HDF5 file";
-    QTest::newRow("truncated") << "truncated.h5" << "is not an HDF5 file that can be read";
-    QTest::newRow("no such dataset") << "nodata.h5" << "has no dataset /exchange/data";
-    QTest::newRow("a group, not a dataset") << "group.h5" << "/exchange/data is not a dataset that can be read";
-    QTest::newRow("two dimensions") << "rank2.h5" << "/exchange/data has 2 dimensions, not the 3 of [frame, y, x]";
-    QTest::newRow("strings") << "strings.h5" << "neither integers nor IEEE floating point";
-    QTest::newRow("16-bit floating point") << "half.h5" << "neither integers nor IEEE floating point";
-    QTest::newRow("frames never written") << "unwritten.h5" << "more than the file's";
-    QTest::newRow("chunks never written") << "unwrittenchunks.h5" << "more than the file's";
-    QTest::newRow("huge chunks") << "hugechunks.h5" << "chunks of no or of an impossible size";
-    QTest::newRow("no frames") << "noframes.h5" << "/exchange/data is empty ([0, 4, 4])";
-    QTest::newRow("damaged deflated chunk") << "damaged.h5" << "the chunk of frame 0 at byte";
-    QTest::newRow("flat field of another size") << "flatsize.h5"
-                                                << "the frames of /exchange/data_white are 6 x 5 pixels, those of the data 7 x 5";
-    QTest::newRow("energies for other frames") << "energies.h5" << "/exchange/energy holds 2 energies for 3 frames";
-    QTest::newRow("no frame 3") << "noframe.h5" << "has no frame 3; its frames are 0 to 2";
+    QTest::newRow("no such file") << "missing.h5"
+                                  << "cannot be opened";
+    QTest::newRow("empty") << "empty.h5"
+                           << "is not an HDF5 file";
+    QTest::newRow("text") << "text.h5"
+                          << "is not an HDF5 file";
+    QTest::newRow("truncated") << "truncated.h5"
+                               << "is not an HDF5 file that can be read";
+    QTest::newRow("no such dataset") << "nodata.h5"
+                                     << "has no dataset /exchange/data";
+    QTest::newRow("a group, not a dataset") << "group.h5"
+                                            << "/exchange/data is not a dataset that can be read";
+    QTest::newRow("two dimensions") << "rank2.h5"
+                                    << "/exchange/data has 2 dimensions, not the 3 of [frame, y, x]";
+    QTest::newRow("strings") << "strings.h5"
+                             << "neither integers nor IEEE floating point";
+    QTest::newRow("16-bit floating point") << "half.h5"
+                                           << "neither integers nor IEEE floating point";
+    QTest::newRow("frames never written") << "unwritten.h5"
+                                          << "more than the file's";
+    QTest::newRow("chunks never written") << "unwrittenchunks.h5"
+                                          << "more than the file's";
+    QTest::newRow("huge chunks") << "hugechunks.h5"
+                                 << "chunks of no or of an impossible size";
+    QTest::newRow("no frames") << "noframes.h5"
+                               << "/exchange/data is empty ([0, 4, 4])";
+    QTest::newRow("damaged deflated chunk") << "damaged.h5"
+                                            << "the chunk of frame 0 at byte";
+    QTest::newRow("flat field of another size")
+        << "flatsize.h5"
+        << "the frames of /exchange/data_white are 6 x 5 pixels, those of the data 7 x 5";
+    QTest::newRow("energies for other frames") << "energies.h5"
+                                               << "/exchange/energy holds 2 energies for 3 frames";
+    QTest::newRow("no frame 3") << "noframe.h5"
+                                << "has no frame 3; its frames are 0 to 2";
 }
 
 void TestHdf5Stack::badFiles()
@@ -639,7 +692,9 @@ void TestHdf5Stack::badFiles()
             H5Gclose(H5Gcreate2(f, "/exchange/data", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
         });
     else if (name == "rank2.h5")
-        rawFile(path, [](hid_t f, hid_t l) { unwritten(f, l, "/exchange/data", {4, 4}, H5T_STD_U16LE, true); });
+        rawFile(path, [](hid_t f, hid_t l) {
+            unwritten(f, l, "/exchange/data", {4, 4}, H5T_STD_U16LE, true);
+        });
     else if (name == "strings.h5")
         rawFile(path, [](hid_t f, hid_t l) {
             const hid_t type = H5Tcopy(H5T_C_S1);
@@ -658,9 +713,13 @@ void TestHdf5Stack::badFiles()
             H5Tclose(type);
         });
     else if (name == "unwritten.h5")
-        rawFile(path, [](hid_t f, hid_t l) { unwritten(f, l, "/exchange/data", {100, 4000, 4000}, H5T_STD_U16LE, false); });
+        rawFile(path, [](hid_t f, hid_t l) {
+            unwritten(f, l, "/exchange/data", {100, 4000, 4000}, H5T_STD_U16LE, false);
+        });
     else if (name == "unwrittenchunks.h5")
-        rawFile(path, [](hid_t f, hid_t l) { unwritten(f, l, "/exchange/data", {100, 4000, 4000}, H5T_STD_U16LE, true); });
+        rawFile(path, [](hid_t f, hid_t l) {
+            unwritten(f, l, "/exchange/data", {100, 4000, 4000}, H5T_STD_U16LE, true);
+        });
     else if (name == "hugechunks.h5")
         rawFile(path, [](hid_t f, hid_t l) {
             const hsize_t dims[3] = {100, 10000, 10000};
@@ -673,7 +732,9 @@ void TestHdf5Stack::badFiles()
             H5Sclose(space);
         });
     else if (name == "noframes.h5")
-        rawFile(path, [](hid_t f, hid_t l) { unwritten(f, l, "/exchange/data", {0, 4, 4}, H5T_STD_U16LE, false); });
+        rawFile(path, [](hid_t f, hid_t l) {
+            unwritten(f, l, "/exchange/data", {0, 4, 4}, H5T_STD_U16LE, false);
+        });
     else if (name == "flatsize.h5") {
         ExchangeContent c = dataset(SampleKind::Unsigned, 16);
         c.white = {pattern(6, 5, SampleKind::Unsigned, 16, 0)};
@@ -709,7 +770,8 @@ void TestHdf5Stack::badFiles()
         DetectorFrame f;
         std::vector<double> energies;
         ok = stack.readAverage(Hdf5Stack::defaultWhite(), f, error)
-            && stack.readEnergies(Hdf5Stack::defaultEnergy(), energies, error) && stack.readFrame(3, f, error);
+             && stack.readEnergies(Hdf5Stack::defaultEnergy(), energies, error)
+             && stack.readFrame(3, f, error);
     }
     QVERIFY(!ok);
     QVERIFY2(error.startsWith(path), qPrintable(error));

@@ -71,7 +71,8 @@ void TestMapExport::tiffReadsBackTopRowFirst()
     const QString path = dir.filePath("map.tif");
     const std::vector<double> values = pattern(width, height);
     QString error;
-    QVERIFY2(MapExport::writeTiff(path, MapPlane{values.data(), width, height, rows}, error), qPrintable(error));
+    QVERIFY2(MapExport::writeTiff(path, MapPlane{values.data(), width, height, rows}, error),
+             qPrintable(error));
 
     TiffStack stack;
     QVERIFY2(stack.open(path, error), qPrintable(error));
@@ -87,7 +88,8 @@ void TestMapExport::tiffReadsBackTopRowFirst()
     for (int r = 0; r < height; ++r) {
         const int fileRow = rows == RowOrder::TopDown ? r : height - 1 - r;
         for (int c = 0; c < width; ++c)
-            QCOMPARE(frame.samples[size_t(fileRow) * width + c], double(float(values[size_t(r) * width + c])));
+            QCOMPARE(frame.samples[size_t(fileRow) * width + c],
+                     double(float(values[size_t(r) * width + c])));
     }
 }
 

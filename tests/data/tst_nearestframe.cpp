@@ -73,14 +73,16 @@ void TestNearestFrame::find_data()
     QTest::newRow("one frame, near") << 7121.0 << Energies{7120.5} << 0 << true << 1.0;
     QTest::newRow("one frame, far") << 7125.0 << Energies{7120.5} << 0 << false << 1.0;
     // keV read as eV: every row would take the last frame, 7000 eV away.
-    QTest::newRow("energies in keV against eV") << 7112.0 << Energies{7.10, 7.11, 7.12, 7.13} << 3 << false << 1.0;
+    QTest::newRow("energies in keV against eV")
+        << 7112.0 << Energies{7.10, 7.11, 7.12, 7.13} << 3 << false << 1.0;
     // keV turned into eV leaves 7121.499999...: rounding does not decide.
-    QTest::newRow("rounding of keV lists") << 7122.5 << Energies{7.1205 * 1000, 7.1215 * 1000} << 1 << true << 1.0;
+    QTest::newRow("rounding of keV lists")
+        << 7122.5 << Energies{7.1205 * 1000, 7.1215 * 1000} << 1 << true << 1.0;
     // Repeated energies count once: the step is to the next distinct one.
     QTest::newRow("repeated energy, first frame") << 8314.0 << Energies{8313, 8313, 8317} << 0 << true << 2.0;
     QTest::newRow("frames in any order") << 8399.0 << Energies{8400, 8300, 8390} << 0 << true << 5.0;
-    QTest::newRow("frames without energies are skipped") << 8391.0 << Energies{NaN, 8390, NaN, 8380} << 1 << true
-                                                         << 5.0;
+    QTest::newRow("frames without energies are skipped")
+        << 8391.0 << Energies{NaN, 8390, NaN, 8380} << 1 << true << 5.0;
     QTest::newRow("no frame has an energy") << 8391.0 << Energies{NaN, NaN} << -1 << false << NaN;
     QTest::newRow("no frames") << 8391.0 << Energies{} << -1 << false << NaN;
     QTest::newRow("row without energy") << 0.0 << scan << -1 << false << NaN;
@@ -109,8 +111,10 @@ void TestNearestFrame::find()
 void TestNearestFrame::refusalText()
 {
     const NearestFrame::Match m = NearestFrame::find(8404.5, {8300, 8313.2, 8381, 8390.4});
-    QCOMPARE(NearestFrame::refusal(4, QStringLiteral("/data/scan.tif"), m),
-             QStringLiteral("Row 4: the nearest frame of [/data/scan.tif] is at 8390.4 eV, 14.1 eV from the row's energy"));
+    QCOMPARE(
+        NearestFrame::refusal(4, QStringLiteral("/data/scan.tif"), m),
+        QStringLiteral(
+            "Row 4: the nearest frame of [/data/scan.tif] is at 8390.4 eV, 14.1 eV from the row's energy"));
 }
 
 void TestNearestFrame::plan_data()
@@ -126,7 +130,8 @@ void TestNearestFrame::plan_data()
     QTest::newRow("rows not in use take nothing") << "-8313 U8381" << scan << 5 << "1:3";
     QTest::newRow("without energies every row from the top")
         << "U8313 -8381 U8390 U0" << Energies{} << 3 << "0:0 1:1 2:2";
-    QTest::newRow("frames all without energies") << "U8313 U8381" << Energies{NaN, NaN, NaN} << 3 << "0:0 1:1";
+    QTest::newRow("frames all without energies")
+        << "U8313 U8381" << Energies{NaN, NaN, NaN} << 3 << "0:0 1:1";
     // Rows without energies take what is left, lowest energy first and a
     // repeated energy once, then the frames without energies.
     QTest::newRow("used rows without energies take what is left")

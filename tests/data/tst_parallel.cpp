@@ -136,13 +136,16 @@ void TestParallel::togetherCarriesException()
     std::atomic<int> items(0);
     bool caught = false;
     try {
-        Parallel::together(4, [&] {
-            for (int k; (k = next.fetch_add(1)) < 100;) {
-                if (k == 37)
-                    throw std::bad_alloc();
-                ++items;
-            }
-        }, [] {});
+        Parallel::together(
+            4,
+            [&] {
+                for (int k; (k = next.fetch_add(1)) < 100;) {
+                    if (k == 37)
+                        throw std::bad_alloc();
+                    ++items;
+                }
+            },
+            [] {});
     } catch (const std::bad_alloc&) {
         caught = true;
     }

@@ -44,7 +44,7 @@ void readThatTraces(int which)
     }
 }
 
-} // namespace
+}  // namespace
 
 // A program that is run from a terminal prints nothing of its readers'
 // workings unless Qt's logging rules ask for them.
@@ -63,7 +63,8 @@ void TestReaderLog::quietUnlessAsked_data()
     QTest::newRow("spectrum file") << 0 << "Can't open a XAFS file /nonexistent/x.dat";
     QTest::newRow("2dData file") << 1 << "can't open /nonexistent/x.2d";
     QTest::newRow("text image") << 2 << "size 2 1";
-    QTest::newRow("item splitter") << 3 << "In a line [\"open] item is started from quote but not ended by quote";
+    QTest::newRow("item splitter") << 3
+                                   << "In a line [\"open] item is started from quote but not ended by quote";
 }
 
 void TestReaderLog::quietUnlessAsked()

@@ -46,7 +46,8 @@ enum class Reader { Csv, Session, TiffStack, EnergyList, TextImage, TDData0, Det
 class FifoWatch
 {
 public:
-    explicit FifoWatch(const QString& path) : name(QFile::encodeName(path))
+    explicit FifoWatch(const QString& path)
+        : name(QFile::encodeName(path))
     {
         watcher = std::thread([this] {
             while (!done.load()) {
@@ -134,10 +135,14 @@ void TestRegularFile::kinds_data()
     QTest::addColumn<QString>("problem");
     QTest::newRow("regular file") << "plain.txt" << QString();
     QTest::newRow("link to a regular file") << "link" << QString();
-    QTest::newRow("missing") << "none.txt" << "%1 does not exist";
-    QTest::newRow("folder") << "." << "%1 is not a regular file (a folder)";
-    QTest::newRow("FIFO") << "pipe" << "%1 is not a regular file (a pipe)";
-    QTest::newRow("/dev/zero") << "/dev/zero" << "%1 is not a regular file (a device)";
+    QTest::newRow("missing") << "none.txt"
+                             << "%1 does not exist";
+    QTest::newRow("folder") << "."
+                            << "%1 is not a regular file (a folder)";
+    QTest::newRow("FIFO") << "pipe"
+                          << "%1 is not a regular file (a pipe)";
+    QTest::newRow("/dev/zero") << "/dev/zero"
+                               << "%1 is not a regular file (a device)";
 }
 
 void TestRegularFile::kinds()
@@ -163,10 +168,11 @@ void TestRegularFile::refusedBeforeOpening_data()
     const bool says[] = {true, true, true, true, false, false, false, false};
     for (int r = 0; r < 8; ++r) {
         for (const char* input : {"FIFO", "folder", "/dev/zero", "/dev/urandom"}) {
-            const QString path = qstrcmp(input, "FIFO") == 0 ? fifo
-                : qstrcmp(input, "folder") == 0            ? dir.path()
-                                                           : QString::fromLatin1(input);
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(readers[r].first), QLatin1String(input))))
+            const QString path = qstrcmp(input, "FIFO") == 0     ? fifo
+                                 : qstrcmp(input, "folder") == 0 ? dir.path()
+                                                                 : QString::fromLatin1(input);
+            QTest::newRow(qPrintable(
+                QStringLiteral("%1, %2").arg(QLatin1String(readers[r].first), QLatin1String(input))))
                 << readers[r].second << path << says[r];
         }
     }

@@ -18,9 +18,12 @@ QByteArray header9809(const QByteArray& modes, const QByteArray& extra = QByteAr
 {
     return "  9809     KEK-PF   BL12C\n"
            " Mono :   Si(111)       D=  3.13551 A    Initial angle=  9.25969 deg\n"
-           + extra + "  Angle(c)  Angle(o)    time/s         2         3\n"
-           "      Mode         0         0 " + modes + "\n"
-           "    Offset         0         0   826.150   652.975   1.0  1.0\n";
+           + extra
+           + "  Angle(c)  Angle(o)    time/s         2         3\n"
+             "      Mode         0         0 "
+           + modes
+           + "\n"
+             "    Offset         0         0   826.150   652.975   1.0  1.0\n";
 }
 
 QString sharedSpectra()
@@ -350,19 +353,24 @@ void TestSpectrumFiles::xdiColumns_data()
     QTest::addColumn<double>("energy");
     QTest::addColumn<double>("mu");
     const QByteArray line = "  8330.5  0.25  0.75  0.5  1000  400  0.125\n";
-    const QByteArray names = "# Column.2: a\n# Column.3: b\n# Column.4: c\n# Column.5: i0\n# Column.6: itrans\n"
-                             "# Column.7: d\n";
-    const auto xdi = [&](const QByteArray& columns) { return "# XDI/1.0 GSE/1.0\n" + columns + "#----\n" + line; };
+    const QByteArray names =
+        "# Column.2: a\n# Column.3: b\n# Column.4: c\n# Column.5: i0\n# Column.6: itrans\n"
+        "# Column.7: d\n";
+    const auto xdi = [&](const QByteArray& columns) {
+        return "# XDI/1.0 GSE/1.0\n" + columns + "#----\n" + line;
+    };
     QTest::newRow("mutrans") << xdi("# Column.1: energy eV\n# Column.3: mutrans\n") << true << 8330.5 << 0.75;
     QTest::newRow("mufluor") << xdi("# Column.1: energy eV\n# Column.4: mufluor\n") << true << 8330.5 << 0.5;
-    QTest::newRow("normfluor") << xdi("# Column.1: energy\n# Column.7: normfluor\n") << true << 8330.5 << 0.125;
+    QTest::newRow("normfluor") << xdi("# Column.1: energy\n# Column.7: normfluor\n") << true << 8330.5
+                               << 0.125;
     QTest::newRow("ln(i0 / itrans)") << xdi("# Column.1: energy eV\n" + names) << true << 8330.5
                                      << std::log(1000.0 / 400.0);
     QTest::newRow("mutrans before i0 and itrans")
         << xdi(names + "# Column.1: energy eV\n# Column.2: mutrans\n") << true << 8330.5 << 0.25;
-    QTest::newRow("names in any case") << xdi("# column.1: Energy eV\n#Column.2: MuTrans\n") << true << 8330.5 << 0.25;
-    QTest::newRow("energy in keV") << xdi("# Column.1: energy keV\n# Column.2: mutrans\n") << true << 8330500.0
-                                   << 0.25;
+    QTest::newRow("names in any case")
+        << xdi("# column.1: Energy eV\n#Column.2: MuTrans\n") << true << 8330.5 << 0.25;
+    QTest::newRow("energy in keV") << xdi("# Column.1: energy keV\n# Column.2: mutrans\n") << true
+                                   << 8330500.0 << 0.25;
     QTest::newRow("energy not in the first column")
         << xdi("# Column.6: energy eV\n# Column.7: mutrans\n") << true << 400.0 << 0.125;
     QTest::newRow("no mu column") << xdi("# Column.1: energy eV\n# Column.2: i0\n") << false << 0.0 << 0.0;

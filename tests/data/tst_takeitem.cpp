@@ -20,22 +20,59 @@ void TestTakeItem::items_data()
     QTest::addColumn<QString>("rest");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("empty") << "" << "" << "" << "";
-    QTest::newRow("blanks") << "   \t " << "" << "" << "";
-    QTest::newRow("plain then rest") << "  WIDTH: 2" << "WIDTH:" << " 2" << "";
-    QTest::newRow("plain to the end") << "abc" << "abc" << "" << "";
-    QTest::newRow("quoted with blank") << "\"a b\" word" << "a b" << " word" << "";
-    QTest::newRow("empty quotes") << "\"\" x" << "" << " x" << "";
-    QTest::newRow("quote followed by text") << "\"a\"bc d" << "a" << "bc d" << "";
-    QTest::newRow("tab separates") << "a\tb" << "a" << "\tb" << "";
-    QTest::newRow("unclosed quote") << "\"abc def" << "abc def" << ""
-                                    << "In a line [\"abc def] item is started from quote but not ended by quote";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << "";
+    QTest::newRow("blanks") << "   \t "
+                            << ""
+                            << ""
+                            << "";
+    QTest::newRow("plain then rest") << "  WIDTH: 2"
+                                     << "WIDTH:"
+                                     << " 2"
+                                     << "";
+    QTest::newRow("plain to the end") << "abc"
+                                      << "abc"
+                                      << ""
+                                      << "";
+    QTest::newRow("quoted with blank") << "\"a b\" word"
+                                       << "a b"
+                                       << " word"
+                                       << "";
+    QTest::newRow("empty quotes") << "\"\" x"
+                                  << ""
+                                  << " x"
+                                  << "";
+    QTest::newRow("quote followed by text") << "\"a\"bc d"
+                                            << "a"
+                                            << "bc d"
+                                            << "";
+    QTest::newRow("tab separates") << "a\tb"
+                                   << "a"
+                                   << "\tb"
+                                   << "";
+    QTest::newRow("unclosed quote")
+        << "\"abc def"
+        << "abc def"
+        << ""
+        << "In a line [\"abc def] item is started from quote but not ended by quote";
     QTest::newRow("plain ending in quote at the end")
-        << "ab\"" << "ab\"" << "" << "In a line [ab\"] item is started from not quote but ended by quote";
+        << "ab\""
+        << "ab\""
+        << ""
+        << "In a line [ab\"] item is started from not quote but ended by quote";
     QTest::newRow("plain ending in quote then blank")
-        << "ab\" c" << "ab\"" << " c" << "In a line [ab\" c] item is started from not quote but ended by quote";
-    QTest::newRow("quote inside plain item") << "a\"b c" << "a\"b" << " c" << "";
-    QTest::newRow("no-break space is no separator") << QString("a\u00A0b c") << QString("a\u00A0b") << " c" << "";
+        << "ab\" c"
+        << "ab\""
+        << " c"
+        << "In a line [ab\" c] item is started from not quote but ended by quote";
+    QTest::newRow("quote inside plain item") << "a\"b c"
+                                             << "a\"b"
+                                             << " c"
+                                             << "";
+    QTest::newRow("no-break space is no separator") << QString("a\u00A0b c") << QString("a\u00A0b") << " c"
+                                                    << "";
 }
 
 void TestTakeItem::items()

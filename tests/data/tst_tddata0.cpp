@@ -90,7 +90,8 @@ void TestTDData0::exampleFile()
     QCOMPARE(bytes.mid(330, 512 - 330), QByteArray(512 - 330, '\0'));
     const QByteArray text = bytes.left(textEnd);
     QVERIFY(text.contains("\nWIDTH: 2\nHEIGHT: 1\nDATA_ID: test\nDATA_STRUCTURE: Header of Size"));
-    QVERIFY(text.contains("\nSIZE_OF_DOUBLE: 8\nSIZE_OF_BOOL: 1\nMIN_VAL: -2\nMAX_VAL: 1.5\nEND_OF_HEADER:\n"));
+    QVERIFY(
+        text.contains("\nSIZE_OF_DOUBLE: 8\nSIZE_OF_BOOL: 1\nMIN_VAL: -2\nMAX_VAL: 1.5\nEND_OF_HEADER:\n"));
     QCOMPARE(bytes.mid(512, 8), le(1.5));
     QCOMPARE(bytes.mid(520, 8), le(-2.0));
     QCOMPARE(bytes.mid(528), QByteArray("\1\0", 2));
@@ -195,7 +196,8 @@ void TestTDData0::claimsMoreThanItHolds_data()
     QTest::newRow("header size past the end")
         << handMade("WIDTH: 1\nHEIGHT: 1\n", 256, twoPixels).replace("HeaderSize: 256", "HeaderSize: 999");
     QTest::newRow("header size enormous")
-        << handMade("WIDTH: 1\nHEIGHT: 1\n", 256, twoPixels).replace("HeaderSize: 256", "HeaderSize: 9223372036854775807");
+        << handMade("WIDTH: 1\nHEIGHT: 1\n", 256, twoPixels)
+               .replace("HeaderSize: 256", "HeaderSize: 9223372036854775807");
 }
 
 void TestTDData0::claimsMoreThanItHolds()

@@ -214,7 +214,8 @@ void TestTextImage::sizeHeaders_data()
     QTest::newRow("no blank after the mark") << QByteArray("#X-NUM 4\n# Y-NUM 5\n") << 0 << 5;
     QTest::newRow("not an integer") << QByteArray("# X-NUM 4.0\n# Y-NUM 5\n") << 0 << 5;
     QTest::newRow("negative") << QByteArray("# X-NUM -4\n# Y-NUM 5\n") << -4 << 5;
-    QTest::newRow("AXIS at the int limit") << QByteArray("# AXIS 0 a b c d 2147483647\n# Y-NUM 1\n") << 0 << 1;
+    QTest::newRow("AXIS at the int limit")
+        << QByteArray("# AXIS 0 a b c d 2147483647\n# Y-NUM 1\n") << 0 << 1;
 }
 
 void TestTextImage::sizeHeaders()
@@ -323,13 +324,16 @@ void TestTextImage::logsSize()
 void TestTextImage::matchesReference_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("crlf and bom") << QByteArray("\xEF\xBB\xBF# X-NUM 2\r\n# Y-NUM 1\r\n0 0 1.5\r\n1 0 2.5 3\r\n");
+    QTest::newRow("crlf and bom") << QByteArray(
+        "\xEF\xBB\xBF# X-NUM 2\r\n# Y-NUM 1\r\n0 0 1.5\r\n1 0 2.5 3\r\n");
     QTest::newRow("cr inside joins fields") << QByteArray("# X-NUM 2\n# Y-NUM 1\n0 0 1\r5\n1 0\r 2 3\n");
     QTest::newRow("utf-8 in header and data")
-        << QByteArray("# X-NUM 1 \xC3\xA9t\xC3\xA9\n# Y-NUM 1\n0 0 7 8 \xC3\xA9\n0\xC2\xA0" "0 1\n");
-    QTest::newRow("odd numbers") << QByteArray("# X-NUM 1\n# Y-NUM 1\n+1 -0 1e400 nan\n.5 5. 0x10 1,5\ninf 1e-400 1e-310 5abc\n");
-    QTest::newRow("pair, columns beyond the kept fields")
-        << QByteArray("# 2003901\n# I0 : 9\n# I : 10\n0 0 0 1 2 3 4 5 6 7 8 9 10 11\n1 0 0 1 2 3 4 5 6 7 8 9\n");
+        << QByteArray("# X-NUM 1 \xC3\xA9t\xC3\xA9\n# Y-NUM 1\n0 0 7 8 \xC3\xA9\n0\xC2\xA0"
+                      "0 1\n");
+    QTest::newRow("odd numbers") << QByteArray(
+        "# X-NUM 1\n# Y-NUM 1\n+1 -0 1e400 nan\n.5 5. 0x10 1,5\ninf 1e-400 1e-310 5abc\n");
+    QTest::newRow("pair, columns beyond the kept fields") << QByteArray(
+        "# 2003901\n# I0 : 9\n# I : 10\n0 0 0 1 2 3 4 5 6 7 8 9 10 11\n1 0 0 1 2 3 4 5 6 7 8 9\n");
     QTest::newRow("tabs and form feeds") << QByteArray("#\tX-NUM\t2\n#\fY-NUM\v1\n\t0\v0\f9\t\n");
     QTest::newRow("plain layout named 1306") << QByteArray("# 1306\n# X-NUM 1\n# Y-NUM 1\n1 2 3\n");
     QTest::newRow("first line not the tag") << QByteArray(" # 2003901\n# X-NUM 1\n# Y-NUM 1\n1 2 3 4\n");
@@ -371,11 +375,15 @@ void TestTextImage::bigFilesMatchReference_data()
     for (int y = 0; y < 500; ++y) {
         for (int x = 0; x < 600; ++x) {
             const QByteArray v = QByteArray::number(rnd() % 100000) + "." + QByteArray::number(rnd() % 10000);
-            plain += QByteArray::number(x) + " " + QByteArray::number(y) + " " + v + " " + QByteArray::number(rnd() % 9000) + "\n";
-            pair += QByteArray::number(x) + "\t" + QByteArray::number(y) + " " + v + " 1e3 " + QByteArray::number(rnd()) + "\n";
+            plain += QByteArray::number(x) + " " + QByteArray::number(y) + " " + v + " "
+                     + QByteArray::number(rnd() % 9000) + "\n";
+            pair += QByteArray::number(x) + "\t" + QByteArray::number(y) + " " + v + " 1e3 "
+                    + QByteArray::number(rnd()) + "\n";
         }
         if (y % 97 == 13) {
-            plain += "# ENERGY = " + QByteArray::number(8000 + y) + "\n1 2\n\xC2\xA0" "5 6 7\n8 9\r10 11\n";
+            plain += "# ENERGY = " + QByteArray::number(8000 + y)
+                     + "\n1 2\n\xC2\xA0"
+                       "5 6 7\n8 9\r10 11\n";
             pair += "# ENERGY = " + QByteArray::number(8000 + y) + "\n";
         }
         if (y == 300)
@@ -389,15 +397,16 @@ void TestTextImage::bigFilesMatchReference_data()
     // than in others, so that the pixels read must be closed up; and whole
     // numbers of every length up to ten digits, with leading zeros, signs
     // and what may follow digits.
-    const char* const oddFields[] = {"00000012", "99999999", "12345678", "123456789", "0000000000",
-                                     "-5", "+7", "007", "12345678.5", "1e5", "8\t", "1x", "0"};
+    const char* const oddFields[] = {"00000012", "99999999", "12345678", "123456789",  "0000000000",
+                                     "-5",       "+7",       "007",      "12345678.5", "1e5",
+                                     "8\t",      "1x",       "0"};
     QByteArray sparse = "# X-NUM 700\n# Y-NUM 500\n";
     for (int y = 0; y < 500; ++y) {
         for (int x = 0; x < 700; ++x) {
-            const QByteArray i = x % 5 == 4 ? QByteArray(oddFields[rnd() % 13])
-                                            : QByteArray::number(rnd() % 100000000);
-            sparse += QByteArray::number(x) + " " + QByteArray::number(y) + " " + i
-                + " " + QByteArray::number(rnd() % 9000) + "\n";
+            const QByteArray i =
+                x % 5 == 4 ? QByteArray(oddFields[rnd() % 13]) : QByteArray::number(rnd() % 100000000);
+            sparse += QByteArray::number(x) + " " + QByteArray::number(y) + " " + i + " "
+                      + QByteArray::number(rnd() % 9000) + "\n";
             if (y % 50 < 7 && x % 3 == 0)
                 sparse += QByteArray::number(rnd() % 100000) + "  " + QByteArray::number(rnd()) + "\n";
         }
@@ -438,10 +447,11 @@ void TestTextImage::splitReadsMatch_data()
     const QByteArray pair = "# 2003901\n# I0 : 0\n# I : 1\n0 0 10 20\n1 0 11 21\n# I : 2\n"
                             "0 1 12 22 32\n1 2\n\xC3\xA9 1 2 3\n1 1 13 23 33\r\n# ENERGY = 8000\n";
     const QByteArray plain = "\xEF\xBB\xBF# X-NUM 2\n0 0 1\n1 0 2 3\n  \n# Y-NUM 2\n1 2\n"
-                             "0\xC2\xA0" "1 4\n1 1\r 5 6\n12345678 00000012 99999999\n0 1 nan";
+                             "0\xC2\xA0"
+                             "1 4\n1 1\r 5 6\n12345678 00000012 99999999\n0 1 nan";
     const QString text = "# X-NUM 1\n# Y-NUM 2\n1 2 3\n4 5 6\n";
-    const QByteArray utf16 = QByteArray("\xFF\xFE")
-        + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const QByteArray utf16 =
+        QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     // The one pass stores no coordinates for pixels on the grid; these
     // leave it in ways that show only where the stretches are joined, or
     // part-way through a stretch, whose pixels before then must be stored.
@@ -453,18 +463,22 @@ void TestTextImage::splitReadsMatch_data()
     const QByteArray negativeZero = head + "0 0 5\n1 0 6\n2 0 7\n0 1 8\n1 1 9\n2 1 4\n-0 2 3\n1 2 2\n";
     const QByteArray repeated = head + "0 0 5\n1 0 6\n2 0 7\n0 1 8\n1 1 9\n1 1 4\n2 1 3\n0 2 2\n";
     const QByteArray columnsOuter = head + "0 0 5\n0 1 6\n0 2 7\n1 0 8\n1 1 9\n1 2 4\n";
-    for (const auto& file : {std::make_pair("pair", pair), std::make_pair("plain", plain),
-                             std::make_pair("utf-16", utf16), std::make_pair("grid", grid),
-                             std::make_pair("grid from 1", fromOne), std::make_pair("short row", shortRow),
-                             std::make_pair("long row", longRow), std::make_pair("-0 on the grid", negativeZero),
-                             std::make_pair("a pixel repeated", repeated),
-                             std::make_pair("columns outer", columnsOuter)}) {
+    for (const auto& file :
+         {std::make_pair("pair", pair), std::make_pair("plain", plain), std::make_pair("utf-16", utf16),
+          std::make_pair("grid", grid), std::make_pair("grid from 1", fromOne),
+          std::make_pair("short row", shortRow), std::make_pair("long row", longRow),
+          std::make_pair("-0 on the grid", negativeZero), std::make_pair("a pixel repeated", repeated),
+          std::make_pair("columns outer", columnsOuter)}) {
         const QByteArray name(file.first);
-        QTest::newRow((name + ", two passes, a line each").constData()) << file.second << false << 1 << 1 << 512;
+        QTest::newRow((name + ", two passes, a line each").constData())
+            << file.second << false << 1 << 1 << 512;
         QTest::newRow((name + ", one pass, a line each").constData()) << file.second << true << 1 << 1 << 512;
-        QTest::newRow((name + ", one pass, four threads").constData()) << file.second << true << 4 << 7 << 512;
-        QTest::newRow((name + ", one pass, a few lines each").constData()) << file.second << true << 2 << 20 << 512;
-        QTest::newRow((name + ", two passes, three stretches").constData()) << file.second << false << 3 << 1 << 3;
+        QTest::newRow((name + ", one pass, four threads").constData())
+            << file.second << true << 4 << 7 << 512;
+        QTest::newRow((name + ", one pass, a few lines each").constData())
+            << file.second << true << 2 << 20 << 512;
+        QTest::newRow((name + ", two passes, three stretches").constData())
+            << file.second << false << 3 << 1 << 3;
     }
 }
 
@@ -482,7 +496,8 @@ void TestTextImage::splitReadsMatch()
     tuning.bytesPerStretch = stretch;
     tuning.maxStretches = maxStretches;
     tuning.threads = threads;
-    tuning.onePass = onePass ? TextImageDetail::Tuning::OnePass::Always : TextImageDetail::Tuning::OnePass::Never;
+    tuning.onePass =
+        onePass ? TextImageDetail::Tuning::OnePass::Always : TextImageDetail::Tuning::OnePass::Never;
     TextImageLoad want;
     const A2DData expected = load(bytes, &want);
     A2DData img;
@@ -505,8 +520,8 @@ QByteArray damagedGrid(qint64 size, Damage damage)
     quint32 seed = 7;
     auto line = [&seed](int x, int y) {
         seed = seed * 1664525u + 1013904223u;
-        return QByteArray::number(x) + " " + QByteArray::number(y) + " " + QByteArray::number(seed >> 12) + " "
-            + QByteArray::number(seed % 977 + 1) + "\n";
+        return QByteArray::number(x) + " " + QByteArray::number(y) + " " + QByteArray::number(seed >> 12)
+               + " " + QByteArray::number(seed % 977 + 1) + "\n";
     };
     QByteArray row;
     for (int y = 0;; ++y) {
@@ -598,7 +613,8 @@ void TestTextImage::damagedRowsAtTheParallelSize()
     TextImageDetail::Tuning alone;
     alone.parallelFrom = std::numeric_limits<qint64>::max();
     A2DData serial;
-    const TextImageLoad serialLoad = TextImageDetail::loadBytes(bytes.constData(), bytes.size(), serial, alone);
+    const TextImageLoad serialLoad =
+        TextImageDetail::loadBytes(bytes.constData(), bytes.size(), serial, alone);
     compareReads(img, got, serial, serialLoad);
 }
 
@@ -636,7 +652,8 @@ void TestTextImage::badInput_data()
     QTest::newRow("pair tag then binary") << QByteArray("# 2003901\n") + binary;
     QTest::newRow("one line of 100 MB") << QByteArray(100 << 20, '5');
     QTest::newRow("100 MB of line feeds") << QByteArray(100 << 20, '\n');
-    QTest::newRow("huge column numbers") << QByteArray("# 2003901\n# I : 2147483647\n# I0 : -2147483648\n1 2 3 4\n");
+    QTest::newRow("huge column numbers")
+        << QByteArray("# 2003901\n# I : 2147483647\n# I0 : -2147483648\n1 2 3 4\n");
     QTest::newRow("truncated sequence") << QByteArray("# X-NUM 1\n# Y-NUM 1\n1 2 3 \xE3");
 }
 

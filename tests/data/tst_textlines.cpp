@@ -52,19 +52,29 @@ void TestTextLines::sameWithEitherQt_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("expected");
     const QString bad(QChar(0xFFFD));
-    QTest::newRow("utf-8 bom is skipped")
-        << QByteArray("\xEF\xBB\xBF# caf\xC3\xA9\n1 2\n") << QStringList({QStringLiteral("# caf\u00E9"), "1 2"});
+    QTest::newRow("utf-8 bom is skipped") << QByteArray("\xEF\xBB\xBF# caf\xC3\xA9\n1 2\n")
+                                          << QStringList({QStringLiteral("# caf\u00E9"), "1 2"});
     QTest::newRow("utf-8 bom alone") << QByteArray("\xEF\xBB\xBF") << QStringList();
-    QTest::newRow("bom after the start is a character")
-        << QByteArray("a\n\xEF\xBB\xBF" "b\n") << QStringList({"a", QStringLiteral("\uFEFFb")});
-    QTest::newRow("utf-16le bom")
-        << QByteArray("\xFF\xFE" "#\0 \0\xE9\0\r\0\n\0" "1\0", 14) << QStringList({QStringLiteral("# \u00E9"), "1"});
-    QTest::newRow("utf-16be bom")
-        << QByteArray("\xFE\xFF\0#\0 \x30\xA8\0\n\0" "1", 12) << QStringList({QStringLiteral("# \u30A8"), "1"});
-    QTest::newRow("utf-32le bom")
-        << QByteArray("\xFF\xFE\0\0" "a\0\0\0\n\0\0\0" "b\0\0\0", 16) << QStringList({"a", "b"});
-    QTest::newRow("latin-1 header")
-        << QByteArray("# \xE9nergie 25\xB0" "C\n1 2\n") << QStringList({"# " + bad + "nergie 25" + bad + "C", "1 2"});
+    QTest::newRow("bom after the start is a character") << QByteArray("a\n\xEF\xBB\xBF"
+                                                                      "b\n")
+                                                        << QStringList({"a", QStringLiteral("\uFEFFb")});
+    QTest::newRow("utf-16le bom") << QByteArray("\xFF\xFE"
+                                                "#\0 \0\xE9\0\r\0\n\0"
+                                                "1\0",
+                                                14)
+                                  << QStringList({QStringLiteral("# \u00E9"), "1"});
+    QTest::newRow("utf-16be bom") << QByteArray("\xFE\xFF\0#\0 \x30\xA8\0\n\0"
+                                                "1",
+                                                12)
+                                  << QStringList({QStringLiteral("# \u30A8"), "1"});
+    QTest::newRow("utf-32le bom") << QByteArray("\xFF\xFE\0\0"
+                                                "a\0\0\0\n\0\0\0"
+                                                "b\0\0\0",
+                                                16)
+                                  << QStringList({"a", "b"});
+    QTest::newRow("latin-1 header") << QByteArray("# \xE9nergie 25\xB0"
+                                                  "C\n1 2\n")
+                                    << QStringList({"# " + bad + "nergie 25" + bad + "C", "1 2"});
     QTest::newRow("shift_jis header")
         << QByteArray("# \x93\xFA\x96\x7B\n") << QStringList({"# " + bad + bad + bad + "{"});
     QTest::newRow("sequence cut by a line feed")
@@ -93,15 +103,21 @@ void TestTextLines::sameLinesAsTextStream_data()
     QTest::newRow("cr inside is dropped") << QByteArray("1\r2 3\n\re\n");
     QTest::newRow("cr only last line") << QByteArray("x\n\r");
     QTest::newRow("double cr") << QByteArray("x\r\r\ny\n");
-    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF" "9809 a\nb\n");
-    QTest::newRow("bom in the middle stays") << QByteArray("a\n\xEF\xBB\xBF" "b\n");
-    QTest::newRow("utf-8 text") << QByteArray("# \xC3\xA9nergie\n1\xC2\xA0" "2\n");
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF"
+                                             "9809 a\nb\n");
+    QTest::newRow("bom in the middle stays") << QByteArray("a\n\xEF\xBB\xBF"
+                                                           "b\n");
+    QTest::newRow("utf-8 text") << QByteArray("# \xC3\xA9nergie\n1\xC2\xA0"
+                                              "2\n");
     QTest::newRow("cut sequence before line feed") << QByteArray("\xE3\nx\xE3\x81\n");
     QTest::newRow("cut sequence at the end") << QByteArray("a\n\xE3\x81");
-    QTest::newRow("invalid bytes") << QByteArray("c\xFF" "d\n\x80\x80\n");
+    QTest::newRow("invalid bytes") << QByteArray("c\xFF"
+                                                 "d\n\x80\x80\n");
     QTest::newRow("nul bytes") << QByteArray("a\0b\n\0\n", 7);
     QTest::newRow("eof character") << QByteArray("1 2\n\x1A\n");
-    QTest::newRow("utf-16le bom") << QByteArray("\xFF\xFE" "a\0\n\0b\0", 8);
+    QTest::newRow("utf-16le bom") << QByteArray("\xFF\xFE"
+                                                "a\0\n\0b\0",
+                                                8);
     QTest::newRow("utf-16be bom") << QByteArray("\xFE\xFF\0a\0\n\0b", 8);
     QTest::newRow("binary") << QByteArray::fromHex("00ff10200a0d0a7f80c0e1ffee0a0a0b0c0dff");
 }

@@ -200,16 +200,26 @@ void TestTiffStack::badFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty") << "empty.tif" << "is not a TIFF file that can be read";
-    QTest::newRow("text") << "text.tif" << "is not a TIFF file that can be read";
-    QTest::newRow("header only") << "header.tif" << "is not a TIFF file that can be read";
-    QTest::newRow("truncated") << "truncated.tif" << "is not a TIFF file that can be read";
-    QTest::newRow("claims more rows than it holds") << "claims.tif" << "claims 64 x 60000 pixels, more than the file's";
-    QTest::newRow("three samples per pixel") << "rgb.tif" << "has 3 samples per pixel";
-    QTest::newRow("one bit per sample") << "bilevel.tif" << "samples of 1 bits";
-    QTest::newRow("12-bit unsigned") << "twelve.tif" << "samples of 12 bits";
-    QTest::newRow("16-bit floating point") << "half.tif" << "samples of 16 bits in sample format 3";
-    QTest::newRow("no such file") << "missing.tif" << "cannot be opened";
+    QTest::newRow("empty") << "empty.tif"
+                           << "is not a TIFF file that can be read";
+    QTest::newRow("text") << "text.tif"
+                          << "is not a TIFF file that can be read";
+    QTest::newRow("header only") << "header.tif"
+                                 << "is not a TIFF file that can be read";
+    QTest::newRow("truncated") << "truncated.tif"
+                               << "is not a TIFF file that can be read";
+    QTest::newRow("claims more rows than it holds") << "claims.tif"
+                                                    << "claims 64 x 60000 pixels, more than the file's";
+    QTest::newRow("three samples per pixel") << "rgb.tif"
+                                             << "has 3 samples per pixel";
+    QTest::newRow("one bit per sample") << "bilevel.tif"
+                                        << "samples of 1 bits";
+    QTest::newRow("12-bit unsigned") << "twelve.tif"
+                                     << "samples of 12 bits";
+    QTest::newRow("16-bit floating point") << "half.tif"
+                                           << "samples of 16 bits in sample format 3";
+    QTest::newRow("no such file") << "missing.tif"
+                                  << "cannot be opened";
 }
 
 void TestTiffStack::badFiles()
@@ -272,11 +282,13 @@ void TestTiffStack::damagedPagesAlone_data()
         << QStringList{QString(), "frame 1 is 5 x 4 pixels, frame 0 is 6 x 4", QString()};
     QTest::newRow("frames of different samples")
         << Pages{{6, 1, 16, SAMPLEFORMAT_UINT}, {6, 1, 32, SAMPLEFORMAT_IEEEFP}}
-        << QStringList{QString(), "frame 1 holds 32-bit floating-point samples, frame 0 16-bit unsigned integer"};
+        << QStringList{QString(),
+                       "frame 1 holds 32-bit floating-point samples, frame 0 16-bit unsigned integer"};
     // The first page that can be read sets the frames' size.
     QTest::newRow("first frame unreadable")
         << Pages{{6, 3, 8, SAMPLEFORMAT_UINT}, {6, 1, 16, SAMPLEFORMAT_UINT}, {5, 1, 16, SAMPLEFORMAT_UINT}}
-        << QStringList{"frame 0 has 3 samples per pixel", QString(), "frame 2 is 5 x 4 pixels, frame 1 is 6 x 4"};
+        << QStringList{"frame 0 has 3 samples per pixel", QString(),
+                       "frame 2 is 5 x 4 pixels, frame 1 is 6 x 4"};
 }
 
 void TestTiffStack::damagedPagesAlone()
@@ -363,9 +375,9 @@ void TestTiffStack::frameOutOfRange()
 {
     const QString path = dir.filePath(QStringLiteral("two.tif"));
     QString error;
-    QVERIFY(writeTiffStack(path,
-                           {pattern(3, 2, SampleKind::Unsigned, 8, 0), pattern(3, 2, SampleKind::Unsigned, 8, 1)},
-                           TiffLayout(), error));
+    QVERIFY(writeTiffStack(
+        path, {pattern(3, 2, SampleKind::Unsigned, 8, 0), pattern(3, 2, SampleKind::Unsigned, 8, 1)},
+        TiffLayout(), error));
     TiffStack stack;
     QVERIFY(stack.open(path, error));
     DetectorFrame read;

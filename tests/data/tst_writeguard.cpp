@@ -48,15 +48,24 @@ void TestWriteGuard::targetAgainstInputs_data()
     QTest::addColumn<QString>("target");  // relative to the folder
     QTest::addColumn<QString>("role");    // empty: may be written
 
-    QTest::newRow("the image itself") << "img1.dat" << "Row 1";
-    QTest::newRow("the reference") << "ref1.dat" << "Ref 1";
-    QTest::newRow("the session file") << "session.ostra" << "Session";
-    QTest::newRow("through a folder and back") << "sub/../img1.dat" << "Row 1";
-    QTest::newRow("a link to the image") << "soft.dat" << "Row 1";
-    QTest::newRow("a hard link to the reference") << "hard.dat" << "Ref 1";
-    QTest::newRow("another file") << "other.dat" << "";
-    QTest::newRow("a new file") << "new.dat" << "";
-    QTest::newRow("a new file in a folder that is not there") << "none/img1.dat" << "";
+    QTest::newRow("the image itself") << "img1.dat"
+                                      << "Row 1";
+    QTest::newRow("the reference") << "ref1.dat"
+                                   << "Ref 1";
+    QTest::newRow("the session file") << "session.ostra"
+                                      << "Session";
+    QTest::newRow("through a folder and back") << "sub/../img1.dat"
+                                               << "Row 1";
+    QTest::newRow("a link to the image") << "soft.dat"
+                                         << "Row 1";
+    QTest::newRow("a hard link to the reference") << "hard.dat"
+                                                  << "Ref 1";
+    QTest::newRow("another file") << "other.dat"
+                                  << "";
+    QTest::newRow("a new file") << "new.dat"
+                                << "";
+    QTest::newRow("a new file in a folder that is not there") << "none/img1.dat"
+                                                              << "";
 }
 
 void TestWriteGuard::targetAgainstInputs()
@@ -99,9 +108,9 @@ void TestWriteGuard::everyInputHasItsPlace()
     for (const SessionInput& in : s.namedInputs())
         got << in.role + QLatin1Char('=') + in.path;
     QCOMPARE(got, (QStringList{"Ref 2=/d/r2.dat", "Target=/d/t.dat", "Display-only 1=/d/x.dat",
-                               "Row 3=/d/stack.tif", "Row 3 energy list=/d/e.txt", "Row 3 flat field=/d/f3.tif",
-                               "Row 3 dark field=/d/d3.tif", "Flat field=/d/flat.tif", "Dark field=/d/dark.tif",
-                               "Mask=/d/mask.png"}));
+                               "Row 3=/d/stack.tif", "Row 3 energy list=/d/e.txt",
+                               "Row 3 flat field=/d/f3.tif", "Row 3 dark field=/d/d3.tif",
+                               "Flat field=/d/flat.tif", "Dark field=/d/dark.tif", "Mask=/d/mask.png"}));
     // The two lists name the same files.
     QStringList paths;
     for (const SessionInput& in : s.namedInputs())

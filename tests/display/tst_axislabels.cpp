@@ -20,7 +20,7 @@ void graph(ChCoord& c, int w, int h, double x0, double y0, double x1, double y1)
     c.setRealRange(x0, y0, x1, y1);
 }
 
-} // namespace
+}  // namespace
 
 class TestAxisLabels : public QObject
 {
@@ -160,7 +160,8 @@ void TestAxisLabels::frameLabelsOfGraphs()
         QVERIFY(std::fabs(std::remainder(t.value, labels.xStep)) < labels.xStep * 1e-6);
         QVERIFY2(fits(t), qPrintable(t.text));
         if (k > 0)
-            QVERIFY2(!t.box.intersects(labels.x[k - 1].box), qPrintable(t.text + " after " + labels.x[k - 1].text));
+            QVERIFY2(!t.box.intersects(labels.x[k - 1].box),
+                     qPrintable(t.text + " after " + labels.x[k - 1].text));
     }
     for (int k = 0; k < labels.y.size(); ++k) {
         const FrameLabels::Tick& t = labels.y[k];
@@ -224,7 +225,8 @@ void TestAxisLabels::squareFrame()
     QVERIFY(std::fabs(after.center().x() - before.center().x()) <= 1);
     QVERIFY(std::fabs(after.center().y() - before.center().y()) <= 1);
     // One axis still fills the frame.
-    QVERIFY(std::fabs(after.width() - before.width()) <= 1 || std::fabs(after.height() - before.height()) <= 1);
+    QVERIFY(std::fabs(after.width() - before.width()) <= 1
+            || std::fabs(after.height() - before.height()) <= 1);
 }
 
 QTEST_MAIN(TestAxisLabels)

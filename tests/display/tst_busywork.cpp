@@ -24,7 +24,7 @@ void waitFor(const std::atomic<bool>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-} // namespace
+}  // namespace
 
 class TestBusyWork : public QObject
 {
@@ -41,7 +41,10 @@ private slots:
 
 private:
     QMainWindow* window = nullptr;
-    QProgressBar* progress() const { return window->findChild<QProgressBar*>(QStringLiteral("busyProgress")); }
+    QProgressBar* progress() const
+    {
+        return window->findChild<QProgressBar*>(QStringLiteral("busyProgress"));
+    }
 };
 
 void TestBusyWork::init()

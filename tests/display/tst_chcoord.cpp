@@ -24,7 +24,7 @@ QMouseEvent mouseEvent(QEvent::Type type, QPointF pos, Qt::MouseButton button, Q
     return QMouseEvent(type, pos, pos, button, button, mods);
 }
 
-} // namespace
+}  // namespace
 
 class TestChCoord : public QObject
 {
@@ -301,9 +301,11 @@ void TestChCoord::mouseRounding()
 void TestChCoord::mouseSequence()
 {
     MouseC m;
-    QMouseEvent press = mouseEvent(QEvent::MouseButtonPress, QPointF(5, 6), Qt::LeftButton, Qt::ShiftModifier);
+    QMouseEvent press =
+        mouseEvent(QEvent::MouseButtonPress, QPointF(5, 6), Qt::LeftButton, Qt::ShiftModifier);
     QMouseEvent move = mouseEvent(QEvent::MouseMove, QPointF(7, 8), Qt::NoButton, Qt::ControlModifier);
-    QMouseEvent release = mouseEvent(QEvent::MouseButtonRelease, QPointF(9, 10), Qt::RightButton, Qt::AltModifier);
+    QMouseEvent release =
+        mouseEvent(QEvent::MouseButtonRelease, QPointF(9, 10), Qt::RightButton, Qt::AltModifier);
     m.press(&press);
     QVERIFY(m.pressed);
     QCOMPARE(m.pressButton, int(Qt::LeftButton));
@@ -328,7 +330,8 @@ void TestChCoord::doubleClickLeavesPressState()
     MouseC m;
     QMouseEvent press = mouseEvent(QEvent::MouseButtonPress, QPointF(5, 6), Qt::LeftButton, Qt::NoModifier);
     QMouseEvent move = mouseEvent(QEvent::MouseMove, QPointF(7, 8), Qt::NoButton, Qt::NoModifier);
-    QMouseEvent dclick = mouseEvent(QEvent::MouseButtonDblClick, QPointF(20.5, 30), Qt::LeftButton, Qt::ShiftModifier);
+    QMouseEvent dclick =
+        mouseEvent(QEvent::MouseButtonDblClick, QPointF(20.5, 30), Qt::LeftButton, Qt::ShiftModifier);
     m.press(&press);
     m.move(&move);
     m.dClick(&dclick);

@@ -17,7 +17,8 @@
 namespace {
 
 // A bar on its own, 30 x 400 pixels, shown and painted.
-struct Bar {
+struct Bar
+{
     cBar bar;
     bool show()
     {
@@ -30,7 +31,7 @@ struct Bar {
     static double valueAt(int y) { return (400 - (y + 0.5)) / 400; }
 };
 
-} // namespace
+}  // namespace
 
 class TestColorBar : public QObject
 {
@@ -202,8 +203,8 @@ void TestColorBar::anyNoData()
     QFETCH(QVector<double>, values);
     QFETCH(QByteArray, keep);
     QFETCH(bool, none);
-    QCOMPARE(ColorScale::anyNoData(values.constData(), values.size(), keep.isEmpty() ? nullptr : keep.constData(),
-                                   keep.size()),
+    QCOMPARE(ColorScale::anyNoData(values.constData(), values.size(),
+                                   keep.isEmpty() ? nullptr : keep.constData(), keep.size()),
              none);
 }
 
@@ -364,9 +365,12 @@ void TestColorBar::setZRange_data()
     QTest::addColumn<double>("max");
     QTest::addColumn<QString>("maxText");
     QTest::addColumn<QString>("minText");
-    QTest::newRow("in order") << 2.0 << 3.0 << "3" << "2";
-    QTest::newRow("reversed") << 3.0 << 2.0 << "3" << "2";
-    QTest::newRow("six digits") << -0.1 << 1234567.0 << "1.23457e+06" << "-0.1";
+    QTest::newRow("in order") << 2.0 << 3.0 << "3"
+                              << "2";
+    QTest::newRow("reversed") << 3.0 << 2.0 << "3"
+                              << "2";
+    QTest::newRow("six digits") << -0.1 << 1234567.0 << "1.23457e+06"
+                                << "-0.1";
 }
 
 // Setting both ends at once gives exactly the range asked for, whatever the
@@ -397,10 +401,14 @@ void TestColorBar::rangeFields_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("zmin");
     QTest::addColumn<double>("zmax");
-    QTest::newRow("new maximum") << "MaxV" << "5" << 0.0 << 5.0;
-    QTest::newRow("maximum below minimum") << "MaxV" << "-2" << -2.0 << 0.0;
-    QTest::newRow("new minimum") << "MinV" << "-0.5" << -0.5 << 1.0;
-    QTest::newRow("not a number reads 0") << "MinV" << "abc" << 0.0 << 1.0;
+    QTest::newRow("new maximum") << "MaxV"
+                                 << "5" << 0.0 << 5.0;
+    QTest::newRow("maximum below minimum") << "MaxV"
+                                           << "-2" << -2.0 << 0.0;
+    QTest::newRow("new minimum") << "MinV"
+                                 << "-0.5" << -0.5 << 1.0;
+    QTest::newRow("not a number reads 0") << "MinV"
+                                          << "abc" << 0.0 << 1.0;
 }
 
 void TestColorBar::rangeFields()
@@ -464,10 +472,14 @@ void TestColorBar::dragShowsSpanThenTypedRangeHolds_data()
     QTest::addColumn<QString>("typed");
     // Range 2 .. 4. The top handle dragged to the middle: the colours span
     // 2 .. 3; the bottom handle to the middle: 3 .. 4.
-    QTest::newRow("top dragged, maximum typed") << true << "MaxV" << "3.5";
-    QTest::newRow("top dragged, minimum typed") << true << "MinV" << "2.5";
-    QTest::newRow("bottom dragged, maximum typed") << false << "MaxV" << "3.5";
-    QTest::newRow("bottom dragged, minimum typed") << false << "MinV" << "3.25";
+    QTest::newRow("top dragged, maximum typed") << true << "MaxV"
+                                                << "3.5";
+    QTest::newRow("top dragged, minimum typed") << true << "MinV"
+                                                << "2.5";
+    QTest::newRow("bottom dragged, maximum typed") << false << "MaxV"
+                                                   << "3.5";
+    QTest::newRow("bottom dragged, minimum typed") << false << "MinV"
+                                                   << "3.25";
 }
 
 // Dragging a handle moved the colours but the fields kept the old range, and

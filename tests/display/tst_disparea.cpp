@@ -23,7 +23,8 @@ const QRgb red = qRgb(255, 0, 0);
 
 // A graph frame with a drawer that behaves like the system's graphs: fit the
 // frame, fill the area, fix the natural range, optionally draw the frame.
-struct Graph {
+struct Graph
+{
     DispABase frame;
     int paints = 0;
     QRectF natural{100, -1, 100, 4};  // x 100..200, y -1..3
@@ -80,8 +81,8 @@ void moveTo(QWidget* w, const QPoint& pos)
 void wheel(QWidget* w, int delta)
 {
     const QPointF pos(w->width() / 2.0, w->height() / 2.0);
-    QWheelEvent e(pos, QPointF(w->mapToGlobal(pos.toPoint())), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
+    QWheelEvent e(pos, QPointF(w->mapToGlobal(pos.toPoint())), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
 }
 
@@ -106,7 +107,7 @@ int inkIn(const QImage& img, const QRect& r)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Qt::MouseButton)
 Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
@@ -188,10 +189,10 @@ void TestDispArea::wheelZoomsAboutCursor()
     const ChCoord& c = g.coord();
     const QPoint mid = g.frameCentre();
     const int leftX = int(c.frameX0 / 2), bottomY = int((c.frameY0 + c.areaY0) / 2);
-    const QPoint pos = where == "middle" ? mid
-        : where == "left"                ? QPoint(leftX, mid.y())
-        : where == "bottom"              ? QPoint(mid.x(), bottomY)
-                                         : QPoint(leftX, bottomY);
+    const QPoint pos = where == "middle"   ? mid
+                       : where == "left"   ? QPoint(leftX, mid.y())
+                       : where == "bottom" ? QPoint(mid.x(), bottomY)
+                                           : QPoint(leftX, bottomY);
     moveTo(g.area(), pos);
     QTRY_COMPARE(g.area()->mouse.curPos, pos);
     const double rx = c.toRealX(pos.x()), ry = c.toRealY(pos.y());
@@ -244,11 +245,13 @@ void TestDispArea::drags_data()
     QTest::addColumn<int>("dragging");
     QTest::addColumn<int>("released");
     QTest::newRow("plain left") << Qt::LeftButton << Qt::KeyboardModifiers() << false << 1 << 2 << 1;
-    QTest::newRow("shift left pans") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << 0 << 0 << 1;
-    QTest::newRow("control left") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << false << 0 << 0 << 1;
-    QTest::newRow("shift control left") << Qt::LeftButton
-                                        << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier)
-                                        << false << 0 << 0 << 1;
+    QTest::newRow("shift left pans") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << true
+                                     << 0 << 0 << 1;
+    QTest::newRow("control left") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << false
+                                  << 0 << 0 << 1;
+    QTest::newRow("shift control left")
+        << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier) << false << 0 << 0
+        << 1;
     QTest::newRow("right") << Qt::RightButton << Qt::KeyboardModifiers() << false << 0 << 0 << 1;
 }
 
@@ -341,10 +344,10 @@ void TestDispArea::drawFrameClearsMargins()
     const int fx0 = int(c.frameX0), fx1 = int(c.frameX1), fy0 = int(c.frameY0), fy1 = int(c.frameY1);
     const int w = g.area()->width(), h = g.area()->height();
     const QRgb outside = clearOutside ? white : red;
-    QCOMPARE(img.pixel(fx0 / 2, h / 2), outside);             // left band, above the labels
-    QCOMPARE(img.pixel(w - 2, h / 2), outside);               // right band
-    QCOMPARE(img.pixel((fx0 + fx1) / 2, fy1 / 2), outside);   // top band
-    QCOMPARE(img.pixel((fx0 + fx1) / 2, h - 1), outside);     // bottom band
+    QCOMPARE(img.pixel(fx0 / 2, h / 2), outside);            // left band, above the labels
+    QCOMPARE(img.pixel(w - 2, h / 2), outside);              // right band
+    QCOMPARE(img.pixel((fx0 + fx1) / 2, fy1 / 2), outside);  // top band
+    QCOMPARE(img.pixel((fx0 + fx1) / 2, h - 1), outside);    // bottom band
     QCOMPARE(img.pixel((fx0 + fx1) / 2, (fy0 + fy1) / 2), red);
     QCOMPARE(img.pixel(fx0, (fy0 + fy1) / 2), qRgb(150, 150, 150));
     QCOMPARE(img.pixel((fx0 + fx1) / 2, fy1), qRgb(150, 150, 150));

@@ -24,7 +24,7 @@ QImage whiteImage()
     return img;
 }
 
-} // namespace
+}  // namespace
 
 class TestDrawText : public QObject
 {
@@ -100,7 +100,10 @@ void TestDrawText::drawsInsideTheNormalisedBox()
     const QRect drawn = ink(img);
     QVERIFY(!drawn.isEmpty());
     QVERIFY2(QRect(20, 40, 160, 60).contains(drawn), qPrintable(QString("ink at %1,%2 %3x%4")
-        .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+                                                                    .arg(drawn.x())
+                                                                    .arg(drawn.y())
+                                                                    .arg(drawn.width())
+                                                                    .arg(drawn.height())));
     QVERIFY(drawn.height() > 25);
     QVERIFY(result.width() > 0 && result.height() > 0);
 }
@@ -177,9 +180,10 @@ void TestDrawText::fitsAtTheSizeDrawn_data()
     QTest::newRow("legend name with underscores") << "ref_v2.dat" << QSizeF(119, 14) << 0.0;
     QTest::newRow("edge jump") << "Edge Jump : 0.999999" << QSizeF(140, 14) << 12.0;
     QTest::newRow("count label") << "-25000" << QSizeF(45, 14) << 12.0;
-    QTest::newRow("Japanese title") << QString::fromUtf8("\u4fa1\u6570\u5206\u5e03") << QSizeF(100, 14) << 12.0;
-    QTest::newRow("Japanese edge jump") << QString::fromUtf8("\u30a8\u30c3\u30b8\u30b8\u30e3\u30f3\u30d7 : 1")
-                                        << QSizeF(120, 14) << 12.0;
+    QTest::newRow("Japanese title") << QString::fromUtf8("\u4fa1\u6570\u5206\u5e03") << QSizeF(100, 14)
+                                    << 12.0;
+    QTest::newRow("Japanese edge jump")
+        << QString::fromUtf8("\u30a8\u30c3\u30b8\u30b8\u30e3\u30f3\u30d7 : 1") << QSizeF(120, 14) << 12.0;
     QTest::newRow("capped in a large box") << "Eng.[eV]" << QSizeF(300, 40) << 12.0;
     QTest::newRow("wide box, height decides") << "0.5" << QSizeF(300, 13) << 0.0;
 }
@@ -197,7 +201,9 @@ void TestDrawText::fitsAtTheSizeDrawn()
     QVERIFY(f.usable);
     const double pixels = f.font.pointSizeF() * img.logicalDpiY() / 72.0;
     QVERIFY2(pixels >= DrawText::legiblePixels - 1e-6, qPrintable(QString::number(pixels)));
-    QVERIFY2(f.fits, qPrintable(QString("%1 x %2 at %3 px").arg(f.extent.width()).arg(f.extent.height()).arg(pixels)));
+    QVERIFY2(
+        f.fits,
+        qPrintable(QString("%1 x %2 at %3 px").arg(f.extent.width()).arg(f.extent.height()).arg(pixels)));
     QVERIFY2(f.extent.width() <= box.width() && f.extent.height() <= box.height(),
              qPrintable(QString("%1 x %2").arg(f.extent.width()).arg(f.extent.height())));
     if (maxSize > 0)
@@ -213,7 +219,8 @@ void TestDrawText::tooSmallBoxKeepsLegibleTextWhole()
 {
     QImage img = whiteImage();
     const QRectF box(20, 40, 12, 6);
-    const DrawText::Fitted f = DrawText::fit(QFont(), box, Qt::AlignLeft | Qt::AlignVCenter, "171923", 12, &img);
+    const DrawText::Fitted f =
+        DrawText::fit(QFont(), box, Qt::AlignLeft | Qt::AlignVCenter, "171923", 12, &img);
     QVERIFY(f.usable);
     QVERIFY(!f.fits);
     QCOMPARE(f.font.pointSizeF() * img.logicalDpiY() / 72.0, DrawText::legiblePixels);

@@ -28,11 +28,11 @@ void TestLegendPlace::choose_data()
     // The plot is 0..400 x 0..300, y downwards as on the screen.
     QTest::newRow("nothing drawn") << QVector<QPointF>{} << int(Corner::TopRight);
     QTest::newRow("a curve rising to the right") << line({0, 300}, {400, 0}) << int(Corner::TopLeft);
-    QTest::newRow("an edge step: low left, high right") << (line({0, 280}, {200, 280}) + line({200, 20}, {400, 20}))
-                                                        << int(Corner::TopLeft);
+    QTest::newRow("an edge step: low left, high right")
+        << (line({0, 280}, {200, 280}) + line({200, 20}, {400, 20})) << int(Corner::TopLeft);
     QTest::newRow("a curve along the top") << line({0, 10}, {400, 10}) << int(Corner::BottomRight);
-    QTest::newRow("every corner crossed, bottom left least") << (line({0, 0}, {400, 300}) + line({200, 0}, {400, 100}))
-                                                             << int(Corner::BottomLeft);
+    QTest::newRow("every corner crossed, bottom left least")
+        << (line({0, 0}, {400, 300}) + line({200, 0}, {400, 100})) << int(Corner::BottomLeft);
 }
 
 void TestLegendPlace::choose()

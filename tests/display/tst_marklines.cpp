@@ -14,7 +14,8 @@ namespace {
 
 // The edge line and a pre-edge line relative to it, in a graph with one
 // pixel per eV: screen x = 40 + (E - 7000), screen y = 270 - (y value).
-struct Markers {
+struct Markers
+{
     QLineEdit edgeE{"7100"};
     QLineEdit preEEndDE{"-20"};
     QLineEdit level{"100"};
@@ -52,7 +53,8 @@ struct Markers {
 };
 
 // A drawing area in a window with the markers attached and the same view.
-struct MarkedGraph {
+struct MarkedGraph
+{
     DispArea area;
     Markers m;
     MarkedGraph()
@@ -72,7 +74,7 @@ struct MarkedGraph {
     }
 };
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Qt::MouseButton)
 
@@ -141,7 +143,7 @@ void TestMarkLines::relativeLineDragsItsOffset()
     QSignalSpy moving(&m.set, &MarkLines::moving);
     m.pressAt(121, 20);  // the pre-edge line at 7080
     QCOMPARE(m.set.grabbed, 1);
-    m.dragTo(128, 20);   // 7088
+    m.dragTo(128, 20);  // 7088
     QCOMPARE(m.preEEndDE.text(), QString("-12"));
     QCOMPARE(m.edgeE.text(), QString("7100"));
     QCOMPARE(m.preEEndDE.cursorPosition(), 0);

@@ -30,14 +30,13 @@ void TestScreenFit::fitted_data()
     QTest::newRow("fits already") << QSize(600, 400) << QSize() << laptop << QSize(600, 400);
     QTest::newRow("graph window on a laptop")
         << QSize(850, 853) << QSize(300, 200) << laptop << QSize(850, 768 - allowance.height());
-    QTest::newRow("too wide and too tall") << QSize(3000, 2000) << QSize() << laptop
-                                           << laptop.size() - allowance;
+    QTest::newRow("too wide and too tall")
+        << QSize(3000, 2000) << QSize() << laptop << laptop.size() - allowance;
     // A desktop bar takes part of the screen: the free area counts, not the screen.
-    QTest::newRow("free area below a bar") << QSize(1000, 1200) << QSize() << QRect(0, 27, 1920, 1053)
-                                           << QSize(1000, 1053 - allowance.height());
+    QTest::newRow("free area below a bar")
+        << QSize(1000, 1200) << QSize() << QRect(0, 27, 1920, 1053) << QSize(1000, 1053 - allowance.height());
     QTest::newRow("minimum wins over the screen")
-        << QSize(900, 900) << QSize(500, 800) << QRect(0, 0, 640, 480)
-        << QSize(640 - allowance.width(), 800);
+        << QSize(900, 900) << QSize(500, 800) << QRect(0, 0, 640, 480) << QSize(640 - allowance.width(), 800);
 }
 
 void TestScreenFit::fitted()
@@ -61,8 +60,7 @@ void TestScreenFit::placed_data()
     QTest::newRow("off the right and bottom edges")
         << QRect(1200, 700, 400, 300) << screen << QPoint(1366 - 400 - a.width(), 768 - 300 - a.height());
     QTest::newRow("above a bar") << QRect(10, 0, 400, 300) << QRect(0, 27, 1366, 741) << QPoint(10, 27);
-    QTest::newRow("on a screen to the left")
-        << QRect(-1500, 10, 400, 300) << screen << QPoint(0, 10);
+    QTest::newRow("on a screen to the left") << QRect(-1500, 10, 400, 300) << screen << QPoint(0, 10);
     QTest::newRow("larger than the screen keeps its corner in it")
         << QRect(50, 50, 2000, 1000) << screen << QPoint(0, 0);
 }

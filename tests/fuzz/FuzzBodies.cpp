@@ -54,7 +54,10 @@ bool sameComputed(double a, double b)
 
 QString pointText(int k, const MutPoint& p)
 {
-    return QStringLiteral("point %1 (%2, %3, %4)").arg(k).arg(p.angle, 0, 'g', 17).arg(p.energy, 0, 'g', 17)
+    return QStringLiteral("point %1 (%2, %3, %4)")
+        .arg(k)
+        .arg(p.angle, 0, 'g', 17)
+        .arg(p.energy, 0, 'g', 17)
         .arg(p.mu, 0, 'g', 17);
 }
 
@@ -69,9 +72,10 @@ bool samePoints(const char* harness, const QVector<MutPoint>& got, const QVector
     for (int k = 0; k < got.size(); ++k) {
         const MutPoint& a = got[k];
         const MutPoint& b = expected[k];
-        const bool same = layout9809
-            ? sameBits(a.angle, b.angle) && sameComputed(a.energy, b.energy) && sameComputed(a.mu, b.mu)
-            : sameComputed(a.angle, b.angle) && sameBits(a.energy, b.energy) && sameBits(a.mu, b.mu);
+        const bool same =
+            layout9809
+                ? sameBits(a.angle, b.angle) && sameComputed(a.energy, b.energy) && sameComputed(a.mu, b.mu)
+                : sameComputed(a.angle, b.angle) && sameBits(a.energy, b.energy) && sameBits(a.mu, b.mu);
         if (!same)
             return broken(harness, "a point differs from the plain reader",
                           pointText(k, a) + QStringLiteral(", expected ") + pointText(k, b));
@@ -116,10 +120,19 @@ bool useSpectrum(const char* harness, AMutE& m)
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double edge = m.findEdge();
-    const double probes[] = {edge, m.energyMin, m.energyMax, n ? m.points[0].energy : 1.0,
-                             n ? m.points[n - 1].energy : 2.0, n > 2 ? m.points[n / 2].energy : 3.0,
+    const double probes[] = {edge,
+                             m.energyMin,
+                             m.energyMax,
+                             n ? m.points[0].energy : 1.0,
+                             n ? m.points[n - 1].energy : 2.0,
+                             n > 2 ? m.points[n / 2].energy : 3.0,
                              n > 2 ? (m.points[1].energy + m.points[2].energy) / 2 : 4.0,
-                             0.0, -1.0, 8333.0, inf, -inf, nan};
+                             0.0,
+                             -1.0,
+                             8333.0,
+                             inf,
+                             -inf,
+                             nan};
     // The bisection for ascending energies must find the segment the walk
     // finds, equal energies and all.
     const bool ascending = m.energiesAscend();
@@ -128,8 +141,9 @@ bool useSpectrum(const char* harness, AMutE& m)
         if (n >= 2 && (s < 0 || s > n - 2))
             return broken(harness, "segmentIndex outside the points", QString::number(s));
         if (ascending && m.segmentIndex(e, true) != s)
-            return broken(harness, "the bisection found another segment than the walk",
-                          QStringLiteral("at %1: %2, walk %3").arg(e, 0, 'g', 17).arg(m.segmentIndex(e, true)).arg(s));
+            return broken(
+                harness, "the bisection found another segment than the walk",
+                QStringLiteral("at %1: %2, walk %3").arg(e, 0, 'g', 17).arg(m.segmentIndex(e, true)).arg(s));
         for (int mode = -1; mode <= 5; ++mode) {
             const double v = m.valueAt(mode, e);
             if (ascending && !sameBits(m.valueAt(mode, e, true), v))
@@ -165,12 +179,15 @@ bool spectrum(const char* harness, const QByteArray& bytes, bool layout9809)
     const QVector<MutPoint> expected =
         layout9809 ? reference::points9809(bytes) : reference::columnPoints(bytes);
     return samePoints(harness, m.points, expected, layout9809) && spectrumState(harness, m, ok)
-        && useSpectrum(harness, m);
+           && useSpectrum(harness, m);
 }
 
 QString pixelText(int k, double x, double y, double mu)
 {
-    return QStringLiteral("pixel %1 (%2, %3, mu %4)").arg(k).arg(x, 0, 'g', 17).arg(y, 0, 'g', 17)
+    return QStringLiteral("pixel %1 (%2, %3, mu %4)")
+        .arg(k)
+        .arg(x, 0, 'g', 17)
+        .arg(y, 0, 'g', 17)
         .arg(mu, 0, 'g', 17);
 }
 
@@ -181,7 +198,8 @@ QString pixelText(const A2DData& image, int k)
 
 bool samePixel(const A2DData& a, const A2DData& b, int k)
 {
-    return sameBits(a.pixelX(k), b.pixelX(k)) && sameBits(a.pixelY(k), b.pixelY(k)) && sameBits(a.absorbanceAt(k), b.absorbanceAt(k));
+    return sameBits(a.pixelX(k), b.pixelX(k)) && sameBits(a.pixelY(k), b.pixelY(k))
+           && sameBits(a.absorbanceAt(k), b.absorbanceAt(k));
 }
 
 // An image that holds something, for the reads that must replace it.
@@ -199,13 +217,16 @@ QString firstDifference(const QStringList& got, const QStringList& expected)
     const auto escaped = [](const QString& t) {
         QString out;
         for (QChar c : t)
-            out += (c.unicode() >= 0x20 && c.unicode() < 0x7f) ? QString(c)
-                                                                : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            out += (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+                       ? QString(c)
+                       : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         return out;
     };
     for (int k = 0; k < qMax(got.size(), expected.size()); ++k)
         if (got.value(k) != expected.value(k) || k >= got.size() || k >= expected.size())
-            return QStringLiteral("line %1 [%2], expected [%3]").arg(k).arg(escaped(got.value(k)), escaped(expected.value(k)));
+            return QStringLiteral("line %1 [%2], expected [%3]")
+                .arg(k)
+                .arg(escaped(got.value(k)), escaped(expected.value(k)));
     return QString();
 }
 
@@ -232,14 +253,18 @@ bool textImage(const char* harness, const QByteArray& bytes)
     if (image.width != expected.width || image.height != expected.height)
         return broken(harness, "size differs from the plain reader",
                       QStringLiteral("%1 x %2, expected %3 x %4")
-                          .arg(image.width).arg(image.height).arg(expected.width).arg(expected.height));
+                          .arg(image.width)
+                          .arg(image.height)
+                          .arg(expected.width)
+                          .arg(expected.height));
     if (image.pixelCount() != expected.pixels.size())
         return broken(harness, "number of pixels differs from the plain reader",
                       QStringLiteral("%1, expected %2").arg(image.pixelCount()).arg(expected.pixels.size()));
     for (int k = 0; k < image.pixelCount(); ++k) {
         const Pixel2D& b = expected.pixels[k];
         const double mu = A2DData::absorbanceOf(b);
-        if (!sameBits(image.pixelX(k), b.x) || !sameBits(image.pixelY(k), b.y) || !sameBits(image.absorbanceAt(k), mu))
+        if (!sameBits(image.pixelX(k), b.x) || !sameBits(image.pixelY(k), b.y)
+            || !sameBits(image.absorbanceAt(k), mu))
             return broken(harness, "a pixel differs from the plain reader",
                           pixelText(image, k) + QStringLiteral(", expected ") + pixelText(k, b.x, b.y, mu));
     }
@@ -277,20 +302,28 @@ bool sameRead(const char* harness, const QString& how, const ImageRead& got, con
     if (got.load.opened != expected.load.opened || got.load.loaded != expected.load.loaded)
         return broken(harness, "what the load reports differs", how);
     if (a.headerLines != b.headerLines)
-        return broken(harness, "header lines differ", how + QStringLiteral(": ") + firstDifference(a.headerLines, b.headerLines));
+        return broken(harness, "header lines differ",
+                      how + QStringLiteral(": ") + firstDifference(a.headerLines, b.headerLines));
     if (got.load.energyTexts != expected.load.energyTexts)
-        return broken(harness, "energy texts differ", how + QStringLiteral(": ")
-                      + firstDifference(got.load.energyTexts, expected.load.energyTexts));
+        return broken(harness, "energy texts differ",
+                      how + QStringLiteral(": ")
+                          + firstDifference(got.load.energyTexts, expected.load.energyTexts));
     if (a.width != b.width || a.height != b.height)
-        return broken(harness, "size differs", how + QStringLiteral(": %1 x %2, expected %3 x %4")
-                          .arg(a.width).arg(a.height).arg(b.width).arg(b.height));
+        return broken(harness, "size differs",
+                      how
+                          + QStringLiteral(": %1 x %2, expected %3 x %4")
+                                .arg(a.width)
+                                .arg(a.height)
+                                .arg(b.width)
+                                .arg(b.height));
     if (a.pixelCount() != b.pixelCount())
         return broken(harness, "number of pixels differs",
                       how + QStringLiteral(": %1, expected %2").arg(a.pixelCount()).arg(b.pixelCount()));
     for (int k = 0; k < a.pixelCount(); ++k) {
         if (!samePixel(a, b, k))
             return broken(harness, "a pixel differs",
-                          how + QStringLiteral(": ") + pixelText(a, k) + QStringLiteral(", expected ") + pixelText(b, k));
+                          how + QStringLiteral(": ") + pixelText(a, k) + QStringLiteral(", expected ")
+                              + pixelText(b, k));
     }
     return true;
 }
@@ -341,10 +374,12 @@ bool threadedReadsAgree(const char* harness, const QByteArray& bytes)
         t.maxStretches = s.maxStretches;
         t.threads = s.threads;
         t.onePass = s.onePass;
-        const QString how = QStringLiteral("%1 pass, %2 threads, stretches of %3 bytes, at most %4")
-                                .arg(s.onePass == Tuning::OnePass::Always ? QStringLiteral("one")
-                                                                           : QStringLiteral("two"))
-                                .arg(s.threads).arg(s.stretch).arg(s.maxStretches);
+        const QString how =
+            QStringLiteral("%1 pass, %2 threads, stretches of %3 bytes, at most %4")
+                .arg(s.onePass == Tuning::OnePass::Always ? QStringLiteral("one") : QStringLiteral("two"))
+                .arg(s.threads)
+                .arg(s.stretch)
+                .arg(s.maxStretches);
         if (!sameRead(harness, how, readTextImage(bytes, t), expected))
             return false;
     }
@@ -373,7 +408,9 @@ bool sameTDData0(const TDData0& a, const TDData0& b)
         || a.values.size() != b.values.size() || a.validFlags != b.validFlags)
         return false;
     return a.values.isEmpty()
-        || std::memcmp(a.values.constData(), b.values.constData(), size_t(a.values.size()) * sizeof(double)) == 0;
+           || std::memcmp(a.values.constData(), b.values.constData(),
+                          size_t(a.values.size()) * sizeof(double))
+                  == 0;
 }
 
 }  // namespace
@@ -477,7 +514,8 @@ bool tdData0(const uint8_t* data, size_t size)
         || !image.headerLines.isEmpty())
         return broken(h, "the processed image does not have the file's size");
     for (int k = 0; k < count; ++k) {
-        if (image.pixelX(k) != k % d.width || image.pixelY(k) != k / d.width || !sameBits(image.absorbanceAt(k), d.values[k]))
+        if (image.pixelX(k) != k % d.width || image.pixelY(k) != k / d.width
+            || !sameBits(image.absorbanceAt(k), d.values[k]))
             return broken(h, "a processed pixel is not its value", QString::number(k));
     }
 
@@ -505,8 +543,9 @@ bool takeItemWalk(const uint8_t* data, size_t size)
         const QString next = takeItem(rest, item);
         const QString expectedNext = reference::takeItem(rest, expectedItem);
         if (item != expectedItem || next != expectedNext)
-            return broken(h, "an item differs from the regular-expression splitter",
-                          QStringLiteral("[%1] [%2], expected [%3] [%4]").arg(item, next, expectedItem, expectedNext));
+            return broken(
+                h, "an item differs from the regular-expression splitter",
+                QStringLiteral("[%1] [%2], expected [%3] [%4]").arg(item, next, expectedItem, expectedNext));
         if (rest.isEmpty())
             return true;
         if (next.size() >= rest.size())
@@ -535,7 +574,8 @@ bool sessionFile(const uint8_t* data, size_t size)
             return broken(h, "a failed read changed the session");
         return true;
     }
-    if (s.references.size() > SessionFile::referenceRows || s.energyPoints.size() > SessionFile::energyPointRows)
+    if (s.references.size() > SessionFile::referenceRows
+        || s.energyPoints.size() > SessionFile::energyPointRows)
         return broken(h, "more rows than the panel has");
     if (s.showMap && (*s.showMap < 1 || *s.showMap > SessionFile::energyPointRows))
         return broken(h, "showMap is no row", QString::number(*s.showMap));
@@ -586,8 +626,9 @@ bool tiffStack(const uint8_t* data, size_t size)
                 return broken(harness, "a frame's refusal does not name the file", error);
             continue;
         }
-        if (frame.width != stack.width() || frame.height != stack.height() || qint64(frame.samples.size()) != pixels
-            || frame.kind != stack.kind() || frame.bits != stack.bits())
+        if (frame.width != stack.width() || frame.height != stack.height()
+            || qint64(frame.samples.size()) != pixels || frame.kind != stack.kind()
+            || frame.bits != stack.bits())
             return broken(harness, "a frame read is not of the stack's size and samples");
     }
     return true;
@@ -604,7 +645,8 @@ bool csvTable(const uint8_t* data, size_t size)
     // once ended the text there without a word.
     // The decoder drops a leading byte-order mark.
     const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    const bool text = !bytes.contains('\0') && QString::fromUtf8(bytes.constData(), bytes.size()).toUtf8() == body;
+    const bool text =
+        !bytes.contains('\0') && QString::fromUtf8(bytes.constData(), bytes.size()).toUtf8() == body;
     if (read && !text)
         return broken(h, "read bytes that are not UTF-8 text");
     if (!read) {
@@ -633,9 +675,15 @@ bool csvTable(const uint8_t* data, size_t size)
 const std::vector<Harness>& harnesses()
 {
     static const std::vector<Harness> all = {
-        {"columnspectrum", columnSpectrum}, {"spectrum9809", spectrum9809}, {"plainimage", plainImage},
-        {"pairimage", pairImage},           {"tddata0", tdData0},           {"takeitem", takeItemWalk},
-        {"sessionfile", sessionFile},       {"parallelimage", parallelImage}, {"tiffstack", tiffStack},
+        {"columnspectrum", columnSpectrum},
+        {"spectrum9809", spectrum9809},
+        {"plainimage", plainImage},
+        {"pairimage", pairImage},
+        {"tddata0", tdData0},
+        {"takeitem", takeItemWalk},
+        {"sessionfile", sessionFile},
+        {"parallelimage", parallelImage},
+        {"tiffstack", tiffStack},
         {"csvtable", csvTable},
         {"hdf5layouts", hdf5Layouts},
     };
@@ -644,9 +692,7 @@ const std::vector<Harness>& harnesses()
 
 namespace {
 
-void silent(QtMsgType, const QMessageLogContext&, const QString&)
-{
-}
+void silent(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 }  // namespace
 

@@ -37,26 +37,30 @@ namespace fuzz {
 namespace {
 
 const char* const paths[] = {
-    "/exchange/data",  "/exchange/data_white", "/exchange/data_flat", "/exchange/data_dark",
-    "/exchange/energy", "/measurement/instrument/monochromator/energy", "/img_xanes", "/img_bkg",
-    "/img_dark",       "/X_eng",               "/entry/data/data",    "/entry/data/energy",
-    "/entry/data/mono", "/entry/data/x",       "/scan/frames",        "/scan/e",
+    "/exchange/data",      "/exchange/data_white",
+    "/exchange/data_flat", "/exchange/data_dark",
+    "/exchange/energy",    "/measurement/instrument/monochromator/energy",
+    "/img_xanes",          "/img_bkg",
+    "/img_dark",           "/X_eng",
+    "/entry/data/data",    "/entry/data/energy",
+    "/entry/data/mono",    "/entry/data/x",
+    "/scan/frames",        "/scan/e",
 };
 constexpr int pathCount = int(sizeof paths / sizeof paths[0]);
 // Objects that carry attributes: the datasets above and these groups.
 const char* const groups[] = {"/", "/entry", "/entry/data", "/exchange", "/scan"};
 constexpr int groupCount = int(sizeof groups / sizeof groups[0]);
 const char* const names[] = {"units", "NX_class", "signal", "axes"};
-const char* const texts[] = {"eV",     "keV",    " KeV ",  "J",  "NXdata", "NXentry", "data", "energy",
-                             "mono",   "energy:y:x", ".",  "",   "x",      "frames",  "e",    "E"};
+const char* const texts[] = {"eV",   "keV",        " KeV ", "J", "NXdata", "NXentry", "data", "energy",
+                             "mono", "energy:y:x", ".",     "",  "x",      "frames",  "e",    "E"};
 
 enum class Store { Contiguous, Chunked, Deflate, ShuffleDeflate, Fletcher32, ScaleOffset, Compact };
 constexpr int storeCount = 7;
 
 hid_t typeOf(int k)
 {
-    static const hid_t types[] = {H5T_STD_U8LE,   H5T_STD_U16LE,  H5T_STD_I32LE, H5T_STD_U32LE,
-                                  H5T_IEEE_F32LE, H5T_IEEE_F64LE, H5T_STD_U16BE, H5T_IEEE_F64BE,
+    static const hid_t types[] = {H5T_STD_U8LE,   H5T_STD_U16LE,   H5T_STD_I32LE, H5T_STD_U32LE,
+                                  H5T_IEEE_F32LE, H5T_IEEE_F64LE,  H5T_STD_U16BE, H5T_IEEE_F64BE,
                                   H5T_STD_I64LE,  H5T_NATIVE_HBOOL};
     return types[k % int(sizeof types / sizeof types[0])];
 }
@@ -65,7 +69,11 @@ constexpr int typeCount = 12;  // the ten above, a variable and a fixed string
 class Recipe
 {
 public:
-    Recipe(const uint8_t* d, size_t n) : data(d), size(n) {}
+    Recipe(const uint8_t* d, size_t n)
+        : data(d)
+        , size(n)
+    {
+    }
     bool has(size_t n) const { return at + n <= size; }
     int next(int modulo) { return int(data[at++]) % modulo; }
 
@@ -141,7 +149,8 @@ void dataset(hid_t file, Recipe& r)
     const hid_t type = strings ? H5Tcopy(H5T_C_S1) : H5Tcopy(typeOf(typeIndex));
     if (strings)
         H5Tset_size(type, typeIndex == 10 ? H5T_VARIABLE : 6);
-    const hid_t set = H5Dcreate2(file, path.toUtf8().constData(), type, space, H5P_DEFAULT, create, H5P_DEFAULT);
+    const hid_t set =
+        H5Dcreate2(file, path.toUtf8().constData(), type, space, H5P_DEFAULT, create, H5P_DEFAULT);
     if (set >= 0) {
         if (strings && typeIndex == 10) {
             std::vector<const char*> values(size_t(n), "8333.5");
@@ -154,7 +163,7 @@ void dataset(hid_t file, Recipe& r)
             std::vector<double> values(static_cast<size_t>(n));
             for (hsize_t k = 0; k < n; ++k)
                 values[size_t(k)] = seed % 3 == 1   ? 8300.0 + 10.0 * double(k)
-                    : seed % 3 == 2                 ? 8.3 + 0.01 * double(k)
+                                    : seed % 3 == 2 ? 8.3 + 0.01 * double(k)
                                                     : double((seed * 31 + int(k) * 7) % 251);
             H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data());
         }
@@ -193,7 +202,8 @@ void textAttribute(hid_t file, Recipe& r)
     const hid_t type = H5Tcopy(H5T_C_S1);
     H5Tset_size(type, storage == 1 ? size_t(longest) : H5T_VARIABLE);
     const hsize_t n = hsize_t(count);
-    const hid_t space = (count == 1 && storage != 2) ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &n, nullptr);
+    const hid_t space =
+        (count == 1 && storage != 2) ? H5Screate(H5S_SCALAR) : H5Screate_simple(1, &n, nullptr);
     const hid_t attribute = H5Acreate2(object, name, type, space, H5P_DEFAULT, H5P_DEFAULT);
     if (attribute >= 0) {
         if (storage == 1) {
@@ -240,7 +250,8 @@ bool write(const QString& path, const uint8_t* data, size_t size)
 {
     std::lock_guard<std::mutex> guard(hdf5Lock());
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    const hid_t file = H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    const hid_t file =
+        H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
     if (file < 0)
         return false;
     Recipe r(data, size);
@@ -268,7 +279,8 @@ bool write(const QString& path, const uint8_t* data, size_t size)
 
 bool broken(const char* what, const QString& detail = QString())
 {
-    std::fprintf(stderr, "hdf5layouts: %s%s%s\n", what, detail.isEmpty() ? "" : ": ", detail.toLocal8Bit().constData());
+    std::fprintf(stderr, "hdf5layouts: %s%s%s\n", what, detail.isEmpty() ? "" : ": ",
+                 detail.toLocal8Bit().constData());
     return false;
 }
 
@@ -276,7 +288,8 @@ bool broken(const char* what, const QString& detail = QString())
 
 bool hdf5Layouts(const uint8_t* data, size_t size)
 {
-    const QString path = QDir::temp().filePath(QStringLiteral("ostra-fuzz-layout-%1.h5").arg(QCoreApplication::applicationPid()));
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("ostra-fuzz-layout-%1.h5").arg(QCoreApplication::applicationPid()));
     if (!write(path, data, size))
         return true;
     struct Remove

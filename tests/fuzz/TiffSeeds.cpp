@@ -91,7 +91,8 @@ std::vector<unsigned char> rowOf(const Layout& l, uint32_t y, int page, int plan
 
 bool writePage(TIFF* t, const Layout& l, int page)
 {
-    const uint16_t compression = l.pageCompressions.empty() ? l.compression : l.pageCompressions[size_t(page)];
+    const uint16_t compression =
+        l.pageCompressions.empty() ? l.compression : l.pageCompressions[size_t(page)];
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, l.width);
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, l.height);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bits);
@@ -128,8 +129,8 @@ bool writePage(TIFF* t, const Layout& l, int page)
                         const std::vector<unsigned char> row = rowOf(l, y0 + r, page, plane);
                         const size_t pixelBytes = sampleBytes * perPixel;
                         const uint32_t n = std::min(l.tile, l.width - x0);
-                        std::memcpy(tile.data() + size_t(r) * l.tile * pixelBytes, row.data() + x0 * pixelBytes,
-                                    n * pixelBytes);
+                        std::memcpy(tile.data() + size_t(r) * l.tile * pixelBytes,
+                                    row.data() + x0 * pixelBytes, n * pixelBytes);
                     }
                     if (TIFFWriteTile(t, tile.data(), x0, y0, 0, uint16_t(plane)) < 0)
                         return false;
@@ -190,7 +191,8 @@ std::vector<Layout> layouts()
         codec("ccitt-g3-bilevel", COMPRESSION_CCITTFAX3, 1),
         codec("ccitt-rle-bilevel", COMPRESSION_CCITTRLE, 1),
     };
-    Layout floatPredictor = codec("deflate-f32-float-predictor", COMPRESSION_ADOBE_DEFLATE, 32, PREDICTOR_FLOATINGPOINT);
+    Layout floatPredictor =
+        codec("deflate-f32-float-predictor", COMPRESSION_ADOBE_DEFLATE, 32, PREDICTOR_FLOATINGPOINT);
     floatPredictor.format = SAMPLEFORMAT_IEEEFP;
     all.push_back(floatPredictor);
     Layout sgilog = codec("sgilog-f32", COMPRESSION_SGILOG, 32);
@@ -256,7 +258,8 @@ std::vector<Layout> layouts()
     Layout mixed = codec("none", COMPRESSION_NONE);
     mixed.name = "pages-of-four-compressions";
     mixed.pages = 4;
-    mixed.pageCompressions = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS};
+    mixed.pageCompressions = {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE,
+                              COMPRESSION_PACKBITS};
     all.push_back(mixed);
     Layout i8 = codec("none", COMPRESSION_NONE, 8);
     i8.name = "s8-big-endian";
@@ -271,9 +274,7 @@ std::vector<Layout> layouts()
     return all;
 }
 
-void quiet(const char*, const char*, va_list)
-{
-}
+void quiet(const char*, const char*, va_list) {}
 
 }  // namespace
 

@@ -108,7 +108,8 @@ void TestFuzzRegressions::scriptRunsEveryHarness()
     QFile file(inputRoot + QStringLiteral("/run-fuzzers.sh"));
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QString script = QString::fromUtf8(file.readAll());
-    const QRegularExpression list(QStringLiteral("^harnesses=\\(([^)]*)\\)$"), QRegularExpression::MultilineOption);
+    const QRegularExpression list(QStringLiteral("^harnesses=\\(([^)]*)\\)$"),
+                                  QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = list.match(script);
     QVERIFY2(m.hasMatch(), "no line harnesses=(...) in run-fuzzers.sh");
     const QStringList inScript = m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -121,7 +122,8 @@ void TestFuzzRegressions::dictionaries_data()
 {
     QTest::addColumn<QString>("path");
     for (const fuzz::Harness& h : fuzz::harnesses())
-        QTest::newRow(h.name) << inputRoot + QStringLiteral("/dict/") + QLatin1String(h.name) + QStringLiteral(".dict");
+        QTest::newRow(h.name) << inputRoot + QStringLiteral("/dict/") + QLatin1String(h.name)
+                                     + QStringLiteral(".dict");
 }
 
 // The fuzzer exits at its start on a dictionary it cannot read or parse,
@@ -133,8 +135,8 @@ void TestFuzzRegressions::dictionaries()
     QFETCH(QString, path);
     QFile file(path);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path + QStringLiteral(" is missing")));
-    const QRegularExpression entry(
-        QStringLiteral("^\\s*([A-Za-z0-9_]+=)?\"(\\\\\\\\|\\\\\"|\\\\x[0-9A-Fa-f]{2}|[ !#-\\[\\]-~])+\"\\s*$"));
+    const QRegularExpression entry(QStringLiteral(
+        "^\\s*([A-Za-z0-9_]+=)?\"(\\\\\\\\|\\\\\"|\\\\x[0-9A-Fa-f]{2}|[ !#-\\[\\]-~])+\"\\s*$"));
     int entries = 0;
     int number = 0;
     for (const QByteArray& raw : file.readAll().split('\n')) {
@@ -143,7 +145,8 @@ void TestFuzzRegressions::dictionaries()
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
             continue;
-        QVERIFY2(entry.match(line).hasMatch(), qPrintable(QStringLiteral("%1:%2: %3").arg(path).arg(number).arg(line)));
+        QVERIFY2(entry.match(line).hasMatch(),
+                 qPrintable(QStringLiteral("%1:%2: %3").arg(path).arg(number).arg(line)));
         ++entries;
     }
     QVERIFY2(entries > 0, qPrintable(path + QStringLiteral(" has no entries")));
@@ -157,11 +160,11 @@ void TestFuzzRegressions::keptInputs_data()
     for (int k = 0; k < int(all.size()); ++k)
         for (const char* kind : {"corpus", "regressions"}) {
             const QString dir = inputRoot + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('/')
-                + QLatin1String(all[k].name);
+                                + QLatin1String(all[k].name);
             for (const QString& path : filesIn(dir)) {
-                const QString row = QStringLiteral("%1/%2/%3")
-                                        .arg(QLatin1String(all[k].name), QLatin1String(kind),
-                                             QFileInfo(path).fileName());
+                const QString row =
+                    QStringLiteral("%1/%2/%3")
+                        .arg(QLatin1String(all[k].name), QLatin1String(kind), QFileInfo(path).fileName());
                 QTest::newRow(qPrintable(row)) << k << path;
             }
         }
@@ -194,8 +197,10 @@ void TestFuzzRegressions::processedImageFaults_data()
     QTest::newRow("claims more pixels than it holds") << "tddata0/claims-more-pixels.2dd" << false << 0 << 0;
     QTest::newRow("negative header size, no pixels")
         << "tddata0/negative-header-size-no-pixels.2dd" << true << 0 << 0;
-    QTest::newRow("huge header size, no pixels") << "tddata0/huge-header-size-no-pixels.2dd" << true << 0 << 0;
-    QTest::newRow("no columns, two billion rows") << "tddata0/no-columns-max-rows.2dd" << true << 0 << 2147483647;
+    QTest::newRow("huge header size, no pixels")
+        << "tddata0/huge-header-size-no-pixels.2dd" << true << 0 << 0;
+    QTest::newRow("no columns, two billion rows")
+        << "tddata0/no-columns-max-rows.2dd" << true << 0 << 2147483647;
 }
 
 // Each once faulted: a pointer formed from a negative or huge header size,

@@ -97,4 +97,4 @@ void setRows(CalcInput& in, const char* use, const char* vPoint)
         in.rows[r].vPoint = vPoint[r] == '1';
 }
 
-} // namespace Fixtures
+}  // namespace Fixtures

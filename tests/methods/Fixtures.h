@@ -36,4 +36,4 @@ CalcInput emptyInput();
 // for each row in table order, '1' for on and '0' for off.
 void setRows(CalcInput& in, const char* use, const char* vPoint);
 
-} // namespace Fixtures
+}  // namespace Fixtures

@@ -44,22 +44,28 @@ enum Fault {
 const char* useOf(int form)
 {
     switch (form) {
-    case ThreePoints: return "11100000";
-    case Exact: return "11110000";
-    default: return "11111000";
+    case ThreePoints:
+        return "11100000";
+    case Exact:
+        return "11110000";
+    default:
+        return "11111000";
     }
 }
 
 const char* vPointOf(int form)
 {
     switch (form) {
-    case ThreePoints: return "00100000";
-    case Exact: return "00010000";
-    default: return "00001000";
+    case ThreePoints:
+        return "00100000";
+    case Exact:
+        return "00010000";
+    default:
+        return "00001000";
     }
 }
 
-} // namespace
+}  // namespace
 
 class CalcChecksTest : public QObject
 {
@@ -177,9 +183,10 @@ private:
             break;
         case ImageEnergyMistyped:
         case ImageEnergyRounded:
-            images[0].headerLines = QStringList{QStringLiteral("# X-NUM 3"),
-                                                fault == ImageEnergyMistyped ? QStringLiteral("# ENERGY = 8321")
-                                                                             : QStringLiteral("# ENERGY = 8313.4")};
+            images[0].headerLines =
+                QStringList{QStringLiteral("# X-NUM 3"), fault == ImageEnergyMistyped
+                                                             ? QStringLiteral("# ENERGY = 8321")
+                                                             : QStringLiteral("# ENERGY = 8313.4")};
             break;
         case RowsAllBelowEdge:
             for (int r = 0; r < 8; ++r)
@@ -273,25 +280,27 @@ void CalcChecksTest::refusals_data()
     const QString none;
     const int noField = -1;
     const QString energy = QStringLiteral("Energy of row 2 is not a number (\"7l17\"): type a number there.");
-    QTest::newRow("used energy not a number") << int(LeastSquare) << int(UsedEnergyNotNumber)
-        << energy << energy << none << int(CalcFieldKind::RowEnergy) << 1;
-    QTest::newRow("unused empty energy stays quiet") << int(LeastSquare) << int(UnusedEnergyEmpty)
-        << none << none << none << noField << -1;
+    QTest::newRow("used energy not a number") << int(LeastSquare) << int(UsedEnergyNotNumber) << energy
+                                              << energy << none << int(CalcFieldKind::RowEnergy) << 1;
+    QTest::newRow("unused empty energy stays quiet")
+        << int(LeastSquare) << int(UnusedEnergyEmpty) << none << none << none << noField << -1;
     const QString nan = QStringLiteral("Energy of row 4 is not a number (\"nan\"): type a number there.");
-    QTest::newRow("LCF row energy nan") << int(Exact) << int(LcfEnergyNan)
-        << nan << nan << nan << int(CalcFieldKind::RowEnergy) << 3;
-    const QString valence = QStringLiteral("Valence of Ref 2 is not a number (\"three\"): type a number there.");
-    QTest::newRow("valence not a number") << int(NeqLinear) << int(ValenceNotNumber)
-        << valence << valence << valence << int(CalcFieldKind::RefValence) << 1;
+    QTest::newRow("LCF row energy nan")
+        << int(Exact) << int(LcfEnergyNan) << nan << nan << nan << int(CalcFieldKind::RowEnergy) << 3;
+    const QString valence =
+        QStringLiteral("Valence of Ref 2 is not a number (\"three\"): type a number there.");
+    QTest::newRow("valence not a number") << int(NeqLinear) << int(ValenceNotNumber) << valence << valence
+                                          << valence << int(CalcFieldKind::RefValence) << 1;
     const QString dE = QStringLiteral("dE[eV] of the target is not a number (\"inf\"): type a number there.");
-    QTest::newRow("target dE inf: the map does not read it") << int(LeastSquare) << int(TargetDEInf)
-        << none << dE << dE << int(CalcFieldKind::TargetDE) << -1;
-    QTest::newRow("histogram range empty: only the map reads it") << int(NeqLinear) << int(HistogramEmpty)
+    QTest::newRow("target dE inf: the map does not read it")
+        << int(LeastSquare) << int(TargetDEInf) << none << dE << dE << int(CalcFieldKind::TargetDE) << -1;
+    QTest::newRow("histogram range empty: only the map reads it")
+        << int(NeqLinear) << int(HistogramEmpty)
         << QStringLiteral("dMut histogram To is empty: type a number there.") << none << none
         << int(CalcFieldKind::DMutTo) << -1;
     const QString edge = QStringLiteral("Edge[eV] is not a number (\"8350x\"): type a number there.");
-    QTest::newRow("edge not a number") << int(ThreePoints) << int(EdgeNotNumber)
-        << edge << edge << edge << int(CalcFieldKind::Edge) << -1;
+    QTest::newRow("edge not a number")
+        << int(ThreePoints) << int(EdgeNotNumber) << edge << edge << edge << int(CalcFieldKind::Edge) << -1;
 
     QTest::newRow("row above the references")
         << int(LeastSquare) << int(RowAboveReferences)
@@ -305,25 +314,31 @@ void CalcChecksTest::refusals_data()
         << "The LCF energy range 8313 to 8404.5 eV reaches outside Ref 2, measured from 8400 to 8800 eV (after dE): tick LCF rows inside that range."
         << noField << -1;
 
-    const QString lcfApart = QStringLiteral("Ref 1 and Ref 2 cannot be told apart in the LCF energy range: choose a range where they differ, or other references.");
-    const QString vApart = QStringLiteral("Ref 1 and Ref 2 cannot be told apart at the V point (row 5): choose a V point where they differ.");
-    QTest::newRow("same spectrum twice, four points") << int(LeastSquare) << int(SameSpectrumTwice)
-        << vApart << vApart << lcfApart << noField << -1;
-    const QString neqApart = QStringLiteral("Ref 1 and Ref 2 cannot be told apart at the chosen energies: choose energies where they differ, or other references.");
-    QTest::newRow("same spectrum twice, non-isosbestic") << int(NeqLinear) << int(SameSpectrumTwice)
-        << neqApart << neqApart << lcfApart << noField << -1;
-    const QString noJump = QStringLiteral("Ref 2 has no edge jump: its pre-edge and post-edge lines meet at the edge, 8350 eV. Move the edge or the fit regions, or choose another spectrum.");
-    QTest::newRow("reference without edge jump") << int(Exact) << int(FlatReference)
-        << noJump << noJump << noJump << noField << -1;
-    const QString scale = QStringLiteral("Ref 1 has the same value at the isosbestic rows 1 and 2, which then set no scale for it: choose isosbestic energies where it differs.");
-    QTest::newRow("three points, no scale") << int(ThreePoints) << int(SameValueAtIsosbestic)
-        << scale << scale << none << noField << -1;
-    const QString straight = QStringLiteral("At the isosbestic rows 1, 2, 3 the sum of Ref 1 and Ref 2 cannot be told apart from a straight background: choose other isosbestic energies.");
-    QTest::newRow("exact, isosbestic sum on a straight line") << int(Exact) << int(IsosbesticSumStraight)
-        << straight << straight << none << noField << -1;
+    const QString lcfApart = QStringLiteral(
+        "Ref 1 and Ref 2 cannot be told apart in the LCF energy range: choose a range where they differ, or other references.");
+    const QString vApart = QStringLiteral(
+        "Ref 1 and Ref 2 cannot be told apart at the V point (row 5): choose a V point where they differ.");
+    QTest::newRow("same spectrum twice, four points")
+        << int(LeastSquare) << int(SameSpectrumTwice) << vApart << vApart << lcfApart << noField << -1;
+    const QString neqApart = QStringLiteral(
+        "Ref 1 and Ref 2 cannot be told apart at the chosen energies: choose energies where they differ, or other references.");
+    QTest::newRow("same spectrum twice, non-isosbestic")
+        << int(NeqLinear) << int(SameSpectrumTwice) << neqApart << neqApart << lcfApart << noField << -1;
+    const QString noJump = QStringLiteral(
+        "Ref 2 has no edge jump: its pre-edge and post-edge lines meet at the edge, 8350 eV. Move the edge or the fit regions, or choose another spectrum.");
+    QTest::newRow("reference without edge jump")
+        << int(Exact) << int(FlatReference) << noJump << noJump << noJump << noField << -1;
+    const QString scale = QStringLiteral(
+        "Ref 1 has the same value at the isosbestic rows 1 and 2, which then set no scale for it: choose isosbestic energies where it differs.");
+    QTest::newRow("three points, no scale")
+        << int(ThreePoints) << int(SameValueAtIsosbestic) << scale << scale << none << noField << -1;
+    const QString straight = QStringLiteral(
+        "At the isosbestic rows 1, 2, 3 the sum of Ref 1 and Ref 2 cannot be told apart from a straight background: choose other isosbestic energies.");
+    QTest::newRow("exact, isosbestic sum on a straight line")
+        << int(Exact) << int(IsosbesticSumStraight) << straight << straight << none << noField << -1;
     // The map's own count check comes first.
-    QTest::newRow("more coefficients than rows") << int(NeqLinear) << int(ThirdReferenceTooMany)
-        << "Number of selected data sets 4 is less than 5."
+    QTest::newRow("more coefficients than rows")
+        << int(NeqLinear) << int(ThirdReferenceTooMany) << "Number of selected data sets 4 is less than 5."
         << "4 used energy rows cannot determine the 5 coefficients of 3 references and the background: use more rows, or fewer references."
         << none << noField << -1;
 }
@@ -376,24 +391,27 @@ void CalcChecksTest::plausibilityWarnings_data()
     const QString none;
     const QStringList quiet;
     // The image's own energy is what the row's pixels were taken at.
-    const QStringList mistyped = {QStringLiteral("Row 1: the energy 8313 eV differs from its image's ENERGY line, 8321 eV")};
-    QTest::newRow("typed energy 8 eV from the image's") << int(NeqLinear) << int(ImageEnergyMistyped)
-        << none << mistyped << quiet;
-    QTest::newRow("typed energy rounded from the image's") << int(NeqLinear) << int(ImageEnergyRounded)
-        << none << quiet << quiet;
-    const QString below = QStringLiteral("the references differ by at most 0.0 % of their edge step at the used rows, all below the edge at 8350 eV: the fit cannot tell them apart");
-    QTest::newRow("all rows below the edge, non-isosbestic") << int(NeqLinear) << int(RowsAllBelowEdge)
-        << below << quiet << quiet;
-    QTest::newRow("all rows below the edge, least square") << int(LeastSquare) << int(RowsAllBelowEdge)
-        << below << quiet << quiet;
-    const QStringList above = {QStringLiteral("The used rows all lie above the edge at 8350 eV: the fit sees no edge jump, and its result rests on the shapes above the edge alone.")};
-    QTest::newRow("all rows above the edge, references apart") << int(NeqLinear) << int(RowsAllAboveEdge)
-        << none << above << above;
-    const QStringList off = {QStringLiteral("Row 2 is used as an isosbestic point, but the references differ there by 9.0 % of their edge step: choose an energy where they cross.")};
-    QTest::newRow("isosbestic row where the references differ") << int(LeastSquare) << int(IsosbesticRowOff)
-        << none << off << off;
-    QTest::newRow("the same for the exact form") << int(Exact) << int(IsosbesticRowOff)
-        << none << off << off;
+    const QStringList mistyped = {
+        QStringLiteral("Row 1: the energy 8313 eV differs from its image's ENERGY line, 8321 eV")};
+    QTest::newRow("typed energy 8 eV from the image's")
+        << int(NeqLinear) << int(ImageEnergyMistyped) << none << mistyped << quiet;
+    QTest::newRow("typed energy rounded from the image's")
+        << int(NeqLinear) << int(ImageEnergyRounded) << none << quiet << quiet;
+    const QString below = QStringLiteral(
+        "the references differ by at most 0.0 % of their edge step at the used rows, all below the edge at 8350 eV: the fit cannot tell them apart");
+    QTest::newRow("all rows below the edge, non-isosbestic")
+        << int(NeqLinear) << int(RowsAllBelowEdge) << below << quiet << quiet;
+    QTest::newRow("all rows below the edge, least square")
+        << int(LeastSquare) << int(RowsAllBelowEdge) << below << quiet << quiet;
+    const QStringList above = {QStringLiteral(
+        "The used rows all lie above the edge at 8350 eV: the fit sees no edge jump, and its result rests on the shapes above the edge alone.")};
+    QTest::newRow("all rows above the edge, references apart")
+        << int(NeqLinear) << int(RowsAllAboveEdge) << none << above << above;
+    const QStringList off = {QStringLiteral(
+        "Row 2 is used as an isosbestic point, but the references differ there by 9.0 % of their edge step: choose an energy where they cross.")};
+    QTest::newRow("isosbestic row where the references differ")
+        << int(LeastSquare) << int(IsosbesticRowOff) << none << off << off;
+    QTest::newRow("the same for the exact form") << int(Exact) << int(IsosbesticRowOff) << none << off << off;
     QTest::newRow("true isosbestic rows") << int(LeastSquare) << int(None) << none << quiet << quiet;
 }
 
@@ -475,7 +493,8 @@ void CalcChecksTest::valenceSpread_data()
 
     QTest::newRow("all inside") << 0 << 0 << false << QString();
     QTest::newRow("5 of 100 outside") << 5 << 0 << false << QString();
-    const QString six = QStringLiteral("6.0 % of the pixels with an edge step above a tenth of its 99th percentile have a valence outside 1.5 to 3.5: the fit may not suit them.");
+    const QString six = QStringLiteral(
+        "6.0 % of the pixels with an edge step above a tenth of its 99th percentile have a valence outside 1.5 to 3.5: the fit may not suit them.");
     QTest::newRow("6 of 100 outside") << 6 << 0 << false << six;
     // The holes' valences are noise over no absorber.
     QTest::newRow("holes outside, sample inside") << 0 << 40 << false << QString();
@@ -524,7 +543,10 @@ void CalcChecksTest::valenceSpreadOfEitherStore()
         said << Methods::valenceSpreadWarning(result, Mask(), {5.0, 6.0});
         QCOMPARE(Methods::valenceSpreadWarning(result, Mask(), {2.0, 3.0}), QString());
     }
-    QCOMPARE(said.first(), QStringLiteral("100.0 % of the pixels with an edge step above a tenth of its 99th percentile have a valence outside 4.5 to 6.5: the fit may not suit them."));
+    QCOMPARE(
+        said.first(),
+        QStringLiteral(
+            "100.0 % of the pixels with an edge step above a tenth of its 99th percentile have a valence outside 4.5 to 6.5: the fit may not suit them."));
     QCOMPARE(said.last(), said.first());
 }
 
@@ -536,15 +558,15 @@ void CalcChecksTest::weakPivot_data()
     QTest::newRow("independent") << QVector<double>{1, 0, 0, 0, 1, 0, 0, 0, 1} << -1;
     // An energy column of 8000 eV beside absorbances of a tenth: units are
     // not a reason to refuse.
-    QTest::newRow("columns of other units") << QVector<double>{0.1, 0.2, 0.4, 1, 1, 1, 8000, 8050, 8300} << -1;
+    QTest::newRow("columns of other units")
+        << QVector<double>{0.1, 0.2, 0.4, 1, 1, 1, 8000, 8050, 8300} << -1;
     QTest::newRow("equal columns") << QVector<double>{0.1, 0.2, 0.4, 0.1, 0.2, 0.4, 1, 1, 1} << 1;
     QTest::newRow("a column of zeros") << QVector<double>{1, 1, 1, 0, 0, 0, 1, 2, 3} << 1;
     // With row pivoting a difference d between two columns leaves two
     // pivots of some d each: 1e-11 is refused, 1e-9 solved.
     QTest::newRow("columns differing by 1e-11") << QVector<double>{1, 2, 3, 1, 2, 3 + 1e-11, 0, 1, 1} << 1;
     QTest::newRow("columns differing by 1e-9") << QVector<double>{1, 2, 3, 1, 2, 3 + 1e-9, 0, 1, 1} << -1;
-    QTest::newRow("third column the sum of the first two")
-        << QVector<double>{1, 0, 2, 0, 1, 1, 1, 1, 3} << 2;
+    QTest::newRow("third column the sum of the first two") << QVector<double>{1, 0, 2, 0, 1, 1, 1, 1, 3} << 2;
     QTest::newRow("not a number") << QVector<double>{1, 0, 0, 0, NAN, 0, 0, 0, 1} << 1;
 }
 
@@ -567,29 +589,32 @@ void CalcChecksTest::aOutsideZeroToOneNoted_data()
     QTest::addColumn<int>("store");
     QTest::addColumn<double>("a0");
     QTest::addColumn<double>("da");
-    QTest::addColumn<bool>("nanPixel");    // pixel (0, 1), at a = a0, reads NaN in the first image
+    QTest::addColumn<bool>("nanPixel");       // pixel (0, 1), at a = a0, reads NaN in the first image
     QTest::addColumn<QString>("targetNote");  // empty: none
     QTest::addColumn<QStringList>("mapNotes");
 
     const int records = int(MapResult::Store::Records), planes = int(MapResult::Store::Planes);
-    const QString note = QStringLiteral("a = 1.4 lies outside 0 to 1: the chosen energy points may not suit the four-points method.");
+    const QString note = QStringLiteral(
+        "a = 1.4 lies outside 0 to 1: the chosen energy points may not suit the four-points method.");
     // Pixels at a = 1.4, 0.9 and 0.4, two rows of them.
-    const QString outside = QStringLiteral("%1 of 6 pixels have a outside 0 to 1: the chosen energy points may not suit the four-points method there.");
-    const QString nan = QStringLiteral("1 of 6 pixels have no finite result: their own data give NaN or infinities there.");
+    const QString outside = QStringLiteral(
+        "%1 of 6 pixels have a outside 0 to 1: the chosen energy points may not suit the four-points method there.");
+    const QString nan =
+        QStringLiteral("1 of 6 pixels have no finite result: their own data give NaN or infinities there.");
     QTest::newRow("three points") << int(ThreePoints) << records << 1.4 << -0.5 << false << note
                                   << QStringList{outside.arg(2)};
-    QTest::newRow("exact, which logs nothing else") << int(Exact) << records << 1.4 << -0.5 << false
-                                                    << note << QStringList{outside.arg(2)};
-    QTest::newRow("least square, planes") << int(LeastSquare) << planes << 1.4 << -0.5 << false << note
-                                          << QStringList{outside.arg(2)};
+    QTest::newRow("exact, which logs nothing else")
+        << int(Exact) << records << 1.4 << -0.5 << false << note << QStringList{outside.arg(2)};
+    QTest::newRow("least square, planes")
+        << int(LeastSquare) << planes << 1.4 << -0.5 << false << note << QStringList{outside.arg(2)};
     QTest::newRow("inside") << int(LeastSquare) << records << 0.1 << 0.4 << false << QString()
                             << QStringList();
-    QTest::newRow("a NaN pixel is counted once, not as outside") << int(LeastSquare) << planes << 1.4
-        << -0.5 << true << note << QStringList{nan, outside.arg(1)};
-    QTest::newRow("non-isosbestic, records") << int(NeqLinear) << records << 0.2 << 0.3 << true
-                                             << QString() << QStringList{nan};
-    QTest::newRow("non-isosbestic, planes") << int(NeqLinear) << planes << 0.2 << 0.3 << true
-                                            << QString() << QStringList{nan};
+    QTest::newRow("a NaN pixel is counted once, not as outside")
+        << int(LeastSquare) << planes << 1.4 << -0.5 << true << note << QStringList{nan, outside.arg(1)};
+    QTest::newRow("non-isosbestic, records")
+        << int(NeqLinear) << records << 0.2 << 0.3 << true << QString() << QStringList{nan};
+    QTest::newRow("non-isosbestic, planes")
+        << int(NeqLinear) << planes << 0.2 << 0.3 << true << QString() << QStringList{nan};
 }
 
 void CalcChecksTest::aOutsideZeroToOneNoted()

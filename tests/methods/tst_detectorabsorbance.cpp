@@ -111,8 +111,8 @@ void TestDetectorAbsorbance::sameFromTextTiffAndHdf5()
             for (int x = 0; x < W; ++x) {
                 const size_t p = size_t(y * W + x);
                 text += QByteArray::number(x) + ' ' + QByteArray::number(y) + ' '
-                    + QByteArray::number(data[size_t(k)].samples[p] - 30, 'f', 0) + ' '
-                    + QByteArray::number(flat.samples[p] - 30, 'f', 0) + '\n';
+                        + QByteArray::number(data[size_t(k)].samples[p] - 30, 'f', 0) + ' '
+                        + QByteArray::number(flat.samples[p] - 30, 'f', 0) + '\n';
             }
         A2DData image;
         QTest::ignoreMessage(QtDebugMsg, "size 13 9");
@@ -124,7 +124,8 @@ void TestDetectorAbsorbance::sameFromTextTiffAndHdf5()
         QVERIFY(hdf5Stack.readFrame(k, fromHdf5, error));
         AbsorbanceMap tiffMap;
         AbsorbanceMap hdf5Map;
-        QVERIFY(FrameAbsorbance::absorbance(fromTiff, &tiffFlatFrame, &tiffDarkFrame, 1, tiff, tiffMap, error));
+        QVERIFY(
+            FrameAbsorbance::absorbance(fromTiff, &tiffFlatFrame, &tiffDarkFrame, 1, tiff, tiffMap, error));
         QVERIFY(FrameAbsorbance::absorbance(fromHdf5, &hdf5Flat, &hdf5Dark, 1, hdf5, hdf5Map, error));
         QCOMPARE(image.pixelCount(), W * H);
         for (int p = 0; p < W * H; ++p) {

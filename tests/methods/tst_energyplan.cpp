@@ -34,8 +34,8 @@ struct Pair
 
 // The valence of the weighted least-squares fit of observations y at the
 // energies, solved directly in long double: the independent oracle.
-long double fittedValence(const QVector<RefRow>& refs, const QVector<double>& e, const QVector<long double>& y,
-                          const QVector<long double>& w, bool vic)
+long double fittedValence(const QVector<RefRow>& refs, const QVector<double>& e,
+                          const QVector<long double>& y, const QVector<long double>& w, bool vic)
 {
     const int m = refs.size(), p = m + (vic ? 3 : 2), n = e.size();
     std::vector<long double> A(static_cast<size_t>(p * p), 0), b(static_cast<size_t>(p), 0),
@@ -106,7 +106,8 @@ double finiteDifferenceSD(const QVector<RefRow>& refs, const PlanRequest& r, con
         QVector<long double> up = y, down = y;
         up[j] += h;
         down[j] -= h;
-        const long double d = (fittedValence(refs, e, up, w, vic) - fittedValence(refs, e, down, w, vic)) / (2 * h);
+        const long double d =
+            (fittedValence(refs, e, up, w, vic) - fittedValence(refs, e, down, w, vic)) / (2 * h);
         sum += d * d / w[j];
     }
     return double(std::sqrt(sum));
@@ -132,7 +133,8 @@ void TestEnergyPlan::sdEqualsTheFitsOwnPropagation_data()
 {
     QTest::addColumn<int>("method");
     QTest::addColumn<QVector<double>>("energies");
-    QTest::newRow("linear, five") << int(PlanMethod::NeqLinear) << QVector<double>{8300, 8350, 8362, 8366, 8450};
+    QTest::newRow("linear, five") << int(PlanMethod::NeqLinear)
+                                  << QVector<double>{8300, 8350, 8362, 8366, 8450};
     QTest::newRow("linear, n = p") << int(PlanMethod::NeqLinear) << QVector<double>{8300, 8362, 8366, 8500};
     QTest::newRow("Victoreen, six") << int(PlanMethod::NeqVictoreen)
                                     << QVector<double>{8250, 8340, 8362, 8366, 8400, 8550};
@@ -191,7 +193,8 @@ void TestEnergyPlan::planBeatsEveryRandomChoice()
                 e << v;
         }
         const double sd = EnergyPlanner::predictedSD(pair.rows(), r, e);
-        QVERIFY2(!(sd < plan.plannedSD), qPrintable(QStringLiteral("trial %1: %2 < %3").arg(trial).arg(sd).arg(plan.plannedSD)));
+        QVERIFY2(!(sd < plan.plannedSD),
+                 qPrintable(QStringLiteral("trial %1: %2 < %3").arg(trial).arg(sd).arg(plan.plannedSD)));
     }
 }
 

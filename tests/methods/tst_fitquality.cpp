@@ -33,7 +33,7 @@ bool sameBits(double a, double b)
 constexpr int kResidual = int(MapKind::Residual);
 constexpr int kRFactor = int(MapKind::RFactor);
 
-} // namespace
+}  // namespace
 
 class FitQualityTest : public QObject
 {
@@ -109,8 +109,11 @@ void FitQualityTest::matchesLongDoubleResidual_data()
     QTest::addColumn<int>("form");
     QTest::addColumn<double>("level");  // noise over the smallest edge step of the image
 
-    const struct { const char* name; int form; } forms[] = {
-        {"NEQ linear", NeqLinear}, {"NEQ Victoreen", NeqVic}, {"least square", LeastSquare}};
+    const struct
+    {
+        const char* name;
+        int form;
+    } forms[] = {{"NEQ linear", NeqLinear}, {"NEQ Victoreen", NeqVic}, {"least square", LeastSquare}};
     for (const auto& f : forms) {
         for (double level : {1e-2, 1e-4, 1e-6})
             QTest::newRow(qPrintable(QString("%1, noise %2").arg(f.name).arg(level))) << f.form << level;
@@ -127,10 +130,10 @@ void FitQualityTest::matchesLongDoubleResidual()
 
     const int width = 12, height = 12;
     const double step = 0.2 * ref1.edgeJump() + 0.3 * ref2.edgeJump();
-    CalcInput in = input(width, height, form, level * step, [form](int x, int y, const EnergyRow& row,
-                                                                   double R1, double R2) {
-        return mixture(form, x, y, row, R1, R2);
-    });
+    CalcInput in = input(width, height, form, level * step,
+                         [form](int x, int y, const EnergyRow& row, double R1, double R2) {
+                             return mixture(form, x, y, row, R1, R2);
+                         });
     in.options.fitQuality = true;
     MapResult result;
     result.store = MapResult::Store::Planes;
@@ -157,8 +160,8 @@ void FitQualityTest::matchesLongDoubleResidual()
             }
             double t = 0.0, beta[3];
             const double a = Methods::solveFourPointsLeastSquare(images[2].absorbanceAt(i), in.rows[2].mut[0],
-                                                                 in.rows[2].mut[1], in.rows[2].energy, T,
-                                                                 R1, R2, E, edgeRatio(), t, beta);
+                                                                 in.rows[2].mut[1], in.rows[2].energy, T, R1,
+                                                                 R2, E, edgeRatio(), t, beta);
             QVERIFY(sameBits(a, result.a(i)));  // the coefficients are the map's
             for (int j = 0; j < T.size(); ++j) {
                 const long double b0 = beta[0], b1 = beta[1], b2 = beta[2];
@@ -202,7 +205,11 @@ void FitQualityTest::matchesLongDoubleResidual()
         const double rFactorError = relative(result.value(i, kRFactor), rFactor);
         QVERIFY2(rmsError <= 1e-9 && rFactorError <= 1e-9,
                  qPrintable(QString("pixel %1: RMS %2 (%3 off), R-factor %4 (%5 off)")
-                                .arg(i).arg(double(rms)).arg(rmsError).arg(double(rFactor)).arg(rFactorError)));
+                                .arg(i)
+                                .arg(double(rms))
+                                .arg(rmsError)
+                                .arg(double(rFactor))
+                                .arg(rFactorError)));
 
         // The target: the pixel's values as a region's means, as one fitted spectrum.
         if (i % 29 == 0) {
@@ -240,10 +247,10 @@ void FitQualityTest::residualMatchesNoise()
     QFETCH(double, sigma);
 
     const int width = 64, height = 64;
-    CalcInput in = input(width, height, form, sigma, [form](int x, int y, const EnergyRow& row,
-                                                            double R1, double R2) {
-        return mixture(form, x, y, row, R1, R2);
-    });
+    CalcInput in =
+        input(width, height, form, sigma, [form](int x, int y, const EnergyRow& row, double R1, double R2) {
+            return mixture(form, x, y, row, R1, R2);
+        });
     MapResult plain;
     plain.store = MapResult::Store(store);
     QVERIFY(Methods::calcMap(in, ranges, plain).ok);
@@ -308,8 +315,10 @@ void FitQualityTest::undefinedWithoutSpareRows()
     result.store = MapResult::Store::Planes;
     const MapRun run = Methods::calcMap(in, ranges, result);
     QVERIFY(run.ok);
-    const QString why = QString("The Residual and R-factor maps are empty: the fit has %1 energy points for its %1 coefficients, and a residual needs more points than coefficients.")
-                            .arg(coefficients);
+    const QString why =
+        QString(
+            "The Residual and R-factor maps are empty: the fit has %1 energy points for its %1 coefficients, and a residual needs more points than coefficients.")
+            .arg(coefficients);
     QCOMPARE(run.log.count(why), 1);
     for (qint64 i = 0; i < result.count(); ++i)
         QVERIFY(std::isnan(result.value(i, kResidual)) && std::isnan(result.value(i, kRFactor)));
@@ -321,8 +330,11 @@ void FitQualityTest::undefinedWithoutSpareRows()
     const TargetResult target = Methods::calcTarget(in);
     QVERIFY(target.ok);
     QVERIFY(std::isnan(target.residualRms) && std::isnan(target.rFactor));
-    QCOMPARE(target.log.last(), QString("Fit quality: not defined: the fit has %1 energy points for its %1 coefficients, and a residual needs more points than coefficients.")
-                                    .arg(coefficients));
+    QCOMPARE(
+        target.log.last(),
+        QString(
+            "Fit quality: not defined: the fit has %1 energy points for its %1 coefficients, and a residual needs more points than coefficients.")
+            .arg(coefficients));
 }
 
 void FitQualityTest::nonNegativeMap_data()
@@ -342,14 +354,14 @@ void FitQualityTest::nonNegativeMap()
     // The second reference's share runs from -0.4 to 0.5 down the image,
     // the first's from -0.2 to 0.9 across it.
     const int width = 12, height = 10;
-    CalcInput in = input(width, height, form, 0.0, [form](int x, int y, const EnergyRow& row,
-                                                          double R1, double R2) {
-        const double c1 = -0.2 + 0.1 * x, c2 = -0.4 + 0.1 * y;
-        double bg = 0.2 + 1e-5 * row.energy;
-        if (form == NeqVic)
-            bg = 0.2 + 0.05 * std::pow(Methods::kHcEvAngstrom / row.energy, 3);
-        return c1 * R1 + c2 * R2 + bg;
-    });
+    CalcInput in =
+        input(width, height, form, 0.0, [form](int x, int y, const EnergyRow& row, double R1, double R2) {
+            const double c1 = -0.2 + 0.1 * x, c2 = -0.4 + 0.1 * y;
+            double bg = 0.2 + 1e-5 * row.energy;
+            if (form == NeqVic)
+                bg = 0.2 + 0.05 * std::pow(Methods::kHcEvAngstrom / row.energy, 3);
+            return c1 * R1 + c2 * R2 + bg;
+        });
     in.options.fitQuality = true;
     MapResult plain;
     plain.store = MapResult::Store(store);

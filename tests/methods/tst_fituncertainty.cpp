@@ -117,8 +117,10 @@ void TestFitUncertainty::agreesWithAnExplicitCovariance()
                 var += g[a] * cov[size_t(a * kP + b)] * g[b];
         const double oracle = double(std::sqrt(sigma2 * var));
         const double got = which < 2 ? u.shareSD[which] : u.valenceSD;
-        QVERIFY2(std::fabs(got - oracle) <= 1e-6 * oracle,
-                 qPrintable(QStringLiteral("%1: %2 against %3").arg(which).arg(got, 0, 'g', 12).arg(oracle, 0, 'g', 12)));
+        QVERIFY2(
+            std::fabs(got - oracle) <= 1e-6 * oracle,
+            qPrintable(
+                QStringLiteral("%1: %2 against %3").arg(which).arg(got, 0, 'g', 12).arg(oracle, 0, 'g', 12)));
     }
 }
 

@@ -94,7 +94,8 @@ void TestFrameAbsorbance::countsNeedAFlatField()
     for (SampleKind kind : {SampleKind::Unsigned, SampleKind::Signed}) {
         AbsorbanceMap map;
         QString error;
-        QVERIFY(!FrameAbsorbance::absorbance(frame(1, 1, kind, {5}), nullptr, nullptr, 1, "scan.tif", map, error));
+        QVERIFY(!FrameAbsorbance::absorbance(frame(1, 1, kind, {5}), nullptr, nullptr, 1, "scan.tif", map,
+                                             error));
         QCOMPARE(error, QStringLiteral("scan.tif holds counts and needs a flat field to give absorbance"));
     }
 }
@@ -186,8 +187,10 @@ void TestFrameAbsorbance::refusals_data()
     QTest::newRow("binning by 3") << 3 << 4 << 4 << "row: binning by 3 is not one of 1, 2, 4 and 8";
     QTest::newRow("blocks larger than the frame")
         << 8 << 4 << 4 << "row: a frame of 4 x 2 pixels has no pixel left after binning by 8";
-    QTest::newRow("flat field of another size") << 1 << 5 << 4 << "row: the flat field is 5 x 2 pixels, the frame 4 x 2";
-    QTest::newRow("dark field of another size") << 1 << 4 << 3 << "row: the dark field is 3 x 2 pixels, the frame 4 x 2";
+    QTest::newRow("flat field of another size")
+        << 1 << 5 << 4 << "row: the flat field is 5 x 2 pixels, the frame 4 x 2";
+    QTest::newRow("dark field of another size")
+        << 1 << 4 << 3 << "row: the dark field is 3 x 2 pixels, the frame 4 x 2";
 }
 
 void TestFrameAbsorbance::refusals()

@@ -164,10 +164,14 @@ void TestFrameAlign::faintFrameFollowsTheMix()
     const AbsorbanceMap faint = mixture(192, 160, -5.0, 2.5, 0.2, 0.0, 3);
     std::vector<FrameShift> shifts;
     QString error;
-    QVERIFY2(FrameAlign::measureShifts(reference, {&reference, &turned, &faint}, 0, shifts, error), qPrintable(error));
+    QVERIFY2(FrameAlign::measureShifts(reference, {&reference, &turned, &faint}, 0, shifts, error),
+             qPrintable(error));
     for (const auto& [k, x, y] : {std::make_tuple(1, -4.0, 3.0), std::make_tuple(2, 5.0, -2.5)})
         QVERIFY2(std::hypot(shifts[size_t(k)].dx - x, shifts[size_t(k)].dy - y) < 0.5,
-                 qPrintable(QStringLiteral("frame %1: %2, %3").arg(k).arg(shifts[size_t(k)].dx).arg(shifts[size_t(k)].dy)));
+                 qPrintable(QStringLiteral("frame %1: %2, %3")
+                                .arg(k)
+                                .arg(shifts[size_t(k)].dx)
+                                .arg(shifts[size_t(k)].dy)));
 }
 
 void TestFrameAlign::sameShiftsOnAnyThreadCount()
@@ -250,8 +254,10 @@ void TestFrameAlign::shiftedFrame()
                 QVERIFY2(std::isnan(got), qPrintable(QStringLiteral("at %1, %2: %3").arg(x).arg(y).arg(got)));
                 ++missing;
             } else {
-                QVERIFY2(std::abs(got - sum / weightSum) < 1e-12,
-                         qPrintable(QStringLiteral("at %1, %2: %3 for %4").arg(x).arg(y).arg(got).arg(sum / weightSum)));
+                QVERIFY2(
+                    std::abs(got - sum / weightSum) < 1e-12,
+                    qPrintable(
+                        QStringLiteral("at %1, %2: %3 for %4").arg(x).arg(y).arg(got).arg(sum / weightSum)));
                 if (dx == std::floor(dx) && dy == std::floor(dy))
                     QVERIFY(sameBits(got, value(x0, y0)));
             }
@@ -272,7 +278,8 @@ void TestFrameAlign::missingPixelDoesNotSpread()
         for (int x = 1; x < 31; ++x)
             lost += std::isnan(out.values[size_t(y * 32 + x)]) ? 1 : 0;
     QCOMPARE(lost, 1);
-    QVERIFY(std::isnan(out.values[size_t(10 * 32 + 12 - 32)] ) || std::isnan(out.values[size_t(10 * 32 + 12)]));
+    QVERIFY(std::isnan(out.values[size_t(10 * 32 + 12 - 32)])
+            || std::isnan(out.values[size_t(10 * 32 + 12)]));
 }
 
 void TestFrameAlign::refusals()
@@ -299,14 +306,16 @@ void TestFrameAlign::message_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("applied") << 1.5031 << -0.7514 << 0.93 << true
                              << "Aligned row 2 by dx = 1.503, dy = -0.751 pixels (confidence 0.93).";
-    QTest::newRow("too small") << 0.03 << -0.035 << 0.9 << false
-                               << "Row 2 is not shifted: its shift of dx = 0.030, dy = -0.035 pixels is below 0.05 "
-                                  "pixels (confidence 0.90).";
-    QTest::newRow("unsure") << 4.0 << 1.0 << 0.29 << false
-                            << "Row 2 is not shifted: the shift found, dx = 4.000, dy = 1.000 pixels, has a confidence "
-                               "of 0.29, below 0.3.";
-    QTest::newRow("confidence at the limit") << 4.0 << 1.0 << 0.3 << true
-                                             << "Aligned row 2 by dx = 4.000, dy = 1.000 pixels (confidence 0.30).";
+    QTest::newRow("too small")
+        << 0.03 << -0.035 << 0.9 << false
+        << "Row 2 is not shifted: its shift of dx = 0.030, dy = -0.035 pixels is below 0.05 "
+           "pixels (confidence 0.90).";
+    QTest::newRow("unsure")
+        << 4.0 << 1.0 << 0.29 << false
+        << "Row 2 is not shifted: the shift found, dx = 4.000, dy = 1.000 pixels, has a confidence "
+           "of 0.29, below 0.3.";
+    QTest::newRow("confidence at the limit")
+        << 4.0 << 1.0 << 0.3 << true << "Aligned row 2 by dx = 4.000, dy = 1.000 pixels (confidence 0.30).";
 }
 
 void TestFrameAlign::message()

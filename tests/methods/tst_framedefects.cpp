@@ -201,8 +201,8 @@ void TestFrameDefects::darkOfManyTies()
     for (int p = 0; p < w * h; ++p) {
         const bool above = d[size_t(p)] > limit;
         expected += above ? 1 : 0;
-        QVERIFY2(bool(map.bad[size_t(p)]) == above, qPrintable(QStringLiteral("pixel %1: %2 against %3")
-                                                                   .arg(p).arg(d[size_t(p)]).arg(limit)));
+        QVERIFY2(bool(map.bad[size_t(p)]) == above,
+                 qPrintable(QStringLiteral("pixel %1: %2 against %3").arg(p).arg(d[size_t(p)]).arg(limit)));
     }
     QCOMPARE(map.count(), expected);
     QVERIFY(expected >= 15);

@@ -159,7 +159,8 @@ void TestFrameImage::tiffAndHdf5RowsAgree()
                 s += f.samples[size_t((2 * by + dy) * W + 2 * bx + dx)];
         return s;
     };
-    const double expected = std::log((sum(flat, 1, 1) - sum(dark, 1, 1)) / (sum(data[2], 1, 1) - sum(dark, 1, 1)));
+    const double expected =
+        std::log((sum(flat, 1, 1) - sum(dark, 1, 1)) / (sum(data[2], 1, 1) - sum(dark, 1, 1)));
     QCOMPARE(ia.absorbance()[1 + (W / 2) * 1], expected);
 }
 
@@ -229,9 +230,10 @@ void TestFrameImage::contents_data()
     QTest::addColumn<bool>("hdf5");
     QTest::addColumn<QString>("energies");
     QTest::addColumn<QVector<double>>("eV");
-    QTest::newRow("TIFF, list beside it, in keV") << "stack.tif" << false << QString()
-                                                   << QVector<double>{8400, 8380, 8390};
-    QTest::newRow("TIFF, list named") << "stack.tif" << false << "other.txt" << QVector<double>{8313, 8381, 8390};
+    QTest::newRow("TIFF, list beside it, in keV")
+        << "stack.tif" << false << QString() << QVector<double>{8400, 8380, 8390};
+    QTest::newRow("TIFF, list named")
+        << "stack.tif" << false << "other.txt" << QVector<double>{8313, 8381, 8390};
     QTest::newRow("TIFF, no list") << "be.tif" << false << QString() << QVector<double>{};
     QTest::newRow("HDF5 in keV") << "stack.h5" << true << QString() << QVector<double>{8313, 8381, 8390};
     QTest::newRow("HDF5 without energies") << "noenergy.h5" << true << QString() << QVector<double>{};
@@ -264,11 +266,17 @@ void TestFrameImage::refusals_data()
     QTest::addColumn<QString>("flatFile");
     QTest::addColumn<QString>("energies");
     QTest::addColumn<QString>("says");
-    QTest::newRow("counts without a flat field") << "stack.tif" << 0 << QString() << QString() << "needs a flat field";
-    QTest::newRow("frame beyond the stack") << "stack.tif" << 3 << "flat.tif" << QString() << "has no frame 3";
+    QTest::newRow("counts without a flat field")
+        << "stack.tif" << 0 << QString() << QString() << "needs a flat field";
+    QTest::newRow("frame beyond the stack")
+        << "stack.tif" << 3 << "flat.tif" << QString() << "has no frame 3";
     QTest::newRow("flat field missing") << "stack.tif" << 0 << "nothere.tif" << QString() << "nothere.tif";
-    QTest::newRow("named list missing") << "stack.tif" << 0 << "flat.tif" << "nothere.txt" << "nothere.txt";
-    QTest::newRow("list of another length") << "stack.tif" << 0 << "flat.tif" << "two.txt" << "two.txt";
+    QTest::newRow("named list missing") << "stack.tif" << 0 << "flat.tif"
+                                        << "nothere.txt"
+                                        << "nothere.txt";
+    QTest::newRow("list of another length") << "stack.tif" << 0 << "flat.tif"
+                                            << "two.txt"
+                                            << "two.txt";
 }
 
 // Each refusal names the file, so the log line tells the user what to mend.

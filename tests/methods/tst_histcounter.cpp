@@ -22,7 +22,11 @@ void HistCounterTest::sameCountsAsAdd_data()
     QTest::addColumn<double>("to");
     QTest::addColumn<double>("boxes");
     QTest::addColumn<bool>("inLanes");
-    const struct { const char* name; double from, to, boxes; } ranges[] = {
+    const struct
+    {
+        const char* name;
+        double from, to, boxes;
+    } ranges[] = {
         {"2 to 3, 11 bins", 2.0, 3.0, 11.0},
         {"falling range", 3.0, -1.0, 5.0},
         {"one bin", 1.0, 1.0, 1.0},
@@ -42,8 +46,8 @@ void HistCounterTest::sameCountsAsAdd()
     QFETCH(bool, inLanes);
 
     const double inf = std::numeric_limits<double>::infinity();
-    QVector<double> values = {1.96, 1.9, 1.84, 2.0, 2.05, 2.95, 3.0, 3.04, 3.05, 3.2, -1e300, 1e300,
-                              inf, -inf, std::nan(""), 0.0, -0.0, 1.0, 2.5, 2.5, 2.5, -0.95};
+    QVector<double> values = {1.96,  1.9, 1.84, 2.0,          2.05, 2.95, 3.0, 3.04, 3.05, 3.2, -1e300,
+                              1e300, inf, -inf, std::nan(""), 0.0,  -0.0, 1.0, 2.5,  2.5,  2.5, -0.95};
     HistBins expected;
     expected.resetTo(from, to, boxes);
     values.append(expected.from);

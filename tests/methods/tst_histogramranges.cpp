@@ -29,8 +29,7 @@ void HistogramRangesTest::ranges_data()
     // Valences 2, 3, 5 and 0.5; rows 1 and 2 hold spectra, rows 3 and 4 not.
     QTest::newRow("valences 2 and 3") << "1100" << 1.5 << 3.5 << 3.0;
     QTest::newRow("no used row") << "0000" << 9.5 << 0.5 << 0.0;
-    QTest::newRow("used row without spectrum counts for the valence only")
-        << "1010" << 1.5 << 5.5 << 1.0;
+    QTest::newRow("used row without spectrum counts for the valence only") << "1010" << 1.5 << 5.5 << 1.0;
     QTest::newRow("valence below every other") << "0101" << 0.0 << 3.5 << 2.0;
 }
 
@@ -41,8 +40,8 @@ void HistogramRangesTest::ranges()
     QFETCH(double, aTo);
     QFETCH(double, sumJ);
 
-    QVector<RefRow> refs = {{false, &ref1, 2.0}, {false, &ref2, 3.0},
-                            {false, &noSpectrum, 5.0}, {false, nullptr, 0.5}};
+    QVector<RefRow> refs = {
+        {false, &ref1, 2.0}, {false, &ref2, 3.0}, {false, &noSpectrum, 5.0}, {false, nullptr, 0.5}};
     for (int k = 0; k < 4; ++k)
         refs[k].use = use[k] == '1';
     const HistogramRanges h = Methods::setHistogramRanges(refs);
@@ -71,8 +70,8 @@ void HistogramRangesTest::fittedRefRow()
 {
     QFETCH(int, n);
     QFETCH(int, row);
-    const QVector<RefRow> refs = {{true, &ref1, 2.0}, {false, &ref2, 3.0},
-                                  {true, &noSpectrum, 5.0}, {true, &ref2, 1.0}};
+    const QVector<RefRow> refs = {
+        {true, &ref1, 2.0}, {false, &ref2, 3.0}, {true, &noSpectrum, 5.0}, {true, &ref2, 1.0}};
     QCOMPARE(Methods::fittedRefRow(refs, n), row);
 }
 

@@ -50,7 +50,7 @@ bool sameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(System)
 
@@ -71,7 +71,8 @@ void LaneLuTest::sameBitsAsMatrixOps_data()
     QTest::newRow("largest in the last row") << System{{{1, 2, 3}, {2, 1, 1}, {7, 0.3, 2}}, {0.1, 0.2, 0.3}};
     QTest::newRow("swap in the second column") << System{{{5, 1, 2}, {1, 0.1, 4}, {2, 3, 1}}, {1, -2, 0.5}};
     QTest::newRow("equal candidates") << System{{{1, 2, 3}, {-3, 1, 1}, {3, 0.3, 2}}, {1, 1, 1}};
-    QTest::newRow("least-square sums") << System{{{4, 33559.5, 3.2}, {33559.5, 281562842.25, 26841.2}, {3.2, 26841.2, 2.9}}, {4.1, 34403.7, 3.3}};
+    QTest::newRow("least-square sums") << System{
+        {{4, 33559.5, 3.2}, {33559.5, 281562842.25, 26841.2}, {3.2, 26841.2, 2.9}}, {4.1, 34403.7, 3.3}};
     QTest::newRow("two equal rows") << System{{{1, 2, 3}, {1, 2, 3}, {0, 1, 1}}, {1, 1, 2}};
     QTest::newRow("all zero") << System{{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 0, 0}};
     QTest::newRow("negative zeros") << System{{{-0.0, 1, 2}, {0.0, 3, 1}, {-0.0, 1, 5}}, {-0.0, 1, 2}};
@@ -101,9 +102,11 @@ void LaneLuTest::sameBitsAsMatrixOps()
         }
         laneSolve3(A, b, x);
         for (int k = 0; k < 3; ++k) {
-            QVERIFY2(sameBits(x[k][lane], expected[k]),
-                     qPrintable(QString("lane %1, x%2: %3 against %4").arg(lane).arg(k)
-                                    .arg(x[k][lane], 0, 'g', 17).arg(expected[k], 0, 'g', 17)));
+            QVERIFY2(sameBits(x[k][lane], expected[k]), qPrintable(QString("lane %1, x%2: %3 against %4")
+                                                                       .arg(lane)
+                                                                       .arg(k)
+                                                                       .arg(x[k][lane], 0, 'g', 17)
+                                                                       .arg(expected[k], 0, 'g', 17)));
             for (int o = 0; o < kLanes; ++o)
                 if (o != lane)
                     QVERIFY(sameBits(x[k][o], expectedOther[k]));

@@ -10,11 +10,20 @@ namespace {
 
 // Reference shapes in sixty-fourths, so that every normalised value and its
 // interpolation at a point's own energy is exact.
-double shape1(int k) { return (k * k % 37) / 64.0; }
-double shape2(int k) { return (k * 7 % 23) / 32.0 + 0.25; }
-double shape3(int k) { return ((k + 11) * (k + 3) % 41) / 64.0; }
+double shape1(int k)
+{
+    return (k * k % 37) / 64.0;
+}
+double shape2(int k)
+{
+    return (k * 7 % 23) / 32.0 + 0.25;
+}
+double shape3(int k)
+{
+    return ((k + 11) * (k + 3) % 41) / 64.0;
+}
 
-} // namespace
+}  // namespace
 
 class LcfTest : public QObject
 {
@@ -59,11 +68,15 @@ void LcfTest::refusals_data()
     QTest::addColumn<QString>("message");
 
     const QString range = "Energy Range is not selected, which should by selected by CB of TR.";
-    QTest::newRow("one row") << "10000000" << "11" << range;
-    QTest::newRow("no row") << "00000000" << "11" << range;
-    QTest::newRow("range checked before the references") << "00100000" << "10" << range;
-    QTest::newRow("one valid reference")
-        << "10000100" << "01" << "Number of Valid Reference files is 1, which is less than 2";
+    QTest::newRow("one row") << "10000000"
+                             << "11" << range;
+    QTest::newRow("no row") << "00000000"
+                            << "11" << range;
+    QTest::newRow("range checked before the references") << "00100000"
+                                                         << "10" << range;
+    QTest::newRow("one valid reference") << "10000100"
+                                         << "01"
+                                         << "Number of Valid Reference files is 1, which is less than 2";
 }
 
 void LcfTest::refusals()
@@ -89,8 +102,8 @@ void LcfTest::mixture_data()
     QTest::addColumn<double>("c2");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("0.3 and 0.7")
-        << 0.3 << 0.7 << "Result of LCF ::  0.300 :  0.700, Valence =  2.700, Base =  0.000";
+    QTest::newRow("0.3 and 0.7") << 0.3 << 0.7
+                                 << "Result of LCF ::  0.300 :  0.700, Valence =  2.700, Base =  0.000";
     // The fractions are scaled to sum 1 and the valence is theirs: a thinner
     // target has the same valence.
     QTest::newRow("weights summing to 0.9")
@@ -124,7 +137,8 @@ void LcfTest::mixture()
 
 void LcfTest::secondReferenceWithoutSpectrum()
 {
-    const AMutE target = Fixtures::normalisedSpectrum([](int k) { return 0.3 * shape1(k) + 0.7 * shape3(k); });
+    const AMutE target =
+        Fixtures::normalisedSpectrum([](int k) { return 0.3 * shape1(k) + 0.7 * shape3(k); });
     CalcInput in = input(target);
     in.refs[1].spectrum = &noSpectrum;
     in.refs[2] = {true, &ref3, 4.0};
@@ -141,9 +155,8 @@ void LcfTest::rangeIncludesBothEnds()
 {
     // The target is shifted by dE = 5: its point i lies at 8295 + i eV, where
     // the references hold their point i - 5.
-    AMutE target = Fixtures::normalisedSpectrum([](int i) {
-        return 0.4 * shape1(i - 5) + 0.6 * shape2(i - 5) + 0.125;
-    });
+    AMutE target =
+        Fixtures::normalisedSpectrum([](int i) { return 0.4 * shape1(i - 5) + 0.6 * shape2(i - 5) + 0.125; });
     target.dE = 5.0;
     CalcInput in = input(target);
     in.rows[0].lcf = in.rows[5].lcf = false;

@@ -65,9 +65,8 @@ bool sameNumbers(const MapResult& a, const MapResult& b, qint64 i)
 
 bool sameBins(const HistBins& a, const HistBins& b)
 {
-    return a.counts == b.counts && a.under == b.under && a.over == b.over
-        && a.maxCount == b.maxCount && a.boxes == b.boxes && sameBits(a.from, b.from)
-        && sameBits(a.width, b.width);
+    return a.counts == b.counts && a.under == b.under && a.over == b.over && a.maxCount == b.maxCount
+           && a.boxes == b.boxes && sameBits(a.from, b.from) && sameBits(a.width, b.width);
 }
 
 // Compares two maps pixel by pixel; returns the first difference. Two maps
@@ -134,8 +133,10 @@ MapResult oracleMap(const CalcInput& in, const MapHistogramRanges& ranges, int f
     r.thickness = reset(ranges.thickness);
     const bool neq = form == NeqLinear || form == NeqVic;
     const NeqData d = Methods::collectNeqData(in);
-    const FourPointsTable p = Methods::collectFourPointsTable(in, refs, form == ThreePoints ? 2
-                                                              : form == Exact ? 3 : -1);
+    const FourPointsTable p = Methods::collectFourPointsTable(in, refs,
+                                                              form == ThreePoints ? 2
+                                                              : form == Exact     ? 3
+                                                                                  : -1);
     const A2DData* geometry = imageOf(in, neq ? d.firstUsedRow : p.vPoint);
     r.header = geometry->headerLines;
     r.width = geometry->width;
@@ -176,20 +177,20 @@ MapResult oracleMap(const CalcInput& in, const MapHistogramRanges& ranges, int f
                 if (form == ThreePoints) {
                     const double m1 = mutAt(in, p.isosbestic[0], x, y);
                     const double m2 = mutAt(in, p.isosbestic[1], x, y);
-                    px.a = Methods::threePointsA(m1, m2, mV, p.R1[0], p.R1[1], p.R1V,
-                                                 p.R2[0], p.R2[1], p.R2V);
+                    px.a =
+                        Methods::threePointsA(m1, m2, mV, p.R1[0], p.R1[1], p.R1V, p.R2[0], p.R2[1], p.R2V);
                     px.t = Methods::threePointsT(m1, m2, p.R1[0], p.R1[1], p.R2[0]);
                 } else if (form == Exact) {
                     px.a = Methods::solveFourPointsExact(
                         mutAt(in, p.isosbestic[0], x, y), mutAt(in, p.isosbestic[1], x, y),
-                        mutAt(in, p.isosbestic[2], x, y), mV, p.R1[0], p.R1[1], p.R1[2], p.R1V,
-                        p.R2[0], p.R2[1], p.R2[2], p.R2V, p.E[0], p.E[1], p.E[2], p.EV, p.rho, px.t);
+                        mutAt(in, p.isosbestic[2], x, y), mV, p.R1[0], p.R1[1], p.R1[2], p.R1V, p.R2[0],
+                        p.R2[1], p.R2[2], p.R2V, p.E[0], p.E[1], p.E[2], p.EV, p.rho, px.t);
                 } else {
                     QVector<double> T;
                     for (int row : p.isosbestic)
                         T.append(mutAt(in, row, x, y));
-                    px.a = Methods::solveFourPointsLeastSquare(mV, p.R1V, p.R2V, p.EV, T, p.R1,
-                                                               p.R2, p.E, p.rho, px.t);
+                    px.a = Methods::solveFourPointsLeastSquare(mV, p.R1V, p.R2V, p.EV, T, p.R1, p.R2, p.E,
+                                                               p.rho, px.t);
                 }
                 r.valence.add(px.a * V1 + (1 - px.a) * V2);
                 r.thickness.add(px.t);
@@ -200,7 +201,7 @@ MapResult oracleMap(const CalcInput& in, const MapHistogramRanges& ranges, int f
     return r;
 }
 
-} // namespace
+}  // namespace
 
 class MapCalcTest : public QObject
 {
@@ -243,7 +244,7 @@ private:
                 Fixtures::editPixels(images[r], [r](QVector<Pixel2D>& px) {
                     px[0].i = 100.0 + r;  // ln(i0 / i)
                     px[0].i0 = 1000.0;
-                    px[1].i = 0.0;        // reads 1.0
+                    px[1].i = 0.0;  // reads 1.0
                     px[1].i0 = 5.0;
                 });
             }
@@ -287,39 +288,74 @@ void MapCalcTest::refusals_data()
     QTest::addColumn<int>("form");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("no V point, four points")
-        << "11110000" << "11111111" << "00000000" << "1100" << "1100" << int(LeastSquare)
-        << "V Point is not selected";
+    QTest::newRow("no V point, four points") << "11110000"
+                                             << "11111111"
+                                             << "00000000"
+                                             << "1100"
+                                             << "1100" << int(LeastSquare) << "V Point is not selected";
     QTest::newRow("V point on a row without image")
-        << "11110000" << "11011111" << "00100000" << "1100" << "1100" << int(LeastSquare)
+        << "11110000"
+        << "11011111"
+        << "00100000"
+        << "1100"
+        << "1100" << int(LeastSquare)
         << "Row 3 is used but holds no image: choose an image for it or untick its Use.";
     QTest::newRow("one valid reference")
-        << "11110000" << "11111111" << "00100000" << "1100" << "1000" << int(LeastSquare)
-        << "Number of valied Ref Files is 1, which is less than 2.";
+        << "11110000"
+        << "11111111"
+        << "00100000"
+        << "1100"
+        << "1000" << int(LeastSquare) << "Number of valied Ref Files is 1, which is less than 2.";
     QTest::newRow("third used reference without spectrum")
-        << "11110000" << "11111111" << "00100000" << "1110" << "1100" << int(NeqLinear)
-        << "Ref File 2 is not valid.";
+        << "11110000"
+        << "11111111"
+        << "00100000"
+        << "1110"
+        << "1100" << int(NeqLinear) << "Ref File 2 is not valid.";
     QTest::newRow("five rows, exact form")
-        << "11111000" << "11111111" << "00100000" << "1100" << "1100" << int(Exact)
-        << "Number of selected data sets 5 is not 4.";
+        << "11111000"
+        << "11111111"
+        << "00100000"
+        << "1100"
+        << "1100" << int(Exact) << "Number of selected data sets 5 is not 4.";
     QTest::newRow("used row without image, four points")
-        << "11110000" << "01100000" << "00100000" << "1100" << "1100" << int(LeastSquare)
+        << "11110000"
+        << "01100000"
+        << "00100000"
+        << "1100"
+        << "1100" << int(LeastSquare)
         << "Row 1 is used but holds no image: choose an image for it or untick its Use.";
     QTest::newRow("used row without image, non-isosbestic")
-        << "11110000" << "11101111" << "00000000" << "1100" << "1100" << int(NeqLinear)
+        << "11110000"
+        << "11101111"
+        << "00000000"
+        << "1100"
+        << "1100" << int(NeqLinear)
         << "Row 4 is used but holds no image: choose an image for it or untick its Use.";
     QTest::newRow("unused rows without image are no matter")
-        << "11111000" << "11111000" << "00100000" << "1100" << "1100" << int(Exact)
-        << "Number of selected data sets 5 is not 4.";
+        << "11111000"
+        << "11111000"
+        << "00100000"
+        << "1100"
+        << "1100" << int(Exact) << "Number of selected data sets 5 is not 4.";
     QTest::newRow("Vic. with two references and four rows")
-        << "11110000" << "11111111" << "00000000" << "1100" << "1100" << int(NeqVic)
-        << "Number of selected data sets 4 is less than 5.";
+        << "11110000"
+        << "11111111"
+        << "00000000"
+        << "1100"
+        << "1100" << int(NeqVic) << "Number of selected data sets 4 is less than 5.";
     QTest::newRow("linear with three references and four rows")
-        << "11110000" << "11111111" << "00000000" << "1110" << "1110" << int(NeqLinear)
-        << "Number of selected data sets 4 is less than 5.";
+        << "11110000"
+        << "11111111"
+        << "00000000"
+        << "1110"
+        << "1110" << int(NeqLinear) << "Number of selected data sets 4 is less than 5.";
     QTest::newRow("two V points, three rows")
-        << "11100000" << "11111111" << "10100000" << "1100" << "1100" << int(LeastSquare)
-        << "Number of isosbestic points 1 is less than 2.";
+        << "11100000"
+        << "11111111"
+        << "10100000"
+        << "1100"
+        << "1100" << int(LeastSquare) << "Number of isosbestic points 1 is less than 2.";
 }
 
 void MapCalcTest::refusals()
@@ -364,7 +400,9 @@ void MapCalcTest::neqNeedsNoVPoint()
     QVERIFY(run.ok);
     // Pixel 1 reads 1.0 at every energy, which no mixture of the references
     // gives; the log counts it and refuses nothing.
-    QCOMPARE(run.log, QStringList{QStringLiteral("1 of 6 pixels have no finite result: their own data give NaN or infinities there.")});
+    QCOMPARE(run.log,
+             QStringList{QStringLiteral(
+                 "1 of 6 pixels have no finite result: their own data give NaN or infinities there.")});
     QVERIFY(result.nonEquiv);
     QCOMPARE(result.pixels.size(), 6);
 }
@@ -377,7 +415,14 @@ void MapCalcTest::fastPathEqualsPerPixelOracle_data()
     QTest::addColumn<QString>("refUse");
     QTest::addColumn<int>("store");
 
-    const struct { const char* name; int form; const char* use; const char* vPoint; const char* refUse; } rows[] = {
+    const struct
+    {
+        const char* name;
+        int form;
+        const char* use;
+        const char* vPoint;
+        const char* refUse;
+    } rows[] = {
         {"three points", ThreePoints, "01110000", "00100000", "1100"},
         {"exact", Exact, "11110000", "00010000", "1100"},
         {"least square, four rows", LeastSquare, "11110000", "00100000", "1100"},
@@ -427,13 +472,19 @@ void MapCalcTest::threadCountDoesNotChangeTheMap_data()
     // 0: the test's ranges. Otherwise narrow ranges of that many bins, so that
     // the merge shares the bins among threads and counts fall below and above.
     QTest::addColumn<double>("boxes");
-    const struct { int form; const char* name; } forms[] = {
-        {ThreePoints, "three points"}, {Exact, "exact"}, {LeastSquare, "least square"},
-        {NeqLinear, "non-isosbestic, linear"}, {NeqVic, "non-isosbestic, Vic."}};
+    const struct
+    {
+        int form;
+        const char* name;
+    } forms[] = {{ThreePoints, "three points"},
+                 {Exact, "exact"},
+                 {LeastSquare, "least square"},
+                 {NeqLinear, "non-isosbestic, linear"},
+                 {NeqVic, "non-isosbestic, Vic."}};
     for (const auto& f : forms) {
         for (const MapResult::Store store : {MapResult::Store::Records, MapResult::Store::Planes}) {
-            const QByteArray name = QByteArray(f.name).append(
-                store == MapResult::Store::Records ? ", records" : ", planes");
+            const QByteArray name =
+                QByteArray(f.name).append(store == MapResult::Store::Records ? ", records" : ", planes");
             QTest::newRow(name + ", 3 threads") << f.form << 3 << int(store) << 0.0;
             QTest::newRow(name + ", one per core") << f.form << 0 << int(store) << 0.0;
             QTest::newRow(name + ", more threads than rows") << f.form << 64 << int(store) << 0.0;
@@ -452,7 +503,8 @@ void MapCalcTest::threadCountDoesNotChangeTheMap()
 
     const char* use = form == ThreePoints ? "11100000" : form == Exact ? "11110000" : "11111111";
     CalcInput in = mapInput(37, 23, use, "00100000", form);
-    const MapHistogramRanges r = boxes > 0 ? MapHistogramRanges{{0.8, 1.6, boxes}, {0.3, 0.9, boxes}} : ranges;
+    const MapHistogramRanges r =
+        boxes > 0 ? MapHistogramRanges{{0.8, 1.6, boxes}, {0.3, 0.9, boxes}} : ranges;
     MapResult one;
     one.store = MapResult::Store(store);
     QVERIFY(Methods::calcMap(in, r, one, 1).ok);
@@ -552,21 +604,23 @@ void MapCalcTest::imagesOfDifferentSizes_data()
 {
     QTest::addColumn<int>("form");
     QTest::addColumn<QString>("use");
-    QTest::addColumn<int>("row");     // the row given another size
+    QTest::addColumn<int>("row");  // the row given another size
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<QString>("message");  // empty: the map runs
 
     // Before, the smaller image read -1.0 beyond its end and the map was
     // made of it all the same.
-    QTest::newRow("smaller isosbestic image") << int(ThreePoints) << "11100000" << 1 << 2 << 2
+    QTest::newRow("smaller isosbestic image")
+        << int(ThreePoints) << "11100000" << 1 << 2 << 2
         << "The image of row 2 is 2 x 2 pixels, the image of row 1 is 3 x 3.";
-    QTest::newRow("V image of another height") << int(Exact) << "11110000" << 3 << 3 << 4
+    QTest::newRow("V image of another height")
+        << int(Exact) << "11110000" << 3 << 3 << 4
         << "The image of row 4 is 3 x 4 pixels, the image of row 1 is 3 x 3.";
-    QTest::newRow("later row, non-isosbestic") << int(NeqLinear) << "11111000" << 4 << 6 << 3
+    QTest::newRow("later row, non-isosbestic")
+        << int(NeqLinear) << "11111000" << 4 << 6 << 3
         << "The image of row 5 is 6 x 3 pixels, the image of row 1 is 3 x 3.";
-    QTest::newRow("unused row of another size") << int(NeqLinear) << "11110000" << 5 << 60 << 40
-        << QString();
+    QTest::newRow("unused row of another size") << int(NeqLinear) << "11110000" << 5 << 60 << 40 << QString();
 }
 
 void MapCalcTest::imagesOfDifferentSizes()

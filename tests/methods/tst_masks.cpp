@@ -50,7 +50,7 @@ HistBins sum(HistBins a, const HistBins& b)
     return a;
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(MaskRegion)
 
@@ -198,8 +198,9 @@ void MasksTest::quantileWithoutSortingEqualsSorted()
     for (const double p : {0.0, 0.05, 0.5, 0.95, 0.99, 1.0}) {
         const double want = Methods::quantileOfSorted(sorted, p);
         const double got = Methods::quantileOf(values, p);
-        QVERIFY2(got == want || (std::isnan(got) && std::isnan(want)),
-                 qPrintable(QString("p %1: %2, sorted %3").arg(p).arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
+        QVERIFY2(
+            got == want || (std::isnan(got) && std::isnan(want)),
+            qPrintable(QString("p %1: %2, sorted %3").arg(p).arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
     }
 }
 
@@ -210,7 +211,7 @@ void MasksTest::describeLeavesOutWhatIsNotFinite()
     QCOMPARE(s.mean, 3.0);
     QCOMPARE(s.sd, std::sqrt(14.0 / 3.0));  // deviations 0, -2, -1, 3
     QCOMPARE(s.median, 2.5);
-    QCOMPARE(s.p5, 1.15);  // h 0.15
+    QCOMPARE(s.p5, 1.15);   // h 0.15
     QCOMPARE(s.p95, 5.55);  // h 2.85: 3 + 0.85 (6 - 3)
 
     const QuantityStats one = Methods::describe("Valence", {kNan, 2.5});
@@ -227,9 +228,9 @@ void MasksTest::thresholdMasksTheHole()
 {
     // 99th percentile of the 20 values: 1.0; 5 % of it is 0.05.
     QVector<double> amount(20, 1.0);
-    amount[3] = 0.049;   // below
-    amount[4] = 0.05;    // at the limit: kept
-    amount[7] = -0.2;    // noise in a hole
+    amount[3] = 0.049;  // below
+    amount[4] = 0.05;   // at the limit: kept
+    amount[7] = -0.2;   // noise in a hole
     amount[8] = kNan;
     amount[9] = kInf;
     const Mask m = Masks::fromThreshold(amount, 5, 4, Masks::kDefaultThresholdPercent);
@@ -308,7 +309,8 @@ void MasksTest::thresholdOnAResultEqualsThresholdOnItsValues()
     const QVector<double> valences{2.0, 3.0};
     const MapResult full = map(nonEquiv, MapResult::Store(store));
     for (double percent : {5.0, 60.0, 100.0}) {
-        const Mask want = Masks::fromThreshold(Methods::kindValues(full, MapKind(kind), valences), 9, 7, percent);
+        const Mask want =
+            Masks::fromThreshold(Methods::kindValues(full, MapKind(kind), valences), 9, 7, percent);
         const Mask got = Masks::fromThreshold(full, MapKind(kind), valences, percent);
         QCOMPARE(got.width, 9);
         QCOMPARE(got.height, 7);
@@ -327,21 +329,24 @@ void MasksTest::regions_data()
     };
     QTest::newRow("rectangle holds the centres inside")
         << QVector<MaskRegion>{rect(1, 1, 3.2, 3)} << QString("...../.11../.11../...../.....");
-    QTest::newRow("corners in any order") << QVector<MaskRegion>{rect(3.2, 3, 1, 1)}
-                                          << QString("...../.11../.11../...../.....");
+    QTest::newRow("corners in any order")
+        << QVector<MaskRegion>{rect(3.2, 3, 1, 1)} << QString("...../.11../.11../...../.....");
     QTest::newRow("a subtracted first region starts from everything kept")
         << QVector<MaskRegion>{rect(0, 0, 2, 2, true)} << QString("..111/..111/11111/11111/11111");
     QTest::newRow("add, then subtract")
         << QVector<MaskRegion>{rect(0, 0, 5, 5), rect(1, 1, 4, 4, true), rect(2, 2, 3, 3)}
         << QString("11111/1...1/1.1.1/1...1/11111");
-    QTest::newRow("ellipse") << QVector<MaskRegion>{MaskRegion{S::Ellipse, {QPointF(0, 0), QPointF(5, 5)}, false}}
+    QTest::newRow("ellipse") << QVector<MaskRegion>{MaskRegion{
+        S::Ellipse, {QPointF(0, 0), QPointF(5, 5)}, false}}
                              << QString(".111./11111/11111/11111/.111.");
-    QTest::newRow("triangle") << QVector<MaskRegion>{MaskRegion{S::Polygon, {QPointF(0, 0), QPointF(5, 0), QPointF(0, 5)}, false}}
+    QTest::newRow("triangle") << QVector<MaskRegion>{MaskRegion{
+        S::Polygon, {QPointF(0, 0), QPointF(5, 0), QPointF(0, 5)}, false}}
                               << QString("1111./111../11.../1..../.....");
-    QTest::newRow("beyond the map is clipped") << QVector<MaskRegion>{rect(-10, 3, 100, 100)}
-                                               << QString("...../...../...../11111/11111");
+    QTest::newRow("beyond the map is clipped")
+        << QVector<MaskRegion>{rect(-10, 3, 100, 100)} << QString("...../...../...../11111/11111");
     QTest::newRow("a polygon of two points changes nothing")
-        << QVector<MaskRegion>{rect(0, 0, 1, 1), MaskRegion{S::Polygon, {QPointF(0, 0), QPointF(5, 5)}, false}}
+        << QVector<MaskRegion>{rect(0, 0, 1, 1),
+                               MaskRegion{S::Polygon, {QPointF(0, 0), QPointF(5, 5)}, false}}
         << QString("1..../...../...../...../.....");
     QTest::newRow("not a number changes nothing")
         << QVector<MaskRegion>{rect(0, 0, 1, 1), rect(kNan, 0, 5, 5)}

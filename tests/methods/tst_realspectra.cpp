@@ -30,7 +30,7 @@ void setEdge(AMutE& s, double e0)
 enum Energies { OwnEdge, NickelDefaults };
 enum Method { FourPoints, NeqLinear, NeqVic };
 
-} // namespace
+}  // namespace
 
 class RealSpectraTest : public QObject
 {
@@ -50,17 +50,24 @@ void RealSpectraTest::referencesAsAUserLoadsThem_data()
     QTest::addColumn<int>("method");
     QTest::addColumn<QString>("refusal");  // start of the target's and the map's refusal; empty: runs
 
-    QTest::newRow("Fe, non-isosbestic") << "Fe-FeO.dat" << "Fe-Fe2O3.dat" << int(OwnEdge) << int(NeqLinear) << "";
-    QTest::newRow("Fe, non-isosbestic, Victoreen") << "Fe-FeO.dat" << "Fe-Fe2O3.dat" << int(OwnEdge) << int(NeqVic) << "";
-    QTest::newRow("Fe, four points") << "Fe-FeO.dat" << "Fe-Fe2O3.dat" << int(OwnEdge) << int(FourPoints) << "";
-    QTest::newRow("Mn, non-isosbestic") << "Mn-MnO.dat" << "Mn-Mn2O3.dat" << int(OwnEdge) << int(NeqLinear) << "";
-    QTest::newRow("Mn, non-isosbestic, Victoreen") << "Mn-MnO.dat" << "Mn-Mn2O3.dat" << int(OwnEdge) << int(NeqVic) << "";
+    QTest::newRow("Fe, non-isosbestic") << "Fe-FeO.dat"
+                                        << "Fe-Fe2O3.dat" << int(OwnEdge) << int(NeqLinear) << "";
+    QTest::newRow("Fe, non-isosbestic, Victoreen") << "Fe-FeO.dat"
+                                                   << "Fe-Fe2O3.dat" << int(OwnEdge) << int(NeqVic) << "";
+    QTest::newRow("Fe, four points") << "Fe-FeO.dat"
+                                     << "Fe-Fe2O3.dat" << int(OwnEdge) << int(FourPoints) << "";
+    QTest::newRow("Mn, non-isosbestic") << "Mn-MnO.dat"
+                                        << "Mn-Mn2O3.dat" << int(OwnEdge) << int(NeqLinear) << "";
+    QTest::newRow("Mn, non-isosbestic, Victoreen") << "Mn-MnO.dat"
+                                                   << "Mn-Mn2O3.dat" << int(OwnEdge) << int(NeqVic) << "";
     // Before, "1.333 : -0.333" and a valence of 3.2.
     QTest::newRow("Fe references at the default Ni energies")
-        << "Fe-FeO.dat" << "Fe-Fe2O3.dat" << int(NickelDefaults) << int(NeqLinear)
+        << "Fe-FeO.dat"
+        << "Fe-Fe2O3.dat" << int(NickelDefaults) << int(NeqLinear)
         << "The energy 8313 eV of row 1 lies outside";
     QTest::newRow("one Fe file as both references")
-        << "Fe-FeO.dat" << "Fe-FeO.dat" << int(OwnEdge) << int(NeqLinear)
+        << "Fe-FeO.dat"
+        << "Fe-FeO.dat" << int(OwnEdge) << int(NeqLinear)
         << "Ref 1 and Ref 2 cannot be told apart at the chosen energies";
 }
 
@@ -128,7 +135,8 @@ void RealSpectraTest::referencesAsAUserLoadsThem()
         row.mut[0] = ref1.valueAt(SubPre, row.energy);
         row.mut[1] = ref2.valueAt(SubPre, row.energy);
         row.mutT = target.valueAt(SubPre, row.energy);
-        images[r] = Fixtures::absorbanceImage(2, 1, [&](int, int) { return target.valueAt(Raw, row.energy); });
+        images[r] =
+            Fixtures::absorbanceImage(2, 1, [&](int, int) { return target.valueAt(Raw, row.energy); });
         row.image = &images[r];
         row.loaded = true;
     }
@@ -157,9 +165,12 @@ void RealSpectraTest::plannedEnergiesBeatHandPickedOnes_data()
 {
     QTest::addColumn<QString>("file1");
     QTest::addColumn<QString>("file2");
-    QTest::newRow("Fe: FeO, Fe2O3") << "Fe-FeO.dat" << "Fe-Fe2O3.dat";
-    QTest::newRow("Mn: MnO, Mn2O3") << "Mn-MnO.dat" << "Mn-Mn2O3.dat";
-    QTest::newRow("Ni: NiO, LaNiO3") << "Ni-NiO.dat" << "Ni-LaNiO3.dat";
+    QTest::newRow("Fe: FeO, Fe2O3") << "Fe-FeO.dat"
+                                    << "Fe-Fe2O3.dat";
+    QTest::newRow("Mn: MnO, Mn2O3") << "Mn-MnO.dat"
+                                    << "Mn-Mn2O3.dat";
+    QTest::newRow("Ni: NiO, LaNiO3") << "Ni-NiO.dat"
+                                     << "Ni-LaNiO3.dat";
 }
 
 // Six energies a user would pick by hand at the usual offsets from the edge

@@ -29,8 +29,14 @@ double model(double e, double e0, double wl)
     return step + wl * bump;
 }
 
-double refA(double e) { return model(e, 8340.0, 0.6); }
-double refB(double e) { return model(e, 8345.0, 0.3); }
+double refA(double e)
+{
+    return model(e, 8340.0, 0.6);
+}
+double refB(double e)
+{
+    return model(e, 8345.0, 0.3);
+}
 
 // 176 frames on the references' 0.5 eV grid, so that interpolating a
 // reference at them is exact: coarser in the pre- and post-edge, 1 eV across
@@ -71,7 +77,10 @@ class MemoryBands : public StackBands
 {
 public:
     MemoryBands(int width_, int height_, int frames_)
-        : w(width_), h(height_), f(frames_), values(size_t(w) * size_t(h) * size_t(f))
+        : w(width_)
+        , h(height_)
+        , f(frames_)
+        , values(size_t(w) * size_t(h) * size_t(f))
     {
     }
     int width() const override { return w; }
@@ -92,9 +101,10 @@ public:
 };
 
 // Pixel p's absorbance: a background line, thickness times the spectrum.
-void fill(MemoryBands& bands, const std::vector<double>& energy,
-          const std::function<double(int p, double e)>& normalised,
-          const std::function<double(int p)>& thickness = [](int p) { return 0.5 + 0.01 * (p % 37); })
+void fill(
+    MemoryBands& bands, const std::vector<double>& energy,
+    const std::function<double(int p, double e)>& normalised,
+    const std::function<double(int p)>& thickness = [](int p) { return 0.5 + 0.01 * (p % 37); })
 {
     for (int p = 0; p < bands.w * bands.h; ++p)
         for (int k = 0; k < bands.f; ++k) {
@@ -131,8 +141,9 @@ EdgeOracle oracle(const std::vector<double>& e, const std::function<double(doubl
         ++k;
     for (; k < F; ++k)
         if (v[size_t(k)] >= 0.5) {
-            o.half = e[size_t(k - 1)] + (0.5 - v[size_t(k - 1)]) * (e[size_t(k)] - e[size_t(k - 1)])
-                                            / (v[size_t(k)] - v[size_t(k - 1)]);
+            o.half = e[size_t(k - 1)]
+                     + (0.5 - v[size_t(k - 1)]) * (e[size_t(k)] - e[size_t(k - 1)])
+                           / (v[size_t(k)] - v[size_t(k - 1)]);
             break;
         }
     std::vector<double> d(size_t(F), -1e300);
@@ -140,11 +151,12 @@ EdgeOracle oracle(const std::vector<double>& e, const std::function<double(doubl
         d[size_t(i)] = (v[size_t(i + 1)] - v[size_t(i - 1)]) / (e[size_t(i + 1)] - e[size_t(i - 1)]);
     const int j = int(std::max_element(d.begin(), d.end()) - d.begin());
     double y = 0;
-    parabola(e[size_t(j - 1)], e[size_t(j)], e[size_t(j + 1)], d[size_t(j - 1)], d[size_t(j)], d[size_t(j + 1)],
-             o.slope, y);
+    parabola(e[size_t(j - 1)], e[size_t(j)], e[size_t(j + 1)], d[size_t(j - 1)], d[size_t(j)],
+             d[size_t(j + 1)], o.slope, y);
     int peak = -1;
     for (int i = 0; i < F; ++i)
-        if (e[size_t(i)] >= o.half && e[size_t(i)] <= o.half + 30 && (peak < 0 || v[size_t(i)] > v[size_t(peak)]))
+        if (e[size_t(i)] >= o.half && e[size_t(i)] <= o.half + 30
+            && (peak < 0 || v[size_t(i)] > v[size_t(peak)]))
             peak = i;
     parabola(e[size_t(peak - 1)], e[size_t(peak)], e[size_t(peak + 1)], v[size_t(peak - 1)], v[size_t(peak)],
              v[size_t(peak + 1)], o.wlE, o.wlH);
@@ -187,10 +199,13 @@ private slots:
             for (int p = 0; p < 240; ++p)
                 for (size_t k = 0; k < e.size(); ++k) {
                     const double l = 12398.424360387684 / e[k];
-                    bands.pixel(p)[k] = float(0.1 + 0.02 * l * l * l + 0.7 * (fraction(p) * refA(e[k]) + (1 - fraction(p)) * refB(e[k])));
+                    bands.pixel(p)[k] =
+                        float(0.1 + 0.02 * l * l * l
+                              + 0.7 * (fraction(p) * refA(e[k]) + (1 - fraction(p)) * refB(e[k])));
                 }
         } else {
-            fill(bands, e, [&](int p, double x) { return fraction(p) * refA(x) + (1 - fraction(p)) * refB(x); });
+            fill(bands, e,
+                 [&](int p, double x) { return fraction(p) * refA(x) + (1 - fraction(p)) * refB(x); });
         }
         StackSettings s = settings();
         s.sumToOne = sumToOne;
@@ -200,7 +215,8 @@ private slots:
             for (StackReference& r : s.references)
                 for (size_t k = 0; k < r.energy.size(); ++k) {
                     const double l = 12398.424360387684 / r.energy[k];
-                    r.mu[k] = 0.3 + 0.01 * l * l * l + 1.1 * (r.name == "A" ? refA(r.energy[k]) : refB(r.energy[k]));
+                    r.mu[k] = 0.3 + 0.01 * l * l * l
+                              + 1.1 * (r.name == "A" ? refA(r.energy[k]) : refB(r.energy[k]));
                 }
         }
         s.components = 0;
@@ -359,11 +375,16 @@ private slots:
                     r -= f[k] * refs[size_t(k)][size_t(i)];
                 rss += r * r;
             }
-            QVERIFY2(fit.rss <= rss + 1e-9, qPrintable(QStringLiteral("trial %1: %2 > %3").arg(trial).arg(fit.rss).arg(rss)));
+            QVERIFY2(fit.rss <= rss + 1e-9,
+                     qPrintable(QStringLiteral("trial %1: %2 > %3").arg(trial).arg(fit.rss).arg(rss)));
             for (int k = 0; k < m; ++k) {
                 QVERIFY(fit.fraction[k] >= 0.0);
                 QVERIFY2(std::fabs(fit.fraction[k] - f[k]) < 1e-4,
-                         qPrintable(QStringLiteral("trial %1 fraction %2: %3, %4").arg(trial).arg(k).arg(fit.fraction[k]).arg(f[k])));
+                         qPrintable(QStringLiteral("trial %1 fraction %2: %3, %4")
+                                        .arg(trial)
+                                        .arg(k)
+                                        .arg(fit.fraction[k])
+                                        .arg(f[k])));
             }
         }
     }
@@ -378,7 +399,7 @@ private slots:
         for (int p = 0; p < 1000; ++p)
             for (size_t k = 0; k < e.size(); ++k) {
                 const double mu = 0.3 + 2e-4 * (e[k] - 8300)
-                    + 0.8 * (fraction(p) * refA(e[k]) + (1 - fraction(p)) * refB(e[k]));
+                                  + 0.8 * (fraction(p) * refA(e[k]) + (1 - fraction(p)) * refB(e[k]));
                 std::poisson_distribution<int> counts(flat * std::exp(-mu));
                 bands.pixel(p)[k] = float(std::log(flat / std::max(1, counts(g))));
             }
@@ -461,7 +482,8 @@ private slots:
                     ++count[int(at(r, StackKind::Cluster, p))];
             label[region0] = int(std::max_element(count, count + 4) - count);
             QVERIFY(label[region0] >= 1);
-            QVERIFY2(count[label[region0]] >= 0.95 * (w * h / 3), qPrintable(QString::number(count[label[region0]])));
+            QVERIFY2(count[label[region0]] >= 0.95 * (w * h / 3),
+                     qPrintable(QString::number(count[label[region0]])));
         }
         QVERIFY(label[0] != label[1] && label[1] != label[2] && label[0] != label[2]);
         // A cluster's mean spectrum is its region's.
@@ -493,7 +515,8 @@ private slots:
             if (one.maps[size_t(k)].empty())
                 continue;
             QVERIFY2(std::memcmp(one.maps[size_t(k)].data(), many.maps[size_t(k)].data(),
-                                 one.maps[size_t(k)].size() * sizeof(float)) == 0,
+                                 one.maps[size_t(k)].size() * sizeof(float))
+                         == 0,
                      kStackKindNames[size_t(k)]);
         }
         QCOMPARE(one.eigenvalues, many.eigenvalues);
@@ -521,7 +544,9 @@ private slots:
         for (StackKind k : r.computed())
             for (int p = 1; p < 4; ++p)
                 QVERIFY(std::isnan(at(r, k, p)));
-        QVERIFY2(r.log.join('\n').contains("2 pixels could not be analysed and are NaN: 1 with a frame missing, 1 without an edge"), qPrintable(r.log.join('\n')));
+        QVERIFY2(r.log.join('\n').contains(
+                     "2 pixels could not be analysed and are NaN: 1 with a frame missing, 1 without an edge"),
+                 qPrintable(r.log.join('\n')));
     }
 
     void repeatedEnergiesCountOnce()
@@ -537,7 +562,8 @@ private slots:
         QString error;
         QVERIFY2(StackAnalysis::run(s, e, bands, {}, 1, r, error), qPrintable(error));
         QCOMPARE(r.energies.size(), e.size() - 1);
-        QVERIFY(r.log.join('\n').contains(QStringLiteral("frame %1 repeats the energy 8350 eV").arg(e.size() - 1)));
+        QVERIFY(r.log.join('\n').contains(
+            QStringLiteral("frame %1 repeats the energy 8350 eV").arg(e.size() - 1)));
         QVERIFY(std::fabs(at(r, StackKind::Fraction1, 0) - 1.0) < 1e-4);
     }
 
@@ -546,14 +572,19 @@ private slots:
         QTest::addColumn<int>("frames");
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("message");
-        QTest::newRow("few frames in the fit window") << 0 << "fit" << "the panel's methods are the tool";
+        QTest::newRow("few frames in the fit window") << 0 << "fit"
+                                                      << "the panel's methods are the tool";
         QTest::newRow("reference short of the fit window")
-            << 0 << "short" << "the reference B covers 8200 to 8360 eV, not the whole fit window 8322 to 8392 eV";
-        QTest::newRow("clusters above the pixels") << 0 << "clusters" << "5 clusters asked for, but only 3 pixels";
+            << 0 << "short"
+            << "the reference B covers 8200 to 8360 eV, not the whole fit window 8322 to 8392 eV";
+        QTest::newRow("clusters above the pixels") << 0 << "clusters"
+                                                   << "5 clusters asked for, but only 3 pixels";
         QTest::newRow("pre-edge window too small")
-            << 0 << "pre" << "the pre-edge window 8250 to 8252 eV holds 2 frames; a straight line needs at least 3";
+            << 0 << "pre"
+            << "the pre-edge window 8250 to 8252 eV holds 2 frames; a straight line needs at least 3";
         QTest::newRow("components above the PCA window")
-            << 0 << "pca" << "the PCA window 8330 to 8335 eV holds 6 frames, fewer than the 8 components";
+            << 0 << "pca"
+            << "the PCA window 8330 to 8335 eV holds 6 frames, fewer than the 8 components";
     }
     void refusals()
     {
@@ -595,8 +626,10 @@ private slots:
         StackResult r;
         QString error;
         QVERIFY2(StackAnalysis::run(s, e, bands, {}, 1, r, error), qPrintable(error));
-        QVERIFY2(r.log.join('\n').contains("the pre-edge window 8200 to 8197 eV holds 0 frames; the 18 frames from 8200 to 8234 eV"),
-                 qPrintable(r.log.join('\n')));
+        QVERIFY2(
+            r.log.join('\n').contains(
+                "the pre-edge window 8200 to 8197 eV holds 0 frames; the 18 frames from 8200 to 8234 eV"),
+            qPrintable(r.log.join('\n')));
     }
 };
 

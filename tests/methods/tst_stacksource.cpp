@@ -124,7 +124,8 @@ private slots:
         const int w = source.width(), h = source.height();
         // Bands of uneven sizes, read out of order.
         const int split = 3 / binning + 1;
-        std::vector<float> low(size_t(w) * size_t(split) * Frames), high(size_t(w) * size_t(h - split) * Frames);
+        std::vector<float> low(size_t(w) * size_t(split) * Frames),
+            high(size_t(w) * size_t(h - split) * Frames);
         std::vector<int> all;
         for (int f = 0; f < Frames; ++f)
             all.push_back(f);
@@ -153,8 +154,10 @@ private slots:
                     QVERIFY(std::isnan(got));
                     continue;
                 }
-                QVERIFY2(std::fabs(got - expected) <= 1e-6 * std::fmax(1.0, std::fabs(expected)),
-                         qPrintable(QStringLiteral("frame %1 pixel %2: %3, %4").arg(f).arg(p).arg(got).arg(expected)));
+                QVERIFY2(
+                    std::fabs(got - expected) <= 1e-6 * std::fmax(1.0, std::fabs(expected)),
+                    qPrintable(
+                        QStringLiteral("frame %1 pixel %2: %3, %4").arg(f).arg(p).arg(got).arg(expected)));
                 if (f == 5 || f == 2)
                     QCOMPARE(some[size_t(f == 5 ? 0 : 1) * size_t(w * h) + size_t(p)], float(got));
             }
@@ -167,12 +170,22 @@ private slots:
         QTest::addColumn<QString>("flatFile");
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("message");
-        QTest::newRow("counts without a flat field") << "strips.tif" << "" << ""
+        QTest::newRow("counts without a flat field") << "strips.tif"
+                                                     << ""
+                                                     << ""
                                                      << "holds counts and needs a flat field";
-        QTest::newRow("flat field of another size") << "strips.tif" << "small.tif" << ""
+        QTest::newRow("flat field of another size") << "strips.tif"
+                                                    << "small.tif"
+                                                    << ""
                                                     << "the flat field is 19 x 12 pixels, the frames 20 x 12";
-        QTest::newRow("no energy list") << "nolist.tif" << "flat.tif" << "" << "has no energy list";
-        QTest::newRow("list of other length") << "strips.tif" << "flat.tif" << "short.txt" << "";
+        QTest::newRow("no energy list") << "nolist.tif"
+                                        << "flat.tif"
+                                        << ""
+                                        << "has no energy list";
+        QTest::newRow("list of other length") << "strips.tif"
+                                              << "flat.tif"
+                                              << "short.txt"
+                                              << "";
     }
     void refusals()
     {

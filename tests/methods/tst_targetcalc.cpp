@@ -18,7 +18,7 @@ void setMethod(CalcInput& in, int method)
     in.options.bgLinear = method != NeqVic;
 }
 
-} // namespace
+}  // namespace
 
 class TargetCalcTest : public QObject
 {
@@ -88,52 +88,82 @@ void TargetCalcTest::refusals_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("no V point, four points")
-        << "11110000" << "00000000" << "1100" << "1100" << true << int(LeastSquare)
-        << "V Point is not selected.";
+        << "11110000"
+        << "00000000"
+        << "1100"
+        << "1100" << true << int(LeastSquare) << "V Point is not selected.";
     QTest::newRow("no V point, non-isosbestic method")
-        << "11110000" << "00000000" << "1100" << "1100" << true << int(NeqLinear)
-        << "V Point is not selected.";
+        << "11110000"
+        << "00000000"
+        << "1100"
+        << "1100" << true << int(NeqLinear) << "V Point is not selected.";
     QTest::newRow("V point on an unused row")
-        << "11010000" << "00100000" << "1100" << "1100" << true << int(LeastSquare)
-        << "V Point is not selected.";
+        << "11010000"
+        << "00100000"
+        << "1100"
+        << "1100" << true << int(LeastSquare) << "V Point is not selected.";
     QTest::newRow("V point checked before the references")
-        << "11110000" << "00000000" << "1100" << "1000" << false << int(LeastSquare)
-        << "V Point is not selected.";
+        << "11110000"
+        << "00000000"
+        << "1100"
+        << "1000" << false << int(LeastSquare) << "V Point is not selected.";
     QTest::newRow("one valid reference")
-        << "11110000" << "00100000" << "1100" << "1000" << true << int(LeastSquare)
-        << "Number of valied Ref Files is 1, which is less than 2.";
+        << "11110000"
+        << "00100000"
+        << "1100"
+        << "1000" << true << int(LeastSquare) << "Number of valied Ref Files is 1, which is less than 2.";
     QTest::newRow("valid reference not in use")
-        << "11110000" << "00100000" << "1000" << "1100" << true << int(NeqLinear)
-        << "Number of valied Ref Files is 1, which is less than 2.";
+        << "11110000"
+        << "00100000"
+        << "1000"
+        << "1100" << true << int(NeqLinear) << "Number of valied Ref Files is 1, which is less than 2.";
     QTest::newRow("first used reference without spectrum")
-        << "11110000" << "00100000" << "1110" << "0110" << true << int(LeastSquare)
-        << "The 1st Ref File is not valid.";
+        << "11110000"
+        << "00100000"
+        << "1110"
+        << "0110" << true << int(LeastSquare) << "The 1st Ref File is not valid.";
     QTest::newRow("second used reference without spectrum")
-        << "11110000" << "00100000" << "1110" << "1010" << true << int(LeastSquare)
-        << "The 2nd Ref File is not valid.";
+        << "11110000"
+        << "00100000"
+        << "1110"
+        << "1010" << true << int(LeastSquare) << "The 2nd Ref File is not valid.";
     QTest::newRow("no target spectrum")
-        << "11110000" << "00100000" << "1100" << "1100" << false << int(LeastSquare)
-        << "Target File1 is not valid.";
+        << "11110000"
+        << "00100000"
+        << "1100"
+        << "1100" << false << int(LeastSquare) << "Target File1 is not valid.";
     QTest::newRow("five rows with the exact form")
-        << "11111000" << "00100000" << "1100" << "1100" << true << int(Exact)
-        << "Number of selected data sets 5 is not 4.";
-    QTest::newRow("two rows")
-        << "01100000" << "00100000" << "1100" << "1100" << true << int(LeastSquare)
-        << "Number of selected data sets 2 is not 4.";
+        << "11111000"
+        << "00100000"
+        << "1100"
+        << "1100" << true << int(Exact) << "Number of selected data sets 5 is not 4.";
+    QTest::newRow("two rows") << "01100000"
+                              << "00100000"
+                              << "1100"
+                              << "1100" << true << int(LeastSquare)
+                              << "Number of selected data sets 2 is not 4.";
     QTest::newRow("linear background with three rows")
-        << "11100000" << "00100000" << "1100" << "1100" << true << int(NeqLinear)
-        << "Number of selected data sets 3 is not 4.";
+        << "11100000"
+        << "00100000"
+        << "1100"
+        << "1100" << true << int(NeqLinear) << "Number of selected data sets 3 is not 4.";
     QTest::newRow("Vic. background with four rows")
-        << "11110000" << "00100000" << "1100" << "1100" << true << int(NeqVic)
-        << "Number of selected data sets 4 is not 5.";
+        << "11110000"
+        << "00100000"
+        << "1100"
+        << "1100" << true << int(NeqVic) << "Number of selected data sets 4 is not 5.";
     // Two V points leave fewer isosbestic rows than the row count suggests;
     // the forms would read rows that are not there.
     QTest::newRow("two V points, three rows")
-        << "11100000" << "10100000" << "1100" << "1100" << true << int(LeastSquare)
-        << "Number of isosbestic points 1 is less than 2.";
+        << "11100000"
+        << "10100000"
+        << "1100"
+        << "1100" << true << int(LeastSquare) << "Number of isosbestic points 1 is less than 2.";
     QTest::newRow("two V points, four rows, exact form")
-        << "11110000" << "10100000" << "1100" << "1100" << true << int(Exact)
-        << "Number of isosbestic points 2 is less than 3.";
+        << "11110000"
+        << "10100000"
+        << "1100"
+        << "1100" << true << int(Exact) << "Number of isosbestic points 2 is less than 3.";
 }
 
 void TargetCalcTest::refusals()
@@ -224,7 +254,10 @@ void TargetCalcTest::recoversMixture()
         QCOMPARE(r.log.first(), r.text);
     // Three isosbestic rows leave the fit's three coefficients no residual.
     if (quality && use.count('1') == 4)
-        QCOMPARE(r.log.last(), QStringLiteral("Fit quality: not defined: the fit has 3 energy points for its 3 coefficients, and a residual needs more points than coefficients."));
+        QCOMPARE(
+            r.log.last(),
+            QStringLiteral(
+                "Fit quality: not defined: the fit has 3 energy points for its 3 coefficients, and a residual needs more points than coefficients."));
     else if (quality)
         QVERIFY2(r.log.last().startsWith("Fit quality: residual RMS = "), qPrintable(r.log.last()));
     if (quality)
@@ -288,9 +321,9 @@ void TargetCalcTest::neqPureFirstReference()
     QVERIFY(qAbs(v[1]) < 1e-9);
     QCOMPARE(v[2], 0.0);
     QCOMPARE(v[3], 0.0);
-    QVERIFY(qAbs(v[8]) < 1e-9);    // C0
-    QVERIFY(qAbs(v[9]) < 1e-12);   // C1, per eV
-    QCOMPARE(v[10], 0.0);          // C2 of a linear background
+    QVERIFY(qAbs(v[8]) < 1e-9);   // C0
+    QVERIFY(qAbs(v[9]) < 1e-12);  // C1, per eV
+    QCOMPARE(v[10], 0.0);         // C2 of a linear background
     QVERIFY(qAbs(v[11] - 2.0) < 1e-9);
     QVERIFY(qAbs(v[12] - ref1.edgeJump()) < 1e-9);
     QCOMPARE(r.t, v[12]);
@@ -309,8 +342,8 @@ void TargetCalcTest::neqThirdOfFourReferencesWithoutSpectrum()
     // every point; reference 3 is used but holds no spectrum.
     AMutE target = ref1;
     for (int i = 0; i < target.points.size(); ++i)
-        target.points[i].mu = 0.2 * ref1.points[i].mu + 0.3 * ref2.points[i].mu / ref2.edgeJump()
-            + 0.5 * ref4.points[i].mu;
+        target.points[i].mu =
+            0.2 * ref1.points[i].mu + 0.3 * ref2.points[i].mu / ref2.edgeJump() + 0.5 * ref4.points[i].mu;
     target.fitLines();
     CalcInput in = twoRefs(target);
     in.refs[1].valence = 1.0;
@@ -323,8 +356,8 @@ void TargetCalcTest::neqThirdOfFourReferencesWithoutSpectrum()
     const TargetResult r = Methods::calcTarget(in);
     QVERIFY(r.ok);
     const QVector<double>& v = r.neqValues;
-    const double expected[13] = {0.2, 0.3, 0.5, 0.0, 0.2, 0.3, 0.5, 0.0, 0.0, 0.0, 0.0,
-                                 0.2 * 2 + 0.3 * 1 + 0.5 * 3, 1.0};
+    const double expected[13] = {
+        0.2, 0.3, 0.5, 0.0, 0.2, 0.3, 0.5, 0.0, 0.0, 0.0, 0.0, 0.2 * 2 + 0.3 * 1 + 0.5 * 3, 1.0};
     for (int k = 0; k < 13; ++k)
         QVERIFY2(qAbs(v[k] - expected[k]) < 1e-6, qPrintable(QString::number(k)));
     QCOMPARE(v[3], 0.0);
@@ -335,7 +368,8 @@ void TargetCalcTest::neqThirdOfFourReferencesWithoutSpectrum()
     QCOMPARE(r.refDisplays[2].row, 3);
     QCOMPARE(r.refDisplays[2].ratioText, QString::number(v[2], 'g', 6));
     QCOMPARE(r.refDisplays[2].amountText, QString::number(v[6], 'g', 6));
-    QCOMPARE(r.text, QStringLiteral("Result of NEQ ::  0.200 :  0.300 :  0.500, Valence =  2.200, t =  1.000"));
+    QCOMPARE(r.text,
+             QStringLiteral("Result of NEQ ::  0.200 :  0.300 :  0.500, Valence =  2.200, t =  1.000"));
     // The result, its fit quality and its uncertainty.
     QCOMPARE(r.log.size(), 3);
     QCOMPARE(r.log.first(), r.text);
@@ -440,7 +474,8 @@ void TargetCalcTest::neqNonNegative()
     QCOMPARE(held.valence, in.refs[whole].valence);
     QVERIFY(held.log[1].startsWith("Fit quality: residual RMS = "));
     QVERIFY(held.log[1] != plain.log[1]);
-    QVERIFY2(held.log.last().endsWith("(from the fit's residual; 1 reference(s) held at 0)"), qPrintable(held.log.last()));
+    QVERIFY2(held.log.last().endsWith("(from the fit's residual; 1 reference(s) held at 0)"),
+             qPrintable(held.log.last()));
 }
 
 QTEST_GUILESS_MAIN(TargetCalcTest)

@@ -24,9 +24,10 @@ void TestValueStats::stats_data()
     QTest::addColumn<double>("stdDev");
     QTest::addColumn<double>("median");
 
-    QTest::newRow("odd count, unsorted") << QVector<double>{3, 1, 2} << qint64(3) << 2.0 << std::sqrt(2.0 / 3) << 2.0;
-    QTest::newRow("even count: mean of the middle two") << QVector<double>{4, 1, 3, 2} << qint64(4) << 2.5
-                                                        << std::sqrt(1.25) << 2.5;
+    QTest::newRow("odd count, unsorted")
+        << QVector<double>{3, 1, 2} << qint64(3) << 2.0 << std::sqrt(2.0 / 3) << 2.0;
+    QTest::newRow("even count: mean of the middle two")
+        << QVector<double>{4, 1, 3, 2} << qint64(4) << 2.5 << std::sqrt(1.25) << 2.5;
     QTest::newRow("one value") << QVector<double>{7} << qint64(1) << 7.0 << 0.0 << 7.0;
     QTest::newRow("NaN skipped") << QVector<double>{nan, 1, nan, 3} << qint64(2) << 2.0 << 1.0 << 2.0;
     QTest::newRow("only NaN") << QVector<double>{nan, nan} << qint64(0) << nan << nan << nan;

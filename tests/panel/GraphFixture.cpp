@@ -25,7 +25,10 @@ public:
     class Engine : public QPaintEngine
     {
     public:
-        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        Engine()
+            : QPaintEngine(QPaintEngine::AllFeatures)
+        {
+        }
         bool begin(QPaintDevice*) override { return true; }
         bool end() override { return true; }
         void updateState(const QPaintEngineState&) override {}
@@ -42,7 +45,12 @@ public:
         QVector<GraphFixture::DrawnText> texts;
     };
 
-    explicit TextRecorder(const QSize& deviceSize, int deviceDpi) : size(deviceSize), dpi(deviceDpi) { engine.dpi = deviceDpi; }
+    explicit TextRecorder(const QSize& deviceSize, int deviceDpi)
+        : size(deviceSize)
+        , dpi(deviceDpi)
+    {
+        engine.dpi = deviceDpi;
+    }
     QPaintEngine* paintEngine() const override { return &engine; }
     QVector<GraphFixture::DrawnText> texts() const { return engine.texts; }
 
@@ -50,15 +58,27 @@ protected:
     int metric(PaintDeviceMetric m) const override
     {
         switch (m) {
-        case PdmWidth: return size.width();
-        case PdmHeight: return size.height();
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return dpi;
-        case PdmDepth: return 32;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
-        case PdmWidthMM: return size.width() * 254 / (10 * dpi);
-        case PdmHeightMM: return size.height() * 254 / (10 * dpi);
-        default: return 0;
+        case PdmWidth:
+            return size.width();
+        case PdmHeight:
+            return size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return dpi;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        case PdmWidthMM:
+            return size.width() * 254 / (10 * dpi);
+        case PdmHeightMM:
+            return size.height() * 254 / (10 * dpi);
+        default:
+            return 0;
         }
     }
 
@@ -76,7 +96,7 @@ double reference(int k, double e)
     const double e0 = k == 0 ? 8340.0 : 8346.0;
     const double jump = k == 0 ? 1.0 : 1.2;
     return 0.3 - 2e-4 * (e - 8200.0) + jump * (0.5 + std::atan((e - e0) / 3.0) / M_PI)
-        + 0.4 * jump * std::exp(-std::pow((e - e0 - 8.0) / 6.0, 2));
+           + 0.4 * jump * std::exp(-std::pow((e - e0 - 8.0) / 6.0, 2));
 }
 
 bool writeSpectrum(const QString& path, double share)
@@ -92,10 +112,11 @@ bool writeSpectrum(const QString& path, double share)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 GraphFixture::GraphFixture(int mapWidth, int mapHeight)
-    : width(mapWidth), height(mapHeight)
+    : width(mapWidth)
+    , height(mapHeight)
 {
     writeSpectrum(refPath(0), 1.0);
     writeSpectrum(refPath(1), 0.0);
@@ -140,8 +161,7 @@ void GraphFixture::loadImages(FourPs& panel, bool mirrored) const
             for (int x = 0; x < width; ++x) {
                 const double f1 = share(mirrored ? width - 1 - x : x);
                 const double mu = thickness(y) * (f1 * r1 + (1 - f1) * r2) + 0.3;
-                out << x << ' ' << y << ' ' << QString::number(1000.0 * std::exp(-mu), 'g', 15)
-                    << " 1000\n";
+                out << x << ' ' << y << ' ' << QString::number(1000.0 * std::exp(-mu), 'g', 15) << " 1000\n";
             }
         paths << path;
     }
@@ -167,8 +187,8 @@ bool GraphFixture::showWindows(FourPs& panel)
     // platform's screen.
     panel.displayWindow()->resize(panel.displayWindow()->sizeHint());
     return QTest::qWaitForWindowExposed(panel.displayWindow())
-        && QTest::qWaitForWindowExposed(panel.resultMapWindow())
-        && QTest::qWaitForWindowExposed(panel.dataMapWindow());
+           && QTest::qWaitForWindowExposed(panel.resultMapWindow())
+           && QTest::qWaitForWindowExposed(panel.dataMapWindow());
 }
 
 QWidget* GraphFixture::tableCell(FourPs& panel, int row, int column)

@@ -22,7 +22,7 @@ public:
     const int height;
     bool ok() const { return dir.isValid(); }
 
-    QString refPath(int k) const;   // k = 0, 1
+    QString refPath(int k) const;  // k = 0, 1
     QString targetPath() const;
 
     void loadReferences(FourPs& panel) const;
@@ -46,7 +46,8 @@ public:
     static QImage paint(DispArea* area);
 
     // A text a paint drew, with the font's size in pixels.
-    struct DrawnText {
+    struct DrawnText
+    {
         QString text;
         double pixelSize;
     };

@@ -46,7 +46,7 @@ bool writeText(const QString& path, const QByteArray& text)
     return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
 }
 
-} // namespace
+}  // namespace
 
 double ref1At(double e)
 {
@@ -95,7 +95,7 @@ bool writeImage(const QString& path, double e)
     for (int k = 0; k < 4; ++k) {
         const double mu = kPixelT[k] * (kPixelA[k] * ref1At(e) + (1 - kPixelA[k]) * ref2At(e));
         text += QByteArray::number(k % 2) + ' ' + QByteArray::number(k / 2) + ' '
-            + QByteArray::number(std::exp(-mu), 'g', 17) + '\n';
+                + QByteArray::number(std::exp(-mu), 'g', 17) + '\n';
     }
     return writeText(path, text);
 }
@@ -105,7 +105,7 @@ bool writeFlatImage(const QString& path, double mu)
     QByteArray text("# X-NUM 2\n# Y-NUM 2\n");
     for (int k = 0; k < 4; ++k)
         text += QByteArray::number(k % 2) + ' ' + QByteArray::number(k / 2) + ' '
-            + QByteArray::number(std::exp(-mu), 'g', 17) + '\n';
+                + QByteArray::number(std::exp(-mu), 'g', 17) + '\n';
     return writeText(path, text);
 }
 
@@ -175,8 +175,8 @@ void loadSample(FourPs& panel, const QString& dir)
     choose(panel.spectrumSelectors()[4], d.filePath("target.dat"));
     for (int r = 0; r < 4; ++r)
         QTest::ignoreMessage(QtDebugMsg, "size 2 2");
-    chooseMany(panel.mapFilesSelector(),
-               {d.filePath("img1.dat"), d.filePath("img2.dat"), d.filePath("img3.dat"), d.filePath("img4.dat")});
+    chooseMany(panel.mapFilesSelector(), {d.filePath("img1.dat"), d.filePath("img2.dat"),
+                                          d.filePath("img3.dat"), d.filePath("img4.dat")});
 }
 
-} // namespace PanelFixtures
+}  // namespace PanelFixtures

@@ -64,4 +64,4 @@ void loadSample(FourPs& panel, const QString& dir);
 // The message log, one entry per line.
 QStringList logLines(const FourPs& panel);
 
-} // namespace PanelFixtures
+}  // namespace PanelFixtures

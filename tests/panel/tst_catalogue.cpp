@@ -74,7 +74,7 @@ QStringList placeholders(const QString& text)
     return found;
 }
 
-} // namespace
+}  // namespace
 
 class TestCatalogue : public QObject
 {
@@ -128,19 +128,27 @@ void TestCatalogue::tellingRows_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("japanese");
 
-    QTest::newRow("FourPs Valence") << "FourPs" << "Valence" << QString::fromUtf8("価数");
-    QTest::newRow("FourPs Target") << "FourPs" << "Target" << QString::fromUtf8("未知試料");
-    QTest::newRow("FourPs Calc.") << "FourPs" << "Calc." << QString::fromUtf8("計算");
-    QTest::newRow("FourPs Write") << "FourPs" << "Write" << QString::fromUtf8("作成");
-    QTest::newRow("FourPs Result Map") << "FourPs" << "Result Map" << QString::fromUtf8("解析結果マップ");
-    QTest::newRow("FourPs open failure") << "FourPs" << "Can't open the file [%1]"
-                                         << QString::fromUtf8("ファイル[%1]が開けません。");
-    QTest::newRow("ARefFile Use") << "ARefFile" << "Use" << QString::fromUtf8("使用");
-    QTest::newRow("AFileSelect dE") << "AFileSelect" << "dE[eV]" << QString::fromUtf8("ΔE0[eV]");
-    QTest::newRow("AEPoint energy, blanks kept") << "AEPoint" << "  Energy(eV)"
-                                                 << QString::fromUtf8("  エネルギー[eV]");
-    QTest::newRow("Displays valence histogram") << "Displays" << "Histgram of a"
-                                                << QString::fromUtf8("価数分布");
+    QTest::newRow("FourPs Valence") << "FourPs"
+                                    << "Valence" << QString::fromUtf8("価数");
+    QTest::newRow("FourPs Target") << "FourPs"
+                                   << "Target" << QString::fromUtf8("未知試料");
+    QTest::newRow("FourPs Calc.") << "FourPs"
+                                  << "Calc." << QString::fromUtf8("計算");
+    QTest::newRow("FourPs Write") << "FourPs"
+                                  << "Write" << QString::fromUtf8("作成");
+    QTest::newRow("FourPs Result Map") << "FourPs"
+                                       << "Result Map" << QString::fromUtf8("解析結果マップ");
+    QTest::newRow("FourPs open failure")
+        << "FourPs"
+        << "Can't open the file [%1]" << QString::fromUtf8("ファイル[%1]が開けません。");
+    QTest::newRow("ARefFile Use") << "ARefFile"
+                                  << "Use" << QString::fromUtf8("使用");
+    QTest::newRow("AFileSelect dE") << "AFileSelect"
+                                    << "dE[eV]" << QString::fromUtf8("ΔE0[eV]");
+    QTest::newRow("AEPoint energy, blanks kept") << "AEPoint"
+                                                 << "  Energy(eV)" << QString::fromUtf8("  エネルギー[eV]");
+    QTest::newRow("Displays valence histogram") << "Displays"
+                                                << "Histgram of a" << QString::fromUtf8("価数分布");
 }
 
 void TestCatalogue::tellingRows()
@@ -158,12 +166,17 @@ void TestCatalogue::stayEnglish_data()
 
     // The catalogue holds the graph's older title "LCF vs 4PS", so the title
     // the program shows has no entry.
-    QTest::newRow("graph title LCF vs MPS") << "Displays" << "LCF vs MPS";
+    QTest::newRow("graph title LCF vs MPS") << "Displays"
+                                            << "LCF vs MPS";
     // A text is looked up in its own context only.
-    QTest::newRow("Displays text asked in FourPs") << "FourPs" << "Histgram of a";
-    QTest::newRow("FourPs text asked in AFileSelect") << "AFileSelect" << "Valence";
-    QTest::newRow("unknown context") << "NoSuchClass" << "Valence";
-    QTest::newRow("unknown text") << "FourPs" << "Valence map of nothing";
+    QTest::newRow("Displays text asked in FourPs") << "FourPs"
+                                                   << "Histgram of a";
+    QTest::newRow("FourPs text asked in AFileSelect") << "AFileSelect"
+                                                      << "Valence";
+    QTest::newRow("unknown context") << "NoSuchClass"
+                                     << "Valence";
+    QTest::newRow("unknown text") << "FourPs"
+                                  << "Valence map of nothing";
 }
 
 void TestCatalogue::stayEnglish()
@@ -187,9 +200,9 @@ void TestCatalogue::entriesPerContext()
     }
 
     const QMap<QString, int> expected{
-        {"FourPs", 118}, {"Displays", 12}, {"AEPoint", 9}, {"ARefFile", 7},
+        {"FourPs", 118},  {"Displays", 12},   {"AEPoint", 9},   {"ARefFile", 7},
         {"DispABase", 7}, {"AFileSelect", 6}, {"DispMBase", 6}, {"AXafsFileSelect", 4},
-        {"Body", 1}, {"DispArea", 1}, {"PopBase", 1}, {"cBar", 1},
+        {"Body", 1},      {"DispArea", 1},    {"PopBase", 1},   {"cBar", 1},
     };
     QCOMPARE(counts, expected);
     QCOMPARE(catalogue.entries.size(), 173);
@@ -230,8 +243,7 @@ void TestCatalogue::everyEntryCompiled()
     QVERIFY(type.isEmpty());
     QVERIFY(!translation.isEmpty());
     QCOMPARE(placeholders(translation), placeholders(source));
-    QCOMPARE(translator.translate(context.toUtf8().constData(), source.toUtf8().constData()),
-             translation);
+    QCOMPARE(translator.translate(context.toUtf8().constData(), source.toUtf8().constData()), translation);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

@@ -37,16 +37,26 @@ void TestFileDialogs::titledAndModal_data()
 {
     QTest::addColumn<QString>("which");
     QTest::addColumn<QString>("title");
-    QTest::newRow("Ref 1") << "ref 0" << "Ref 1: choose a reference spectrum";
-    QTest::newRow("Ref 4") << "ref 3" << "Ref 4: choose a reference spectrum";
-    QTest::newRow("target") << "ref 4" << "Target: choose the target spectrum";
-    QTest::newRow("row 3") << "row 2" << "Row 3: choose an image";
-    QTest::newRow("row 8") << "row 7" << "Row 8: choose an image";
-    QTest::newRow("under the table") << "rows" << "Rows: choose images or a stack for the rows from the top";
-    QTest::newRow("display only") << "DispFSelect" << "Display: choose spectra to draw beside the others";
-    QTest::newRow("flat field") << "FlatField" << "Flat Field: choose a TIFF file of the beam alone";
-    QTest::newRow("dark field") << "DarkField" << "Dark Field: choose a TIFF file taken without beam";
-    QTest::newRow("result file") << "SaveFSelect" << "Result: name the result map file";
+    QTest::newRow("Ref 1") << "ref 0"
+                           << "Ref 1: choose a reference spectrum";
+    QTest::newRow("Ref 4") << "ref 3"
+                           << "Ref 4: choose a reference spectrum";
+    QTest::newRow("target") << "ref 4"
+                            << "Target: choose the target spectrum";
+    QTest::newRow("row 3") << "row 2"
+                           << "Row 3: choose an image";
+    QTest::newRow("row 8") << "row 7"
+                           << "Row 8: choose an image";
+    QTest::newRow("under the table") << "rows"
+                                     << "Rows: choose images or a stack for the rows from the top";
+    QTest::newRow("display only") << "DispFSelect"
+                                  << "Display: choose spectra to draw beside the others";
+    QTest::newRow("flat field") << "FlatField"
+                                << "Flat Field: choose a TIFF file of the beam alone";
+    QTest::newRow("dark field") << "DarkField"
+                                << "Dark Field: choose a TIFF file taken without beam";
+    QTest::newRow("result file") << "SaveFSelect"
+                                 << "Result: name the result map file";
 }
 
 void TestFileDialogs::titledAndModal()

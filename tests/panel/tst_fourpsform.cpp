@@ -52,7 +52,7 @@ T* child(const QWidget& panel, const QString& name)
     return found;
 }
 
-} // namespace
+}  // namespace
 
 class TestFourPsForm : public QObject
 {
@@ -306,11 +306,10 @@ void TestFourPsForm::groupFrames_data()
     QTest::addColumn<int>("shadow");
 
     const int raised = QFrame::Raised, sunken = QFrame::Sunken;
-    for (const char* name : {"frame", "frame_5", "frame_11", "frame_3", "frame_6", "frame_2",
-                             "CConds", "CConds2", "frame_7", "frame_8", "CConds3", "frame_9",
-                             "frame_4", "frame_10", "FourPsFiles", "FourPsAction", "frame_14",
-                             "frame_16", "frame_15", "frame_20", "frame_19", "frame_18",
-                             "frame_17"})
+    for (const char* name : {"frame",    "frame_5",  "frame_11",    "frame_3",      "frame_6",  "frame_2",
+                             "CConds",   "CConds2",  "frame_7",     "frame_8",      "CConds3",  "frame_9",
+                             "frame_4",  "frame_10", "FourPsFiles", "FourPsAction", "frame_14", "frame_16",
+                             "frame_15", "frame_20", "frame_19",    "frame_18",     "frame_17"})
         QTest::newRow(name) << raised;
     QTest::newRow("frame_21") << sunken;
     QTest::newRow("frame_13") << sunken;
@@ -352,14 +351,30 @@ void TestFourPsForm::pairsExclude_data()
 
     // The bystander is a checked button of a neighbouring choice that must
     // not be affected.
-    QTest::newRow("method") << "radioButton" << "TypeNonEquiv" << "NonEquivBGLinear";
-    QTest::newRow("refs background") << "SubPreEforRef" << "SubPostEforRef" << "SubPreEforTarget";
-    QTest::newRow("target background") << "SubPreEforTarget" << "SubPostEforTarget" << "SubPreEforRef";
-    QTest::newRow("four-points type") << "TypeTMKisExact" << "TypeTMKisLS" << "NonEquivBGLinear";
-    QTest::newRow("NEQ background") << "NonEquivBGLinear" << "NonEquivBGVic" << "TypeTMKisLS";
-    QTest::newRow("background series mut0/C1") << "HgMut0" << "HgC1" << "MapValence";
-    QTest::newRow("background series C1/C2") << "HgC1" << "HgC2" << "MapValence";
-    QTest::newRow("map kind against series") << "MapMut0" << "MapValence" << "HgMut0";
+    QTest::newRow("method") << "radioButton"
+                            << "TypeNonEquiv"
+                            << "NonEquivBGLinear";
+    QTest::newRow("refs background") << "SubPreEforRef"
+                                     << "SubPostEforRef"
+                                     << "SubPreEforTarget";
+    QTest::newRow("target background") << "SubPreEforTarget"
+                                       << "SubPostEforTarget"
+                                       << "SubPreEforRef";
+    QTest::newRow("four-points type") << "TypeTMKisExact"
+                                      << "TypeTMKisLS"
+                                      << "NonEquivBGLinear";
+    QTest::newRow("NEQ background") << "NonEquivBGLinear"
+                                    << "NonEquivBGVic"
+                                    << "TypeTMKisLS";
+    QTest::newRow("background series mut0/C1") << "HgMut0"
+                                               << "HgC1"
+                                               << "MapValence";
+    QTest::newRow("background series C1/C2") << "HgC1"
+                                             << "HgC2"
+                                             << "MapValence";
+    QTest::newRow("map kind against series") << "MapMut0"
+                                             << "MapValence"
+                                             << "HgMut0";
 }
 
 void TestFourPsForm::pairsExclude()
@@ -403,9 +418,9 @@ void TestFourPsForm::mapKindGroup_data()
 {
     QTest::addColumn<int>("kind");
 
-    const char* names[] = {"MapRatio1", "MapRatio2", "MapRatio3", "MapRatio4", "MapDMut1",
-                           "MapDMut2", "MapDMut3", "MapDMut4", "MapMut0", "MapC1", "MapC2",
-                           "MapValence", "MapAmount", "MapResidual", "MapRFactor"};
+    const char* names[] = {"MapRatio1", "MapRatio2",  "MapRatio3", "MapRatio4",   "MapDMut1",
+                           "MapDMut2",  "MapDMut3",   "MapDMut4",  "MapMut0",     "MapC1",
+                           "MapC2",     "MapValence", "MapAmount", "MapResidual", "MapRFactor"};
     for (int kind = 0; kind < kMapKindCount; ++kind)
         QTest::newRow(names[kind]) << kind;
 }

@@ -56,7 +56,8 @@ bool allWhite(const QImage& img)
 // The frame's inside, where data are drawn.
 QRect frameRect(const ChCoord& c)
 {
-    return QRect(QPoint(int(c.frameX0) + 1, int(c.frameY1) + 1), QPoint(int(c.frameX1) - 1, int(c.frameY0) - 1));
+    return QRect(QPoint(int(c.frameX0) + 1, int(c.frameY1) + 1),
+                 QPoint(int(c.frameX1) - 1, int(c.frameY0) - 1));
 }
 
 // Ticks the "LCF F.P." box of two rows, which bounds the fit's range and
@@ -67,7 +68,7 @@ void chooseLcfRange(FourPs& panel)
         qobject_cast<QCheckBox*>(GraphFixture::tableCell(panel, row, 3))->click();
 }
 
-} // namespace
+}  // namespace
 
 class TestGraphs : public QObject
 {
@@ -125,7 +126,8 @@ void TestGraphs::legendClickTogglesSpectrum()
     const int b = int(l * c.textBoxRatio);
     const QPoint click(int(c.frameX1) - m, int(c.frameY1) + 2 * l - l / 3);
     const QPoint boxEnd(int(c.frameX1 - 0.1 * m) - 2, int(c.frameY1) + l + g + b / 2);
-    const QRect below(QPoint(int(c.frameX0) + 1, int(c.frameY1) + 4 * l), QPoint(int(c.frameX1) - 1, int(c.frameY0) - 1));
+    const QRect below(QPoint(int(c.frameX0) + 1, int(c.frameY1) + 4 * l),
+                      QPoint(int(c.frameX1) - 1, int(c.frameY0) - 1));
     const QRgb red = qRgb(255, 0, 0);
     AXafsFileSelect* ref2 = panel.spectrumSelectors()[1];
 
@@ -317,7 +319,7 @@ void TestGraphs::emptyHistogramKeepsTitles()
                               QRect(lines.left(), lines.top(), lines.width(), 1),
                               QRect(lines.left(), lines.bottom(), lines.width(), 1)})
         QCOMPARE(countColour(img, qRgb(150, 150, 150), line), 0);
-    QVERIFY(!allWhite(img));                                         // the titles
+    QVERIFY(!allWhite(img));  // the titles
     // Nothing inside where the frame would be: no bars, no grid, no labels.
     QVERIFY(allWhite(img.copy(frameRect(area->coord))));
 }
@@ -346,11 +348,12 @@ void TestGraphs::underAndOverBarsOutsideRange()
     const QRgb green = qRgb(200, 255, 200);
     const int row = int(c.toScreenY(0)) - 2;
     auto greenIn = [&](double x0, double x1) {
-        return countColour(img, green, QRect(QPoint(int(c.toScreenX(x0)) + 2, row), QPoint(int(c.toScreenX(x1)) - 2, row)));
+        return countColour(
+            img, green, QRect(QPoint(int(c.toScreenX(x0)) + 2, row), QPoint(int(c.toScreenX(x1)) - 2, row)));
     };
-    QVERIFY(greenIn(h->from - h->width, h->from) > 0);                            // under
+    QVERIFY(greenIn(h->from - h->width, h->from) > 0);                                         // under
     QVERIFY(greenIn(h->from + h->boxes * h->width, h->from + (h->boxes + 1) * h->width) > 0);  // over
-    QCOMPARE(greenIn(h->from - 3 * h->width, h->from - 1.5 * h->width), 0);       // nothing further out
+    QCOMPARE(greenIn(h->from - 3 * h->width, h->from - 1.5 * h->width), 0);  // nothing further out
 }
 
 void TestGraphs::perReferenceHistogramsKeptAfterFourPoints()
@@ -393,7 +396,8 @@ void TestGraphs::countGridFollowsCountAxis()
     const FrameLabels labels(c);
     QVector<int> labelled;
     for (const FrameLabels::Tick& t : labels.y)
-        if (t.value >= 0 && t.value <= panel.valenceHistogram()->maxCount && inside.contains(inside.left(), t.pixel))
+        if (t.value >= 0 && t.value <= panel.valenceHistogram()->maxCount
+            && inside.contains(inside.left(), t.pixel))
             labelled.prepend(t.pixel);
     QVERIFY(labelled.size() >= 2);
     QCOMPARE(gridRows, labelled);
@@ -411,7 +415,7 @@ void TestGraphs::ratioHistogramsCountFractions()
     QVERIFY(r.ratio.size() >= 2);
     for (const HistBins& h : r.ratio.mid(0, 2)) {  // the two fitted references
         QCOMPARE(h.boxes, panel.valenceHistogram()->boxes);
-        QCOMPARE(h.from, -h.width / 2);  // the first bin centred on 0 ...
+        QCOMPARE(h.from, -h.width / 2);                         // the first bin centred on 0 ...
         QCOMPARE(h.from + h.boxes * h.width, 1 + h.width / 2);  // ... the last on 1
         int counted = h.under + h.over;
         for (int n : h.counts)
@@ -427,8 +431,10 @@ void TestGraphs::ratioHistogramsCountFractions()
     const QImage img = GraphFixture::paint(area);
     const ChCoord& c = area->coord;
     const QRgb red = qRgb(255, 0, 0);
-    QVERIFY(countColour(img, red, QRect(QPoint(int(c.toScreenX(0.0)), int(c.frameY1)),
-                                        QPoint(int(c.toScreenX(1.0)), int(c.frameY0)))) > 20);
+    QVERIFY(countColour(img, red,
+                        QRect(QPoint(int(c.toScreenX(0.0)), int(c.frameY1)),
+                              QPoint(int(c.toScreenX(1.0)), int(c.frameY0))))
+            > 20);
     QVERIFY(c.realX0 < r.ratio[0].from && c.realX1 > panel.valenceHistogram()->from);
 }
 
@@ -483,8 +489,9 @@ void TestGraphs::legibleTextAtDefaultSize()
         chooseLcfRange(panel);
         QVERIFY(GraphFixture::showWindows(panel));
         QVector<QWidget*> areas;
-        for (Displays::DispId id : {Displays::Ref1, Displays::Ref2, Displays::Target, Displays::Muts,
-                                    Displays::LcfVsMps, Displays::HistA, Displays::HistDMut, Displays::DMutVsA})
+        for (Displays::DispId id :
+             {Displays::Ref1, Displays::Ref2, Displays::Target, Displays::Muts, Displays::LcfVsMps,
+              Displays::HistA, Displays::HistDMut, Displays::DMutVsA})
             areas << graphArea(panel, id);
         areas << panel.resultMapWindow()->area() << panel.dataMapWindow()->area();
         for (QWidget* area : areas) {
@@ -497,7 +504,8 @@ void TestGraphs::legibleTextAtDefaultSize()
         if (japanese) {
             const QStringList titles = {FourPs::tr("Valence"), FourPs::tr("Num.")};
             int found = 0;
-            for (const GraphFixture::DrawnText& t : GraphFixture::drawnTexts(graphArea(panel, Displays::HistA)))
+            for (const GraphFixture::DrawnText& t :
+                 GraphFixture::drawnTexts(graphArea(panel, Displays::HistA)))
                 found += titles.contains(t.text) && t.text.at(0).unicode() > 0x3000;
             QVERIFY(found >= 2);
         }
@@ -610,7 +618,8 @@ void TestGraphs::gridPixelsStayBounded_data()
     QTest::addColumn<QVector<int>>("expected");  // empty: just bounded and contiguous
 
     // The axis maps real 0 .. 10 onto pixels 0 .. 100.
-    QTest::newRow("every unit") << 0.0 << 1.0 << 10.0 << false << QVector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+    QTest::newRow("every unit") << 0.0 << 1.0 << 10.0 << false
+                                << QVector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90};
     QTest::newRow("end included") << 0.0 << 2.5 << 10.0 << true << QVector<int>{0, 25, 50, 75, 100};
     QTest::newRow("start off screen") << -1e6 << 4.0 << 9.0 << false << QVector<int>{0, 40, 80};
     QTest::newRow("no step") << 3.0 << 0.0 << 9.0 << false << QVector<int>{30};

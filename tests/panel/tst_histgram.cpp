@@ -8,7 +8,12 @@
 class Fields : public HistgramFields
 {
 public:
-    Fields(QString f, QString t, QString b) : from(f), to(t), boxes(b) {}
+    Fields(QString f, QString t, QString b)
+        : from(f)
+        , to(t)
+        , boxes(b)
+    {
+    }
     QString fromText() const override { return from; }
     QString toText() const override { return to; }
     QString boxesText() const override { return boxes; }
@@ -188,9 +193,12 @@ void TestHistgram::fileNames_data()
 {
     QTest::addColumn<QString>("map");
     QTest::addColumn<QString>("name");
-    QTest::newRow("suffix") << "run1.dat" << "run1_HGThick.dat";
-    QTest::newRow("no suffix ends in a dot") << "result" << "result_HGThick.";
-    QTest::newRow("two dots") << "a.b.txt" << "a.b_HGThick.txt";
+    QTest::newRow("suffix") << "run1.dat"
+                            << "run1_HGThick.dat";
+    QTest::newRow("no suffix ends in a dot") << "result"
+                                             << "result_HGThick.";
+    QTest::newRow("two dots") << "a.b.txt"
+                              << "a.b_HGThick.txt";
 }
 
 void TestHistgram::fileNames()

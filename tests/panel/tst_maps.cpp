@@ -64,8 +64,9 @@ void wheel(DispArea* area, const QPoint& at, int notches)
 {
     moveTo(area, at);
     for (int k = 0; k < std::abs(notches); ++k) {
-        QWheelEvent e(QPointF(at), QPointF(area->mapToGlobal(at)), QPoint(), QPoint(0, notches < 0 ? -120 : 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent e(QPointF(at), QPointF(area->mapToGlobal(at)), QPoint(),
+                      QPoint(0, notches < 0 ? -120 : 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
         QApplication::sendEvent(area, &e);
     }
 }
@@ -82,7 +83,7 @@ void dataRange(const FourPs& panel, int kind, double& min, double& max)
 
 // Types a number into a range field and leaves it, as the user does.
 
-} // namespace
+}  // namespace
 
 class TestMaps : public QObject
 {
@@ -259,7 +260,8 @@ void TestMaps::readoutsOnAndBeyondMaps()
     // On the map: the cell under the cursor, column 2 of row 1.
     const ChCoord& rc = result->area()->coord;
     moveTo(result->area(), QPoint(int(rc.toScreenX(2.5)), int(rc.toScreenY(1.5))));
-    QCOMPARE(result->valEdit()->text(), QString::number(panel->resultPixels()[1 * w + 2].values[kValence], 'g', 6));
+    QCOMPARE(result->valEdit()->text(),
+             QString::number(panel->resultPixels()[1 * w + 2].values[kValence], 'g', 6));
     const ChCoord& dc = dataMap->area()->coord;
     moveTo(dataMap->area(), QPoint(int(dc.toScreenX(2.5)), int(dc.toScreenY(1.5))));
     const AEPoint* row1 = panel->energyPointRows()[0];
@@ -349,7 +351,7 @@ void TestMaps::cellsMatchPerCellFill()
     };
     const QColor gridColour(200, 200, 200);
     const bool outlined = grid && std::fabs(c.toScreenX(1) - c.toScreenX(0)) >= 4
-        && std::fabs(c.toScreenY(1) - c.toScreenY(0)) >= 4;
+                          && std::fabs(c.toScreenY(1) - c.toScreenY(0)) >= 4;
 
     QImage perCell(W, H, QImage::Format_RGB32);
     perCell.fill(Qt::white);
@@ -419,7 +421,8 @@ void TestMaps::readoutNamesWholePixel()
     moveTo(result->area(), QPoint(int(c.toScreenX(3.8)), int(c.toScreenY(2.2))));
     QCOMPARE(result->findChild<QLineEdit*>("XPos")->text(), QStringLiteral("3"));
     QCOMPARE(result->findChild<QLineEdit*>("YPos")->text(), QStringLiteral("2"));
-    QCOMPARE(result->valEdit()->text(), QString::number(panel->resultPixels()[2 * w + 3].values[kValence], 'g', 6));
+    QCOMPARE(result->valEdit()->text(),
+             QString::number(panel->resultPixels()[2 * w + 3].values[kValence], 'g', 6));
     // Left of the map: a negative pixel, off the map.
     panel->resultMapWindow()->receiveNowPos(-0.5, 1.5);
     QCOMPARE(result->findChild<QLineEdit*>("XPos")->text(), QStringLiteral("-1"));
@@ -456,8 +459,9 @@ void TestMaps::noGridOnFineCells()
     auto gridPixels = [&] {
         const QImage img = GraphFixture::paint(area);
         const ChCoord& c = area->coord;
-        return countColour(img, grid, QRect(QPoint(int(c.toScreenX(0)), int(c.toScreenY(data->height))),
-                                            QPoint(int(c.toScreenX(data->width)), int(c.toScreenY(0)))));
+        return countColour(img, grid,
+                           QRect(QPoint(int(c.toScreenX(0)), int(c.toScreenY(data->height))),
+                                 QPoint(int(c.toScreenX(data->width)), int(c.toScreenY(0)))));
     };
     QVERIFY(gridPixels() > 0);  // cells of tens of pixels are outlined
     // Zoomed far out, cells of a few pixels are not.
@@ -503,7 +507,8 @@ void TestMaps::missingAndMaskedPixelsDrawnAsNoData()
     QVERIFY(result->colorBar()->zmin < result->colorBar()->zmax);
     const QImage picture = GraphFixture::paint(dataMap->area());
     QCOMPARE(cellColour(dataMap, picture, 2, 1), ColorScale::noData);
-    QVERIFY(std::isfinite(dataMap->colorBar()->zmin) && dataMap->colorBar()->zmin < dataMap->colorBar()->zmax);
+    QVERIFY(std::isfinite(dataMap->colorBar()->zmin)
+            && dataMap->colorBar()->zmin < dataMap->colorBar()->zmax);
 
     // The row made whole again, a masked pixel alone is no data.
     plane[size_t(1 * w + 2)] = 0.5;

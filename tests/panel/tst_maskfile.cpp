@@ -89,7 +89,8 @@ void MaskFileTest::tiffZeroMasks()
     QFETCH(RowOrder, rows);
     QFETCH(QByteArray, keep);
     // Any value but 0 keeps.
-    const QString path = tiff("mask.tif", 3, 2, 8, [](int c, int r) { return r == 0 && c == 1 ? 0.0 : c + 1.0; });
+    const QString path =
+        tiff("mask.tif", 3, 2, 8, [](int c, int r) { return r == 0 && c == 1 ? 0.0 : c + 1.0; });
     Mask mask;
     QString error;
     QVERIFY2(MaskFile::read(path, 3, 2, rows, mask, error), qPrintable(error));
@@ -122,18 +123,22 @@ void MaskFileTest::refusals_data()
 
     const auto p = [this](const char* n) { return dir.filePath(n); };
     QTest::newRow("missing") << p("none.png") << QString("The mask %1 cannot be opened.").arg(p("none.png"));
-    QTest::newRow("colour") << p("rgb.png") << QString("The mask %1 is not an 8-bit grey image.").arg(p("rgb.png"));
-    QTest::newRow("other size") << p("wide.png")
-                                << QString("The mask %1 is 5 x 3 pixels, the map is 4 x 3.").arg(p("wide.png"));
-    QTest::newRow("not an image") << p("text.png")
-                                  << QString("The mask %1 is neither a PNG nor a TIFF image.").arg(p("text.png"));
-    QTest::newRow("16-bit TIFF") << sixteen << QString("The mask %1 is not an 8-bit grey image.").arg(sixteen);
-    QTest::newRow("TIFF of another size") << tall << QString("The mask %1 is 4 x 4 pixels, the map is 4 x 3.").arg(tall);
+    QTest::newRow("colour") << p("rgb.png")
+                            << QString("The mask %1 is not an 8-bit grey image.").arg(p("rgb.png"));
+    QTest::newRow("other size") << p(
+        "wide.png") << QString("The mask %1 is 5 x 3 pixels, the map is 4 x 3.").arg(p("wide.png"));
+    QTest::newRow("not an image") << p(
+        "text.png") << QString("The mask %1 is neither a PNG nor a TIFF image.").arg(p("text.png"));
+    QTest::newRow("16-bit TIFF") << sixteen
+                                 << QString("The mask %1 is not an 8-bit grey image.").arg(sixteen);
+    QTest::newRow("TIFF of another size")
+        << tall << QString("The mask %1 is 4 x 4 pixels, the map is 4 x 3.").arg(tall);
     QTest::newRow("truncated") << p("cut.png") << QString();
-    QTest::newRow("a folder") << dir.path()
-                              << QString("The mask %1 cannot be read: it is not a regular file (a folder).").arg(dir.path());
-    QTest::newRow("a device") << QString("/dev/zero")
-                              << QString("The mask /dev/zero cannot be read: it is not a regular file (a device).");
+    QTest::newRow("a folder")
+        << dir.path()
+        << QString("The mask %1 cannot be read: it is not a regular file (a folder).").arg(dir.path());
+    QTest::newRow("a device") << QString(
+        "/dev/zero") << QString("The mask /dev/zero cannot be read: it is not a regular file (a device).");
 }
 
 void MaskFileTest::refusals()

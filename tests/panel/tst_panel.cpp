@@ -56,7 +56,7 @@ const QStringList kStartRefusals = {
     QStringLiteral("Energy Range is not selected, which should by selected by CB of TR."),
 };
 
-} // namespace
+}  // namespace
 
 class TestPanel : public QObject
 {
@@ -101,7 +101,6 @@ private slots:
     void allMutNormMode();
     void refValenceRange();
     void seriesShownFollowFittedRows();
-
 
 private:
     QTemporaryDir dir;
@@ -218,10 +217,8 @@ void TestPanel::tableHeadersInJapanese()
                  QString::fromUtf8("使用"));
         QCOMPARE(qobject_cast<QLabel*>(grid->itemAtPosition(1, 9)->widget())->text(),
                  QString::fromUtf8("未知試料"));
-        QCOMPARE(panel.referenceRows()[1]->findChild<QLabel*>("RefName")->text(),
-                 QString::fromUtf8("標準2"));
-        QCOMPARE(logLines(panel).first(),
-                 QString::fromUtf8("有効な標準ファイルが0個で、2個未満です。"));
+        QCOMPARE(panel.referenceRows()[1]->findChild<QLabel*>("RefName")->text(), QString::fromUtf8("標準2"));
+        QCOMPARE(logLines(panel).first(), QString::fromUtf8("有効な標準ファイルが0個で、2個未満です。"));
     }
     QCoreApplication::removeTranslator(&translator);
 }
@@ -259,10 +256,18 @@ void TestPanel::edgeFields_data()
     QTest::addColumn<double>("preEnd");
     QTest::addColumn<double>("postStart");
 
-    QTest::newRow("defaults") << "8350" << "-50" << "100" << 8350.0 << 8300.0 << 8450.0;
-    QTest::newRow("edge emptied") << "" << "-50" << "100" << 0.0 << -50.0 << 100.0;
-    QTest::newRow("not numbers") << "8340" << "x" << "1e" << 8340.0 << 8340.0 << 8340.0;
-    QTest::newRow("moved") << "8345.5" << "-20" << "60" << 8345.5 << 8325.5 << 8405.5;
+    QTest::newRow("defaults") << "8350"
+                              << "-50"
+                              << "100" << 8350.0 << 8300.0 << 8450.0;
+    QTest::newRow("edge emptied") << ""
+                                  << "-50"
+                                  << "100" << 0.0 << -50.0 << 100.0;
+    QTest::newRow("not numbers") << "8340"
+                                 << "x"
+                                 << "1e" << 8340.0 << 8340.0 << 8340.0;
+    QTest::newRow("moved") << "8345.5"
+                           << "-20"
+                           << "60" << 8345.5 << 8325.5 << 8405.5;
 }
 
 // Every spectrum, the display-only ones included, takes the edge and both
@@ -559,8 +564,11 @@ void TestPanel::muCellsShowWholeNumbers()
                 option.lineWidth = cell->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, cell);
                 const QRect text = cell->style()->subElementRect(QStyle::SE_LineEditContents, &option, cell);
                 // QLineEdit keeps two pixels free beside its text on either side.
-                QVERIFY2(text.width() - 4 >= cell->fontMetrics().horizontalAdvance(QStringLiteral("-6.22787e-05")),
-                         qPrintable(QStringLiteral("row %1, column %2: %3 pixels").arg(r + 1).arg(k + 1)
+                QVERIFY2(text.width() - 4
+                             >= cell->fontMetrics().horizontalAdvance(QStringLiteral("-6.22787e-05")),
+                         qPrintable(QStringLiteral("row %1, column %2: %3 pixels")
+                                        .arg(r + 1)
+                                        .arg(k + 1)
                                         .arg(text.width())));
             }
         }
@@ -683,9 +691,9 @@ void TestPanel::methodSwitchRecalculatesOnce()
 void TestPanel::selectedMapKind_data()
 {
     QTest::addColumn<int>("kind");
-    const char* names[] = {"MapRatio1", "MapRatio2", "MapRatio3", "MapRatio4", "MapDMut1",
-                           "MapDMut2", "MapDMut3", "MapDMut4", "MapMut0", "MapC1", "MapC2",
-                           "MapValence", "MapAmount"};
+    const char* names[] = {"MapRatio1", "MapRatio2",  "MapRatio3", "MapRatio4", "MapDMut1",
+                           "MapDMut2",  "MapDMut3",   "MapDMut4",  "MapMut0",   "MapC1",
+                           "MapC2",     "MapValence", "MapAmount"};
     for (int kind = 0; kind < 13; ++kind)
         QTest::newRow(names[kind]) << kind;
 }
@@ -705,19 +713,32 @@ void TestPanel::recordedAndNames_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("0") << 0 << "RecRatio1" << "alpha1";
-    QTest::newRow("3") << 3 << "RecRatio4" << "alpha4";
-    QTest::newRow("4") << 4 << "RecDMut1" << "dMut1";
-    QTest::newRow("7") << 7 << "RecDMut4" << "dMut4";
-    QTest::newRow("8") << 8 << "RecMut0" << "Mut0";
-    QTest::newRow("9") << 9 << "RecC1" << "C1";
-    QTest::newRow("10") << 10 << "RecC2" << "C2";
-    QTest::newRow("11") << 11 << "RecValence" << "Valence";
-    QTest::newRow("12") << 12 << "RecAmount" << "Total-dMut";
-    QTest::newRow("-1") << -1 << "" << "UnKnown";
-    QTest::newRow("13") << 13 << "RecResidual" << "Residual";
-    QTest::newRow("14") << 14 << "RecRFactor" << "R-factor";
-    QTest::newRow("15") << 15 << "" << "UnKnown";
+    QTest::newRow("0") << 0 << "RecRatio1"
+                       << "alpha1";
+    QTest::newRow("3") << 3 << "RecRatio4"
+                       << "alpha4";
+    QTest::newRow("4") << 4 << "RecDMut1"
+                       << "dMut1";
+    QTest::newRow("7") << 7 << "RecDMut4"
+                       << "dMut4";
+    QTest::newRow("8") << 8 << "RecMut0"
+                       << "Mut0";
+    QTest::newRow("9") << 9 << "RecC1"
+                       << "C1";
+    QTest::newRow("10") << 10 << "RecC2"
+                        << "C2";
+    QTest::newRow("11") << 11 << "RecValence"
+                        << "Valence";
+    QTest::newRow("12") << 12 << "RecAmount"
+                        << "Total-dMut";
+    QTest::newRow("-1") << -1 << ""
+                        << "UnKnown";
+    QTest::newRow("13") << 13 << "RecResidual"
+                        << "Residual";
+    QTest::newRow("14") << 14 << "RecRFactor"
+                        << "R-factor";
+    QTest::newRow("15") << 15 << ""
+                        << "UnKnown";
 }
 
 void TestPanel::recordedAndNames()

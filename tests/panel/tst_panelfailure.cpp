@@ -47,7 +47,7 @@ bool writeBigClaim(const QString& path, double mu)
     QByteArray text("# X-NUM 2048\n# Y-NUM 2048\n");
     for (int k = 0; k < 4; ++k)
         text += QByteArray::number(k % 2) + ' ' + QByteArray::number(k / 2) + ' '
-            + QByteArray::number(std::exp(-mu), 'g', 17) + '\n';
+                + QByteArray::number(std::exp(-mu), 'g', 17) + '\n';
     return f.write(text) == text.size();
 }
 
@@ -59,7 +59,7 @@ qint64 addressSpaceBytes()
     return pages * sysconf(_SC_PAGESIZE);
 }
 
-} // namespace
+}  // namespace
 #endif
 
 void TestPanelFailure::mapWithoutMemoryIsLogged()
@@ -134,8 +134,9 @@ void TestPanelFailure::frameWithoutMemoryIsRefused()
     setrlimit(RLIMIT_AS, &saved);
 
     const QStringList log = logLines(panel).mid(before);
-    QVERIFY2(log.contains(QStringLiteral("Row 1: the image [%1] was not read: there is not enough memory to read it")
-                              .arg(big)),
+    QVERIFY2(log.contains(
+                 QStringLiteral("Row 1: the image [%1] was not read: there is not enough memory to read it")
+                     .arg(big)),
              qPrintable(log.join('\n')));
     const AEPoint* row = panel.energyPointRows()[0];
     QCOMPARE(row->width, 2);

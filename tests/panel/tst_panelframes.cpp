@@ -143,7 +143,8 @@ void TestPanelFrames::initTestCase()
                             TiffLayout(), error),
              qPrintable(error));
     QVERIFY(writeText(file("countstack.txt"), "8313\n8381\n8390\n"));
-    QVERIFY2(writeTiffStack(file("flat9000.tif"), {countFrame(9000)}, TiffLayout(), error), qPrintable(error));
+    QVERIFY2(writeTiffStack(file("flat9000.tif"), {countFrame(9000)}, TiffLayout(), error),
+             qPrintable(error));
 
     // Eight frames at the panel's energies and beyond, then cut in half.
     std::vector<DetectorFrame> eight;
@@ -159,14 +160,18 @@ void TestPanelFrames::initTestCase()
     // A sequence: one frame per file, the energy in the name (frame k at
     // level k + 1), and one name without an energy.
     QVERIFY(QDir().mkpath(file("seq")));
-    const char* names[] = {"seq/s_8300eV.tif", "seq/s_8313.2eV.tif", "seq/s_8.381keV.tif", "seq/s_8390.4eV.tif",
-                           "seq/zz_note.tif"};
+    const char* names[] = {"seq/s_8300eV.tif", "seq/s_8313.2eV.tif", "seq/s_8.381keV.tif",
+                           "seq/s_8390.4eV.tif", "seq/zz_note.tif"};
     for (int k = 0; k < 5; ++k)
-        QVERIFY2(writeTiffStack(file(names[k]), {absorbanceFrame(k)}, TiffLayout(), error), qPrintable(error));
+        QVERIFY2(writeTiffStack(file(names[k]), {absorbanceFrame(k)}, TiffLayout(), error),
+                 qPrintable(error));
     QVERIFY(QDir().mkpath(file("odd")));
-    QVERIFY2(writeTiffStack(file("odd/a_8313eV.tif"), {absorbanceFrame(0)}, TiffLayout(), error), qPrintable(error));
-    QVERIFY2(writeTiffStack(file("odd/b_8381eV.tif"), {absorbanceFrame(1)}, TiffLayout(), error), qPrintable(error));
-    QVERIFY2(writeTiffStack(file("odd/c_8390eV.tif"), {countFrame(10)}, TiffLayout(), error), qPrintable(error));
+    QVERIFY2(writeTiffStack(file("odd/a_8313eV.tif"), {absorbanceFrame(0)}, TiffLayout(), error),
+             qPrintable(error));
+    QVERIFY2(writeTiffStack(file("odd/b_8381eV.tif"), {absorbanceFrame(1)}, TiffLayout(), error),
+             qPrintable(error));
+    QVERIFY2(writeTiffStack(file("odd/c_8390eV.tif"), {countFrame(10)}, TiffLayout(), error),
+             qPrintable(error));
     DetectorFrame small = absorbanceFrame(2);
     small.height = kSide / 2;
     small.samples.resize(size_t(kSide * kSide / 2));
@@ -211,13 +216,16 @@ void TestPanelFrames::stackFillsUsedRowsByEnergy()
     QCOMPARE(energyField(panel, 3)->text(), QStringLiteral("8404.5"));
     QCOMPARE(energyField(panel, 4)->text(), QStringLiteral("8460"));
     const QStringList log = linesSince(panel, before);
-    QVERIFY2(log.contains(QStringLiteral("Frames 4 and 2 of [%1] have the same energy, 8313.2 eV: frame 2 counts.")
-                              .arg(stack)),
-             qPrintable(log.join('\n')));
-    QVERIFY(log.contains(QStringLiteral("Row 1 takes frame 2 of [%1] at 8313.2 eV, 0.2 eV from the row's 8313 eV.")
-                             .arg(stack)));
+    QVERIFY2(
+        log.contains(QStringLiteral("Frames 4 and 2 of [%1] have the same energy, 8313.2 eV: frame 2 counts.")
+                         .arg(stack)),
+        qPrintable(log.join('\n')));
     QVERIFY(log.contains(
-        QStringLiteral("Row 4: the nearest frame of [%1] is at 8390.4 eV, 14.1 eV from the row's energy").arg(stack)));
+        QStringLiteral("Row 1 takes frame 2 of [%1] at 8313.2 eV, 0.2 eV from the row's 8313 eV.")
+            .arg(stack)));
+    QVERIFY(log.contains(
+        QStringLiteral("Row 4: the nearest frame of [%1] is at 8390.4 eV, 14.1 eV from the row's energy")
+            .arg(stack)));
     QCOMPARE(log.filter(QStringLiteral(" takes frame ")).size(), 3);
 }
 
@@ -265,7 +273,8 @@ void TestPanelFrames::countsFromHdf5WithMissingPixels()
     QVERIFY(std::isnan(first->absorbanceAt(9)));
     QCOMPARE(first->absorbanceAt(0), std::log((9000.0 - 100.0) / (3000.0 - 100.0)));
     QVERIFY(logLines(panel).contains(
-        QStringLiteral("Row 1: 1 of 1024 pixels of frame 1 of [%1] have no usable value and are missing.").arg(stack)));
+        QStringLiteral("Row 1: 1 of 1024 pixels of frame 1 of [%1] have no usable value and are missing.")
+            .arg(stack)));
     QCOMPARE(row(panel, 1)->frameSource().frame, 0);  // 8381 eV
 }
 
@@ -278,8 +287,9 @@ void TestPanelFrames::countsWithoutFlatRefused()
     const int before = logLines(panel).size();
     choose(selector, file("counts.tif"));
     const QStringList log = linesSince(panel, before);
-    QVERIFY2(!log.filter(QStringLiteral("Row 1: the image [%1] was not read: ").arg(file("counts.tif"))).isEmpty(),
-             qPrintable(log.join('\n')));
+    QVERIFY2(
+        !log.filter(QStringLiteral("Row 1: the image [%1] was not read: ").arg(file("counts.tif"))).isEmpty(),
+        qPrintable(log.join('\n')));
     QVERIFY(!log.filter(QStringLiteral("needs a flat field")).isEmpty());
     // Nothing the row had is lost, and it still names what it holds.
     QCOMPARE(row(panel, 0)->width, 2);
@@ -316,8 +326,8 @@ void TestPanelFrames::alignmentToTheVPointRow()
     // Frame k drifted by (k, -k/2) pixels; row 3 (frame 2) is the V point.
     // The plumbing is under test here, not the sub-pixel accuracy of so
     // small a frame.
-    const QRegularExpression shift(
-        QStringLiteral("^Aligned row (\\d) by dx = (-?[\\d.]+), dy = (-?[\\d.]+) pixels \\(confidence [\\d.]+\\)\\.$"));
+    const QRegularExpression shift(QStringLiteral(
+        "^Aligned row (\\d) by dx = (-?[\\d.]+), dy = (-?[\\d.]+) pixels \\(confidence [\\d.]+\\)\\.$"));
     for (const QString& line : aligned) {
         const QRegularExpressionMatch m = shift.match(line);
         QVERIFY2(m.hasMatch(), qPrintable(line));
@@ -326,8 +336,10 @@ void TestPanelFrames::alignmentToTheVPointRow()
         QVERIFY2(std::fabs(m.captured(3).toDouble() + (2 - k) * 0.5) < 0.25, qPrintable(line));
     }
     // The reference is not shifted at all.
-    QVERIFY(linesSince(panel, before).contains(QStringLiteral(
-        "Row 3 is not shifted: its shift of dx = 0.000, dy = 0.000 pixels is below 0.05 pixels (confidence 1.00).")));
+    QVERIFY(
+        linesSince(panel, before)
+            .contains(QStringLiteral(
+                "Row 3 is not shifted: its shift of dx = 0.000, dy = 0.000 pixels is below 0.05 pixels (confidence 1.00).")));
     // The shift leaves pixels at the edges without data.
     QVERIFY(std::isnan(row(panel, 0)->absorbanceAt(0)));
 
@@ -336,8 +348,10 @@ void TestPanelFrames::alignmentToTheVPointRow()
     const int again = logLines(panel).size();
     check(panel, 0, 2)->click();
     check(panel, 2, 2)->click();
-    QVERIFY(linesSince(panel, again).contains(QStringLiteral(
-        "Row 1 is not shifted: its shift of dx = 0.000, dy = 0.000 pixels is below 0.05 pixels (confidence 1.00).")));
+    QVERIFY(
+        linesSince(panel, again)
+            .contains(QStringLiteral(
+                "Row 1 is not shifted: its shift of dx = 0.000, dy = 0.000 pixels is below 0.05 pixels (confidence 1.00).")));
     // A click that leaves the reference and the rows as they were aligns nothing.
     const int same = logLines(panel).size();
     check(panel, 0, 3)->click();
@@ -426,11 +440,14 @@ void TestPanelFrames::sessionRowsWithoutFrameKeys()
     QCOMPARE(energyField(panel, 3)->text(), QStringLiteral("8404.5"));
     QCOMPARE(energyField(panel, 0)->text(), QStringLiteral("7130"));
     const QStringList log = logLines(panel);
-    QVERIFY2(log.contains(QStringLiteral("Row 4: the nearest frame of [%1] is at 8390.4 eV, 14.1 eV from the row's energy")
-                              .arg(file("scan.tif"))),
-             qPrintable(log.join('\n')));
-    QVERIFY(log.contains(QStringLiteral("Row 1: the nearest frame of [%1] is at 7120 eV, 10 eV from the row's energy")
-                             .arg(file("iron.h5"))));
+    QVERIFY2(
+        log.contains(
+            QStringLiteral("Row 4: the nearest frame of [%1] is at 8390.4 eV, 14.1 eV from the row's energy")
+                .arg(file("scan.tif"))),
+        qPrintable(log.join('\n')));
+    QVERIFY(log.contains(
+        QStringLiteral("Row 1: the nearest frame of [%1] is at 7120 eV, 10 eV from the row's energy")
+            .arg(file("iron.h5"))));
     QVERIFY(log.filter(QStringLiteral("has no frame")).isEmpty());
 }
 
@@ -446,7 +463,9 @@ void TestPanelFrames::stackOfAnotherEdgeFillsNoRow()
     for (int r = 0; r < 4; ++r) {
         QCOMPARE(row(panel, r)->pixelCount(), 0);
         QCOMPARE(energyField(panel, r)->text(), energies[r]);
-        QVERIFY2(!log.filter(QStringLiteral("Row %1: the nearest frame of [%2] is at 7120 eV, ").arg(r + 1).arg(file("iron.h5")))
+        QVERIFY2(!log.filter(QStringLiteral("Row %1: the nearest frame of [%2] is at 7120 eV, ")
+                                 .arg(r + 1)
+                                 .arg(file("iron.h5")))
                       .isEmpty(),
                  qPrintable(log.join('\n')));
     }
@@ -463,7 +482,8 @@ void TestPanelFrames::singleFrameAtAnotherEnergy()
     QCOMPARE(row(panel, 0)->pixelCount(), 0);
     QCOMPARE(energyField(panel, 0)->text(), QStringLiteral("8313"));
     QVERIFY(logLines(panel).contains(
-        QStringLiteral("Row 1: the nearest frame of [%1] is at 7120 eV, 1193 eV from the row's energy").arg(one)));
+        QStringLiteral("Row 1: the nearest frame of [%1] is at 7120 eV, 1193 eV from the row's energy")
+            .arg(one)));
     choose(qobject_cast<AFileSelect*>(tableCell(panel, 6, 10)), one);
     QCOMPARE(frameLevel(row(panel, 6)), 0);
     QCOMPARE(energyField(panel, 6)->text(), QStringLiteral("7120"));
@@ -486,10 +506,13 @@ void TestPanelFrames::stackCutInHalfFillsTheIntactFrames()
     for (int r = 1; r < 5; ++r) {
         QCOMPARE(row(panel, r)->pixelCount(), 0);
         const int frame = r + 3;
-        QVERIFY2(!log.filter(QStringLiteral("Row %1: the image [%2] was not read: %2: frame %3 cannot be read (")
-                                 .arg(r + 1).arg(stack).arg(frame))
-                      .isEmpty(),
-                 qPrintable(log.join('\n')));
+        QVERIFY2(
+            !log.filter(QStringLiteral("Row %1: the image [%2] was not read: %2: frame %3 cannot be read (")
+                            .arg(r + 1)
+                            .arg(stack)
+                            .arg(frame))
+                 .isEmpty(),
+            qPrintable(log.join('\n')));
     }
     QVERIFY(log.contains(QStringLiteral("[%1] ends early: %1: the frames from 4 on cannot be read "
                                         "(the file ends inside the link to the next frame)")
@@ -530,8 +553,8 @@ void TestPanelFrames::sequenceFillsRowsByEnergy()
     FourPs panel;
     const int before = logLines(panel).size();
     QStringList chosen;
-    for (const char* name : {"seq/s_8390.4eV.tif", "seq/zz_note.tif", "seq/s_8.381keV.tif", "seq/s_8300eV.tif",
-                             "seq/s_8313.2eV.tif"})
+    for (const char* name : {"seq/s_8390.4eV.tif", "seq/zz_note.tif", "seq/s_8.381keV.tif",
+                             "seq/s_8300eV.tif", "seq/s_8313.2eV.tif"})
         chosen << file(name);
     chooseMany(panel.mapFilesSelector(), chosen);
     const QStringList log = linesSince(panel, before);
@@ -546,10 +569,11 @@ void TestPanelFrames::sequenceFillsRowsByEnergy()
     QVERIFY2(log.contains(QStringLiteral("Row 2 takes [%1] at 8381 eV, 0 eV from the row's 8381 eV.")
                               .arg(file("seq/s_8.381keV.tif"))),
              qPrintable(log.join('\n')));
-    QVERIFY(log.contains(QStringLiteral("Row 4: the nearest frame of [%1] is at 8390.4 eV, 14.1 eV from the row's energy")
-                             .arg(file("seq/s_8390.4eV.tif"))));
     QVERIFY(log.contains(
-        QStringLiteral("%1: its name carries no energy; it is taken in name order").arg(file("seq/zz_note.tif"))));
+        QStringLiteral("Row 4: the nearest frame of [%1] is at 8390.4 eV, 14.1 eV from the row's energy")
+            .arg(file("seq/s_8390.4eV.tif"))));
+    QVERIFY(log.contains(QStringLiteral("%1: its name carries no energy; it is taken in name order")
+                             .arg(file("seq/zz_note.tif"))));
 
     const SessionFile saved = PanelSession::capture(panel);
     for (int r = 0; r < 3; ++r)
@@ -590,10 +614,15 @@ void TestPanelFrames::folderOfTwoSizesRefused()
     choose(qobject_cast<AFileSelect*>(tableCell(panel, 0, 10)), file("mine.dat"));
     const int before = logLines(panel).size();
     chooseMany(panel.mapFilesSelector(), {file("odd")});
-    QVERIFY(linesSince(panel, before).contains(
-        QStringLiteral("The sequence in [%1] was not read: %1/d_8404.5eV.tif is %2 x %3 pixels, the other frames of "
-                       "the sequence %2 x %2")
-            .arg(file("odd")).arg(kSide).arg(kSide / 2)));
+    QVERIFY(
+        linesSince(panel, before)
+            .contains(
+                QStringLiteral(
+                    "The sequence in [%1] was not read: %1/d_8404.5eV.tif is %2 x %3 pixels, the other frames of "
+                    "the sequence %2 x %2")
+                    .arg(file("odd"))
+                    .arg(kSide)
+                    .arg(kSide / 2)));
     QCOMPARE(row(panel, 0)->imageFile(), file("mine.dat"));
     for (int r = 1; r < 8; ++r)
         QCOMPARE(row(panel, r)->pixelCount(), 0);
@@ -606,10 +635,11 @@ void TestPanelFrames::fieldFilesChosenInTheWindow()
 {
     const QString at = file("demo");
     QProcess demo;
-    demo.start(QStringLiteral(OSTRA_DEMO_EXE),
-               {QStringLiteral("--size"), QStringLiteral("32"), QStringLiteral("--layout"), QStringLiteral("tiffstack"), at});
+    demo.start(QStringLiteral(OSTRA_DEMO_EXE), {QStringLiteral("--size"), QStringLiteral("32"),
+                                                QStringLiteral("--layout"), QStringLiteral("tiffstack"), at});
     QVERIFY(demo.waitForFinished(60000));
-    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0, demo.readAllStandardError().constData());
+    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0,
+             demo.readAllStandardError().constData());
     const QString stack = at + QStringLiteral("/stack.tif");
     const QString flat = at + QStringLiteral("/flat.tif");
     const QString dark = at + QStringLiteral("/dark.tif");
@@ -634,8 +664,12 @@ void TestPanelFrames::fieldFilesChosenInTheWindow()
     // A file that is no TIFF is not taken as a field.
     before = logLines(panel).size();
     choose(flatField, at + QStringLiteral("/stack.txt"));
-    QVERIFY(linesSince(panel, before).contains(
-        QStringLiteral("The flat field [%1/stack.txt] was not taken: it is not a TIFF file that can be read.").arg(at)));
+    QVERIFY(
+        linesSince(panel, before)
+            .contains(
+                QStringLiteral(
+                    "The flat field [%1/stack.txt] was not taken: it is not a TIFF file that can be read.")
+                    .arg(at)));
     QVERIFY(flatField->fileNameText().isEmpty());
     QVERIFY(panel.sessionFlat.isEmpty());
 
@@ -655,7 +689,8 @@ void TestPanelFrames::fieldFilesChosenInTheWindow()
         for (int k = 0; k < row(panel, r)->pixelCount(); ++k) {
             const double a = row(panel, r)->absorbanceAt(k);
             const double b = row(bySession, r)->absorbanceAt(k);
-            QVERIFY2(a == b || (std::isnan(a) && std::isnan(b)), qPrintable(QStringLiteral("row %1 pixel %2").arg(r).arg(k)));
+            QVERIFY2(a == b || (std::isnan(a) && std::isnan(b)),
+                     qPrintable(QStringLiteral("row %1 pixel %2").arg(r).arg(k)));
         }
     }
 
@@ -684,10 +719,12 @@ void TestPanelFrames::defectivePixelsRepaired()
 {
     const QString at = file("camera");
     QProcess demo;
-    demo.start(QStringLiteral(OSTRA_DEMO_EXE), {QStringLiteral("--size"), QStringLiteral("32"), QStringLiteral("--layout"),
-                                                QStringLiteral("hdf5"), QStringLiteral("--defects"), QStringLiteral("6"), at});
+    demo.start(QStringLiteral(OSTRA_DEMO_EXE),
+               {QStringLiteral("--size"), QStringLiteral("32"), QStringLiteral("--layout"),
+                QStringLiteral("hdf5"), QStringLiteral("--defects"), QStringLiteral("6"), at});
     QVERIFY(demo.waitForFinished(60000));
-    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0, demo.readAllStandardError().constData());
+    QVERIFY2(demo.exitStatus() == QProcess::NormalExit && demo.exitCode() == 0,
+             demo.readAllStandardError().constData());
     const QString stack = at + QStringLiteral("/stack.h5");
 
     FourPs panel;
@@ -705,8 +742,10 @@ void TestPanelFrames::defectivePixelsRepaired()
     repair->click();
     log = linesSince(panel, before);
     QVERIFY(log.filter(QStringLiteral("defective pixels")).isEmpty());
-    QVERIFY2(!log.filter(QRegularExpression(QStringLiteral("^Row 1: [3-6] of 1024 pixels .* are missing\\.$"))).isEmpty(),
-             qPrintable(log.join('\n')));
+    QVERIFY2(
+        !log.filter(QRegularExpression(QStringLiteral("^Row 1: [3-6] of 1024 pixels .* are missing\\.$")))
+             .isEmpty(),
+        qPrintable(log.join('\n')));
 
     FourPs bySession;
     QVERIFY(PanelSession::open(bySession, at + QStringLiteral("/demo.ostra")));

@@ -126,7 +126,8 @@ void TestPanelHdf5::unitsThatCannotBeUsedRefuseTheRows()
     for (int r = 0; r < 2; ++r) {
         QVERIFY(row(panel, r)->isEmpty());
         QVERIFY(logLines(panel).contains(
-            QStringLiteral("Row %1: the image [%2] was not read: %2: the energies of /X_eng are in J, neither eV nor keV")
+            QStringLiteral(
+                "Row %1: the image [%2] was not read: %2: the energies of /X_eng are in J, neither eV nor keV")
                 .arg(r + 1)
                 .arg(stack)));
     }
@@ -157,8 +158,8 @@ void TestPanelHdf5::chosenFileKeepsItsLayout()
                   std::vector<double>(16, 4000));
         b.dataset(base + (exchange ? "data_dark" : "img_dark"), {1, 4, 4}, H5T_STD_U16LE,
                   std::vector<double>(16, 100));
-        b.dataset(exchange ? QStringLiteral("/exchange/energy") : QStringLiteral("/X_eng"), {2}, H5T_IEEE_F64LE,
-                  {8.381, 8.3132});
+        b.dataset(exchange ? QStringLiteral("/exchange/energy") : QStringLiteral("/X_eng"), {2},
+                  H5T_IEEE_F64LE, {8.381, 8.3132});
     }
     FourPs panel;
     // A new panel repairs defective pixels, which only version 3 stores; the
@@ -167,10 +168,12 @@ void TestPanelHdf5::chosenFileKeepsItsLayout()
     chooseMany(panel.mapFilesSelector(), {stack});
     QCOMPARE(row(panel, 0)->frameSource().frame, 1);
     QCOMPARE(row(panel, 0)->absorbanceAt(0), std::log((4000.0 - 100.0) / (1020.0 - 100.0)));
-    QVERIFY2(logLines(panel).contains(
-                 exchange ? QStringLiteral("counts.h5: read as the /exchange layout with data_white and data_dark")
-                          : QStringLiteral("counts.h5: read as the full-field XANES layout with img_bkg and img_dark")),
-             qPrintable(logLines(panel).join('\n')));
+    QVERIFY2(
+        logLines(panel).contains(
+            exchange
+                ? QStringLiteral("counts.h5: read as the /exchange layout with data_white and data_dark")
+                : QStringLiteral("counts.h5: read as the full-field XANES layout with img_bkg and img_dark")),
+        qPrintable(logLines(panel).join('\n')));
     const SessionFile saved = PanelSession::capture(panel);
     QCOMPARE(saved.versionNeeded(), version);
     QCOMPARE(saved.energyPoints[0].flatDataset.value_or(QString()), flatKey);
@@ -254,17 +257,19 @@ void TestPanelHdf5::fileOfNoLayoutAsks()
         pick("DarkBox", QStringLiteral("/scan/closed"));
         pick("EnergyBox", QStringLiteral("/scan/e"));
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("ButtonBox"));
-        QTest::mouseClick(buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+        QTest::mouseClick(buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                          Qt::LeftButton);
     });
     chooseMany(panel.mapFilesSelector(), {stack});
     QVERIFY(asked);
     if (!accept) {
         QVERIFY(row(panel, 0)->isEmpty());
         QVERIFY2(!logLines(panel)
-                      .filter(QStringLiteral("Row 1: the image [%1] was not read: %1 is in none of the layouts ostra "
-                                             "reads (/exchange, full-field XANES, NeXus NXdata); its three-dimensional "
-                                             "datasets: /scan/closed [1, 4, 4] uint16; /scan/frames [2, 4, 4] uint16; "
-                                             "/scan/open [1, 4, 4] uint16")
+                      .filter(QStringLiteral(
+                                  "Row 1: the image [%1] was not read: %1 is in none of the layouts ostra "
+                                  "reads (/exchange, full-field XANES, NeXus NXdata); its three-dimensional "
+                                  "datasets: /scan/closed [1, 4, 4] uint16; /scan/frames [2, 4, 4] uint16; "
+                                  "/scan/open [1, 4, 4] uint16")
                                   .arg(stack))
                       .isEmpty(),
                  qPrintable(logLines(panel).join('\n')));

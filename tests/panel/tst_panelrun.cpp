@@ -99,7 +99,7 @@ bool near(double a, double b)
     return std::fabs(a - b) < 1e-4;
 }
 
-} // namespace
+}  // namespace
 
 class TestPanelRun : public QObject
 {
@@ -172,7 +172,7 @@ void chooseMethod(FourPs& panel, Method method)
         click(qobject_cast<QCheckBox*>(tableCell(panel, 3, 1)));
 }
 
-} // namespace
+}  // namespace
 
 void TestPanelRun::targetByEachMethod_data()
 {
@@ -187,8 +187,7 @@ void TestPanelRun::targetByEachMethod_data()
                          << QVector<double>{0.3, 2.7} << true;
     QTest::newRow("exact") << int(Exact) << "^a = (\\S+), Valence = (\\S+), t/ts = (\\S+)$"
                            << QVector<double>{0.3, 2.7, 1.0} << false;
-    QTest::newRow("least square") << int(LeastSquare)
-                                  << "^4ps2: a = (\\S+), Valence = (\\S+), t/ts = (\\S+)$"
+    QTest::newRow("least square") << int(LeastSquare) << "^4ps2: a = (\\S+), Valence = (\\S+), t/ts = (\\S+)$"
                                   << QVector<double>{0.3, 2.7, 1.0} << true;
     QTest::newRow("NEQ") << int(NonEquiv)
                          << "^Result of NEQ ::  (\\S+) :  (\\S+), Valence =  (\\S+), t =  (\\S+)$"
@@ -276,9 +275,9 @@ void TestPanelRun::mapFileByEachMethod()
     for (int k = 0; k < 4; ++k) {
         const double a = kPixelA[k];
         const double t = kPixelT[k];
-        const QVector<double> expected = fourPoints
-            ? QVector<double>{double(k % 2), double(k / 2), a, 2 * a + 3 * (1 - a), t}
-            : QVector<double>{double(k % 2), double(k / 2), 2 * a + 3 * (1 - a), t};
+        const QVector<double> expected =
+            fourPoints ? QVector<double>{double(k % 2), double(k / 2), a, 2 * a + 3 * (1 - a), t}
+                       : QVector<double>{double(k % 2), double(k / 2), 2 * a + 3 * (1 - a), t};
         const QVector<double> got = mapNumbers(lines[lineOf[k]], fourPoints, expected.size());
         QVERIFY2(got.size() == expected.size(), qPrintable(lines[lineOf[k]]));
         for (int c = 0; c < expected.size(); ++c)
@@ -349,8 +348,12 @@ void TestPanelRun::histogramFilesBesideMap_data()
     QTest::addColumn<QString>("mapName");
     QTest::addColumn<QString>("alphaName");
     QTest::addColumn<QString>("thickName");
-    QTest::newRow("run1.dat") << "run1.dat" << "run1_HGAlpha.dat" << "run1_HGThick.dat";
-    QTest::newRow("no suffix") << "result" << "result_HGAlpha." << "result_HGThick.";
+    QTest::newRow("run1.dat") << "run1.dat"
+                              << "run1_HGAlpha.dat"
+                              << "run1_HGThick.dat";
+    QTest::newRow("no suffix") << "result"
+                               << "result_HGAlpha."
+                               << "result_HGThick.";
 }
 
 void TestPanelRun::histogramFilesBesideMap()
@@ -468,8 +471,8 @@ void TestPanelRun::lcfThroughPanel()
     const QStringList lines = logLines(panel);
     QCOMPARE(lines.value(lines.size() - 2), result.simplified());
     QVERIFY(lines.last().startsWith("LCF fit quality: "));
-    const QVector<double> got = resultNumbers(
-        result, "^Result of LCF ::  (\\S+) :  (\\S+), Valence =  (\\S+), Base = +(\\S+)$");
+    const QVector<double> got =
+        resultNumbers(result, "^Result of LCF ::  (\\S+) :  (\\S+), Valence =  (\\S+), Base = +(\\S+)$");
     QVERIFY2(got.size() == 4, qPrintable(result));
     QVERIFY2(result.startsWith("Result of LCF ::  0.300 :  0.700, Valence =  2.700, Base = "),
              qPrintable(result));
@@ -477,7 +480,7 @@ void TestPanelRun::lcfThroughPanel()
 
     QCOMPARE(panel.lcfVs4psPointList().size(), points + 1);
     const LcfVs4psPoint p = panel.lcfVs4psPointList().last();
-    QVERIFY(near(p.fourPsA, 0.3));   // the NEQ target result, run just before
+    QVERIFY(near(p.fourPsA, 0.3));  // the NEQ target result, run just before
     QVERIFY(near(p.fourPsValence, 2.7));
     QVERIFY(near(p.lcfA, 0.3));
     QVERIFY(near(p.lcfValence, 2.7));
@@ -564,8 +567,9 @@ void TestPanelRun::overwriteBoxNamesFile()
     } else {
         QCOMPARE(contents(path("boxed.dat")), old);
         QVERIFY(!QFileInfo::exists(path("boxed_HGAlpha.dat")));
-        QCOMPARE(logLines(panel).last(),
-                 QStringLiteral("Nothing is written: the file [%1] is kept as it is.").arg(path("boxed.dat")));
+        QCOMPARE(
+            logLines(panel).last(),
+            QStringLiteral("Nothing is written: the file [%1] is kept as it is.").arg(path("boxed.dat")));
     }
 }
 
@@ -574,10 +578,14 @@ void TestPanelRun::failedWriteKeepsOldFile_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("oldFile");
 
-    QTest::newRow("no name") << "" << "";
-    QTest::newRow("missing directory") << "missing/run1.dat" << "";
-    QTest::newRow("a directory") << "adir" << "adir/keep.dat";
-    QTest::newRow("read-only directory") << "ro/run1.dat" << "ro/run1.dat";
+    QTest::newRow("no name") << ""
+                             << "";
+    QTest::newRow("missing directory") << "missing/run1.dat"
+                                       << "";
+    QTest::newRow("a directory") << "adir"
+                                 << "adir/keep.dat";
+    QTest::newRow("read-only directory") << "ro/run1.dat"
+                                         << "ro/run1.dat";
 }
 
 void TestPanelRun::failedWriteKeepsOldFile()
@@ -661,9 +669,11 @@ void TestPanelRun::folderWithoutNewFilesOverwritesInPlace()
     QStringList said;
     for (const QString& f : files)
         said << QStringLiteral("No new file can be made beside [%1]: it was overwritten in place, so a "
-                               "failed write would have left it incomplete.").arg(f);
+                               "failed write would have left it incomplete.")
+                    .arg(f);
     said << QStringLiteral("The session of this result is not written: [%1.ostra] is not one this program "
-                           "wrote for it.").arg(map);
+                           "wrote for it.")
+                .arg(map);
     QCOMPARE(logLines(panel).mid(before), said);
     QVERIFY(contents(map).startsWith("# ostrel result map V1.0"));
     for (const QString& f : files.mid(1))

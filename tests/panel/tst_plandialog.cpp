@@ -74,7 +74,9 @@ void TestPlanDialog::planShowsWithoutTouchingTheRows()
     auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("PlanTable"));
     for (int k = 0; k < 5; ++k)
         QCOMPARE(table->item(k, 0)->text().toDouble(), direct.energies[k]);
-    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("PlanSD"))->text().contains(QString::number(direct.plannedSD, 'g', 3)));
+    QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("PlanSD"))
+                ->text()
+                .contains(QString::number(direct.plannedSD, 'g', 3)));
     QCOMPARE(rowEnergies(panel), before);
     QCOMPARE(logLines(panel).size(), logSize);
 }

@@ -142,21 +142,21 @@ void filterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
 struct Dataset
 {
     QTemporaryDir tmp;
-    QString dir;                  // the demo dataset
-    QStringList spectra;          // spectrum files that read
-    QStringList images;           // images in the three layouts
-    QStringList frames;           // detector stacks (TIFF, HDF5) that read
-    QStringList brokenFrames;     // detector files a row must refuse
-    QStringList sessions;         // sessions that open
-    QStringList brokenSessions;   // sessions that must be refused
-    QStringList broken;           // files every reader must refuse or survive
-    QStringList missing;          // names with nothing there
-    QStringList directories;      // a directory where a file is expected
-    QStringList outputs;          // where results can be written
-    QStringList unwritable;       // where they cannot; "" is the cleared name
-    QString readOnlyDir;          // empty when permissions do not stop this user
-    QStringList readOnlyFiles;    // there before; must survive every failed write
-    QString nonExistentDir;       // must never appear
+    QString dir;                 // the demo dataset
+    QStringList spectra;         // spectrum files that read
+    QStringList images;          // images in the three layouts
+    QStringList frames;          // detector stacks (TIFF, HDF5) that read
+    QStringList brokenFrames;    // detector files a row must refuse
+    QStringList sessions;        // sessions that open
+    QStringList brokenSessions;  // sessions that must be refused
+    QStringList broken;          // files every reader must refuse or survive
+    QStringList missing;         // names with nothing there
+    QStringList directories;     // a directory where a file is expected
+    QStringList outputs;         // where results can be written
+    QStringList unwritable;      // where they cannot; "" is the cleared name
+    QString readOnlyDir;         // empty when permissions do not stop this user
+    QStringList readOnlyFiles;   // there before; must survive every failed write
+    QString nonExistentDir;      // must never appear
 
     QString path(const QString& name) const { return dir + QLatin1Char('/') + name; }
     QString place(const QString& name) const { return tmp.path() + QLatin1Char('/') + name; }
@@ -172,9 +172,8 @@ bool Dataset::make(QString& error)
     }
     dir = place(QStringLiteral("data"));
     QProcess demo;
-    demo.start(QStringLiteral(OSTRA_DEMO_EXE),
-               {QStringLiteral("--size"), QStringLiteral("32"), QStringLiteral("--layout"),
-                QStringLiteral("all"), dir});
+    demo.start(QStringLiteral(OSTRA_DEMO_EXE), {QStringLiteral("--size"), QStringLiteral("32"),
+                                                QStringLiteral("--layout"), QStringLiteral("all"), dir});
     if (!demo.waitForFinished(120000) || demo.exitStatus() != QProcess::NormalExit || demo.exitCode() != 0) {
         error = QStringLiteral("ostra-demo failed: ") + QString::fromLocal8Bit(demo.readAllStandardError());
         return false;
@@ -182,9 +181,9 @@ bool Dataset::make(QString& error)
     for (const char* name : {"ref_v2.dat", "ref_v3.dat", "ref_v4.dat", "target.dat"})
         spectra << path(QLatin1String(name));
     const QDir data(dir);
-    for (const QString& name :
-         data.entryList({QStringLiteral("img_*.dat"), QStringLiteral("pair_*.dat"), QStringLiteral("proc_*.2dd")},
-                        QDir::Files, QDir::Name))
+    for (const QString& name : data.entryList(
+             {QStringLiteral("img_*.dat"), QStringLiteral("pair_*.dat"), QStringLiteral("proc_*.2dd")},
+             QDir::Files, QDir::Name))
         images << path(name);
     for (const char* name : {"demo.ostra", "demo_pair.ostra", "demo_2dd.ostra"})
         sessions << path(QLatin1String(name));
@@ -198,11 +197,12 @@ bool Dataset::make(QString& error)
         const QString at = place(QLatin1String(layout));
         QProcess frameDemo;
         frameDemo.start(QStringLiteral(OSTRA_DEMO_EXE),
-                        {QStringLiteral("--size"), QStringLiteral("32"), QStringLiteral("--drift"), QStringLiteral("1"),
-                         QStringLiteral("--layout"), QLatin1String(layout), at});
+                        {QStringLiteral("--size"), QStringLiteral("32"), QStringLiteral("--drift"),
+                         QStringLiteral("1"), QStringLiteral("--layout"), QLatin1String(layout), at});
         if (!frameDemo.waitForFinished(120000) || frameDemo.exitStatus() != QProcess::NormalExit
             || frameDemo.exitCode() != 0) {
-            error = QStringLiteral("ostra-demo failed: ") + QString::fromLocal8Bit(frameDemo.readAllStandardError());
+            error = QStringLiteral("ostra-demo failed: ")
+                    + QString::fromLocal8Bit(frameDemo.readAllStandardError());
             return false;
         }
         sessions << at + QStringLiteral("/demo.ostra");
@@ -222,8 +222,9 @@ bool Dataset::make(QString& error)
     QRandomGenerator noise(7);
     for (char& c : garbage)
         c = char(noise.bounded(256));
-    const char* const tokens[] = {"#", "# X-NUM", "# Y-NUM", "# ENERGY =", "# AXIS", "9809", "Offset", "Mode",
-                                  "D=", "1", "-1", "0", "8350", "1e308", "nan", "inf", "-", ":", "2dData"};
+    const char* const tokens[] = {"#",    "# X-NUM", "# Y-NUM", "# ENERGY =", "# AXIS", "9809", "Offset",
+                                  "Mode", "D=",      "1",       "-1",         "0",      "8350", "1e308",
+                                  "nan",  "inf",     "-",       ":",          "2dData"};
     QByteArray garbageText;
     for (int line = 0; line < 300; ++line) {
         const int n = noise.bounded(8);
@@ -253,16 +254,19 @@ bool Dataset::make(QString& error)
     put(QStringLiteral("lying_100000.2dd"), tdData("512", "100000", "100000", QByteArray(64, '\1')), &broken);
     put(QStringLiteral("lying_overflow.2dd"), tdData("512", "46341", "46341", QByteArray(64, '\1')), &broken);
     put(QStringLiteral("lying_negative.2dd"), tdData("512", "-3", "7", QByteArray(64, '\1')), &broken);
-    put(QStringLiteral("lying_headersize.2dd"), tdData("99999999999", "2", "2", QByteArray(36, '\1')), &broken);
+    put(QStringLiteral("lying_headersize.2dd"), tdData("99999999999", "2", "2", QByteArray(36, '\1')),
+        &broken);
     put(QStringLiteral("negative_headersize.2dd"), tdData("-512", "2", "2", QByteArray(36, '\1')), &broken);
     put(QStringLiteral("liar_100000.dat"),
         "# X-NUM 100000\n# Y-NUM 100000\n0 0 100 1000\n1 0 50 1000\n0 1 20 1000\n", &broken);
     put(QStringLiteral("liar_overflow.dat"), "# X-NUM 46341\n# Y-NUM 46341\n0 0 100 1000\n", &broken);
-    put(QStringLiteral("liar_intmax.dat"), "# X-NUM 2147483647\n# Y-NUM 2\n0 0 100 1000\n1 1 5 10\n", &broken);
+    put(QStringLiteral("liar_intmax.dat"), "# X-NUM 2147483647\n# Y-NUM 2\n0 0 100 1000\n1 1 5 10\n",
+        &broken);
     put(QStringLiteral("liar_negative.dat"), "# X-NUM -4\n# Y-NUM 3\n0 0 100 1000\n1 0 5 10\n", &broken);
-    put(QStringLiteral("liar_axis.dat"),
-        "# AXIS 0 a b c d 99999999\n# AXIS 1 a b c d 99999999\n0 0 1 2\n", &broken);
-    put(QStringLiteral("pair_far.dat"), pairHead + "0 0 1000 500\n1e9 1e9 1000 500\n-5 -5 1000 10\n", &broken);
+    put(QStringLiteral("liar_axis.dat"), "# AXIS 0 a b c d 99999999\n# AXIS 1 a b c d 99999999\n0 0 1 2\n",
+        &broken);
+    put(QStringLiteral("pair_far.dat"), pairHead + "0 0 1000 500\n1e9 1e9 1000 500\n-5 -5 1000 10\n",
+        &broken);
     put(QStringLiteral("pair_badcolumns.dat"), "# 2003901\n# I0 c : 99\n# I c : -5\n0 0 1 2 3\n", &broken);
     put(QStringLiteral("nooffset_9809.dat"), as9809(ref3, false, true), &broken);
     put(QStringLiteral("noI0_9809.dat"), as9809(ref3, true, false), &broken);
@@ -307,14 +311,15 @@ bool Dataset::make(QString& error)
     ok = ok && QDir().mkpath(place(QStringLiteral("adir.dat")));
     directories << place(QStringLiteral("adir.dat"));
     // A result written over a file that is also an image the user loads.
-    ok = ok && QFile::copy(path(QStringLiteral("img_8390.dat")), place(QStringLiteral("out/copy_img_8390.dat")));
+    ok = ok
+         && QFile::copy(path(QStringLiteral("img_8390.dat")), place(QStringLiteral("out/copy_img_8390.dat")));
     images << place(QStringLiteral("out/copy_img_8390.dat"));
     ok = ok && QFile::link(place(QStringLiteral("out")), place(QStringLiteral("outlink")));
     outputs << place(QStringLiteral("out/result.dat")) << place(QStringLiteral("out/run 2.dat"))
             << place(QStringLiteral("out/noext")) << place(QStringLiteral("out/x.txt"))
             << place(QString::fromUtf8("out/\xc3\xbcn\xc3\xaf map.dat"))
-            << place(QStringLiteral("out/copy_img_8390.dat")) << place(QStringLiteral("out/../out/dotdot.dat"))
-            << place(QStringLiteral("outlink/linked.dat"));
+            << place(QStringLiteral("out/copy_img_8390.dat"))
+            << place(QStringLiteral("out/../out/dotdot.dat")) << place(QStringLiteral("outlink/linked.dat"));
     nonExistentDir = place(QStringLiteral("nodir"));
     unwritable << place(QStringLiteral("nodir/sub/x.dat")) << place(QStringLiteral("adir.dat")) << QString();
 
@@ -328,7 +333,8 @@ bool Dataset::make(QString& error)
     putSession(QStringLiteral("empty.ostra"), QByteArray(), brokenSessions);
     putSession(QStringLiteral("garbage.ostra"), garbage, brokenSessions);
     putSession(QStringLiteral("truncated.ostra"), demoSession.left(demoSession.size() / 2), brokenSessions);
-    putSession(QStringLiteral("wrong_types.ostra"), "{\"ostraSession\": 1, \"energyPoints\": 5}", brokenSessions);
+    putSession(QStringLiteral("wrong_types.ostra"), "{\"ostraSession\": 1, \"energyPoints\": 5}",
+               brokenSessions);
     putSession(QStringLiteral("too_big.ostra"), QByteArray(5 * 1024 * 1024, ' ') + "{}", brokenSessions);
     {
         QJsonObject s = session;
@@ -367,7 +373,8 @@ bool Dataset::make(QString& error)
                                  QStringLiteral("existing_HGThick.dat"), QStringLiteral("existing.ostra")};
     for (const QString& name : roNames) {
         ok = ok && writeBytes(ro + QLatin1Char('/') + name, "there before\n");
-        QFile::setPermissions(ro + QLatin1Char('/') + name, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(ro + QLatin1Char('/') + name,
+                              QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     }
     QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     QFile probe(ro + QStringLiteral("/probe"));
@@ -415,7 +422,12 @@ void mouseMove(QWidget* w, const QPoint& at, Qt::MouseButtons held, Qt::Keyboard
 class Soak
 {
 public:
-    Soak(Dataset& data, quint32 seed, bool traced) : rng(seed), d(data), trace(traced) {}
+    Soak(Dataset& data, quint32 seed, bool traced)
+        : rng(seed)
+        , d(data)
+        , trace(traced)
+    {
+    }
 
     bool start(QString& why);
     void step();
@@ -459,7 +471,10 @@ private:
     int below(int n) { return n > 0 ? int(rng.bounded(n)) : 0; }
     bool chance(int percent) { return below(100) < percent; }
     template <typename T>
-    T pick(const QList<T>& list) { return list.isEmpty() ? T() : list[below(list.size())]; }
+    T pick(const QList<T>& list)
+    {
+        return list.isEmpty() ? T() : list[below(list.size())];
+    }
     QString pickInput(const QStringList& right);
     QString pickNumberText(const QString& field);
     QString logText() const;
@@ -549,14 +564,34 @@ QString Soak::pickInput(const QStringList& right)
 
 QString Soak::pickNumberText(const QString& field)
 {
-    static const QStringList absurd = {
-        QString(), QStringLiteral(" "), QStringLiteral("abc"), QStringLiteral("1e308"), QStringLiteral("-1e308"),
-        QStringLiteral("1e400"), QStringLiteral("-1e400"), QStringLiteral("1e-308"), QStringLiteral("5e-324"),
-        QStringLiteral("1e-400"), QStringLiteral("nan"), QStringLiteral("NaN"), QStringLiteral("inf"),
-        QStringLiteral("-inf"), QStringLiteral("+inf"), QStringLiteral("2147483648"), QStringLiteral("-2147483649"),
-        QStringLiteral("1e10"), QStringLiteral("0x1A"), QStringLiteral("1,5"), QStringLiteral("1.5.5"),
-        QStringLiteral("--1"), QString::fromUtf8("\xd9\xa1\xd9\xa2"), QString(400, QLatin1Char('9')),
-        QStringLiteral("8350 8360"), QStringLiteral("\t8350\t"), QStringLiteral("1e"), QStringLiteral("-0")};
+    static const QStringList absurd = {QString(),
+                                       QStringLiteral(" "),
+                                       QStringLiteral("abc"),
+                                       QStringLiteral("1e308"),
+                                       QStringLiteral("-1e308"),
+                                       QStringLiteral("1e400"),
+                                       QStringLiteral("-1e400"),
+                                       QStringLiteral("1e-308"),
+                                       QStringLiteral("5e-324"),
+                                       QStringLiteral("1e-400"),
+                                       QStringLiteral("nan"),
+                                       QStringLiteral("NaN"),
+                                       QStringLiteral("inf"),
+                                       QStringLiteral("-inf"),
+                                       QStringLiteral("+inf"),
+                                       QStringLiteral("2147483648"),
+                                       QStringLiteral("-2147483649"),
+                                       QStringLiteral("1e10"),
+                                       QStringLiteral("0x1A"),
+                                       QStringLiteral("1,5"),
+                                       QStringLiteral("1.5.5"),
+                                       QStringLiteral("--1"),
+                                       QString::fromUtf8("\xd9\xa1\xd9\xa2"),
+                                       QString(400, QLatin1Char('9')),
+                                       QStringLiteral("8350 8360"),
+                                       QStringLiteral("\t8350\t"),
+                                       QStringLiteral("1e"),
+                                       QStringLiteral("-0")};
     // Every absurd number of bins is clamped to the largest, with which each
     // recalculation takes seconds: fewer of them leave time for the rest.
     const bool boxes = field.endsWith(QLatin1String("Boxes"));
@@ -564,8 +599,8 @@ QString Soak::pickNumberText(const QString& field)
         return pick(absurd);
     QStringList usual;
     if (field == QLatin1String("EdgeE") || field == QLatin1String("Energy"))
-        usual = QStringList{"8350", "8340", "8313", "8346", "8352", "8381", "8390", "8404.5",
-                            "8460", "8200", "8600", "0", "-8350", "100000", "8345.25"};
+        usual = QStringList{"8350", "8340", "8313", "8346", "8352",  "8381",   "8390",   "8404.5",
+                            "8460", "8200", "8600", "0",    "-8350", "100000", "8345.25"};
     else if (field == QLatin1String("PreEEndDE") || field == QLatin1String("PostEStartDE"))
         usual = QStringList{"-50", "-20", "100", "30", "0", "-200", "500", "-1", "1"};
     else if (field == QLatin1String("Valence"))
@@ -575,7 +610,8 @@ QString Soak::pickNumberText(const QString& field)
     else if (boxes)
         usual = QStringList{"51", "51", "2", "1", "0", "-5", "1000", "2.5", "200", "20000"};
     else
-        usual = QStringList{"1.5", "3.5", "-0.2", "1.2", "0", "10", "-10", "1", "1.1", "-0.1", "1e-300", "1e300"};
+        usual =
+            QStringList{"1.5", "3.5", "-0.2", "1.2", "0", "10", "-10", "1", "1.1", "-0.1", "1e-300", "1e300"};
     return pick(usual);
 }
 
@@ -644,10 +680,11 @@ bool Soak::ensureShown(QWidget* w)
 void Soak::chooseSpectrum()
 {
     const int k = below(5);
-    const QStringList right = k < 4 ? d.spectra
-                                    : QStringList{d.path("target.dat"), d.path("target.dat"), d.spectra.last()};
+    const QStringList right =
+        k < 4 ? d.spectra : QStringList{d.path("target.dat"), d.path("target.dat"), d.spectra.last()};
     const QString path = pickInput(right);
-    note(QStringLiteral("%1 <- \"%2\"").arg(k < 4 ? QStringLiteral("reference %1").arg(k + 1) : "target", path));
+    note(QStringLiteral("%1 <- \"%2\"")
+             .arg(k < 4 ? QStringLiteral("reference %1").arg(k + 1) : "target", path));
     static_cast<AFileSelect*>(panel->spectrumSelectors()[k])->newFile(path);
 }
 
@@ -695,7 +732,9 @@ void Soak::chooseImages()
     const int n = below(11);
     for (int k = 0; k < n; ++k)
         paths << pickInput(d.images);
-    note(QStringLiteral("several images <- %1 files: \"%2\"").arg(n).arg(paths.join(QStringLiteral("\", \""))));
+    note(QStringLiteral("several images <- %1 files: \"%2\"")
+             .arg(n)
+             .arg(paths.join(QStringLiteral("\", \""))));
     panel->mapFilesSelector()->newFiles(paths);
 }
 
@@ -723,8 +762,9 @@ void Soak::useFrames()
     } else {
         const bool flat = chance(50);
         const QString name = flat ? QStringLiteral("FlatField") : QStringLiteral("DarkField");
-        const QString path = pickInput({d.place(flat ? QStringLiteral("tiffstack/flat.tif") : QStringLiteral("tiffstack/dark.tif")),
-                                        pick(d.frames + d.brokenFrames)});
+        const QString path = pickInput(
+            {d.place(flat ? QStringLiteral("tiffstack/flat.tif") : QStringLiteral("tiffstack/dark.tif")),
+             pick(d.frames + d.brokenFrames)});
         note(QStringLiteral("%1 <- \"%2\"").arg(name, path));
         panel->findChild<AFileSelect*>(name)->newFile(path);
     }
@@ -740,9 +780,11 @@ void Soak::loadGoodSet()
             paths << p;
     // In the rows' energy order, as the demo session has them.
     std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
-        auto energy = [](const QString& p) { return QFileInfo(p).completeBaseName().section('_', 1).toDouble(); };
+        auto energy = [](const QString& p) {
+            return QFileInfo(p).completeBaseName().section('_', 1).toDouble();
+        };
         const double ea = energy(a), eb = energy(b);
-        const bool edgeA = ea > 8340 && ea < 8360, edgeB = eb > 8340 && eb < 8360;
+        const bool edgeA = ea > 8340 && ea<8360, edgeB = eb> 8340 && eb < 8360;
         return edgeA != edgeB ? edgeB : ea < eb;
     });
     note(QStringLiteral("good set: references v2, v3, target, %1 images").arg(layout));
@@ -773,7 +815,9 @@ void Soak::editField()
     const int how = below(3);
     note(QStringLiteral("%1 <- \"%2\" (%3)")
              .arg(describe(e), text.size() > 40 ? text.left(20) + "..." : text,
-                  how == 0 ? "typed, Return" : how == 1 ? "set, Enter" : "set, editingFinished"));
+                  how == 0   ? "typed, Return"
+                  : how == 1 ? "set, Enter"
+                             : "set, editingFinished"));
     // QTest types only what a US keyboard has keys for.
     bool typeable = text.size() <= 40;
     for (const QChar c : text)
@@ -834,9 +878,13 @@ void Soak::useFileDialog()
     QFileDialog* dialog = s->fileDialog();
     const int what = below(3);
     const QString path = s->objectName() == QLatin1String("SaveFSelect") ? pick(d.outputs + d.unwritable)
-                                                                          : pickInput(d.spectra + d.images);
+                                                                         : pickInput(d.spectra + d.images);
     note(QStringLiteral("Sel. of %1, then %2 \"%3\"")
-             .arg(describe(s), what == 0 ? "close" : what == 1 ? "highlight" : "choose", path));
+             .arg(describe(s),
+                  what == 0   ? "close"
+                  : what == 1 ? "highlight"
+                              : "choose",
+                  path));
     if (!dialog->isVisible())
         fail(QStringLiteral("Sel. of %1 shows no dialog").arg(describe(s)));
     if (what >= 1)
@@ -858,8 +906,9 @@ void Soak::dropFile()
     const int kind = below(10);
     QString shown;
     if (kind < 6) {
-        const QString path = s->objectName() == QLatin1String("SaveFSelect") ? pick(d.outputs + d.unwritable)
-                                                                              : pickInput(d.spectra + d.images);
+        const QString path = s->objectName() == QLatin1String("SaveFSelect")
+                                 ? pick(d.outputs + d.unwritable)
+                                 : pickInput(d.spectra + d.images);
         mime.setUrls({QUrl::fromLocalFile(path)});
         shown = mime.urls().first().toString();
     } else if (kind == 6) {
@@ -892,8 +941,10 @@ void Soak::mouseInGraph()
         int weight;
     };
     QList<Place> places;
-    static const char* const names[] = {"Ref1", "Ref2", "Ref3", "Ref4", "Target", "Muts", "LCF vs MPS",
-                                        "Histgram of a", "Histgram of dMut", "dMut/v or a"};
+    static const char* const names[] = {"Ref1",       "Ref2",          "Ref3",
+                                        "Ref4",       "Target",        "Muts",
+                                        "LCF vs MPS", "Histgram of a", "Histgram of dMut",
+                                        "dMut/v or a"};
     static const int weights[] = {3, 2, 1, 1, 2, 5, 1, 1, 1, 1};
     for (int id = Displays::Ref1; id <= Displays::DMutVsA; ++id)
         places.append({graphs->disp(Displays::DispId(id))->area(), QLatin1String(names[id]), weights[id]});
@@ -944,16 +995,21 @@ void Soak::mouseInGraph()
         if (std::isfinite(sx) && std::fabs(sx) < 1e6)
             at.setX(int(sx) + below(7) - 3);
     }
-    static const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::NoModifier, Qt::NoModifier,
-                                                      Qt::ShiftModifier, Qt::ShiftModifier, Qt::ControlModifier,
-                                                      Qt::AltModifier, Qt::ShiftModifier | Qt::ControlModifier};
+    static const Qt::KeyboardModifiers modifiers[] = {
+        Qt::NoModifier,    Qt::NoModifier,      Qt::NoModifier,  Qt::ShiftModifier,
+        Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier, Qt::ShiftModifier | Qt::ControlModifier};
     const Qt::KeyboardModifiers mods = modifiers[below(8)];
     const int b = below(10);
     const Qt::MouseButton button = b < 8 ? Qt::LeftButton : b == 8 ? Qt::RightButton : Qt::MiddleButton;
     const int gesture = below(100);
     const QString where = QStringLiteral("%1 at (%2, %3) of %4 x %5, modifiers %6, button %7")
-                              .arg(place.name).arg(at.x()).arg(at.y()).arg(w).arg(h)
-                              .arg(int(mods), 0, 16).arg(int(button));
+                              .arg(place.name)
+                              .arg(at.x())
+                              .arg(at.y())
+                              .arg(w)
+                              .arg(h)
+                              .arg(int(mods), 0, 16)
+                              .arg(int(button));
     if (gesture < 40) {
         QList<QPoint> path;
         const int n = 1 + below(8);
@@ -1008,7 +1064,9 @@ void Soak::dragColourBar()
     if (w <= 0 || h <= 0)
         return;
     const int k = below(3);
-    const int y0 = k == 0 ? bar->topHandleY + below(13) - 6 : k == 1 ? bar->bottomHandleY + below(13) - 6 : below(h);
+    const int y0 = k == 0   ? bar->topHandleY + below(13) - 6
+                   : k == 1 ? bar->bottomHandleY + below(13) - 6
+                            : below(h);
     const QPoint at(w / 2, y0);
     if (chance(15)) {
         note(QStringLiteral("double click on the colour bar of %1 at y %2").arg(map->windowTitle()).arg(y0));
@@ -1026,7 +1084,10 @@ void Soak::dragColourBar()
     for (int y : qAsConst(ys))
         shown << QString::number(y);
     note(QStringLiteral("drag the colour bar of %1 (height %2) from y %3 through %4")
-             .arg(map->windowTitle()).arg(h).arg(y0).arg(shown.join(QLatin1Char(' '))));
+             .arg(map->windowTitle())
+             .arg(h)
+             .arg(y0)
+             .arg(shown.join(QLatin1Char(' '))));
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, at);
     for (int y : qAsConst(ys))
         mouseMove(bar, QPoint(w / 2, y), Qt::LeftButton, Qt::NoModifier);
@@ -1055,8 +1116,8 @@ void Soak::handleWindow()
         note(QStringLiteral("close %1").arg(name));
         w->close();
     } else {
-        static const QSize sizes[] = {{1, 1}, {10, 10}, {50, 30}, {200, 150}, {640, 480}, {1200, 900}, {2400, 200},
-                                      {120, 1600}};
+        static const QSize sizes[] = {{1, 1},     {10, 10},    {50, 30},    {200, 150},
+                                      {640, 480}, {1200, 900}, {2400, 200}, {120, 1600}};
         const QSize size = sizes[below(8)];
         note(QStringLiteral("resize %1 to %2 x %3").arg(name).arg(size.width()).arg(size.height()));
         w->resize(size);
@@ -1080,7 +1141,8 @@ void Soak::writeResult()
     QMap<QString, QByteArray> kept;
     for (const QString& f : qAsConst(d.readOnlyFiles))
         kept[f] = readBytes(f);
-    const QStringList roEntries = d.readOnlyDir.isEmpty() ? QStringList() : QDir(d.readOnlyDir).entryList(QDir::Files);
+    const QStringList roEntries =
+        d.readOnlyDir.isEmpty() ? QStringList() : QDir(d.readOnlyDir).entryList(QDir::Files);
     const QString logBefore = logText();
     const int warningsBefore = overwriteWarnings;
     const QByteArray bytesBefore = existed ? readBytes(path) : QByteArray();
@@ -1102,9 +1164,11 @@ void Soak::writeResult()
     }
     if (warned != (existed ? 1 : 0))
         fail(QStringLiteral("writing to \"%1\", which %2, warned %3 times about overwriting")
-                 .arg(path, existed ? "existed" : "did not exist").arg(warned));
+                 .arg(path, existed ? "existed" : "did not exist")
+                 .arg(warned));
     if (good) {
-        if (added.contains(QLatin1String("Can't open the file")) || added.contains(QLatin1String("Can't write the file")))
+        if (added.contains(QLatin1String("Can't open the file"))
+            || added.contains(QLatin1String("Can't write the file")))
             fail(QStringLiteral("writing to \"%1\" failed: %2").arg(path, added.simplified()));
         else {
             QString why = checkWrittenMap(path);
@@ -1118,8 +1182,10 @@ void Soak::writeResult()
         return;
     }
     const QStringList addedLines = added.split(QLatin1Char('\n'));
-    if (std::none_of(addedLines.begin(), addedLines.end(), [&](const QString& l) { return l.startsWith(refusal); }))
-        fail(QStringLiteral("writing to \"%1\" did not log \"%2\"; the log got \"%3\"").arg(path, refusal, added));
+    if (std::none_of(addedLines.begin(), addedLines.end(),
+                     [&](const QString& l) { return l.startsWith(refusal); }))
+        fail(QStringLiteral("writing to \"%1\" did not log \"%2\"; the log got \"%3\"")
+                 .arg(path, refusal, added));
     for (auto it = kept.cbegin(); it != kept.cend(); ++it)
         if (readBytes(it.key()) != it.value())
             fail(QStringLiteral("a failed write to \"%1\" changed \"%2\"").arg(path, it.key()));
@@ -1190,7 +1256,10 @@ QString Soak::checkWrittenMap(const QString& path) const
                     same = expected[k].isNull() || got[k] == expected[k];
                 if (!same)
                     return QStringLiteral("line %1 (pixel %2, %3) is \"%4\", expected the numbers %5")
-                        .arg(at).arg(x).arg(y).arg(line, expected.join(QLatin1Char(' ')));
+                        .arg(at)
+                        .arg(x)
+                        .arg(y)
+                        .arg(line, expected.join(QLatin1Char(' ')));
             }
             if (next() != QString())
                 return QStringLiteral("no empty line after image row %1 (line %2)").arg(y).arg(at);
@@ -1205,8 +1274,8 @@ QString Soak::checkHistogramFile(const QString& mapPath, const QString& tag, con
 {
     const QFileInfo map(mapPath);
     const QString dir = QFileInfo(map.absolutePath()).canonicalFilePath();
-    const QString path = dir + QLatin1Char('/') + map.completeBaseName() + QLatin1Char('_') + tag + QLatin1Char('.')
-                         + map.suffix();
+    const QString path = dir + QLatin1Char('/') + map.completeBaseName() + QLatin1Char('_') + tag
+                         + QLatin1Char('.') + map.suffix();
     if (!QFileInfo::exists(path))
         return QStringLiteral("no histogram file \"%1\"").arg(path);
     QString expected;
@@ -1220,7 +1289,10 @@ QString Soak::checkHistogramFile(const QString& mapPath, const QString& tag, con
     const QString got = QString::fromLatin1(readBytes(path));
     if (got != expected)
         return QStringLiteral("the histogram file \"%1\" has %2 lines, not the %3 of the histogram (%4 bins)")
-            .arg(path).arg(got.count(QLatin1Char('\n'))).arg(h->boxes + 2).arg(h->boxes);
+            .arg(path)
+            .arg(got.count(QLatin1Char('\n')))
+            .arg(h->boxes + 2)
+            .arg(h->boxes);
     return QString();
 }
 
@@ -1228,18 +1300,20 @@ void Soak::useSession()
 {
     if (chance(35)) {
         const bool good = chance(60);
-        const QString path = good ? d.place(QStringLiteral("out/saved_%1.ostra").arg(below(3)))
-                                  : pick(QStringList{d.place("nodir/x.ostra"), d.place("adir.dat"),
-                                                     d.readOnlyDir.isEmpty() ? QString()
-                                                                             : d.readOnlyDir + "/existing.ostra"});
+        const QString path =
+            good ? d.place(QStringLiteral("out/saved_%1.ostra").arg(below(3)))
+                 : pick(QStringList{d.place("nodir/x.ostra"), d.place("adir.dat"),
+                                    d.readOnlyDir.isEmpty() ? QString() : d.readOnlyDir + "/existing.ostra"});
         note(QStringLiteral("save the session to \"%1\"").arg(path));
-        const QByteArray keptRo = d.readOnlyDir.isEmpty() ? QByteArray() : readBytes(d.readOnlyDir + "/existing.ostra");
+        const QByteArray keptRo =
+            d.readOnlyDir.isEmpty() ? QByteArray() : readBytes(d.readOnlyDir + "/existing.ostra");
         const bool saved = body->saveSession(path);
         if (good) {
             const QJsonDocument doc = QJsonDocument::fromJson(readBytes(path));
             if (!saved || !doc.isObject() || !doc.object().contains(QStringLiteral("ostraSession")))
                 fail(QStringLiteral("saving the session to \"%1\" gave %2 and no readable session")
-                         .arg(path).arg(saved));
+                         .arg(path)
+                         .arg(saved));
             else if (!d.sessions.contains(path))
                 d.sessions << path;
         } else if (saved) {
@@ -1268,7 +1342,8 @@ void Soak::useSession()
         return;
     }
     if (good)
-        fail(QStringLiteral("the session \"%1\" did not open: %2").arg(path, logText().mid(logBefore.size())));
+        fail(
+            QStringLiteral("the session \"%1\" did not open: %2").arg(path, logText().mid(logBefore.size())));
     if (body->panel() != old)
         fail(QStringLiteral("a refused session \"%1\" replaced the panel").arg(path));
     else if (logText().size() <= logBefore.size())
@@ -1371,9 +1446,13 @@ QString Soak::check()
         int same = 0;
         while (same < log.size() && same < now.size() && log[same] == now[same])
             ++same;
-        return QStringLiteral("the log lost text: it was %1 characters, is %2, and differs from character %3 on "
-                              "(\"%4\" became \"%5\")")
-            .arg(log.size()).arg(now.size()).arg(same).arg(log.mid(same, 60), now.mid(same, 60));
+        return QStringLiteral(
+                   "the log lost text: it was %1 characters, is %2, and differs from character %3 on "
+                   "(\"%4\" became \"%5\")")
+            .arg(log.size())
+            .arg(now.size())
+            .arg(same)
+            .arg(log.mid(same, 60), now.mid(same, 60));
     }
     // One message a line, its white space simplified.
     for (const QString& line : now.mid(log.size()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -1384,7 +1463,9 @@ QString Soak::check()
         const cBar* bar = map->colorBar();
         if (bar->zmin > bar->zmax)
             return QStringLiteral("the colour bar of %1 spans %2 .. %3, its minimum above its maximum")
-                .arg(map->windowTitle()).arg(bar->zmin).arg(bar->zmax);
+                .arg(map->windowTitle())
+                .arg(bar->zmin)
+                .arg(bar->zmax);
     }
     if (QWidget* modal = QApplication::activeModalWidget()) {
         const QString name = modal->windowTitle();
@@ -1400,7 +1481,7 @@ QString Soak::check()
     return QString();
 }
 
-} // namespace
+}  // namespace
 
 class TestRandomUse : public QObject
 {
@@ -1446,10 +1527,12 @@ void TestRandomUse::soak()
     // QtTest ends a test function after QTEST_FUNCTION_TIMEOUT ms (5 minutes
     // unless set); a step under the sanitizers can take a minute.
     const int limit = qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")
-                          ? qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT") : 300000;
+                          ? qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT")
+                          : 300000;
     if (timed && seconds * 1000 + 120000 > limit)
         QFAIL(qPrintable(QStringLiteral("a run of %1 s needs QTEST_FUNCTION_TIMEOUT of at least %2 (ms)")
-                             .arg(seconds).arg(qint64(seconds * 1000) + 120000)));
+                             .arg(seconds)
+                             .arg(qint64(seconds * 1000) + 120000)));
 
     int steps = 0;
     {
@@ -1458,7 +1541,8 @@ void TestRandomUse::soak()
         QVERIFY2(soak.start(why), qPrintable(why));
         QElapsedTimer clock;
         clock.start();
-        while ((!timed || clock.elapsed() < qint64(seconds * 1000)) && (maxSteps < 0 || soak.steps < maxSteps)) {
+        while ((!timed || clock.elapsed() < qint64(seconds * 1000))
+               && (maxSteps < 0 || soak.steps < maxSteps)) {
             soak.step();
             QString problem = soak.failure;
             if (problem.isEmpty())
@@ -1466,7 +1550,9 @@ void TestRandomUse::soak()
             if (!problem.isEmpty()) {
                 const QString report = QStringLiteral("%1\nseed %2, step %3; replay with OSTRA_SOAK_SEED=%2 "
                                                       "OSTRA_SOAK_STEPS=%3. The last steps:\n  %4")
-                                           .arg(problem).arg(seed).arg(soak.steps)
+                                           .arg(problem)
+                                           .arg(seed)
+                                           .arg(soak.steps)
                                            .arg(soak.recent.join(QStringLiteral("\n  ")));
                 QFAIL(qPrintable(report));
             }
@@ -1481,7 +1567,8 @@ void TestRandomUse::soak()
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget* w : QApplication::topLevelWidgets())
-        QVERIFY2(!w->isVisible(), qPrintable(QStringLiteral("a window \"%1\" is left open").arg(w->windowTitle())));
+        QVERIFY2(!w->isVisible(),
+                 qPrintable(QStringLiteral("a window \"%1\" is left open").arg(w->windowTitle())));
     if (!warnings.isEmpty()) {
         QStringList lines;
         for (auto it = warnings.cbegin(); it != warnings.cend(); ++it)
@@ -1499,7 +1586,8 @@ void TestRandomUse::savedSessionNamingAMissingFileOpens()
 {
     Body body;
     QVERIFY(body.openSession(data.path(QStringLiteral("demo.ostra"))));
-    static_cast<AFileSelect*>(body.panel()->spectrumSelectors()[2])->newFile(data.path(QStringLiteral("nope.dat")));
+    static_cast<AFileSelect*>(body.panel()->spectrumSelectors()[2])
+        ->newFile(data.path(QStringLiteral("nope.dat")));
     const QString saved = data.place(QStringLiteral("out/with_missing_file.ostra"));
     QVERIFY(body.saveSession(saved));
     QString message;

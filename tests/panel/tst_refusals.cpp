@@ -33,7 +33,7 @@ bool marked(const QLineEdit* field)
 // What is wrong with the panel's good input.
 enum Spoil { UsedEnergy, UnusedEnergyEmpty, Valence, TargetDE, HistogramTo, SameFileTwice };
 
-} // namespace
+}  // namespace
 
 class TestRefusals : public QObject
 {
@@ -74,19 +74,24 @@ void TestRefusals::refusalClearsItsResultsAndMarksTheField_data()
 
     const QString energy = QStringLiteral("Energy of row 2 is not a number (\"7l17\"): type a number there.");
     QTest::newRow("energy of a used row") << int(UsedEnergy) << energy << energy << QString();
-    QTest::newRow("empty energy of an unused row") << int(UnusedEnergyEmpty) << QString() << QString()
-                                                   << QString();
-    const QString valence = QStringLiteral("Valence of Ref 1 is not a number (\"nan\"): type a number there.");
+    QTest::newRow("empty energy of an unused row")
+        << int(UnusedEnergyEmpty) << QString() << QString() << QString();
+    const QString valence =
+        QStringLiteral("Valence of Ref 1 is not a number (\"nan\"): type a number there.");
     QTest::newRow("valence nan") << int(Valence) << valence << valence << valence;
     const QString dE = QStringLiteral("dE[eV] of the target is not a number (\"inf\"): type a number there.");
     QTest::newRow("target dE inf") << int(TargetDE) << QString() << dE << dE;
     QTest::newRow("histogram range") << int(HistogramTo)
                                      << QStringLiteral("dMut histogram To is empty: type a number there.")
                                      << QString() << QString();
-    QTest::newRow("one file as both references") << int(SameFileTwice)
-        << QStringLiteral("Ref 1 and Ref 2 cannot be told apart at the chosen energies: choose energies where they differ, or other references.")
-        << QStringLiteral("Ref 1 and Ref 2 cannot be told apart at the chosen energies: choose energies where they differ, or other references.")
-        << QStringLiteral("Ref 1 and Ref 2 cannot be told apart in the LCF energy range: choose a range where they differ, or other references.");
+    QTest::newRow("one file as both references")
+        << int(SameFileTwice)
+        << QStringLiteral(
+               "Ref 1 and Ref 2 cannot be told apart at the chosen energies: choose energies where they differ, or other references.")
+        << QStringLiteral(
+               "Ref 1 and Ref 2 cannot be told apart at the chosen energies: choose energies where they differ, or other references.")
+        << QStringLiteral(
+               "Ref 1 and Ref 2 cannot be told apart in the LCF energy range: choose a range where they differ, or other references.");
 }
 
 void TestRefusals::refusalClearsItsResultsAndMarksTheField()

@@ -74,7 +74,7 @@ QStringList logLines(const FourPs& panel)
     return log ? log->toPlainText().split('\n', Qt::SkipEmptyParts) : QStringList();
 }
 
-} // namespace
+}  // namespace
 
 class TestRegions : public QObject
 {
@@ -213,8 +213,8 @@ void TestRegions::statisticsDialogShowsTheDrawnRegion()
         QVERIFY(table);
 
         // What the table shows is what the statistics give for the region.
-        const QVector<QuantityStats> want = Methods::regionStatistics(
-            panel->lastMapResult(), fromPicture(region), panel->fittedValences());
+        const QVector<QuantityStats> want =
+            Methods::regionStatistics(panel->lastMapResult(), fromPicture(region), panel->fittedValences());
         QCOMPARE(want.size(), 4);  // the valence, two fractions, the edge step
         QCOMPARE(table->rowCount(), want.size());
         QCOMPARE(table->columnCount(), 7);
@@ -236,13 +236,15 @@ void TestRegions::statisticsDialogShowsTheDrawnRegion()
                 const double shown = table->item(r, 2 + c)->text().toDouble(&ok);
                 QVERIFY2(ok && std::fabs(shown - numbers[c]) <= 1e-5 * std::fabs(numbers[c]) + 1e-12,
                          qPrintable(QString("%1, column %2: %3 for %4")
-                                        .arg(want[r].name).arg(2 + c)
-                                        .arg(table->item(r, 2 + c)->text()).arg(numbers[c], 0, 'g', 17)));
+                                        .arg(want[r].name)
+                                        .arg(2 + c)
+                                        .arg(table->item(r, 2 + c)->text())
+                                        .arg(numbers[c], 0, 'g', 17)));
             }
         }
         // The region's valences are not those of the whole map.
-        const QVector<QuantityStats> whole = Methods::regionStatistics(panel->lastMapResult(), Mask(),
-                                                                       panel->fittedValences());
+        const QVector<QuantityStats> whole =
+            Methods::regionStatistics(panel->lastMapResult(), Mask(), panel->fittedValences());
         QVERIFY(whole[0].count == kWidth * kHeight && whole[0].mean != want[0].mean);
 
         // "Copy" puts the table on the clipboard: a title line, then a line
@@ -276,7 +278,8 @@ void TestRegions::statisticsDialogShowsTheDrawnRegion()
         const QStringList logged = logLines(*panel).mid(before);
         QCOMPARE(logged.size(), table->rowCount() + 1);
         QCOMPARE(logged.first(), FourPs::tr("Region statistics over %1 of %2 pixels:")
-                                     .arg(region.count('1')).arg(kWidth * kHeight));
+                                     .arg(region.count('1'))
+                                     .arg(kWidth * kHeight));
         for (int r = 0; r < table->rowCount(); ++r) {
             const auto cell = [&](int c) { return table->item(r, c)->text(); };
             QCOMPARE(logged[r + 1], FourPs::tr("%1: %2 pixels, mean %3, SD %4, median %5, 5 % %6, 95 % %7")
@@ -313,7 +316,8 @@ void TestRegions::typedThreshold()
     const int before = logLines(*panel).size();
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, box->height() / 2));
     QVERIFY(box->isChecked());
-    const QString refusal = FourPs::tr("The mask threshold \"%1\" is not a number of at least 0: it is not applied.").arg(typed);
+    const QString refusal =
+        FourPs::tr("The mask threshold \"%1\" is not a number of at least 0: it is not applied.").arg(typed);
     QCOMPARE(logLines(*panel).mid(before).contains(refusal), !applied);
     QCOMPARE(panel->appliedMask().isEmpty(), !applied);
 }

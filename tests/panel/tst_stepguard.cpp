@@ -36,21 +36,28 @@ void TestStepGuard::failureBecomesLogLine()
     QFETCH(QStringList, log);
     QStringList lines;
     bool after = false;
-    const bool ran = StepGuard::run(QStringLiteral("calcMap"), [&] {
-        switch (failure) {
-        case 1: throw std::bad_alloc();
-        case 2: throw std::runtime_error("disk gone");
-        case 3: throw 42;
-        case 4:
-            Parallel::inBands(4, [](int t) {
-                if (t == 2)
-                    throw std::bad_alloc();
-            });
-            break;
-        default: break;
-        }
-        after = true;
-    }, [&lines](const QString& line) { lines.append(line); });
+    const bool ran = StepGuard::run(
+        QStringLiteral("calcMap"),
+        [&] {
+            switch (failure) {
+            case 1:
+                throw std::bad_alloc();
+            case 2:
+                throw std::runtime_error("disk gone");
+            case 3:
+                throw 42;
+            case 4:
+                Parallel::inBands(4, [](int t) {
+                    if (t == 2)
+                        throw std::bad_alloc();
+                });
+                break;
+            default:
+                break;
+            }
+            after = true;
+        },
+        [&lines](const QString& line) { lines.append(line); });
     QCOMPARE(ran, failure == 0);
     QCOMPARE(after, failure == 0);
     QCOMPARE(lines, log);

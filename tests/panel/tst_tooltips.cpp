@@ -16,12 +16,13 @@ namespace {
 QList<QWidget*> controlsOf(const FourPs& panel)
 {
     QList<QWidget*> controls;
-    for (const QWidget* root : {static_cast<const QWidget*>(&panel), static_cast<const QWidget*>(panel.displayWindow()),
-                                static_cast<const QWidget*>(panel.resultMapWindow()),
-                                static_cast<const QWidget*>(panel.dataMapWindow())}) {
+    for (const QWidget* root :
+         {static_cast<const QWidget*>(&panel), static_cast<const QWidget*>(panel.displayWindow()),
+          static_cast<const QWidget*>(panel.resultMapWindow()),
+          static_cast<const QWidget*>(panel.dataMapWindow())}) {
         for (QWidget* w : root->findChildren<QWidget*>()) {
-            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)
-                || qobject_cast<QTextEdit*>(w) || qobject_cast<cBar*>(w))
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
+                || qobject_cast<QComboBox*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<cBar*>(w))
                 controls << w;
         }
     }
@@ -41,7 +42,7 @@ bool hasJapanese(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x3040; });
 }
 
-} // namespace
+}  // namespace
 
 class TestToolTips : public QObject
 {
@@ -77,7 +78,8 @@ void TestToolTips::everyControlExplainedInBothLanguages()
         QCOMPARE(controls.size(), english.size());
         for (int k = 0; k < controls.size(); ++k) {
             const QString tip = controls[k]->toolTip();
-            QVERIFY2(tip != english[k] && hasJapanese(tip), qPrintable(path(controls[k]) + QStringLiteral(": ") + tip));
+            QVERIFY2(tip != english[k] && hasJapanese(tip),
+                     qPrintable(path(controls[k]) + QStringLiteral(": ") + tip));
         }
     }
     QCoreApplication::removeTranslator(&own);
@@ -88,7 +90,8 @@ void TestToolTips::termsExplained_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QStringList>("terms");
-    QTest::newRow("TypeNonEquiv") << "TypeNonEquiv" << QStringList{"Non-isosbestic-point method", "background"};
+    QTest::newRow("TypeNonEquiv") << "TypeNonEquiv"
+                                  << QStringList{"Non-isosbestic-point method", "background"};
     QTest::newRow("radioButton") << "radioButton" << QStringList{"3ps", "Exact 4 points", "4ps2", "V point"};
     QTest::newRow("TypeTMKisLS") << "TypeTMKisLS" << QStringList{"4ps2", "t/ts"};
     QTest::newRow("CalcRes") << "CalcRes" << QStringList{"t/ts", "3ps", "4ps2"};
@@ -113,7 +116,8 @@ void TestToolTips::termsExplained()
         w = panel.displayWindow()->findChild<QWidget*>(control);
     QVERIFY(w);
     for (const QString& term : qAsConst(terms))
-        QVERIFY2(w->toolTip().contains(term, Qt::CaseInsensitive), qPrintable(term + QStringLiteral(" in ") + w->toolTip()));
+        QVERIFY2(w->toolTip().contains(term, Qt::CaseInsensitive),
+                 qPrintable(term + QStringLiteral(" in ") + w->toolTip()));
 }
 
 QTEST_MAIN(TestToolTips)

@@ -48,7 +48,11 @@ ResultPixel pixel(double x, double y, double a, double t, QVector<double> values
 class FullDevice : public QIODevice
 {
 public:
-    explicit FullDevice(qint64 capacity) : room(capacity) { open(QIODevice::WriteOnly); }
+    explicit FullDevice(qint64 capacity)
+        : room(capacity)
+    {
+        open(QIODevice::WriteOnly);
+    }
     qint64 written = 0;
 
 protected:
@@ -65,7 +69,7 @@ private:
     qint64 room;
 };
 
-} // namespace
+}  // namespace
 
 class TestWriter : public QObject
 {
@@ -146,8 +150,9 @@ void TestWriter::manyNumbersAsQString()
         std::memcpy(&v, &bits, sizeof v);
         values << v;
     }
-    const char* mantissas[] = {"1", "1.234565", "9.999995", "1.000005", "2.5", "7.0000005", "3.141592653589793",
-                               "9.9999949999", "1.2345650000001", "4.4444449999999"};
+    const char* mantissas[] = {
+        "1",         "1.234565",          "9.999995",     "1.000005",        "2.5",
+        "7.0000005", "3.141592653589793", "9.9999949999", "1.2345650000001", "4.4444449999999"};
     for (int e = -325; e <= 310; ++e) {
         for (const char* m : mantissas) {
             const double v = QByteArray(m).append('e').append(QByteArray::number(e)).toDouble();
@@ -157,8 +162,9 @@ void TestWriter::manyNumbersAsQString()
     for (double v : values) {
         const QString expected = QString::number(v, 'g', 6);
         if (QString::fromLatin1(fastG6(v)) != expected)
-            QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
-                                 .arg(QString::number(v, 'g', 17), QString::fromLatin1(fastG6(v)), expected)));
+            QFAIL(
+                qPrintable(QStringLiteral("%1: %2 instead of %3")
+                               .arg(QString::number(v, 'g', 17), QString::fromLatin1(fastG6(v)), expected)));
     }
 }
 
@@ -188,7 +194,8 @@ void TestWriter::resultMagnitudesAsQString()
         const quint64 whole = 1 + (r >> 16) % quint64(powers[digits] - 1);
         double v = 0.0;
         if ((r >> 60) % 4 == 0) {
-            v = (double(r >> 11) / double(1ull << 53)) * 10.0 * (power < 0 ? 1.0 / powers[-power] : powers[power]);
+            v = (double(r >> 11) / double(1ull << 53)) * 10.0
+                * (power < 0 ? 1.0 / powers[-power] : powers[power]);
         } else {
             const double m = double(whole);
             v = power < 0 ? m / powers[-power] : m * powers[power];
@@ -197,8 +204,9 @@ void TestWriter::resultMagnitudesAsQString()
             v = -v;
         const QString expected = QString::number(v, 'g', 6);
         if (QString::fromLatin1(fastG6(v)) != expected)
-            QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
-                                 .arg(QString::number(v, 'g', 17), QString::fromLatin1(fastG6(v)), expected)));
+            QFAIL(
+                qPrintable(QStringLiteral("%1: %2 instead of %3")
+                               .arg(QString::number(v, 'g', 17), QString::fromLatin1(fastG6(v)), expected)));
     }
 }
 
@@ -239,7 +247,8 @@ void TestWriter::coordinatesAsNumber10_data()
     QTest::newRow("negative") << -1.0 << -99.0;
     QTest::newRow("halves") << 2.5 << 0.5;
     QTest::newRow("tiny") << 1e-300 << 4.9e-324;
-    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << std::numeric_limits<double>::infinity();
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN()
+                         << std::numeric_limits<double>::infinity();
 }
 
 // A file's own coordinates are written as any number is, whether or not they
@@ -273,7 +282,8 @@ void TestWriter::pixelLineOfTheExample()
     c.valence2 = 3;
     const QList<QByteArray> lines = fileText(r, c).split('\n');
     const QByteArray expected = " " + QByteArray(9, ' ') + "0 " + QByteArray(9, ' ') + "1    "
-        + QByteArray(6, ' ') + "0.25 " + QByteArray(6, ' ') + "2.75 " + QByteArray(7, ' ') + "1.5";
+                                + QByteArray(6, ' ') + "0.25 " + QByteArray(6, ' ') + "2.75 "
+                                + QByteArray(7, ' ') + "1.5";
     QCOMPARE(lines[4], expected);
 }
 
@@ -284,15 +294,14 @@ void TestWriter::nonEquivLayouts_data()
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<QByteArray>("firstPixel");
 
-    QTest::newRow("valence and amount") << QVector<int>{11, 12}
-                                        << QStringList{"Valence", "Total-dMut"}
+    QTest::newRow("valence and amount") << QVector<int>{11, 12} << QStringList{"Valence", "Total-dMut"}
                                         << QByteArray("# x y Valence Total-dMut")
                                         << QByteArray("          3          4        2.7        1.5");
-    QTest::newRow("nothing recorded") << QVector<int>{} << QStringList{} << QByteArray("# x y")
-                                      << QByteArray("          3          4");
-    QTest::newRow("first and last kind") << QVector<int>{0, 12} << QStringList{"alpha1", "Total-dMut"}
-                                         << QByteArray("# x y alpha1 Total-dMut")
-                                         << QByteArray("          3          4        0.3        1.5");
+    QTest::newRow("nothing recorded")
+        << QVector<int>{} << QStringList{} << QByteArray("# x y") << QByteArray("          3          4");
+    QTest::newRow("first and last kind")
+        << QVector<int>{0, 12} << QStringList{"alpha1", "Total-dMut"} << QByteArray("# x y alpha1 Total-dMut")
+        << QByteArray("          3          4        0.3        1.5");
 }
 
 void TestWriter::nonEquivLayouts()

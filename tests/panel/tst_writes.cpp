@@ -43,7 +43,9 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 
 void setMapPath(FourPs& panel, const QString& p)
 {
-    panel.findChild<AFileSelect*>(QStringLiteral("SaveFSelect"))->findChild<QLineEdit*>("FileName")->setText(p);
+    panel.findChild<AFileSelect*>(QStringLiteral("SaveFSelect"))
+        ->findChild<QLineEdit*>("FileName")
+        ->setText(p);
 }
 
 void click(QAbstractButton* b)
@@ -124,11 +126,21 @@ void TestWrites::writeNeverReplacesAnInput_data()
     QTest::addColumn<QString>("named");  // the file the refusal names
     QTest::addColumn<QString>("role");
 
-    QTest::newRow("an image") << "img3.dat" << "img3.dat" << "Row 3";
-    QTest::newRow("a reference") << "ref1.dat" << "ref1.dat" << "Ref 1";
-    QTest::newRow("a link to the target") << "tlink.dat" << "tlink.dat" << "Target";
-    QTest::newRow("a histogram onto a reference") << "h.dat" << "h_HGThick.dat" << "Ref 2";
-    QTest::newRow("the saved session") << "saved.ostra" << "saved.ostra" << "Session";
+    QTest::newRow("an image") << "img3.dat"
+                              << "img3.dat"
+                              << "Row 3";
+    QTest::newRow("a reference") << "ref1.dat"
+                                 << "ref1.dat"
+                                 << "Ref 1";
+    QTest::newRow("a link to the target") << "tlink.dat"
+                                          << "tlink.dat"
+                                          << "Target";
+    QTest::newRow("a histogram onto a reference") << "h.dat"
+                                                  << "h_HGThick.dat"
+                                                  << "Ref 2";
+    QTest::newRow("the saved session") << "saved.ostra"
+                                       << "saved.ostra"
+                                       << "Session";
 }
 
 void TestWrites::writeNeverReplacesAnInput()
@@ -184,8 +196,9 @@ void TestWrites::savedSessionNeverReplacesAnInput()
     loadSample(panel);
     const QByteArray image = contents(path("img4.dat"));
     QVERIFY(!PanelSession::save(panel, path("img4.dat")));
-    QCOMPARE(logLines(panel).last(),
-             QStringLiteral("Nothing is written: %1 is an input of this session (Row 4)").arg(path("img4.dat")));
+    QCOMPARE(
+        logLines(panel).last(),
+        QStringLiteral("Nothing is written: %1 is an input of this session (Row 4)").arg(path("img4.dat")));
     QCOMPARE(contents(path("img4.dat")), image);
     // Saving the session again over itself is what saving is for.
     QVERIFY(PanelSession::save(panel, path("s.ostra")));
@@ -193,13 +206,15 @@ void TestWrites::savedSessionNeverReplacesAnInput()
 
     // And the mask: over its own file, not over an image.
     QString error;
-    QVERIFY2(MaskFile::write(path("m.png"), Mask::keepingAll(2, 2), RowOrder::BottomUp, error), qPrintable(error));
+    QVERIFY2(MaskFile::write(path("m.png"), Mask::keepingAll(2, 2), RowOrder::BottomUp, error),
+             qPrintable(error));
     panel.setMaskFile(path("m.png"));
     panel.calcMap();
     QVERIFY(panel.saveMask(path("m.png")));
     QVERIFY(!panel.saveMask(path("img4.dat")));
-    QCOMPARE(logLines(panel).last(),
-             QStringLiteral("Nothing is written: %1 is an input of this session (Row 4)").arg(path("img4.dat")));
+    QCOMPARE(
+        logLines(panel).last(),
+        QStringLiteral("Nothing is written: %1 is an input of this session (Row 4)").arg(path("img4.dat")));
     QCOMPARE(contents(path("img4.dat")), image);
 }
 
@@ -211,7 +226,9 @@ void TestWrites::exportNeverReplacesAnInput()
     const QByteArray image = contents(path("img2.dat"));
     QString error;
     QVERIFY(!panel.exportResultMap(path("map.csv"), MapKind::Valence, false, error));
-    QCOMPARE(error, QStringLiteral("Nothing is written: %1 is an input of this session (Row 2)").arg(path("map.csv")));
+    QCOMPARE(
+        error,
+        QStringLiteral("Nothing is written: %1 is an input of this session (Row 2)").arg(path("map.csv")));
     QVERIFY(!panel.exportDataMap(path("map.csv"), error));
     QCOMPARE(contents(path("img2.dat")), image);
     // The frames' own "Export..." in the panel's windows, which know
@@ -221,7 +238,8 @@ void TestWrites::exportNeverReplacesAnInput()
         const WidgetExport::Refusal refusal = WidgetExport::refusalFor(frame);
         QVERIFY(refusal);
         QCOMPARE(refusal(path("img2.dat")),
-                 QStringLiteral("Nothing is written: %1 is an input of this session (Row 2)").arg(path("img2.dat")));
+                 QStringLiteral("Nothing is written: %1 is an input of this session (Row 2)")
+                     .arg(path("img2.dat")));
         QCOMPARE(refusal(path("new.png")), QString());
     }
 }
@@ -289,13 +307,15 @@ void TestWrites::folderWithoutNewFilesWritesTheWholeSetInPlace()
     click(panel.findChild<QAbstractButton*>("RecAmount"));
 
     const FaultGuard restore;
-    AtomicFile::setFault([](AtomicFile::Step s, const QString&) { return s == AtomicFile::Step::Create ? EACCES : 0; });
+    AtomicFile::setFault(
+        [](AtomicFile::Step s, const QString&) { return s == AtomicFile::Step::Create ? EACCES : 0; });
     const int logged = logLines(panel).size();
     QCOMPARE(writeNow(panel), sessionThere);
     AtomicFile::setFault({});
     if (!sessionThere) {
-        QCOMPARE(logLines(panel).mid(logged),
-                 QStringList{QStringLiteral("Can't write the file [%1.ostra]: Permission denied").arg(result)});
+        QCOMPARE(
+            logLines(panel).mid(logged),
+            QStringList{QStringLiteral("Can't write the file [%1.ostra]: Permission denied").arg(result)});
         QCOMPARE(snapshot(dir->path()), before);
         return;
     }
@@ -330,9 +350,10 @@ void TestWrites::sessionTellsAChangedResultApart()
     QVERIFY(writeBytes(alpha, contents(alpha) + "1 2 3  4\n"));
     FourPs reader;
     QVERIFY(PanelSession::open(reader, result + ".ostra"));
-    const QString said = QStringLiteral("The result files beside the session [%1.ostra] are not those it was written "
-                                        "with: [%2] is not the file written with it.")
-                             .arg(result, alpha);
+    const QString said =
+        QStringLiteral("The result files beside the session [%1.ostra] are not those it was written "
+                       "with: [%2] is not the file written with it.")
+            .arg(result, alpha);
     QVERIFY(logLines(reader).contains(said));
 }
 

@@ -267,22 +267,23 @@ void TestDemo::layoutsAgree()
 // left there, that is at high row numbers.
 void TestDemo::fractionPictureIsUpright()
 {
-    auto at = [&](double u, double v) {
-        return fraction.values[int(u * side) + side * int(v * side)];
-    };
-    QVERIFY(at(0.25, 0.75) > 0.9);                                // the disc
-    QVERIFY(std::fabs(at(0.25, 0.25) - 0.4) < 0.01);              // background where it would be upside down
-    QVERIFY(at(0.75, 0.875) < 0.1);                               // on the ring
-    QVERIFY(at(0.10, 0.14) < 0.1 && at(0.90, 0.14) > 0.9);        // the bar, rising to the right
+    auto at = [&](double u, double v) { return fraction.values[int(u * side) + side * int(v * side)]; };
+    QVERIFY(at(0.25, 0.75) > 0.9);                          // the disc
+    QVERIFY(std::fabs(at(0.25, 0.25) - 0.4) < 0.01);        // background where it would be upside down
+    QVERIFY(at(0.75, 0.875) < 0.1);                         // on the ring
+    QVERIFY(at(0.10, 0.14) < 0.1 && at(0.90, 0.14) > 0.9);  // the bar, rising to the right
 }
 
 void TestDemo::sessionNamesItsFiles_data()
 {
     QTest::addColumn<QString>("session");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("plain") << "demo.ostra" << "img_";
-    QTest::newRow("pair") << "demo_pair.ostra" << "pair_";
-    QTest::newRow("2ddata") << "demo_2dd.ostra" << "proc_";
+    QTest::newRow("plain") << "demo.ostra"
+                           << "img_";
+    QTest::newRow("pair") << "demo_pair.ostra"
+                          << "pair_";
+    QTest::newRow("2ddata") << "demo_2dd.ostra"
+                            << "proc_";
 }
 
 void TestDemo::sessionNamesItsFiles()
@@ -339,7 +340,8 @@ void TestDemo::otherSeedOtherNoise()
     QTemporaryDir other;
     QVERIFY(generate(other.path(), 2, 0));
     QCOMPARE(contents(QDir(other.path()).filePath("ref_v2.dat")), contents(path("ref_v2.dat")));
-    QCOMPARE(contents(QDir(other.path()).filePath("truth_fraction.2dd")), contents(path("truth_fraction.2dd")));
+    QCOMPARE(contents(QDir(other.path()).filePath("truth_fraction.2dd")),
+             contents(path("truth_fraction.2dd")));
     QVERIFY(contents(QDir(other.path()).filePath("img_8313.dat")) != contents(path("img_8313.dat")));
 }
 
@@ -399,7 +401,8 @@ void TestDemo::singleLayoutRun()
 {
     QTemporaryDir work;
     QProcess demo;
-    demo.start(OSTRA_DEMO_EXE, {"--size", "32", "--layout", "pair", "--energies", "5", "--seed", "7", work.path()});
+    demo.start(OSTRA_DEMO_EXE,
+               {"--size", "32", "--layout", "pair", "--energies", "5", "--seed", "7", work.path()});
     QVERIFY(demo.waitForFinished());
     QCOMPARE(demo.exitCode(), 0);
     const QByteArray out = demo.readAllStandardOutput();
@@ -407,7 +410,8 @@ void TestDemo::singleLayoutRun()
     QVERIFY(!out.contains("img_"));
     QVERIFY(!QFile::exists(QDir(work.path()).filePath("pair_8475.dat")));
 
-    const QJsonObject s = QJsonDocument::fromJson(contents(QDir(work.path()).filePath("demo.ostra"))).object();
+    const QJsonObject s =
+        QJsonDocument::fromJson(contents(QDir(work.path()).filePath("demo.ostra"))).object();
     const QJsonArray rows = s["energyPoints"].toArray();
     QCOMPARE(rows.size(), 8);
     for (int r = 0; r < rows.size(); ++r) {
@@ -448,7 +452,8 @@ void TestDemo::detectorLayouts()
     // Its session names each row's frame and, for TIFF, the fields beside it.
     const QJsonObject session = QJsonDocument::fromJson(contents(d.filePath("demo.ostra"))).object();
     QCOMPARE(session["ostraSession"].toInt(), 2);
-    QCOMPARE(session["flat"].toString(), layout == DemoOptions::Hdf5 ? QString() : QStringLiteral("flat.tif"));
+    QCOMPARE(session["flat"].toString(),
+             layout == DemoOptions::Hdf5 ? QString() : QStringLiteral("flat.tif"));
     const QJsonArray sessionRows = session["energyPoints"].toArray();
     for (int r = 0; r < energies.size(); ++r) {
         const QJsonObject row = sessionRows[r].toObject();
@@ -509,8 +514,9 @@ void TestDemo::detectorLayouts()
 
     std::vector<AbsorbanceMap> maps(2);
     for (int k = 0; k < 2; ++k)
-        QVERIFY2(FrameAbsorbance::absorbance(frames[size_t(k)], &flat, &dark, 1, "demo", maps[size_t(k)], error),
-                 qPrintable(error));
+        QVERIFY2(
+            FrameAbsorbance::absorbance(frames[size_t(k)], &flat, &dark, 1, "demo", maps[size_t(k)], error),
+            qPrintable(error));
     QCOMPARE(maps[1].missing, qint64(0));
     FrameShift shift;
     QVERIFY(FrameAlign::measureShift(maps[0], maps[1], shift, error));
@@ -556,8 +562,10 @@ void TestDemo::driftedStackAligns()
         const double dx = (reference - k) * options.drift;
         const double dy = -dx / 2;
         const FrameShift& s = shifts[size_t(k)];
-        QVERIFY2(std::hypot(s.dx - dx, s.dy - dy) < 0.5,
-                 qPrintable(QStringLiteral("frame %1: %2, %3 for %4, %5").arg(k).arg(s.dx).arg(s.dy).arg(dx).arg(dy)));
+        QVERIFY2(
+            std::hypot(s.dx - dx, s.dy - dy) < 0.5,
+            qPrintable(
+                QStringLiteral("frame %1: %2, %3 for %4, %5").arg(k).arg(s.dx).arg(s.dy).arg(dx).arg(dy)));
     }
 }
 
@@ -567,8 +575,8 @@ void TestDemo::driftedStackAligns()
 // frames), on the same pixels in every frame.
 void TestDemo::cameraFaults()
 {
-    const auto make = [&](const QString& name, double pattern, int defects, std::vector<DetectorFrame>& fields,
-                          std::vector<DetectorFrame>& data) {
+    const auto make = [&](const QString& name, double pattern, int defects,
+                          std::vector<DetectorFrame>& fields, std::vector<DetectorFrame>& data) {
         DemoOptions options;
         options.size = 64;
         options.layouts = DemoOptions::TiffStack;
@@ -597,7 +605,8 @@ void TestDemo::cameraFaults()
     for (size_t p = 0; p < camera[0].samples.size(); ++p) {
         const double flat = camera[0].samples[p];
         const double dark = camera[1].samples[p];
-        const bool isDead = flat <= 3 && dark <= 3 && cameraData[0].samples[p] <= 3 && cameraData[1].samples[p] <= 3;
+        const bool isDead =
+            flat <= 3 && dark <= 3 && cameraData[0].samples[p] <= 3 && cameraData[1].samples[p] <= 3;
         const bool isHot = dark > 1e5 && cameraData[0].samples[p] > 1e5 && cameraData[1].samples[p] > 1e5
                            && flat < 1e5 * 1.2;
         dead += isDead;
@@ -674,7 +683,12 @@ void TestDemo::cameraFramesAlign()
         const double dy = -dx / 2;
         const FrameShift& s = shifts[size_t(k)];
         const QString what = QStringLiteral("frame %1: %2, %3 (%4) for %5, %6")
-                                 .arg(k).arg(s.dx).arg(s.dy).arg(s.confidence).arg(dx).arg(dy);
+                                 .arg(k)
+                                 .arg(s.dx)
+                                 .arg(s.dy)
+                                 .arg(s.confidence)
+                                 .arg(dx)
+                                 .arg(dy);
         QVERIFY2(std::hypot(s.dx - dx, s.dy - dy) < (drift > 0 ? 0.25 : 0.15), qPrintable(what));
         QVERIFY2(s.confidence >= FrameAlign::LeastConfidence, qPrintable(what));
         if (k == reference)
@@ -694,8 +708,10 @@ void TestDemo::cameraFramesAlign()
         const AbsorbanceMap lossy = FrameAlign::shifted(unrepaired[size_t(k)], s);
         const AbsorbanceMap edges = FrameAlign::shifted(filled, s);
         QVERIFY(defects > 0);
-        QVERIFY2(lossy.missing - edges.missing <= defects,
-                 qPrintable(QStringLiteral("%1 lost to %2 defects").arg(lossy.missing - edges.missing).arg(defects)));
+        QVERIFY2(
+            lossy.missing - edges.missing <= defects,
+            qPrintable(
+                QStringLiteral("%1 lost to %2 defects").arg(lossy.missing - edges.missing).arg(defects)));
     }
 }
 

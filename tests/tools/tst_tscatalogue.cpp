@@ -15,7 +15,9 @@ QString message(const QString& source, const QString& translation, const QString
     if (!comment.isEmpty())
         m += QStringLiteral("        <comment>%1</comment>\n").arg(comment);
     const QString typeAttr = type.isEmpty() ? QString() : QStringLiteral(" type=\"%1\"").arg(type);
-    return m + QStringLiteral("        <translation%1>%2</translation>\n    </message>\n").arg(typeAttr, translation);
+    return m
+           + QStringLiteral("        <translation%1>%2</translation>\n    </message>\n")
+                 .arg(typeAttr, translation);
 }
 
 QString context(const QString& name, const QString& messages)
@@ -39,7 +41,7 @@ QSet<QString> originalKeys()
     return TsCatalogue::keysOf(r.entries);
 }
 
-} // namespace
+}  // namespace
 
 class TestTsCatalogue : public QObject
 {
@@ -55,7 +57,8 @@ private slots:
 
 void TestTsCatalogue::readsEntries()
 {
-    const QString text = catalogue(context("FourPs", message("A &amp; B &lt;1&gt;", "エー", "unfinished", "map")));
+    const QString text =
+        catalogue(context("FourPs", message("A &amp; B &lt;1&gt;", "エー", "unfinished", "map")));
     const TsCatalogue::Read r = TsCatalogue::read(text);
     QVERIFY(r.error.isEmpty());
     QCOMPARE(r.entries.size(), 1);
@@ -81,8 +84,7 @@ void TestTsCatalogue::keepsOnlyTheProgramsOwn_data()
     const QString loading = message("Loading %1", "読み込み中: %1");
 
     QTest::newRow("new text in an original context stays, the original ones go")
-        << catalogue(context("FourPs", calc + refused + open))
-        << catalogue(context("FourPs", refused));
+        << catalogue(context("FourPs", calc + refused + open)) << catalogue(context("FourPs", refused));
     QTest::newRow("a context of original texts only goes whole")
         << catalogue(context("Body", frame) + context("BusyWork", loading))
         << catalogue(context("BusyWork", loading));
@@ -93,11 +95,9 @@ void TestTsCatalogue::keepsOnlyTheProgramsOwn_data()
         << catalogue(context("FourPs", message("Calc.", "", "unfinished", "tool tip")))
         << catalogue(context("FourPs", message("Calc.", "", "unfinished", "tool tip")));
     QTest::newRow("the same text in another context is the program's own")
-        << catalogue(context("Body", calc))
-        << catalogue(context("Body", calc));
+        << catalogue(context("Body", calc)) << catalogue(context("Body", calc));
     QTest::newRow("only original texts: an empty catalogue")
-        << catalogue(context("FourPs", calc + open) + context("Body", frame))
-        << catalogue(QString());
+        << catalogue(context("FourPs", calc + open) + context("Body", frame)) << catalogue(QString());
 }
 
 // Catches a filter that writes original texts into the program's catalogue
@@ -118,16 +118,16 @@ void TestTsCatalogue::problems_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("finished") << message("Loading %1", "読み込み中: %1") << QStringList();
-    QTest::newRow("new, untranslated") << message("Saved", "", "unfinished")
-                                       << QStringList{"untranslated: BusyWork \"Saved\""};
-    QTest::newRow("guessed by lupdate") << message("Saved", "保存", "unfinished")
-                                        << QStringList{"unfinished: BusyWork \"Saved\""};
+    QTest::newRow("new, untranslated")
+        << message("Saved", "", "unfinished") << QStringList{"untranslated: BusyWork \"Saved\""};
+    QTest::newRow("guessed by lupdate")
+        << message("Saved", "保存", "unfinished") << QStringList{"unfinished: BusyWork \"Saved\""};
     QTest::newRow("vanished") << message("Gone", "消えた", "vanished")
                               << QStringList{"no longer in the sources: BusyWork \"Gone\""};
     QTest::newRow("obsolete") << message("Gone", "", "obsolete")
                               << QStringList{"no longer in the sources: BusyWork \"Gone\""};
-    QTest::newRow("empty, not marked") << message("Blank", "")
-                                       << QStringList{"empty translation: BusyWork \"Blank\""};
+    QTest::newRow("empty, not marked")
+        << message("Blank", "") << QStringList{"empty translation: BusyWork \"Blank\""};
 }
 
 void TestTsCatalogue::problems()

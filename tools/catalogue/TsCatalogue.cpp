@@ -36,7 +36,7 @@ std::pair<int, int> wholeLines(const QString& text, int begin, int end)
     return {b, e};
 }
 
-} // namespace
+}  // namespace
 
 Read read(const QString& text)
 {
@@ -152,4 +152,4 @@ QStringList problems(const QVector<Entry>& entries)
     return lines;
 }
 
-} // namespace TsCatalogue
+}  // namespace TsCatalogue

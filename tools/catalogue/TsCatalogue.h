@@ -13,17 +13,17 @@ struct Entry
 {
     QString context;
     QString source;
-    QString comment;      // lupdate's disambiguation; part of what names a text
-    QString type;         // the translation's type: empty, "unfinished", "vanished", "obsolete"
+    QString comment;  // lupdate's disambiguation; part of what names a text
+    QString type;     // the translation's type: empty, "unfinished", "vanished", "obsolete"
     QString translation;
-    int begin = 0;        // the message element in the text, as character offsets
+    int begin = 0;  // the message element in the text, as character offsets
     int end = 0;
 };
 
 struct Read
 {
     QVector<Entry> entries;
-    QString error;        // empty when the text is a well-formed catalogue
+    QString error;  // empty when the text is a well-formed catalogue
 };
 
 Read read(const QString& text);
@@ -41,4 +41,4 @@ QString without(const QString& text, const Read& parsed, const QSet<QString>& dr
 // longer have.
 QStringList problems(const QVector<Entry>& entries);
 
-} // namespace TsCatalogue
+}  // namespace TsCatalogue

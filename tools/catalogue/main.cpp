@@ -40,7 +40,7 @@ bool readCatalogue(const QString& path, QString& text, TsCatalogue::Read& parsed
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

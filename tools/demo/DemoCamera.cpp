@@ -16,7 +16,8 @@ constexpr int blotches = 24;
 
 }  // namespace
 
-DemoCamera::DemoCamera(int width, int height, double pattern, int defects, const DemoRandom& random, int threads)
+DemoCamera::DemoCamera(int width, int height, double pattern, int defects, const DemoRandom& random,
+                       int threads)
 {
     const int count = width * height;
     if (pattern > 0) {
@@ -35,10 +36,11 @@ DemoCamera::DemoCamera(int width, int height, double pattern, int defects, const
         };
         std::vector<Spot> spots;
         for (int k = 0; k < blotches; ++k)
-            spots.push_back({random.uniform(Blotch, std::uint64_t(k), 0) * width,
-                             random.uniform(Blotch, std::uint64_t(k), 1) * height,
-                             (0.01 + 0.03 * random.uniform(Blotch, std::uint64_t(k), 2)) * std::min(width, height),
-                             random.normal(Blotch, std::uint64_t(k), 3)});
+            spots.push_back(
+                {random.uniform(Blotch, std::uint64_t(k), 0) * width,
+                 random.uniform(Blotch, std::uint64_t(k), 1) * height,
+                 (0.01 + 0.03 * random.uniform(Blotch, std::uint64_t(k), 2)) * std::min(width, height),
+                 random.normal(Blotch, std::uint64_t(k), 3)});
         QVector<double> raw(count);
         demoParallel(height, demoThreads(threads), [&](int first, int last, int) {
             for (int r = first; r < last; ++r)

@@ -53,8 +53,8 @@ QStringList repeated(const QString& name, int n)
 }
 
 template <class Done>
-bool writeDetectorSession(const DemoOptions& options, const QVector<double>& energies, const QStringList& images,
-                          bool tiff, Done done, QString& error)
+bool writeDetectorSession(const DemoOptions& options, const QVector<double>& energies,
+                          const QStringList& images, bool tiff, Done done, QString& error)
 {
     // With a text layout beside it, demo.ostra is that layout's.
     if (options.layouts & DemoOptions::textLayouts)
@@ -77,8 +77,8 @@ bool writeDetectorSession(const DemoOptions& options, const QVector<double>& ene
 // detector layout chosen.
 template <class Done>
 bool writeDetectorFiles(const DemoOptions& options, const DemoScene& scene, const DemoRandom& random,
-                        const DemoCamera& camera, const QVector<double>& energies, std::vector<DetectorFrame>& frames,
-                        Done done, QString& error)
+                        const DemoCamera& camera, const QVector<double>& energies,
+                        std::vector<DetectorFrame>& frames, Done done, QString& error)
 {
     const QDir dir(options.outDir);
     std::vector<DetectorFrame> flats;
@@ -87,8 +87,8 @@ bool writeDetectorFiles(const DemoOptions& options, const DemoScene& scene, cons
         flats.push_back(DemoDetectorFiles::flatFrame(scene, random, j, options.threads, camera));
         darks.push_back(DemoDetectorFiles::darkFrame(scene.width, scene.height, random, j, camera));
     }
-    const QString drift = options.drift > 0 ? QStringLiteral(", drifting %1 px per point").arg(options.drift)
-                                            : QString();
+    const QString drift =
+        options.drift > 0 ? QStringLiteral(", drifting %1 px per point").arg(options.drift) : QString();
     if (options.layouts & DemoOptions::Hdf5) {
         ExchangeContent content;
         content.data = std::move(frames);
@@ -99,8 +99,11 @@ bool writeDetectorFiles(const DemoOptions& options, const DemoScene& scene, cons
         if (!writeExchangeFile(dir.filePath("stack.h5"), content, error))
             return false;
         done("stack.h5", QStringLiteral("HDF5 counts of %1 energy points, %2 flat and %2 dark frames%3")
-                             .arg(energies.size()).arg(DemoDetectorFiles::fieldFrames).arg(drift));
-        return writeDetectorSession(options, energies, repeated("stack.h5", energies.size()), false, done, error);
+                             .arg(energies.size())
+                             .arg(DemoDetectorFiles::fieldFrames)
+                             .arg(drift));
+        return writeDetectorSession(options, energies, repeated("stack.h5", energies.size()), false, done,
+                                    error);
     }
     // A TIFF flat or dark file is one frame: the first of the fields.
     if (!writeTiffStack(dir.filePath("flat.tif"), {flats[0]}, TiffLayout(), error)
@@ -112,16 +115,19 @@ bool writeDetectorFiles(const DemoOptions& options, const DemoScene& scene, cons
         if (!writeTiffStack(dir.filePath("stack.tif"), frames, TiffLayout(), error)
             || !DemoDetectorFiles::writeEnergyList(dir.filePath("stack.txt"), energies, error))
             return false;
-        done("stack.tif", QStringLiteral("TIFF stack of %1 frames of 32-bit counts%2").arg(energies.size()).arg(drift));
+        done("stack.tif",
+             QStringLiteral("TIFF stack of %1 frames of 32-bit counts%2").arg(energies.size()).arg(drift));
         done("stack.txt", "the stack's energies, one per line");
-        return writeDetectorSession(options, energies, repeated("stack.tif", energies.size()), true, done, error);
+        return writeDetectorSession(options, energies, repeated("stack.tif", energies.size()), true, done,
+                                    error);
     }
     QStringList names;
     for (int k = 0; k < energies.size(); ++k) {
         const QString name = QStringLiteral("frame_%1.tif").arg(DemoImageFiles::energyText(energies[k]));
         if (!writeTiffStack(dir.filePath(name), {frames[size_t(k)]}, TiffLayout(), error))
             return false;
-        done(name, QStringLiteral("TIFF frame of 32-bit counts at %1 eV").arg(DemoImageFiles::energyText(energies[k])));
+        done(name, QStringLiteral("TIFF frame of 32-bit counts at %1 eV")
+                       .arg(DemoImageFiles::energyText(energies[k])));
         names << name;
     }
     return writeDetectorSession(options, energies, names, true, done, error);
@@ -164,20 +170,23 @@ bool DemoDataset::write(const DemoOptions& options, const Report& report, QStrin
         if (!spectrum.write(dir.filePath(name), comments, error))
             return false;
         done(name, QStringLiteral("reference spectrum, valence %1, %2 points")
-                       .arg(valence).arg(spectrum.energy.size()));
+                       .arg(valence)
+                       .arg(spectrum.energy.size()));
         refs.append(spectrum);
     }
 
     const DemoSpectrum target = DemoSpectrum::mixture(refs[0], targetFraction, refs[1]);
-    const QStringList targetComments{
-        QStringLiteral("ostra demo target: a mixture of the references"),
-        QStringLiteral("fraction of ref_v2.dat %1, of ref_v3.dat %2: valence %3")
-            .arg(targetFraction).arg(1.0 - targetFraction).arg(3.0 - targetFraction),
-        QStringLiteral("energy [eV], mu")};
+    const QStringList targetComments{QStringLiteral("ostra demo target: a mixture of the references"),
+                                     QStringLiteral("fraction of ref_v2.dat %1, of ref_v3.dat %2: valence %3")
+                                         .arg(targetFraction)
+                                         .arg(1.0 - targetFraction)
+                                         .arg(3.0 - targetFraction),
+                                     QStringLiteral("energy [eV], mu")};
     if (!target.write(dir.filePath("target.dat"), targetComments, error))
         return false;
     done("target.dat", QStringLiteral("target spectrum, %1 x ref_v2.dat + %2 x ref_v3.dat")
-                           .arg(targetFraction).arg(1.0 - targetFraction));
+                           .arg(targetFraction)
+                           .arg(1.0 - targetFraction));
 
     const DemoScene scene(options.size, options.size, options.threads);
     if (!DemoImageFiles::writeMap(dir.filePath("truth_fraction.2dd"), scene.fraction, scene.width,
@@ -195,8 +204,8 @@ bool DemoDataset::write(const DemoOptions& options, const Report& report, QStrin
     const QVector<double> energies = energyPoints(options.energies);
     const DemoRandom random(options.seed);
     const bool detector = options.layouts & ~DemoOptions::textLayouts;
-    const DemoCamera camera(options.size, options.size, options.fixedPattern, detector ? options.defects : 0, random,
-                            options.threads);
+    const DemoCamera camera(options.size, options.size, options.fixedPattern, detector ? options.defects : 0,
+                            random, options.threads);
     const QVector<double>* gain = camera.gain.isEmpty() ? nullptr : &camera.gain;
     std::vector<DetectorFrame> frames;
     for (int k = 0; k < energies.size(); ++k) {
@@ -223,8 +232,8 @@ bool DemoDataset::write(const DemoOptions& options, const Report& report, QStrin
                 ok = DemoImageFiles::writeProcessed(path, exposure, e, options.threads, error);
             if (!ok)
                 return false;
-            done(name, QStringLiteral("%1 at %2 eV").arg(QLatin1String(files.what),
-                                                          DemoImageFiles::energyText(e)));
+            done(name,
+                 QStringLiteral("%1 at %2 eV").arg(QLatin1String(files.what), DemoImageFiles::energyText(e)));
         }
     }
 

@@ -55,7 +55,8 @@ DetectorFrame flatFrame(const DemoScene& scene, const DemoRandom& random, int in
                         const DemoCamera& camera)
 {
     // No absorber: what the sample lets through is the beam itself.
-    const DemoRandom own(std::uint64_t(random.uniform(Dark, 0x666c6174, std::uint64_t(index)) * 9007199254740992.0));
+    const DemoRandom own(
+        std::uint64_t(random.uniform(Dark, 0x666c6174, std::uint64_t(index)) * 9007199254740992.0));
     const DemoExposure beam(scene, 0.0, 0.0, 0, own, threads, camera.gain.isEmpty() ? nullptr : &camera.gain);
     DetectorFrame f = counts(scene.width, scene.height);
     for (int p = 0; p < scene.width * scene.height; ++p)

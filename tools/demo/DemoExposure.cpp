@@ -24,7 +24,10 @@ std::uint32_t poissonCount(double mean, double z)
 
 DemoExposure::DemoExposure(const DemoScene& scene, double muFirst, double muSecond, int imageIndex,
                            const DemoRandom& random, int threads, const QVector<double>* gain)
-    : width(scene.width), height(scene.height), i(width * height), i0(width * height)
+    : width(scene.width)
+    , height(scene.height)
+    , i(width * height)
+    , i0(width * height)
 {
     const std::uint64_t k = std::uint64_t(imageIndex);
     const double beam = meanFlux * (1.0 - 0.004 * imageIndex) * (1.0 + 0.01 * random.normal(ImageBeam, k, 0));

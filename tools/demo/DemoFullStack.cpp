@@ -56,8 +56,9 @@ QVector<double> energies(int frames)
     return e.mid(0, frames);
 }
 
-bool write(const DemoOptions& options, const DemoScene& scene, const DemoSpectrum& first, const DemoSpectrum& second,
-           const std::function<void(const QString&, const QString&)>& done, QString& error)
+bool write(const DemoOptions& options, const DemoScene& scene, const DemoSpectrum& first,
+           const DemoSpectrum& second, const std::function<void(const QString&, const QString&)>& done,
+           QString& error)
 {
     const QDir dir(options.outDir);
     const DemoRandom random(options.seed);
@@ -78,7 +79,9 @@ bool write(const DemoOptions& options, const DemoScene& scene, const DemoSpectru
                 const double f = at.fraction[p];
                 const double mu = at.thickness[p] * (f * muFirst + (1.0 - f) * muSecond);
                 const double through = beam(scene, p) * std::exp(-mu);
-                out[size_t(p)] = clamped(DarkLevel + through + std::sqrt(through) * random.normal(DataNoise, quint64(k), quint64(p)));
+                out[size_t(p)] =
+                    clamped(DarkLevel + through
+                            + std::sqrt(through) * random.normal(DataNoise, quint64(k), quint64(p)));
             }
         });
     };
@@ -87,7 +90,8 @@ bool write(const DemoOptions& options, const DemoScene& scene, const DemoSpectru
         std::vector<std::uint16_t> flat(static_cast<size_t>(pixels)), dark(static_cast<size_t>(pixels));
         for (int p = 0; p < pixels; ++p) {
             const double open = beam(scene, p);
-            flat[size_t(p)] = clamped(DarkLevel + open + std::sqrt(open) * random.normal(FlatNoise, quint64(j), quint64(p)));
+            flat[size_t(p)] = clamped(DarkLevel + open
+                                      + std::sqrt(open) * random.normal(FlatNoise, quint64(j), quint64(p)));
             dark[size_t(p)] = clamped(DarkLevel + 3.0 * random.normal(DarkNoise, quint64(j), quint64(p)));
         }
         flats.push_back(flat);
@@ -109,7 +113,9 @@ bool write(const DemoOptions& options, const DemoScene& scene, const DemoSpectru
     s.fields.insert(QStringLiteral("PostEStartDE"), QString::number(DemoReference::sessionPostEdgeDE));
     SessionFile::Stack stack;
     const QString what = QStringLiteral("%1 frames of %2 x %3 pixels, 16-bit counts from 8200 to 8650 eV")
-                             .arg(e.size()).arg(w).arg(h);
+                             .arg(e.size())
+                             .arg(w)
+                             .arg(h);
     if (options.layouts & DemoOptions::Hdf5) {
         CountStack c;
         c.width = w;
@@ -120,7 +126,8 @@ bool write(const DemoOptions& options, const DemoScene& scene, const DemoSpectru
         c.frameAt = frameAt;
         if (!writeCountStack(dir.filePath("stack.h5"), c, error))
             return false;
-        done("stack.h5", QStringLiteral("HDF5 full stack: %1, %2 flat and %2 dark frames").arg(what).arg(FieldFrames));
+        done("stack.h5",
+             QStringLiteral("HDF5 full stack: %1, %2 flat and %2 dark frames").arg(what).arg(FieldFrames));
         stack.file = dir.absoluteFilePath(QStringLiteral("stack.h5"));
     } else {
         const auto asFrame = [&](const std::vector<std::uint16_t>& v) {

@@ -19,7 +19,8 @@ namespace DemoFullStack {
 
 QVector<double> energies(int frames);
 
-bool write(const DemoOptions& options, const DemoScene& scene, const DemoSpectrum& first, const DemoSpectrum& second,
-           const std::function<void(const QString&, const QString&)>& done, QString& error);
+bool write(const DemoOptions& options, const DemoScene& scene, const DemoSpectrum& first,
+           const DemoSpectrum& second, const std::function<void(const QString&, const QString&)>& done,
+           QString& error);
 
 }  // namespace DemoFullStack

@@ -70,26 +70,27 @@ QString energyText(double energy)
     return QString::number(energy, 'g', 10);
 }
 
-bool writePlain(const QString& path, const DemoExposure& exposure, double energy, int threads,
-                QString& error)
+bool writePlain(const QString& path, const DemoExposure& exposure, double energy, int threads, QString& error)
 {
-    const QString header = QStringLiteral(
-        "# ostra demo image, plain layout: x y i i0 per pixel (counts), rows outer\n"
-        "# X-NUM %1\n# Y-NUM %2\n# ENERGY = %3\n")
-        .arg(exposure.width).arg(exposure.height).arg(energyText(energy));
+    const QString header =
+        QStringLiteral("# ostra demo image, plain layout: x y i i0 per pixel (counts), rows outer\n"
+                       "# X-NUM %1\n# Y-NUM %2\n# ENERGY = %3\n")
+            .arg(exposure.width)
+            .arg(exposure.height)
+            .arg(energyText(energy));
     const auto text = formatRows(exposure, threads, [&](char* p, char* end, int x, int y, int k) {
         return putFields(p, end, std::uint32_t(x), std::uint32_t(y), exposure.i[k], exposure.i0[k]);
     });
     return writeText(path, header, text, error);
 }
 
-bool writePair(const QString& path, const DemoExposure& exposure, double energy, int threads,
-               QString& error)
+bool writePair(const QString& path, const DemoExposure& exposure, double energy, int threads, QString& error)
 {
-    const QString header = QStringLiteral(
-        "# 2003901 ostra demo image, intensity pairs: x y i0 i per pixel (counts), rows outer\n"
-        "# ENERGY = %1\n# I0 counts : 0\n# I counts : 1\n")
-        .arg(energyText(energy));
+    const QString header =
+        QStringLiteral(
+            "# 2003901 ostra demo image, intensity pairs: x y i0 i per pixel (counts), rows outer\n"
+            "# ENERGY = %1\n# I0 counts : 0\n# I counts : 1\n")
+            .arg(energyText(energy));
     const auto text = formatRows(exposure, threads, [&](char* p, char* end, int x, int y, int k) {
         return putFields(p, end, std::uint32_t(x), std::uint32_t(y), exposure.i0[k], exposure.i[k]);
     });

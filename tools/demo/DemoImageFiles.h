@@ -14,8 +14,7 @@ bool writePlain(const QString& path, const DemoExposure& exposure, double energy
                 QString& error);
 // "# 2003901" layout: "x y i0 i" per pixel, the value columns named by the
 // "I0" and "I" header lines.
-bool writePair(const QString& path, const DemoExposure& exposure, double energy, int threads,
-               QString& error);
+bool writePair(const QString& path, const DemoExposure& exposure, double energy, int threads, QString& error);
 // 2dData file of the absorbance ln(i0 / i) itself.
 bool writeProcessed(const QString& path, const DemoExposure& exposure, double energy, int threads,
                     QString& error);

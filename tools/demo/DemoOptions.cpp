@@ -17,35 +17,39 @@ bool readInt(const QString& text, int from, int to, int& out)
 QString DemoOptions::usage()
 {
     return QStringLiteral(
-        "usage: ostra-demo [--size N] [--layout plain|pair|2ddata|all|tiff|tiffstack|hdf5] [--seed S]\n"
-        "                  [--energies N] [--drift D] [--fixed-pattern P] [--defects N]\n"
-        "                  [--frames N] [--threads T] OUTDIR\n"
-        "Writes a synthetic XAFS imaging dataset (reference and target spectra, images at the\n"
-        "energy points, the true maps and a session file) into OUTDIR.\n"
-        "  --size N      image width and height in pixels, %1 to %2 (default 256)\n"
-        "  --layout L    image files: plain text, intensity pairs, 2dData absorbance, or all\n"
-        "                three (default plain); or detector counts: TIFF frames, one multi-page\n"
-        "                TIFF stack with its energy list, or an HDF5 file (/exchange/data with\n"
-        "                data_white, data_dark and energy), each with flat and dark fields\n"
-        "  --seed S      noise seed, a non-negative integer (default 1)\n"
-        "  --energies N  energy points, 4 to 8 (default 8)\n"
-        "  --drift D     pixels the sample moves between energy points, 0 to %3: at point k\n"
-        "                it stands at (k * D, -k * D / 2) (default 0)\n"
-        "  --fixed-pattern P\n"
-        "                a gain pattern of relative size P (0 to %4) in the beam, the same in the\n"
-        "                flat and the sample frames and fixed on the detector (default 0)\n"
-        "  --defects N   N dead and hot pixels, half each, fixed on the detector (detector\n"
-        "                layouts): dead ones read about 0, hot ones read high in the dark and\n"
-        "                sample frames (default 0)\n"
-        "  --frames N    with --layout hdf5 or tiffstack: a full stack of N energies, %5 to %6,\n"
-        "                from 8200 to 8650 eV, 16-bit counts, and a session that analyses it;\n"
-        "                --drift D then moves the sample by (k * D, -k * D / 2) at frame k\n"
-        "  --threads T   worker threads (default: one per core); the output does not depend on it\n")
-        .arg(minSize).arg(maxSize).arg(maxDrift).arg(maxFixedPattern).arg(minFrames).arg(maxFrames);
+               "usage: ostra-demo [--size N] [--layout plain|pair|2ddata|all|tiff|tiffstack|hdf5] [--seed S]\n"
+               "                  [--energies N] [--drift D] [--fixed-pattern P] [--defects N]\n"
+               "                  [--frames N] [--threads T] OUTDIR\n"
+               "Writes a synthetic XAFS imaging dataset (reference and target spectra, images at the\n"
+               "energy points, the true maps and a session file) into OUTDIR.\n"
+               "  --size N      image width and height in pixels, %1 to %2 (default 256)\n"
+               "  --layout L    image files: plain text, intensity pairs, 2dData absorbance, or all\n"
+               "                three (default plain); or detector counts: TIFF frames, one multi-page\n"
+               "                TIFF stack with its energy list, or an HDF5 file (/exchange/data with\n"
+               "                data_white, data_dark and energy), each with flat and dark fields\n"
+               "  --seed S      noise seed, a non-negative integer (default 1)\n"
+               "  --energies N  energy points, 4 to 8 (default 8)\n"
+               "  --drift D     pixels the sample moves between energy points, 0 to %3: at point k\n"
+               "                it stands at (k * D, -k * D / 2) (default 0)\n"
+               "  --fixed-pattern P\n"
+               "                a gain pattern of relative size P (0 to %4) in the beam, the same in the\n"
+               "                flat and the sample frames and fixed on the detector (default 0)\n"
+               "  --defects N   N dead and hot pixels, half each, fixed on the detector (detector\n"
+               "                layouts): dead ones read about 0, hot ones read high in the dark and\n"
+               "                sample frames (default 0)\n"
+               "  --frames N    with --layout hdf5 or tiffstack: a full stack of N energies, %5 to %6,\n"
+               "                from 8200 to 8650 eV, 16-bit counts, and a session that analyses it;\n"
+               "                --drift D then moves the sample by (k * D, -k * D / 2) at frame k\n"
+               "  --threads T   worker threads (default: one per core); the output does not depend on it\n")
+        .arg(minSize)
+        .arg(maxSize)
+        .arg(maxDrift)
+        .arg(maxFixedPattern)
+        .arg(minFrames)
+        .arg(maxFrames);
 }
 
-DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions& options,
-                                       QString& error)
+DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions& options, QString& error)
 {
     DemoOptions o;
     QStringList positional;

@@ -9,7 +9,10 @@
 class DemoRandom
 {
 public:
-    explicit DemoRandom(std::uint64_t seed) : key(mix(seed ^ 0x6f737472612d6465ULL)) {}
+    explicit DemoRandom(std::uint64_t seed)
+        : key(mix(seed ^ 0x6f737472612d6465ULL))
+    {
+    }
 
     // Uniform in the open interval (0, 1).
     double uniform(std::uint64_t stream, std::uint64_t a, std::uint64_t b) const
@@ -19,8 +22,7 @@ public:
     }
 
     // Two independent standard normal deviates (Box-Muller).
-    void normalPair(std::uint64_t stream, std::uint64_t a, std::uint64_t b,
-                    double& z1, double& z2) const
+    void normalPair(std::uint64_t stream, std::uint64_t a, std::uint64_t b, double& z1, double& z2) const
     {
         const double r = std::sqrt(-2.0 * std::log(uniform(stream, a, 2 * b)));
         const double phi = 6.283185307179586 * uniform(stream, a, 2 * b + 1);

@@ -8,7 +8,10 @@ constexpr double pi = 3.14159265358979323846;
 // k in 1/angstrom of a photoelectron of (E - E0) eV: sqrt(2 m_e) / hbar.
 constexpr double kPerSqrtEV = 0.512316721;
 
-double cube(double x) { return x * x * x; }
+double cube(double x)
+{
+    return x * x * x;
+}
 
 // Least-squares fit of A + B u^3 + C u^4 with u = 8350 / E, the span of the
 // program's background line (A + B lambda^3 + C lambda^4) in a scaled and far
@@ -71,10 +74,10 @@ struct VictoreenLine
 }  // namespace
 
 DemoReference::DemoReference(int valence)
-    : val(valence),
-      edgeE(8345.0 + 2.5 * (valence - 2)),
-      whiteLine(0.30 + 0.15 * (valence - 2)),
-      bondLength(2.07 - 0.10 * (valence - 2))
+    : val(valence)
+    , edgeE(8345.0 + 2.5 * (valence - 2))
+    , whiteLine(0.30 + 0.15 * (valence - 2))
+    , bondLength(2.07 - 0.10 * (valence - 2))
 {
     // The background is exactly a Victoreen line, so the measured edge jump
     // comes from the edge part alone; scale that part to a jump of 1.
@@ -130,7 +133,10 @@ DemoSpectrum DemoReference::sampled() const
 QVector<double> DemoReference::energyGrid()
 {
     // In half-eV units, so that every energy is exact.
-    struct Span { int from, to, step; };
+    struct Span
+    {
+        int from, to, step;
+    };
     const Span spans[] = {{16300, 16600, 10}, {16600, 16800, 1}, {16800, 17000, 4}, {17000, 17600, 10}};
     QVector<double> grid;
     for (const Span& s : spans)

@@ -28,7 +28,10 @@ bool inWord(double u, double v)
     return glyphs[col / 6][row][col % 6] == '#';
 }
 
-double squared(double x) { return x * x; }
+double squared(double x)
+{
+    return x * x;
+}
 
 }  // namespace
 
@@ -53,7 +56,10 @@ double DemoScene::thicknessAt(double u, double v)
 }
 
 DemoScene::DemoScene(int w, int h, int threads, double shiftX, double shiftY)
-    : width(w), height(h), fraction(w * h), thickness(w * h)
+    : width(w)
+    , height(h)
+    , fraction(w * h)
+    , thickness(w * h)
 {
     // 4 x 4 samples per pixel soften the outlines as a finite beam would.
     const int sub = 4;
@@ -63,7 +69,8 @@ DemoScene::DemoScene(int w, int h, int threads, double shiftX, double shiftY)
                 double sum = 0.0;
                 for (int sr = 0; sr < sub; ++sr)
                     for (int sc = 0; sc < sub; ++sc)
-                        sum += fractionAt((c - shiftX + (sc + 0.5) / sub) / w, (r - shiftY + (sr + 0.5) / sub) / h);
+                        sum += fractionAt((c - shiftX + (sc + 0.5) / sub) / w,
+                                          (r - shiftY + (sr + 0.5) / sub) / h);
                 fraction[c + w * r] = sum / (sub * sub);
                 thickness[c + w * r] = thicknessAt((c - shiftX + 0.5) / w, (r - shiftY + 0.5) / h);
             }

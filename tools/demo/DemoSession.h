@@ -20,7 +20,7 @@ struct Frames
     QString dark;
 };
 
-bool write(const QString& path, const QVector<double>& energies, const QStringList& images,
-           QString& error, const Frames* frames = nullptr);
+bool write(const QString& path, const QVector<double>& energies, const QStringList& images, QString& error,
+           const Frames* frames = nullptr);
 
 }  // namespace DemoSession

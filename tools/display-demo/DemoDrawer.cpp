@@ -166,7 +166,8 @@ void DemoDrawer::drawMap(QStylePainter* p)
 void DemoDrawer::showMapValue(double x, double y)
 {
     const int col = int(std::floor(x)), r = int(std::floor(y));
-    const bool inside = std::isfinite(x) && std::isfinite(y) && col >= 0 && col < mapSize && r >= 0 && r < mapSize;
+    const bool inside =
+        std::isfinite(x) && std::isfinite(y) && col >= 0 && col < mapSize && r >= 0 && r < mapSize;
     map->valEdit()->setText(inside ? QString::number(ring(col, r), 'g', 6) : QStringLiteral("-1"));
     map->valEdit()->setCursorPosition(0);
 }

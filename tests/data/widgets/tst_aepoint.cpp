@@ -112,7 +112,7 @@ qint64 addressSpaceBytes()
 }
 #endif
 
-} // namespace
+}  // namespace
 
 class TestAEPoint : public QObject
 {
@@ -165,8 +165,8 @@ void TestAEPoint::energyHeader_data()
     QTest::addColumn<QList<double>>("announced");
     QTest::addColumn<QString>("shown");
     QTest::newRow("lower case keyword") << QByteArray("# energy = 8333\n") << QList<double>{8333} << "8333";
-    QTest::newRow("two lines, file order") << QByteArray("# ENERGY = 8313\n# ENERGY = 8390.5\n")
-                                           << QList<double>{8313, 8390.5} << "8390.5";
+    QTest::newRow("two lines, file order")
+        << QByteArray("# ENERGY = 8313\n# ENERGY = 8390.5\n") << QList<double>{8313, 8390.5} << "8390.5";
     QTest::newRow("no blank after mark") << QByteArray("#ENERGY = 8333\n") << QList<double>{} << "";
 }
 
@@ -206,8 +206,8 @@ void TestAEPoint::imageNotLoaded_data()
                                 << "it holds no image (no width and height, or no pixel lines)";
     QTest::newRow("binary junk") << "junk.txt" << QByteArray("\x00\xff\x01\x02\n\x7f", 6)
                                  << "it holds no image (no width and height, or no pixel lines)";
-    QTest::newRow("truncated 2dData") << "short.2d" << processedImage().left(520)
-                                      << "it is a 2dData file whose image cannot be read";
+    QTest::newRow("truncated 2dData")
+        << "short.2d" << processedImage().left(520) << "it is a 2dData file whose image cannot be read";
     QTest::newRow("folder") << "sub" << QByteArray() << "it is not a regular file (a folder)";
     // Never opened: a FIFO's open waits for a writer, a device never ends.
     QTest::newRow("FIFO") << "pipe" << QByteArray() << "it is not a regular file (a pipe)";
@@ -282,8 +282,7 @@ void TestAEPoint::clearOpensNothing()
     WarningCatcher::warnings().clear();
     {
         const WarningCatcher catcher;
-        QTest::mouseClick(selectorOf(row)->findChild<QPushButton*>(QStringLiteral("ClearB")),
-                          Qt::LeftButton);
+        QTest::mouseClick(selectorOf(row)->findChild<QPushButton*>(QStringLiteral("ClearB")), Qt::LeftButton);
         // The readers behind the row refuse the empty name on their own too.
         row.load2dProcData(QString());
         QVERIFY(!TDData0::isTDData0File(QString()));
@@ -309,10 +308,8 @@ void TestAEPoint::imageFileNamesWhatIsHeld_data()
     QTest::newRow("processed image") << QStringList{"img.txt", "img.2d"} << "img.2d";
     QTest::newRow("missing file keeps the image") << QStringList{"img.txt", "missing.txt"} << "img.txt";
     QTest::newRow("Clear drops the image") << QStringList{"img.2d", ""} << "";
-    QTest::newRow("file without pixels keeps the image") << QStringList{"img.txt", "empty.txt"}
-                                                         << "img.txt";
-    QTest::newRow("text without a size keeps the image") << QStringList{"img.txt", "nosize.txt"}
-                                                         << "img.txt";
+    QTest::newRow("file without pixels keeps the image") << QStringList{"img.txt", "empty.txt"} << "img.txt";
+    QTest::newRow("text without a size keeps the image") << QStringList{"img.txt", "nosize.txt"} << "img.txt";
     QTest::newRow("processed file that fails the read") << QStringList{"img.2d", "short.2d"} << "img.2d";
     QTest::newRow("image after one that failed") << QStringList{"missing.txt", "img.txt"} << "img.txt";
     QTest::newRow("nothing yet") << QStringList{"missing.txt"} << "";
@@ -401,11 +398,14 @@ void TestAEPoint::frameOnItsOwn_data()
     QTest::newRow("counts need a flat field")
         << "tiff" << Frames{frameOf(SampleKind::Unsigned, 16, 4, 3, 900)}
         << "frame 0 of %1 holds counts and needs a flat field to give absorbance";
-    QTest::newRow("a stack fills no single row") << "tiff" << Frames{absorbance, absorbance}
-                                                 << "it is a stack of 2 frames; a row on its own takes a single frame";
-    QTest::newRow("HDF5 is the panel's") << "hdf5" << Frames{absorbance}
-                                         << "an HDF5 stack is read by the analysis panel, which gives each row its frame";
-    QTest::newRow("TIFF cut short") << "cut" << Frames{absorbance} << "%1 is not a TIFF file that can be read (*)";
+    QTest::newRow("a stack fills no single row")
+        << "tiff" << Frames{absorbance, absorbance}
+        << "it is a stack of 2 frames; a row on its own takes a single frame";
+    QTest::newRow("HDF5 is the panel's")
+        << "hdf5" << Frames{absorbance}
+        << "an HDF5 stack is read by the analysis panel, which gives each row its frame";
+    QTest::newRow("TIFF cut short") << "cut" << Frames{absorbance}
+                                    << "%1 is not a TIFF file that can be read (*)";
 }
 
 // A row used without the panel takes a TIFF frame itself, since nobody
@@ -454,8 +454,9 @@ void TestAEPoint::frameOnItsOwn()
     QCOMPARE(refused.count(), 1);
     const QString why = refused.first().at(1).toString();
     const QString expected = reason.contains(QLatin1String("%1")) ? reason.arg(path) : reason;
-    QVERIFY2(QRegularExpression(QRegularExpression::wildcardToRegularExpression(expected)).match(why).hasMatch(),
-             qPrintable(why));
+    QVERIFY2(
+        QRegularExpression(QRegularExpression::wildcardToRegularExpression(expected)).match(why).hasMatch(),
+        qPrintable(why));
     QCOMPARE(row.imageFile(), good);
     QCOMPARE(row.pixelCount(), 6);
     QCOMPARE(selectorOf(row)->fileNameText(), good);

@@ -24,7 +24,8 @@ void writeFile(const QString& path)
 QStringList* recordSignals(AFileSelect& sel, QStringList* log)
 {
     QObject::connect(&sel, &AFileSelect::newDir, [log](const QString& d) { log->append("newDir " + d); });
-    QObject::connect(&sel, &AFileSelect::newFilePath, [log](const QString& p) { log->append("newFilePath " + p); });
+    QObject::connect(&sel, &AFileSelect::newFilePath,
+                     [log](const QString& p) { log->append("newFilePath " + p); });
     QObject::connect(&sel, &AFileSelect::newFilePaths,
                      [log](const QStringList& p) { log->append("newFilePaths " + p.join('|')); });
     QObject::connect(&sel, &AFileSelect::selectedFile, [log] { log->append("selectedFile"); });
@@ -48,7 +49,7 @@ QLineEdit* fileNameField(AFileSelect& sel)
     return sel.findChild<QLineEdit*>(QStringLiteral("FileName"));
 }
 
-} // namespace
+}  // namespace
 
 class TestAFileSelect : public QObject
 {
@@ -148,11 +149,21 @@ void TestAFileSelect::saveSuffix_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("no suffix gets one") << "dat" << "/tmp/run1" << "/tmp/run1.dat";
-    QTest::newRow("dat kept") << "dat" << "/tmp/run1.dat" << "/tmp/run1.dat";
-    QTest::newRow("other suffix extended") << "dat" << "/tmp/run1.txt" << "/tmp/run1.txt.dat";
-    QTest::newRow("dot in directory only") << "dat" << "/tmp/a.dat/run1" << "/tmp/a.dat/run1.dat";
-    QTest::newRow("empty suffix takes name as typed") << "" << "/tmp/run1" << "/tmp/run1";
+    QTest::newRow("no suffix gets one") << "dat"
+                                        << "/tmp/run1"
+                                        << "/tmp/run1.dat";
+    QTest::newRow("dat kept") << "dat"
+                              << "/tmp/run1.dat"
+                              << "/tmp/run1.dat";
+    QTest::newRow("other suffix extended") << "dat"
+                                           << "/tmp/run1.txt"
+                                           << "/tmp/run1.txt.dat";
+    QTest::newRow("dot in directory only") << "dat"
+                                           << "/tmp/a.dat/run1"
+                                           << "/tmp/a.dat/run1.dat";
+    QTest::newRow("empty suffix takes name as typed") << ""
+                                                      << "/tmp/run1"
+                                                      << "/tmp/run1";
 }
 
 void TestAFileSelect::saveSuffix()
@@ -271,12 +282,15 @@ void TestAFileSelect::dropUrl_data()
     QTest::addColumn<QList<QUrl>>("urls");
     QTest::addColumn<QString>("path");
     QTest::newRow("local file") << QList<QUrl>{QUrl("file:///home/u/x.dat")} << "/home/u/x.dat";
-    QTest::newRow("network share") << QList<QUrl>{QUrl("file://server/share/x.dat")} << "//server/share/x.dat";
-    QTest::newRow("encoded blank") << QList<QUrl>{QUrl("file:///home/u/my%20run.dat")} << "/home/u/my run.dat";
-    QTest::newRow("first of several") << QList<QUrl>{QUrl("file:///a.dat"), QUrl("file:///b.dat")} << "/a.dat";
+    QTest::newRow("network share") << QList<QUrl>{QUrl("file://server/share/x.dat")}
+                                   << "//server/share/x.dat";
+    QTest::newRow("encoded blank") << QList<QUrl>{QUrl("file:///home/u/my%20run.dat")}
+                                   << "/home/u/my run.dat";
+    QTest::newRow("first of several")
+        << QList<QUrl>{QUrl("file:///a.dat"), QUrl("file:///b.dat")} << "/a.dat";
     QTest::newRow("not a file URL") << QList<QUrl>{QUrl("http://example.org/x.dat")} << QString();
-    QTest::newRow("file URL not first") << QList<QUrl>{QUrl("http://example.org/x.dat"), QUrl("file:///b.dat")}
-                                        << QString();
+    QTest::newRow("file URL not first")
+        << QList<QUrl>{QUrl("http://example.org/x.dat"), QUrl("file:///b.dat")} << QString();
     QTest::newRow("no URL") << QList<QUrl>{} << QString();
 }
 
@@ -318,8 +332,8 @@ void TestAFileSelect::dropOnSeveralFilesSelector_data()
     QTest::newRow("a web URL among files")
         << QList<QUrl>{QUrl("file:///d/a.dat"), QUrl("http://example.org/x.dat"), QUrl("file:///d/c.dat")}
         << QStringList{"/d/a.dat", "/d/c.dat"};
-    QTest::newRow("file URL not first") << QList<QUrl>{QUrl("http://example.org/x.dat"), QUrl("file:///b.dat")}
-                                        << QStringList();
+    QTest::newRow("file URL not first")
+        << QList<QUrl>{QUrl("http://example.org/x.dat"), QUrl("file:///b.dat")} << QStringList();
 }
 
 // Files dropped together are one choice, as when picked together in the dialog.

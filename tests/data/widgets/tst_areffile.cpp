@@ -53,7 +53,8 @@ void TestARefFile::clickOnUseIsAnnounced()
     // takes clicks whenever the default font makes its text short.
     QStyleOptionButton option;
     option.initFrom(use);
-    const QPoint indicator = use->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, use).center();
+    const QPoint indicator =
+        use->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, use).center();
     QSignalSpy spy(&row, &ARefFile::changedUse);
     QTest::mouseClick(use, Qt::LeftButton, Qt::NoModifier, indicator);
     QTest::mouseClick(use, Qt::LeftButton, Qt::NoModifier, indicator);

@@ -55,7 +55,10 @@ void dropPath(QWidget* target, const QString& path)
 class RecordingEngine : public QPaintEngine
 {
 public:
-    RecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    RecordingEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
     QVector<QLineF> lines;
     QVector<QColor> lineColours;
     QColor pen;
@@ -100,7 +103,11 @@ public:
 class RecordingDevice : public QPaintDevice
 {
 public:
-    RecordingDevice(int width, int height) : w(width), h(height) {}
+    RecordingDevice(int width, int height)
+        : w(width)
+        , h(height)
+    {
+    }
     RecordingEngine engine;
     QPaintEngine* paintEngine() const override { return const_cast<RecordingEngine*>(&engine); }
 
@@ -108,18 +115,27 @@ protected:
     int metric(PaintDeviceMetric m) const override
     {
         switch (m) {
-        case PdmWidth: return w;
-        case PdmHeight: return h;
-        case PdmWidthMM: return w * 254 / 960;
-        case PdmHeightMM: return h * 254 / 960;
-        case PdmNumColors: return INT_MAX;
-        case PdmDepth: return 32;
+        case PdmWidth:
+            return w;
+        case PdmHeight:
+            return h;
+        case PdmWidthMM:
+            return w * 254 / 960;
+        case PdmHeightMM:
+            return h * 254 / 960;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
         case PdmDpiX:
         case PdmDpiY:
         case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
         }
         return 0;
     }
@@ -137,7 +153,7 @@ void prepareArea(DispArea* area, int w, int h)
     area->coord.setRealRange(0, 0, 1, 1);
 }
 
-} // namespace
+}  // namespace
 
 class TestAXafsFileSelect : public QObject
 {
@@ -358,7 +374,8 @@ void TestAXafsFileSelect::previewPaints()
         sel.draw(&painter);
     }
     for (const QLineF& l : qAsConst(device.engine.lines)) {
-        QVERIFY2(std::isfinite(l.x1()) && std::isfinite(l.y1()) && std::isfinite(l.x2()) && std::isfinite(l.y2()),
+        QVERIFY2(std::isfinite(l.x1()) && std::isfinite(l.y1()) && std::isfinite(l.x2())
+                     && std::isfinite(l.y2()),
                  "non-finite line handed to the painter");
         QVERIFY(qAbs(l.x1()) < 1e5 && qAbs(l.y1()) < 1e5 && qAbs(l.x2()) < 1e5 && qAbs(l.y2()) < 1e5);
     }

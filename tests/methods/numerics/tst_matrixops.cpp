@@ -9,7 +9,8 @@
 class Solve
 {
 public:
-    explicit Solve(const QVector<QVector<double>>& a, const QVector<double>& rhs) : n(a.size())
+    explicit Solve(const QVector<QVector<double>>& a, const QVector<double>& rhs)
+        : n(a.size())
     {
         A = ops.newMatrix(n);
         L = ops.newMatrix(n);
@@ -92,8 +93,8 @@ void TestMatrixOps::pivotOrderAndSolution_data()
     // Equal candidates |2| and |-2|: the one at the lower position wins.
     QTest::newRow("tie takes the lower row")
         << QVector<QVector<double>>{{1, 1, 1}, {2, 1, 3}, {-2, 4, 1}} << QVector<double>{0.5, 2, -1} << 1;
-    QTest::newRow("no swap needed")
-        << QVector<QVector<double>>{{9, 1, 0}, {1, 5, 1}, {0, 1, 4}} << QVector<double>{1, 1, 1} << 0;
+    QTest::newRow("no swap needed") << QVector<QVector<double>>{{9, 1, 0}, {1, 5, 1}, {0, 1, 4}}
+                                    << QVector<double>{1, 1, 1} << 0;
     // Rows hold the pivots in reverse, so solutions read at k instead of
     // perm[k] would come out in the wrong order.
     QTest::newRow("reverse order 4x4")
