@@ -23,7 +23,7 @@ case $OSTRA_QT_MAJOR in
 esac
 # What the test command needs besides: GNU parallel for the series recipe test,
 # h5py and numpy for the test that reads the stack analysis's results file.
-ostra_test_packages=(parallel python3-h5py python3-numpy)
+ostra_test_packages=(parallel python3-h5py python3-numpy clang-format-14)
 
 ostra_install_missing() {
   local missing=() p

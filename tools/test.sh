@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, and runs every
 # test offscreen but the timed soak (ctest -L soak runs that).
+# First it checks that every C++ file is formatted (tools/check-format.sh).
 #   bash tools/test.sh               the normal build
 #   bash tools/test.sh --sanitizers  then the whole suite again under
 #                                    AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -19,6 +20,8 @@ ostra_install_missing "${ostra_test_packages[@]}"
 ostra_build -DOSTRA_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 status=0
+echo "== the layout of the C++ files =="
+bash "$OSTRA_ROOT/tools/check-format.sh" || status=1
 # The timed soak (label soak) is left out: every run covers the same ground;
 # so is the local Slurm cluster (label cluster), which needs daemons and root.
 (cd "$OSTRA_BUILD" && ctest --output-on-failure -j"$(nproc)" -LE 'soak|cluster') || status=1
