@@ -14,6 +14,7 @@
 #include "ARefFile.h"
 #include "AXafsFileSelect.h"
 #include "FileDialogTitles.h"
+#include "PanelMasks.h"
 #include "CalcInput.h"
 #include "DispABase.h"
 #include "DispArea.h"
@@ -36,6 +37,8 @@ FourPs::FourPs(QWidget* parent)
     setUpFileSelectors();
     setUpDisplays();
     setUpMaps();
+    // Before the first recalculation, which applies the mask.
+    masks = new PanelMasks(*this);
     guardExports();
     setUpButtonGroups();
     setUpEnergyRows();
@@ -54,7 +57,6 @@ FourPs::FourPs(QWidget* parent)
 
     wireCalculations();
     setUpConditions();
-    setUpMasks();
     setUpMarkers();
     wireHistogramSeries();
     wireGraphs();

@@ -40,6 +40,7 @@ class Histgram;
 class HistgramEdits;
 class MarkLines;
 class MaskControls;
+class PanelMasks;
 class MouseC;
 class QButtonGroup;
 class QLineEdit;
@@ -142,18 +143,18 @@ public:
     // Ask for a file name, export, and say in the log how it went.
     void askToExportResultMap();
     void askToExportDataMap();
-    // ---- masks and regions (FourPsMasks.cpp) ----
-    MaskControls* maskControls() const { return maskFrame; }
+    // ---- masks and regions: PanelMasks, forwarded (FourPsMasks.cpp) ----
+    MaskControls* maskControls() const;
     // The pixel size the session gives, in micrometres; 0 when it is empty
     // or not a positive number, so that pictures then get no scale bar.
     double pixelSizeMicrometres() const;
     // The mask the last map was counted with: the loaded or drawn one and
     // the threshold's, both where both are on; empty when there is none.
-    const Mask& appliedMask() const { return shownMask; }
+    const Mask& appliedMask() const;
     // The mask loaded or drawn, before any threshold, and the image it was
     // loaded from (empty when drawn or none).
-    const Mask& chosenMask() const { return baseMask; }
-    const QString& maskFile() const { return maskPath; }
+    const Mask& chosenMask() const;
+    const QString& maskFile() const;
     // Each logs what went wrong and then changes nothing.
     bool loadMask(const QString& path);
     // The mask image a session names: read at the next map calculation,
@@ -173,7 +174,7 @@ public:
     // The region's mean absorbance at every row, fitted as the target is;
     // the result in the log, the points in "Muts".
     bool fitRegion();
-    const QVector<QPointF>& regionPoints() const { return regionMuts; }
+    const QVector<QPointF>& regionPoints() const;
 
     // Where log lines go besides the log itself (batch runs print them).
     std::function<void(const QString&)> messageSink;
@@ -346,24 +347,9 @@ private:
     QVector<QPointer<QLineEdit>> markedFields;
     // Why the last map calculation refused; empty after one that ran.
     QString mapRefusal;
-    // ---- masks and regions (FourPsMasks.cpp) ----
-    void setUpMasks();
-    // After a map that ran: the applied mask and the histograms without
-    // the masked pixels.
-    void applyMask();
-    void regionPressed(MouseC* m);
-    void regionDragged(MouseC* m);
-    void regionReleased(MouseC* m);
-    void drawRegionOutline(QStylePainter* p);
-    MaskControls* maskFrame = nullptr;
-    Mask baseMask;
-    QString maskPath;
-    bool maskPending = false;  // maskPath is still to be read
-    Mask shownMask;
-    // The region being drawn, in map pixels.
-    QVector<QPointF> regionCorners;
-    // Energy and mean absorbance of the used rows at the last region fit.
-    QVector<QPointF> regionMuts;
+    // ---- masks and regions ----
+    friend class PanelMasks;
+    PanelMasks* masks = nullptr;
     // ---- result files (FourPsWriter.cpp) ----
     bool warnOverwrite(const QString& fileName);
     // Exports of the panel's windows and frames refuse its inputs.

@@ -1,5 +1,7 @@
 #include "FourPs.h"
 
+#include "PanelMasks.h"
+
 #include "AEPoint.h"
 #include "ARefFile.h"
 #include "AXafsFileSelect.h"
@@ -261,7 +263,7 @@ bool FourPs::calcMap()
         const MapResult::Store store = mapResult.store;
         mapResult = MapResult();
         mapResult.store = store;
-        shownMask = Mask();
+        masks->forgetApplied();
         for (Histgram* h : {valenceHist, thicknessHist})
             static_cast<HistBins&>(*h) = HistBins();
         for (Histgram* h : ratioHists + dMutHists)
@@ -271,10 +273,10 @@ bool FourPs::calcMap()
         return false;
     }
     mapRefusal.clear();
-    applyMask();
+    masks->apply();
     for (const QString& warning : run.warnings)
         showWarning(warning);
-    const QString spread = Methods::valenceSpreadWarning(mapResult, shownMask, fittedValences());
+    const QString spread = Methods::valenceSpreadWarning(mapResult, masks->applied(), fittedValences());
     if (!spread.isEmpty())
         showWarning(spread);
     showNow();

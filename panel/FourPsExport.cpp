@@ -1,5 +1,7 @@
 #include "FourPs.h"
 
+#include "PanelMasks.h"
+
 #include "AEPoint.h"
 #include "CalcInput.h"
 #include "DispABase.h"
@@ -134,9 +136,9 @@ bool FourPs::exportResultMap(const QString& path, MapKind kind, bool asShown, QS
     const qint64 kept = std::min(n, source->count());
     if (kept > 0)
         source->values(source->entryOf(kind), 0, kept, values.data());
-    if (shownMask.fits(source->width, source->height))
+    if (masks->applied().fits(source->width, source->height))
         for (qint64 i = 0; i < n; ++i)
-            if (!shownMask.kept(i))
+            if (!masks->applied().kept(i))
                 values[size_t(i)] = std::numeric_limits<double>::quiet_NaN();
 
     const cBar& bar = *resultMap->colorBar();

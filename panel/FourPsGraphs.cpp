@@ -1,5 +1,7 @@
 #include "FourPs.h"
 
+#include "PanelMasks.h"
+
 #include "AEPoint.h"
 #include "AMutE.h"
 #include "ARefFile.h"
@@ -363,7 +365,7 @@ void FourPs::drawAllMuts(DispABase* dab, QStylePainter* p)
     // The region's mean absorbance at the rows, as its fit took it.
     p->setPen(pen(QColor(0, 120, 200), 1));
     p->setBrush(QColor(0, 120, 200));
-    for (const QPointF& q : regionMuts) {
+    for (const QPointF& q : masks->regionPoints()) {
         const double sx = c.toScreenX(q.x()), sy = c.toScreenY(q.y());
         if (std::isfinite(sx) && std::isfinite(sy) && std::fabs(sx) < 1e6 && std::fabs(sy) < 1e6)
             p->drawRect(QRectF(sx - 3, sy - 3, 6, 6));
@@ -512,8 +514,9 @@ void FourPs::drawDMutVsA(DispABase* dab, QStylePainter* p)
     const double rx0 = c.realX0, ry0 = c.realY0, fx0 = c.frameX0, fy0 = c.frameY0;
     // A dot whose pixels all lie outside the area is not seen; leaving it out
     // also keeps far-off and undefined positions away from the painter.
-    const qint64 maskSize = shownMask.fits(result.width, result.height) ? shownMask.keep.size() : 0;
-    const char* keep = shownMask.keep.constData();
+    const qint64 maskSize =
+        masks->applied().fits(result.width, result.height) ? masks->applied().keep.size() : 0;
+    const char* keep = masks->applied().keep.constData();
     auto position = [&](qint64 i, int& px, int& py) {
         if (i < maskSize && !keep[i])
             return false;

@@ -1,5 +1,7 @@
 #include "FourPs.h"
 
+#include "PanelMasks.h"
+
 #include "AEPoint.h"
 #include "ARefFile.h"
 #include "AXafsFileSelect.h"
@@ -187,10 +189,10 @@ void FourPs::fitZRangeToData(bool extend)
     const int entry = mapResult.entryOf(kind);
     if (entry >= 0 && entry < mapResult.valueCount()) {
         const QVector<double>& cells = resultMapCells(kind);
-        const bool masked =
-            shownMask.fits(mapResult.width, mapResult.height) && shownMask.keep.size() == cells.size();
+        const bool masked = masks->applied().fits(mapResult.width, mapResult.height)
+                            && masks->applied().keep.size() == cells.size();
         for (int i = 0; i < cells.size(); ++i) {
-            if (masked && !shownMask.kept(i))
+            if (masked && !masks->applied().kept(i))
                 continue;
             // A pixel without a value has no place in the range.
             const double v = cells[i];
@@ -236,11 +238,11 @@ void FourPs::showNoDataLegends()
         bool none = false;
         if (resultVectorsAvailable()) {
             const QVector<double>& cells = resultMapCells(selectedMapKind());
-            const bool masked = shownMask.fits(mapResult.width, mapResult.height);
+            const bool masked = masks->applied().fits(mapResult.width, mapResult.height);
             none = cells.size() < qint64(mapResult.width) * mapResult.height
                    || ColorScale::anyNoData(cells.constData(), cells.size(),
-                                            masked ? shownMask.keep.constData() : nullptr,
-                                            masked ? shownMask.keep.size() : 0);
+                                            masked ? masks->applied().keep.constData() : nullptr,
+                                            masked ? masks->applied().keep.size() : 0);
         }
         resultMap->showNoData(none);
     }
@@ -275,9 +277,9 @@ void FourPs::drawMap(QStylePainter* p)
     const double* v = values.constData();
     const qint64 n = values.size();
     const MapCells cells(area->coord, mw, mh, size.width(), size.height());
-    const bool masked = shownMask.fits(mw, mh);
-    const char* keep = shownMask.keep.constData();
-    const qint64 kept = masked ? shownMask.keep.size() : 0;
+    const bool masked = masks->applied().fits(mw, mh);
+    const char* keep = masks->applied().keep.constData();
+    const qint64 kept = masked ? masks->applied().keep.size() : 0;
     cells.paint(
         p,
         [&](qint64 i) {
@@ -286,7 +288,7 @@ void FourPs::drawMap(QStylePainter* p)
             return bar->rgbAt(i < n ? v[i] : std::numeric_limits<double>::quiet_NaN());
         },
         MapWGrid->isChecked(), gridColour);
-    drawRegionOutline(p);
+    masks->drawOutline(p);
     area->drawFrame(p, true);
 }
 

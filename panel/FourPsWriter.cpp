@@ -1,5 +1,7 @@
 #include "FourPs.h"
 
+#include "PanelMasks.h"
+
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -155,8 +157,9 @@ bool FourPs::write()
 
     ResultMapFile::Columns columns;
     columns.withValence = fourPointsValences(columns.valence1, columns.valence2);
-    if (maskFrame && maskFrame->writeNanBox->isChecked() && shownMask.fits(mapResult.width, mapResult.height))
-        columns.nanPixels = shownMask.keep;
+    if (maskControls() && maskControls()->writeNanBox->isChecked()
+        && masks->applied().fits(mapResult.width, mapResult.height))
+        columns.nanPixels = masks->applied().keep;
     for (int kind = 0; kind < kMapKindCount; ++kind) {
         if (isRecorded(MapKind(kind))) {
             columns.recorded.append(kind);

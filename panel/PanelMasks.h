@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QVector>
+
+#include "Mask.h"
+#include "RegionStats.h"
+
+class FourPs;
+class MaskControls;
+class MouseC;
+class QStylePainter;
+
+// The panel's mask and regions: the controls under "Write", the mask loaded,
+// drawn or saved, the threshold's, the region being drawn on the result map,
+// the statistics and the fit of a region. The panel calls it in its order of
+// calculations (apply after each map) and forwards its public calls here; it
+// reads the panel's map result and widgets, which stay the store of settings.
+class PanelMasks : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PanelMasks(FourPs& panel);
+
+    MaskControls* controls() const { return controlsFrame; }
+    // The mask the last map was counted with; empty when there is none.
+    const Mask& applied() const { return shownOne; }
+    // The mask loaded or drawn, before any threshold, and its image file.
+    const Mask& chosen() const { return base; }
+    const QString& file() const { return imagePath; }
+    double pixelSizeMicrometres() const;
+    // The valences of the references the last map fitted, in order.
+    QVector<double> fittedValences() const;
+    QVector<QuantityStats> statistics() const;
+    QString statisticsText() const;
+    const QVector<QPointF>& regionPoints() const { return regionMuts; }
+
+    // After a map that ran: the applied mask, and the map's pixels counted
+    // without the masked ones.
+    void apply();
+    // Before a map: no mask applies to a map not yet made.
+    void forgetApplied() { shownOne = Mask(); }
+    void drawOutline(QStylePainter* p) const;
+
+public slots:
+    // Each logs what went wrong and then changes nothing.
+    bool load(const QString& file);
+    // The mask image a session names: read at the next map calculation.
+    void setFile(const QString& file);
+    bool save(const QString& file);
+    void clear();
+    // Adds (or subtracts, as "Subtract" says) a region and recalculates.
+    void addRegion(const MaskRegion& region);
+    void showStatistics();
+    bool fitRegion();
+    void pressed(MouseC* m);
+    void dragged(MouseC* m);
+    void released(MouseC* m);
+
+private:
+    FourPs& panel;
+    MaskControls* controlsFrame = nullptr;
+    Mask base;
+    QString imagePath;
+    bool pending = false;  // imagePath is still to be read
+    Mask shownOne;
+    // The region being drawn, in map pixels.
+    QVector<QPointF> corners;
+    // Energy and mean absorbance of the used rows at the last region fit.
+    QVector<QPointF> regionMuts;
+};
