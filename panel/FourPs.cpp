@@ -14,6 +14,7 @@
 #include "ARefFile.h"
 #include "AXafsFileSelect.h"
 #include "FileDialogTitles.h"
+#include "PanelFrames.h"
 #include "PanelMasks.h"
 #include "CalcInput.h"
 #include "DispABase.h"
@@ -32,6 +33,8 @@ FourPs::FourPs(QWidget* parent)
 {
     mapResult.store = MapResult::Store::Planes;
     setupUi(this);
+    // Before the selectors and rows are wired to it.
+    frameRows = new PanelFrames(*this);
     setUpLog();
     setUpReferenceRows();
     setUpFileSelectors();
@@ -156,7 +159,7 @@ void FourPs::setUpFileSelectors()
     mapFilesSelect->setMode(AFileSelect::Open);
     for (AFileSelect* field : {FlatField, DarkField}) {
         connect(field, &AFileSelect::newDir, this, &FourPs::receiveNewDir);
-        connect(field, &AFileSelect::newFilePath, this, &FourPs::fieldFileChosen);
+        connect(field, &AFileSelect::newFilePath, frameRows, &PanelFrames::fieldFileChosen);
     }
 }
 
@@ -226,12 +229,12 @@ void FourPs::setUpEnergyRows()
         auto* row = new AEPoint;
         connect(row, &AEPoint::newDir, this, &FourPs::receiveNewDir);
         connect(row, &AEPoint::newEnergy, this, &FourPs::receiveNewEnergy);
-        connect(row, &AEPoint::changedCB, this, &FourPs::frameRowsChosen);
+        connect(row, &AEPoint::changedCB, frameRows, &PanelFrames::rowsChosen);
         connect(row, &AEPoint::changedCB, this, &FourPs::calcBoth);
-        connect(row, &AEPoint::detectorFileChosen, this, &FourPs::receiveDetectorFile);
+        connect(row, &AEPoint::detectorFileChosen, frameRows, &PanelFrames::receiveDetectorFile);
         // Whatever image the row takes next, it no longer waits for a flat field.
         connect(row, &AEPoint::newData, this,
-                [this, row] { lackingFlat.remove(int(energyPoints.indexOf(row))); });
+                [this, row] { frameRows->forgetLacking(int(energyPoints.indexOf(row))); });
         row->UseCB->setChecked(j <= 4);
         energyPoints.append(row);
     }
@@ -284,10 +287,10 @@ void FourPs::setUpConditions()
 {
     dispCalcConditions(DispCondsB->isChecked());
     connect(DispCondsB, &QCheckBox::toggled, this, &FourPs::dispCalcConditions);
-    connect(Binning, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            &FourPs::frameSettingsChanged);
-    connect(AlignFrames, &QCheckBox::toggled, this, &FourPs::frameSettingsChanged);
-    connect(RepairCB, &QCheckBox::toggled, this, &FourPs::frameSettingsChanged);
+    connect(Binning, QOverload<int>::of(&QComboBox::currentIndexChanged), frameRows,
+            &PanelFrames::settingsChanged);
+    connect(AlignFrames, &QCheckBox::toggled, frameRows, &PanelFrames::settingsChanged);
+    connect(RepairCB, &QCheckBox::toggled, frameRows, &PanelFrames::settingsChanged);
     connect(displays->disp(Displays::Muts), &DispABase::mPressed, this, &FourPs::mPressedInAllMut);
     // The four-points options are shown for reference but are not the user's
     // to change.

@@ -40,6 +40,7 @@ class Histgram;
 class HistgramEdits;
 class MarkLines;
 class MaskControls;
+class PanelFrames;
 class PanelMasks;
 class MouseC;
 class QButtonGroup;
@@ -216,19 +217,14 @@ public:
         FourPs& panel;
         const AtEnd atEnd;
     };
-    // ---- detector frames (FourPsFrames.cpp) ----
-    // Reads the frames of every row that holds one, and of the rows given
-    // new sources, with the binning chosen; aligns the used rows' frames when
-    // "Align Frames" is on. A row whose frame cannot be read keeps what it
-    // had, with a line in the log. A fresh row given an energy takes it
-    // with its frame. Gives back the rows newly taken.
+    // ---- detector frames: PanelFrames, forwarded (FourPsFrames.cpp) ----
     QVector<int> readFrameRows(const QMap<int, FrameSource>& fresh = {},
                                const QMap<int, double>& energies = {});
     int frameBinning() const;
     void setFrameBinning(int n);
     // Flat and dark field files for TIFF rows that name none of their own.
-    QString sessionFlat;
-    QString sessionDark;
+    const QString& sessionFlat() const;
+    const QString& sessionDark() const;
     // Takes them as a session names them, into "Flat Field" and "Dark
     // Field" too; reads nothing, since a session reads its rows after.
     void setFieldFiles(const QString& flat, const QString& dark);
@@ -272,39 +268,12 @@ public slots:
     void mPressedInAllMut(MouseC* m);
     void dClickedInMap(MouseC* m);
 
-private slots:
-    void receiveDetectorFile(QString path);
-    void frameSettingsChanged();
-    void frameRowsChosen();
-    void fieldFileChosen(QString path);
-
 private:
     // The log line of text, appended; what the sinks are given.
     QString appendLogLine(const QString& text);
-    // ---- detector frames (FourPsFrames.cpp) ----
-    void fillRowsFromStack(const FrameSource& base, const StackContents& stack);
-    // Frames at energies (NaN: a frame without one; empty: none has one)
-    // into the rows by the nearest-frame rule; `stack` names the file they
-    // all come from, empty for a sequence of files.
-    void fillRowsByEnergy(const std::vector<FrameSource>& frames, const std::vector<double>& energies,
-                          const QString& stack);
-    // Several single-frame TIFF files, or a folder of them, as one
-    // sequence; false when the paths are not such a set (they are then
-    // images of their own).
-    bool receiveSequence(const QStringList& paths);
-    // Rows refused for want of a flat field, as they would have been read,
-    // with the energy they would have taken: a flat field chosen reads them
-    // again. A row that takes any image since drops out.
-    struct LackingFlat
-    {
-        FrameSource source;
-        double energy = 0.0;  // 0: none
-    };
-    QMap<int, LackingFlat> lackingFlat;
-    // The reference row of the alignment, or -1; and what it was last done for.
-    int alignmentReference() const;
-    QString alignmentKey() const;
-    QString alignedFor;
+    // ---- detector frames ----
+    friend class PanelFrames;
+    PanelFrames* frameRows = nullptr;
     // ---- construction (FourPs.cpp), in the order the constructor runs ----
     void setUpReferenceRows();
     void setUpFileSelectors();

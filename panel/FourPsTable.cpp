@@ -1,5 +1,7 @@
 #include "FourPs.h"
 
+#include "PanelFrames.h"
+
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QLabel>
@@ -233,7 +235,7 @@ void FourPs::receiveNewPaths(QStringList paths)
 {
     // Single-frame TIFF files chosen together, or a folder of them, are one
     // scan whose names say the energies.
-    if (receiveSequence(paths))
+    if (frameRows->receiveSequence(paths))
         return;
     // One bar for all the images, which can take a while when they are large.
     const BusyWork::Steps steps(qMin(paths.size(), energyPoints.size()));

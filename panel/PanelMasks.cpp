@@ -47,7 +47,8 @@ QString number(double v)
 }  // namespace
 
 PanelMasks::PanelMasks(FourPs& owner)
-    : QObject(&owner), panel(owner)
+    : QObject(&owner)
+    , panel(owner)
 {
     controlsFrame = new MaskControls(&panel);
     panel.gridLayout_2->addWidget(controlsFrame, panel.gridLayout_2->rowCount(), 0, 1, 3);
@@ -62,14 +63,15 @@ PanelMasks::PanelMasks(FourPs& owner)
             panel.calcBoth();
     });
     connect(m->loadButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            &panel, FourPs::tr("Load Mask"), QString(), FourPs::tr("Mask images (*.png *.tif *.tiff);;All files (*)"));
+        const QString path =
+            QFileDialog::getOpenFileName(&panel, FourPs::tr("Load Mask"), QString(),
+                                         FourPs::tr("Mask images (*.png *.tif *.tiff);;All files (*)"));
         if (!path.isEmpty())
             load(path);
     });
     connect(m->saveButton, &QPushButton::clicked, this, [this] {
-        const QString path =
-            QFileDialog::getSaveFileName(&panel, FourPs::tr("Save Mask"), QString(), FourPs::tr("PNG images (*.png)"));
+        const QString path = QFileDialog::getSaveFileName(&panel, FourPs::tr("Save Mask"), QString(),
+                                                          FourPs::tr("PNG images (*.png)"));
         if (!path.isEmpty())
             save(path);
     });
@@ -111,18 +113,19 @@ void PanelMasks::apply()
     }
     if (!base.isEmpty() && !base.fits(w, h)) {
         panel.showMessage(FourPs::tr("The mask is %1 x %2 pixels, the map %3 x %4: it is not applied.")
-                        .arg(base.width)
-                        .arg(base.height)
-                        .arg(w)
-                        .arg(h));
+                              .arg(base.width)
+                              .arg(base.height)
+                              .arg(w)
+                              .arg(h));
     }
     const QVector<double> valences = fittedValences();
     // The constructor's first recalculations run before the controls exist.
     double percent = 0.0;
     bool threshold = controlsFrame && controlsFrame->thresholdBox->isChecked();
     if (threshold && !MaskControls::percentOf(controlsFrame->thresholdPercent->text(), percent)) {
-        panel.showMessage(FourPs::tr("The mask threshold \"%1\" is not a number of at least 0: it is not applied.")
-                        .arg(controlsFrame->thresholdPercent->text()));
+        panel.showMessage(
+            FourPs::tr("The mask threshold \"%1\" is not a number of at least 0: it is not applied.")
+                .arg(controlsFrame->thresholdPercent->text()));
         threshold = false;
     }
     if (threshold) {
@@ -143,7 +146,8 @@ bool PanelMasks::load(const QString& file)
 {
     Mask m;
     QString error;
-    if (!MaskFile::read(file, panel.mapResult.width, panel.mapResult.height, panel.mapResult.rows, m, error)) {
+    if (!MaskFile::read(file, panel.mapResult.width, panel.mapResult.height, panel.mapResult.rows, m,
+                        error)) {
         panel.showMessage(error);
         return false;
     }
@@ -233,8 +237,7 @@ void PanelMasks::pressed(MouseC* m)
     } else if (corners.size() >= 3
                && std::abs(c.toScreenX(corners[0].x()) - m->pressPos.x()) <= kCloseDistance
                && std::abs(c.toScreenY(corners[0].y()) - m->pressPos.y()) <= kCloseDistance) {
-        const MaskRegion region{MaskRegion::Shape::Polygon, corners,
-                                controlsFrame->subtractBox->isChecked()};
+        const MaskRegion region{MaskRegion::Shape::Polygon, corners, controlsFrame->subtractBox->isChecked()};
         corners.clear();
         addRegion(region);
         return;

@@ -142,9 +142,9 @@ SessionFile PanelSession::capture(const FourPs& panel)
             } else {
                 if (!frame.energies.isEmpty())
                     p.energies = frame.energies;
-                if (!frame.flat.isEmpty() && frame.flat != panel.sessionFlat)
+                if (!frame.flat.isEmpty() && frame.flat != panel.sessionFlat())
                     p.flat = frame.flat;
-                if (!frame.dark.isEmpty() && frame.dark != panel.sessionDark)
+                if (!frame.dark.isEmpty() && frame.dark != panel.sessionDark())
                     p.dark = frame.dark;
             }
         }
@@ -160,10 +160,10 @@ SessionFile PanelSession::capture(const FourPs& panel)
         s.checks.insert(b->objectName(), b->isChecked());
     if (const AFileSelect* out = child<AFileSelect>(panel, "SaveFSelect"))
         s.output = out->fileNameText();
-    if (!panel.sessionFlat.isEmpty())
-        s.flat = panel.sessionFlat;
-    if (!panel.sessionDark.isEmpty())
-        s.dark = panel.sessionDark;
+    if (!panel.sessionFlat().isEmpty())
+        s.flat = panel.sessionFlat();
+    if (!panel.sessionDark().isEmpty())
+        s.dark = panel.sessionDark();
     if (panel.frameBinning() != 1)
         s.binning = panel.frameBinning();
     if (const QCheckBox* align = child<QCheckBox>(panel, "AlignFrames")) {

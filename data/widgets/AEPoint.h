@@ -20,6 +20,7 @@ class AEPoint : public QFrame, public A2DData, private Ui_AEPoint
     friend class FourPs;
     friend class PanelSession;
     friend class EnergyPlanning;
+    friend class PanelFrames;
 
 public:
     explicit AEPoint(QWidget* parent = nullptr);

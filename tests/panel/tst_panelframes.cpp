@@ -671,7 +671,7 @@ void TestPanelFrames::fieldFilesChosenInTheWindow()
                     "The flat field [%1/stack.txt] was not taken: it is not a TIFF file that can be read.")
                     .arg(at)));
     QVERIFY(flatField->fileNameText().isEmpty());
-    QVERIFY(panel.sessionFlat.isEmpty());
+    QVERIFY(panel.sessionFlat().isEmpty());
 
     choose(flatField, flat);
     chooseMany(panel.mapFilesSelector(), {stack});
@@ -705,7 +705,7 @@ void TestPanelFrames::fieldFilesChosenInTheWindow()
 
     const double withDark = row(panel, 0)->absorbanceAt(0);
     darkField->findChild<QPushButton*>(QStringLiteral("ClearB"))->click();
-    QVERIFY(panel.sessionDark.isEmpty());
+    QVERIFY(panel.sessionDark().isEmpty());
     QVERIFY(row(panel, 0)->frameSource().dark.isEmpty());
     QVERIFY(row(panel, 0)->absorbanceAt(0) != withDark);
     QVERIFY(!PanelSession::capture(panel).dark);
