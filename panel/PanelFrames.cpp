@@ -60,7 +60,8 @@ bool lacksFlatField(const FrameSource& source)
 }  // namespace
 
 PanelFrames::PanelFrames(FourPs& owner)
-    : QObject(&owner), panel(owner)
+    : QObject(&owner)
+    , panel(owner)
 {
 }
 
@@ -139,22 +140,23 @@ QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QM
         if (read.ok && read.repair.defects > 0 && !repairedFiles.contains(read.source.file)) {
             // The defects are the detector's: once for each file.
             repairedFiles << read.source.file;
-            panel.showMessage(read.repair.left > 0
-                            ? FourPs::tr("[%1]: %2 of %3 defective pixels were repaired; the others have no valid "
+            panel.showMessage(
+                read.repair.left > 0
+                    ? FourPs::tr("[%1]: %2 of %3 defective pixels were repaired; the others have no valid "
                                  "neighbour and are missing.")
-                                  .arg(read.source.file)
-                                  .arg(read.repair.defects - read.repair.left)
-                                  .arg(read.repair.defects)
-                            : FourPs::tr("[%1]: %2 defective pixels were repaired.")
-                                  .arg(read.source.file)
-                                  .arg(read.repair.defects));
+                          .arg(read.source.file)
+                          .arg(read.repair.defects - read.repair.left)
+                          .arg(read.repair.defects)
+                    : FourPs::tr("[%1]: %2 defective pixels were repaired.")
+                          .arg(read.source.file)
+                          .arg(read.repair.defects));
         }
         if (read.ok) {
             good.push_back(&read);
         } else {
             panel.showMessage(FourPs::tr("Row %1: the image [%2] was not read: %3")
-                            .arg(read.row + 1)
-                            .arg(read.source.file, read.error));
+                                  .arg(read.row + 1)
+                                  .arg(read.source.file, read.error));
             // The row keeps the image it had, and what it came from.
             if (fresh.contains(read.row))
                 panel.energyPoints[read.row]->keepShownFile();
@@ -175,8 +177,9 @@ QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QM
                 referenceRead = read;
         }
         if (!used.empty() && !referenceRead) {
-            panel.showMessage(FourPs::tr("The frames are not aligned: the reference row %1 holds no detector frame.")
-                            .arg(reference + 1));
+            panel.showMessage(
+                FourPs::tr("The frames are not aligned: the reference row %1 holds no detector frame.")
+                    .arg(reference + 1));
         } else if (!used.empty()) {
             std::vector<const AbsorbanceMap*> maps;
             for (const FrameRead* read : used)
@@ -213,7 +216,8 @@ QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QM
     for (FrameRead* read : good) {
         if (read->map.missing > 0) {
             panel.showMessage(
-                FourPs::tr("Row %1: %2 of %3 pixels of frame %4 of [%5] have no usable value and are missing.")
+                FourPs::tr(
+                    "Row %1: %2 of %3 pixels of frame %4 of [%5] have no usable value and are missing.")
                     .arg(read->row + 1)
                     .arg(read->map.missing)
                     .arg(qint64(read->map.width) * read->map.height)
@@ -226,8 +230,8 @@ QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QM
         read->map = AbsorbanceMap();
         if (!filled) {
             panel.showMessage(FourPs::tr("Row %1: the image [%2] was not read: %3")
-                            .arg(read->row + 1)
-                            .arg(read->source.file, failure));
+                                  .arg(read->row + 1)
+                                  .arg(read->source.file, failure));
             if (fresh.contains(read->row))
                 panel.energyPoints[read->row]->keepShownFile();
             continue;
@@ -285,7 +289,8 @@ void PanelFrames::receiveDetectorFile(QString path)
     QString error;
     bool opened = false;
     if (!GuardedRead::run([&] { opened = FrameImage::contents(base, stack, error); }, error) || !opened) {
-        panel.showMessage(FourPs::tr("Row %1: the image [%2] was not read: %3").arg(row + 1).arg(base.file, error));
+        panel.showMessage(
+            FourPs::tr("Row %1: the image [%2] was not read: %3").arg(row + 1).arg(base.file, error));
         from->keepShownFile();
         return;
     }
@@ -323,10 +328,10 @@ void PanelFrames::fillRowsFromStack(const FrameSource& base, const StackContents
         panel.showMessage(FourPs::tr("[%1] ends early: %2").arg(base.file, stack.truncation));
     for (const auto& pair : EnergyList::repeated(stack.energies)) {
         panel.showMessage(FourPs::tr("Frames %1 and %2 of [%3] have the same energy, %4 eV: frame %2 counts.")
-                        .arg(pair.first)
-                        .arg(pair.second)
-                        .arg(base.file)
-                        .arg(number(stack.energies[size_t(pair.first)])));
+                              .arg(pair.first)
+                              .arg(pair.second)
+                              .arg(base.file)
+                              .arg(number(stack.energies[size_t(pair.first)])));
     }
     std::vector<FrameSource> frames;
     for (int k = 0; k < stack.frames; ++k) {
@@ -337,8 +342,8 @@ void PanelFrames::fillRowsFromStack(const FrameSource& base, const StackContents
     fillRowsByEnergy(frames, stack.energies, base.file);
 }
 
-void PanelFrames::fillRowsByEnergy(const std::vector<FrameSource>& frames, const std::vector<double>& energies,
-                              const QString& stack)
+void PanelFrames::fillRowsByEnergy(const std::vector<FrameSource>& frames,
+                                   const std::vector<double>& energies, const QString& stack)
 {
     const bool sequence = stack.isEmpty();
     std::vector<NearestFrame::Row> rows;
@@ -354,7 +359,7 @@ void PanelFrames::fillRowsByEnergy(const std::vector<FrameSource>& frames, const
         std::any_of(rows.begin(), rows.end(), [](const NearestFrame::Row& r) { return r.used; });
     if (anyFrameEnergy && !anyUsed && !frames.empty()) {
         panel.showMessage(FourPs::tr("No used row has an energy to take a frame of [%1] for.")
-                        .arg(sequence ? QFileInfo(frames.front().file).absolutePath() : stack));
+                              .arg(sequence ? QFileInfo(frames.front().file).absolutePath() : stack));
     }
     const NearestFrame::Plan plan = NearestFrame::plan(rows, energies, int(frames.size()));
     const auto fileOf = [&](int k) { return sequence ? frames[size_t(k)].file : stack; };
@@ -368,35 +373,38 @@ void PanelFrames::fillRowsByEnergy(const std::vector<FrameSource>& frames, const
         const QString file = fileOf(t.frame);
         if (t.byEnergy) {
             frameEnergy.insert(t.row, t.match.energy);
-            panel.showMessage(sequence ? FourPs::tr("Row %1 takes [%2] at %3 eV, %4 eV from the row's %5 eV.")
-                                       .arg(t.row + 1)
-                                       .arg(file)
-                                       .arg(number(t.match.energy), number(t.match.distance),
-                                            number(rows[size_t(t.row)].energy))
-                                 : FourPs::tr("Row %1 takes frame %2 of [%3] at %4 eV, %5 eV from the row's %6 eV.")
-                                       .arg(t.row + 1)
-                                       .arg(t.frame)
-                                       .arg(file)
-                                       .arg(number(t.match.energy), number(t.match.distance),
-                                            number(rows[size_t(t.row)].energy)));
+            panel.showMessage(
+                sequence ? FourPs::tr("Row %1 takes [%2] at %3 eV, %4 eV from the row's %5 eV.")
+                               .arg(t.row + 1)
+                               .arg(file)
+                               .arg(number(t.match.energy), number(t.match.distance),
+                                    number(rows[size_t(t.row)].energy))
+                         : FourPs::tr("Row %1 takes frame %2 of [%3] at %4 eV, %5 eV from the row's %6 eV.")
+                               .arg(t.row + 1)
+                               .arg(t.frame)
+                               .arg(file)
+                               .arg(number(t.match.energy), number(t.match.distance),
+                                    number(rows[size_t(t.row)].energy)));
         } else if (std::isfinite(t.match.energy)) {
             frameEnergy.insert(t.row, t.match.energy);
-            panel.showMessage(sequence ? FourPs::tr("Row %1 takes [%2] at %3 eV; the row had no energy.")
-                                       .arg(t.row + 1)
-                                       .arg(file)
-                                       .arg(number(t.match.energy))
-                                 : FourPs::tr("Row %1 takes frame %2 of [%3] at %4 eV; the row had no energy.")
-                                       .arg(t.row + 1)
-                                       .arg(t.frame)
-                                       .arg(file)
-                                       .arg(number(t.match.energy)));
+            panel.showMessage(
+                sequence ? FourPs::tr("Row %1 takes [%2] at %3 eV; the row had no energy.")
+                               .arg(t.row + 1)
+                               .arg(file)
+                               .arg(number(t.match.energy))
+                         : FourPs::tr("Row %1 takes frame %2 of [%3] at %4 eV; the row had no energy.")
+                               .arg(t.row + 1)
+                               .arg(t.frame)
+                               .arg(file)
+                               .arg(number(t.match.energy)));
         } else {
-            panel.showMessage(sequence
-                            ? FourPs::tr("Row %1 takes [%2], whose name carries no energy.").arg(t.row + 1).arg(file)
-                            : FourPs::tr("Row %1 takes frame %2 of [%3], which has no energies.")
-                                  .arg(t.row + 1)
-                                  .arg(t.frame)
-                                  .arg(file));
+            panel.showMessage(
+                sequence
+                    ? FourPs::tr("Row %1 takes [%2], whose name carries no energy.").arg(t.row + 1).arg(file)
+                    : FourPs::tr("Row %1 takes frame %2 of [%3], which has no energies.")
+                          .arg(t.row + 1)
+                          .arg(t.frame)
+                          .arg(file));
         }
     }
     readRows(fresh, frameEnergy);
@@ -413,7 +421,8 @@ bool PanelFrames::receiveSequence(const QStringList& paths)
     bool listed = false;
     if (!GuardedRead::run([&] { listed = FrameSequence::list(paths, files, notes, error); }, error)
         || !listed) {
-        panel.showMessage(FourPs::tr("The sequence in [%1] was not read: %2").arg(FrameSequence::folderOf(paths), error));
+        panel.showMessage(
+            FourPs::tr("The sequence in [%1] was not read: %2").arg(FrameSequence::folderOf(paths), error));
         return true;
     }
     for (const QString& note : qAsConst(notes))
@@ -482,9 +491,10 @@ void PanelFrames::fieldFileChosen(QString path)
     const QString file = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
     if (!file.isEmpty() && DetectorFile::kindOf(file) != DetectorFile::Kind::Tiff) {
         panel.showMessage(
-            flat
-                ? FourPs::tr("The flat field [%1] was not taken: it is not a TIFF file that can be read.").arg(file)
-                : FourPs::tr("The dark field [%1] was not taken: it is not a TIFF file that can be read.").arg(file));
+            flat ? FourPs::tr("The flat field [%1] was not taken: it is not a TIFF file that can be read.")
+                       .arg(file)
+                 : FourPs::tr("The dark field [%1] was not taken: it is not a TIFF file that can be read.")
+                       .arg(file));
         from->showFileName(field);
         return;
     }

@@ -11,7 +11,8 @@ if ! command -v "$formatter" >/dev/null; then
   echo "check-format.sh: $formatter is not installed (tools/test.sh installs it)" >&2
   exit 2
 fi
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+# New files too, before they are added.
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
 if [ "${1:-}" = "--fix" ]; then
   "$formatter" -i "${files[@]}"
   exit 0
