@@ -385,6 +385,53 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
             s.maskThreshold = MaskThreshold{kind.value_or(QString()), percent.value_or(QString())};
     }
 
+    const QJsonValue regions = root.value(QLatin1String("regions"));
+    if (!rd.failed() && !regions.isUndefined()) {
+        QVector<Region> list;
+        const auto bad = [&](int k, const QString& why) { rd.fail(tr("regions[%1] %2").arg(k).arg(why)); };
+        if (!regions.isArray() || regions.toArray().size() > 10000) {
+            rd.fail(tr("regions is not a list of regions"));
+        } else {
+            const QJsonArray a = regions.toArray();
+            for (int k = 0; k < a.size() && !rd.failed(); ++k) {
+                const QJsonObject o = a[k].toObject();
+                Region r;
+                r.kind = o.value(QLatin1String("kind")).toString();
+                const QJsonValue sub = o.value(QLatin1String("subtract"));
+                if (!a[k].isObject()
+                    || (r.kind != QLatin1String("rectangle") && r.kind != QLatin1String("ellipse")
+                        && r.kind != QLatin1String("polygon"))) {
+                    bad(k, tr("is not a rectangle, ellipse or polygon"));
+                    break;
+                }
+                if (!sub.isUndefined() && !sub.isBool()) {
+                    bad(k, tr("has a subtract that is not true or false"));
+                    break;
+                }
+                r.subtract = sub.toBool(false);
+                const QJsonArray corners = o.value(QLatin1String("corners")).toArray();
+                for (const QJsonValue& c : corners) {
+                    const QJsonArray xy = c.toArray();
+                    if (xy.size() != 2 || !xy[0].isDouble() || !xy[1].isDouble()) {
+                        r.corners.clear();
+                        break;
+                    }
+                    r.corners << QPointF(xy[0].toDouble(), xy[1].toDouble());
+                }
+                const bool polygon = r.kind == QLatin1String("polygon");
+                if (corners.size() > 100000 || r.corners.size() != corners.size()
+                    || (polygon ? r.corners.size() < 3 : r.corners.size() != 2)) {
+                    bad(k,
+                        polygon ? tr("needs three or more corners [x, y]") : tr("needs two corners [x, y]"));
+                    break;
+                }
+                list << r;
+            }
+        }
+        if (!rd.failed())
+            s.regions = list;
+    }
+
     const QJsonValue stack = root.value(QLatin1String("stack"));
     if (!rd.failed() && !stack.isUndefined()) {
         Stack st;
@@ -485,6 +532,16 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
     }
     if (pixelSize)
         root.insert(QStringLiteral("pixelSize"), *pixelSize);
+    if (regions) {
+        QJsonArray list;
+        for (const Region& r : *regions) {
+            QJsonArray corners;
+            for (const QPointF& c : r.corners)
+                corners.append(QJsonArray{c.x(), c.y()});
+            list.append(QJsonObject{{"kind", r.kind}, {"corners", corners}, {"subtract", r.subtract}});
+        }
+        root.insert(QStringLiteral("regions"), list);
+    }
     if (!outputSums.isEmpty()) {
         QJsonObject sums;
         for (auto it = outputSums.begin(); it != outputSums.end(); ++it)
@@ -498,7 +555,7 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
 
 int SessionFile::versionNeeded() const
 {
-    if (repair || !outputSums.isEmpty() || stack)
+    if (repair || !outputSums.isEmpty() || stack || regions)
         return 3;
     for (const EnergyPoint& p : energyPoints) {
         if (p.flatDataset || p.darkDataset)

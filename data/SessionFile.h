@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QCoreApplication>
 #include <QMap>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -142,6 +143,16 @@ public:
     std::optional<QString> mask;
     std::optional<MaskThreshold> maskThreshold;
     std::optional<QString> pixelSize;
+    // Version 3: the regions drawn on the result map since the mask was last
+    // loaded or cleared, in drawing order, corners in map pixels (x, y as
+    // the result file counts them); the mask is their combination.
+    struct Region
+    {
+        QString kind;              // "rectangle", "ellipse" or "polygon"
+        QVector<QPointF> corners;  // two opposite corners, or a polygon's three or more
+        bool subtract = false;     // its pixels masked rather than kept
+    };
+    std::optional<QVector<Region>> regions;
 
     // Every spectrum and image file the session names, in the order they
     // would be loaded; empty names are not files.

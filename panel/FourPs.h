@@ -176,6 +176,10 @@ public:
     // the result in the log, the points in "Muts".
     bool fitRegion();
     const QVector<QPointF>& regionPoints() const;
+    // The regions drawn since the mask was last loaded, cleared or saved, and
+    // those a session names, drawn at the next map.
+    const QVector<MaskRegion>& drawnRegions() const;
+    void setRegions(const QVector<MaskRegion>& regions);
 
     // Where log lines go besides the log itself (batch runs print them).
     std::function<void(const QString&)> messageSink;

@@ -68,3 +68,11 @@ const QVector<QPointF>& FourPs::regionPoints() const
 {
     return masks->regionPoints();
 }
+const QVector<MaskRegion>& FourPs::drawnRegions() const
+{
+    return masks->drawnRegions();
+}
+void FourPs::setRegions(const QVector<MaskRegion>& regions)
+{
+    masks->setRegions(regions);
+}

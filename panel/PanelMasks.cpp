@@ -111,6 +111,14 @@ void PanelMasks::apply()
         if (!MaskFile::read(imagePath, w, h, panel.mapResult.rows, base, error))
             panel.showMessage(error);
     }
+    // The regions a session names, drawn again once the map's size is known.
+    if (!replay.isEmpty() && w > 0 && h > 0) {
+        base = replay.first().subtract ? Mask::keepingAll(w, h) : Mask::maskingAll(w, h);
+        for (const MaskRegion& r : replay)
+            Masks::applyRegion(base, r);
+        drawn = replay;
+        replay.clear();
+    }
     if (!base.isEmpty() && !base.fits(w, h)) {
         panel.showMessage(FourPs::tr("The mask is %1 x %2 pixels, the map %3 x %4: it is not applied.")
                               .arg(base.width)
@@ -154,6 +162,8 @@ bool PanelMasks::load(const QString& file)
     base = m;
     imagePath = file;
     pending = false;
+    drawn.clear();
+    replay.clear();
     panel.calcBoth();
     panel.resultMap->area()->update();
     return true;
@@ -164,6 +174,8 @@ void PanelMasks::setFile(const QString& file)
     base = Mask();
     imagePath = file;
     pending = !file.isEmpty();
+    drawn.clear();
+    replay.clear();
 }
 
 bool PanelMasks::save(const QString& file)
@@ -184,6 +196,7 @@ bool PanelMasks::save(const QString& file)
     // The session names the image from now on, threshold included.
     base = m;
     imagePath = file;
+    drawn.clear();
     return true;
 }
 
@@ -207,6 +220,8 @@ void PanelMasks::clear()
     imagePath.clear();
     pending = false;
     corners.clear();
+    drawn.clear();
+    replay.clear();
     panel.calcBoth();
     panel.resultMap->area()->update();
 }
@@ -216,9 +231,12 @@ void PanelMasks::addRegion(const MaskRegion& region)
     const int w = panel.mapResult.width, h = panel.mapResult.height;
     if (w <= 0 || h <= 0)
         return;
-    if (!base.fits(w, h))
+    if (!base.fits(w, h)) {
         base = region.subtract ? Mask::keepingAll(w, h) : Mask::maskingAll(w, h);
+        drawn.clear();
+    }
     Masks::applyRegion(base, region);
+    drawn << region;
     imagePath.clear();  // drawn: no image holds it until it is saved
     pending = false;
     panel.calcBoth();
@@ -345,4 +363,13 @@ bool PanelMasks::fitRegion()
     }
     panel.displays->update();
     return r.ok;
+}
+
+void PanelMasks::setRegions(const QVector<MaskRegion>& regions)
+{
+    base = Mask();
+    imagePath.clear();
+    pending = false;
+    drawn.clear();
+    replay = regions;
 }

@@ -36,6 +36,12 @@ public:
     QVector<QuantityStats> statistics() const;
     QString statisticsText() const;
     const QVector<QPointF>& regionPoints() const { return regionMuts; }
+    // The regions drawn since the mask was last loaded, cleared or saved, in
+    // drawing order: what a session keeps of a drawn mask.
+    const QVector<MaskRegion>& drawnRegions() const { return drawn; }
+    // The regions a session names, drawn at the next map calculation, when
+    // the map's size is known.
+    void setRegions(const QVector<MaskRegion>& regions);
 
     // After a map that ran: the applied mask, and the map's pixels counted
     // without the masked ones.
@@ -70,4 +76,6 @@ private:
     QVector<QPointF> corners;
     // Energy and mean absorbance of the used rows at the last region fit.
     QVector<QPointF> regionMuts;
+    QVector<MaskRegion> drawn;
+    QVector<MaskRegion> replay;
 };

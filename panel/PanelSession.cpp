@@ -181,6 +181,19 @@ SessionFile PanelSession::capture(const FourPs& panel)
     if (const MaskControls* m = panel.maskControls()) {
         if (!panel.maskFile().isEmpty())
             s.mask = panel.maskFile();
+        if (!panel.drawnRegions().isEmpty()) {
+            QVector<SessionFile::Region> regions;
+            for (const MaskRegion& r : panel.drawnRegions()) {
+                SessionFile::Region out;
+                out.kind = r.shape == MaskRegion::Shape::Ellipse   ? QStringLiteral("ellipse")
+                           : r.shape == MaskRegion::Shape::Polygon ? QStringLiteral("polygon")
+                                                                   : QStringLiteral("rectangle");
+                out.corners = r.points;
+                out.subtract = r.subtract;
+                regions << out;
+            }
+            s.regions = regions;
+        }
         if (m->thresholdBox->isChecked())
             s.maskThreshold =
                 SessionFile::MaskThreshold{m->thresholdKind->currentText(), m->thresholdPercent->text()};
@@ -455,6 +468,19 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     }
     if (s.mask)
         panel.setMaskFile(*s.mask);
+    else if (s.regions) {
+        QVector<MaskRegion> regions;
+        for (const SessionFile::Region& r : *s.regions) {
+            MaskRegion in;
+            in.shape = r.kind == QLatin1String("ellipse")   ? MaskRegion::Shape::Ellipse
+                       : r.kind == QLatin1String("polygon") ? MaskRegion::Shape::Polygon
+                                                            : MaskRegion::Shape::Rectangle;
+            in.points = r.corners;
+            in.subtract = r.subtract;
+            regions << in;
+        }
+        panel.setRegions(regions);
+    }
 
     // The intermediate fits above are not the user's: the comparison graph
     // starts with the one of the final recalculation.

@@ -2033,6 +2033,30 @@
         <source>Stack mask</source>
         <translation>スタックのマスク</translation>
     </message>
+    <message>
+        <source>regions[%1] %2</source>
+        <translation>regions[%1] %2</translation>
+    </message>
+    <message>
+        <source>regions is not a list of regions</source>
+        <translation>regions は領域の一覧ではありません</translation>
+    </message>
+    <message>
+        <source>is not a rectangle, ellipse or polygon</source>
+        <translation>は矩形、楕円、多角形のいずれでもありません</translation>
+    </message>
+    <message>
+        <source>has a subtract that is not true or false</source>
+        <translation>の subtract が true でも false でもありません</translation>
+    </message>
+    <message>
+        <source>needs three or more corners [x, y]</source>
+        <translation>には 3 つ以上の頂点 [x, y] が必要です</translation>
+    </message>
+    <message>
+        <source>needs two corners [x, y]</source>
+        <translation>には 2 つの頂点 [x, y] が必要です</translation>
+    </message>
 </context>
 <context>
     <name>SessionMenu</name>

@@ -56,6 +56,20 @@ void TestSessionFile::unreadable_data()
     QTest::newRow("use not a bool") << withVersion("\"references\": [{}, {\"use\": \"yes\"}]")
                                     << "references[1].use";
     QTest::newRow("file not a name") << withVersion("\"target\": {\"file\": 3}") << "target.file";
+    QTest::newRow("regions not a list") << withVersion("\"regions\": {}") << "regions is not a list";
+    QTest::newRow("region of no shape")
+        << withVersion("\"regions\": [{\"kind\": \"star\", \"corners\": [[0, 0], [1, 1]]}]") << "regions[0]";
+    QTest::newRow("rectangle of one corner")
+        << withVersion("\"regions\": [{\"kind\": \"rectangle\", \"corners\": [[0, 0]]}]") << "two corners";
+    QTest::newRow("polygon of two corners")
+        << withVersion("\"regions\": [{\"kind\": \"polygon\", \"corners\": [[0, 0], [1, 1]]}]")
+        << "three or more corners";
+    QTest::newRow("corner not numbers")
+        << withVersion("\"regions\": [{\"kind\": \"ellipse\", \"corners\": [[0, \"a\"], [1, 1]]}]")
+        << "two corners";
+    QTest::newRow("subtract not a bool") << withVersion(
+        "\"regions\": [{\"kind\": \"ellipse\", \"corners\": [[0, 0], [1, 1]], \"subtract\": 1}]")
+                                         << "subtract";
     QTest::newRow("energy an object")
         << withVersion("\"energyPoints\": [{\"energy\": {}}]") << "energyPoints[0].energy";
     QTest::newRow("five references") << withVersion("\"references\": [{}, {}, {}, {}, {}]") << "references";

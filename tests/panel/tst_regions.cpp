@@ -17,6 +17,8 @@
 #include "DispArea.h"
 #include "DispMBase.h"
 #include "FourPs.h"
+#include "SessionFile.h"
+#include "PanelSession.h"
 #include "MapKind.h"
 #include "GraphFixture.h"
 #include "Mask.h"
@@ -185,6 +187,33 @@ void TestRegions::regionsDrawnWithTheMouse()
     QCOMPARE(picture(panel->chosenMask()), expected);
     // The map was counted again with it: the histograms hold its pixels only.
     QCOMPARE(picture(panel->appliedMask()), expected);
+
+    // A session keeps the drawn regions, and a panel given them draws the
+    // same mask at its next map (a drawn mask was lost on saving).
+    const SessionFile saved = PanelSession::capture(*panel);
+    QVERIFY(saved.regions);
+    QCOMPARE(saved.regions->size(), strokes.count(';') + 1);
+    QCOMPARE(saved.versionNeeded(), 3);
+    SessionFile back;
+    QString error;
+    QVERIFY2(SessionFile::parse(saved.toJson(QStringLiteral("/d")), QStringLiteral("/d"), back, error),
+             qPrintable(error));
+    QVERIFY(back.regions);
+    QVector<MaskRegion> regions;
+    for (const SessionFile::Region& r : *back.regions) {
+        MaskRegion m;
+        m.shape = r.kind == QLatin1String("ellipse")   ? MaskRegion::Shape::Ellipse
+                  : r.kind == QLatin1String("polygon") ? MaskRegion::Shape::Polygon
+                                                       : MaskRegion::Shape::Rectangle;
+        m.points = r.corners;
+        m.subtract = r.subtract;
+        regions << m;
+    }
+    FourPs other;
+    data->loadAll(other);
+    other.setRegions(regions);
+    other.calcBoth();
+    QCOMPARE(picture(other.appliedMask()), expected);
     const HistBins& h = panel->lastMapResult().thickness;
     qint64 counted = h.under + h.over;
     for (int c : h.counts)
