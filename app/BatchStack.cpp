@@ -156,7 +156,8 @@ bool exportMaps(const BatchOptions& options, const StackResult& r, const QString
     };
     for (const auto& [folder, suffix] :
          {std::pair<QString, QString>{options.exportTiff, QStringLiteral(".tif")},
-          std::pair<QString, QString>{options.exportPng, QStringLiteral(".png")}}) {
+          std::pair<QString, QString>{options.exportPng, QStringLiteral(".png")},
+          std::pair<QString, QString>{options.exportCsv, QStringLiteral(".csv")}}) {
         if (folder.isEmpty())
             continue;
         if (!QDir().mkpath(folder)) {
@@ -179,7 +180,11 @@ bool exportMaps(const BatchOptions& options, const StackResult& r, const QString
             const MapPlane plane{values.data(), r.width, r.height};
             QString error;
             bool written = false;
-            if (suffix == QLatin1String(".tif")) {
+            if (suffix == QLatin1String(".csv")) {
+                // x, y as the results file counts them: y the file's row.
+                const std::vector<double> rows(map->begin(), map->end());
+                written = MapExport::writeCsv(path, MapPlane{rows.data(), r.width, r.height}, error);
+            } else if (suffix == QLatin1String(".tif")) {
                 written = MapExport::writeTiff(path, plane, error);
             } else {
                 double lo = 0.0, hi = 0.0;
@@ -401,8 +406,7 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
             status = 1;
         }
     }
-    if ((!options.exportTiff.isEmpty() || !options.exportPng.isEmpty())
-        && (options.kinds.isEmpty() || !options.stackKinds.isEmpty())
+    if (options.exports() && (options.kinds.isEmpty() || !options.stackKinds.isEmpty())
         && !exportMaps(options, result, sessionPath, inputs, why))
         status = 1;
     if (summaryLine)

@@ -81,8 +81,8 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(int, size);
         const QString out = path(folder + "/tiff");
-        const Run r =
-            batch({"--export-tiff", out, "--kinds", "LCF-Valence,Edge-step", path(folder + "/demo.ostra")});
+        const Run r = batch({"--export-tiff", out, "--export-csv", out, "--kinds", "LCF-Valence,Edge-step",
+                             path(folder + "/demo.ostra")});
         QVERIFY2(r.status == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("Stack: %1 pixels analysed").arg(size * size)),
                  qPrintable(r.out));
@@ -100,6 +100,20 @@ private slots:
         const double rms = std::sqrt(ss / (w * h));
         QVERIFY2(rms < 0.05, qPrintable(QString::number(rms)));
         QVERIFY(!QFile::exists(out + "/demo_E0-half.tif"));
+        // The CSV holds the same values with y the frames' row.
+        QFile csv(out + "/demo_LCF-Valence.csv");
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readLine().trimmed(), QByteArray("x,y,value"));
+        int lines = 0;
+        while (!csv.atEnd()) {
+            const QList<QByteArray> cells = csv.readLine().trimmed().split(',');
+            if (cells.size() != 3)
+                continue;
+            const int x = cells[0].toInt(), y = cells[1].toInt();
+            QCOMPARE(float(cells[2].toDouble()), float(valence[size_t(x + w * y)]));
+            ++lines;
+        }
+        QCOMPARE(lines, w * h);
     }
 
     void alignmentUndoesADrift()
