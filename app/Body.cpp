@@ -1,5 +1,6 @@
 #include "Body.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -40,6 +41,17 @@ Body::Body(QWidget* parent)
                                     &Body::chooseSessionToSave);
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save->setObjectName(QStringLiteral("saveSessionAction"));
+    // The panel's own buttons, from the keyboard too.
+    const auto clicks = [this](const char* button) {
+        return [this, button] {
+            if (auto* b = fourPs->findChild<QAbstractButton*>(QLatin1String(button)))
+                b->click();
+        };
+    };
+    QAction* write =
+        file->addAction(QCoreApplication::translate("SessionMenu", "Write Result"), this, clicks("WriteB"));
+    write->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    write->setObjectName(QStringLiteral("writeAction"));
     // Filled when opened: the panel, and what it has to export, change.
     QMenu* exports = file->addMenu(QCoreApplication::translate("SessionMenu", "Export"));
     exports->setObjectName(QStringLiteral("exportMenu"));
@@ -53,6 +65,28 @@ Body::Body(QWidget* parent)
     QAction* quit = file->addAction(QCoreApplication::translate("SessionMenu", "Quit"), this, &Body::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setObjectName(QStringLiteral("quitAction"));
+
+    QMenu* view = menubar->addMenu(QCoreApplication::translate("ViewMenu", "View"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    const struct
+    {
+        const char* text;
+        const char* button;
+        const char* name;
+        QKeySequence keys;
+    } shown[] = {
+        {QT_TRANSLATE_NOOP("ViewMenu", "Show Graphs"), "ShowDAB", "showGraphsAction",
+         QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {QT_TRANSLATE_NOOP("ViewMenu", "Show Result Map"), "ShowMap", "showResultMapAction",
+         QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {QT_TRANSLATE_NOOP("ViewMenu", "Show Data Map"), "ShowDMap", "showDataMapAction",
+         QKeySequence(Qt::CTRL | Qt::Key_D)},
+    };
+    for (const auto& s : shown) {
+        QAction* a = view->addAction(QCoreApplication::translate("ViewMenu", s.text), this, clicks(s.button));
+        a->setShortcut(s.keys);
+        a->setObjectName(QLatin1String(s.name));
+    }
 
     QMenu* tools = menubar->addMenu(QCoreApplication::translate("ToolsMenu", "Tools"));
     tools->setObjectName(QStringLiteral("toolsMenu"));

@@ -2096,6 +2096,10 @@
         <source>Export</source>
         <translation>エクスポート</translation>
     </message>
+    <message>
+        <source>Write Result</source>
+        <translation>結果を書き出す</translation>
+    </message>
 </context>
 <context>
     <name>StackAnalysis</name>
@@ -2466,6 +2470,25 @@
     <message>
         <source>Plan Energies...</source>
         <translation>エネルギーの計画...</translation>
+    </message>
+</context>
+<context>
+    <name>ViewMenu</name>
+    <message>
+        <source>View</source>
+        <translation>表示</translation>
+    </message>
+    <message>
+        <source>Show Graphs</source>
+        <translation>グラフを表示</translation>
+    </message>
+    <message>
+        <source>Show Result Map</source>
+        <translation>結果マップを表示</translation>
+    </message>
+    <message>
+        <source>Show Data Map</source>
+        <translation>データマップを表示</translation>
     </message>
 </context>
 <context>

@@ -78,6 +78,8 @@ private slots:
     void exportMenuNamesEveryGraph();
     void openedSessionReplacesThePanel();
     void sessionSavedAndReopened();
+    void shortcutsPressThePanelsButtons_data();
+    void shortcutsPressThePanelsButtons();
     void standardButtonsInTheWindowsLanguage_data();
     void standardButtonsInTheWindowsLanguage();
 };
@@ -119,12 +121,12 @@ void TestBody::panelSitsInBodyLayout()
 void TestBody::fileMenu_data()
 {
     QTest::addColumn<bool>("japanese");
-    QTest::addColumn<QStringList>("texts");  // menu title, then its four items
-    QTest::newRow("English") << false
-                             << QStringList{"File", "Open Session...", "Save Session...", "Export", "Quit"};
+    QTest::addColumn<QStringList>("texts");  // menu title, then its five items
+    QTest::newRow("English") << false << QStringList{"File",         "Open Session...", "Save Session...",
+                                                     "Write Result", "Export",          "Quit"};
     QTest::newRow("Japanese") << true
-                              << QStringList{"ファイル", "セッションを開く...", "セッションを保存...",
-                                             "エクスポート", "終了"};
+                              << QStringList{"ファイル",       "セッションを開く...", "セッションを保存...",
+                                             "結果を書き出す", "エクスポート",        "終了"};
 }
 
 void TestBody::fileMenu()
@@ -139,16 +141,16 @@ void TestBody::fileMenu()
     {
         Body body;
         const QList<QAction*> menus = body.menuBar()->actions();
-        QCOMPARE(menus.size(), 3);  // File, Tools, Help
+        QCOMPARE(menus.size(), 4);  // File, View, Tools, Help
         QCOMPARE(menus[0]->text(), texts[0]);
         QList<QAction*> items;
         for (QAction* a : menus[0]->menu()->actions()) {
             if (!a->isSeparator())
                 items << a;
         }
-        QCOMPARE(items.size(), 4);
-        const QStringList keys{"Ctrl+O", "Ctrl+S", "", "Ctrl+Q"};
-        for (int k = 0; k < 4; ++k) {
+        QCOMPARE(items.size(), 5);
+        const QStringList keys{"Ctrl+O", "Ctrl+S", "Ctrl+W", "", "Ctrl+Q"};
+        for (int k = 0; k < 5; ++k) {
             QCOMPARE(items[k]->text(), texts[k + 1]);
             QCOMPARE(items[k]->shortcut().toString(QKeySequence::PortableText), keys[k]);
         }
@@ -452,6 +454,47 @@ void TestBody::sessionSavedAndReopened()
     // Saved with its windows: only the data map was open.
     QVERIFY(body.panel()->dataMapWindow()->isVisible());
     QVERIFY(!body.panel()->displayWindow()->isVisible());
+}
+
+void TestBody::shortcutsPressThePanelsButtons_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Write") << "writeAction"
+                           << "Ctrl+W"
+                           << "WriteB";
+    QTest::newRow("Show Graphs") << "showGraphsAction"
+                                 << "Ctrl+G"
+                                 << "ShowDAB";
+    QTest::newRow("Show Result Map") << "showResultMapAction"
+                                     << "Ctrl+M"
+                                     << "ShowMap";
+    QTest::newRow("Show Data Map") << "showDataMapAction"
+                                   << "Ctrl+D"
+                                   << "ShowDMap";
+}
+
+// What the panel's buttons do, from the keyboard: the action presses the
+// very button, so the two never do different things.
+void TestBody::shortcutsPressThePanelsButtons()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, keys);
+    QFETCH(QString, button);
+    Body body;
+    auto* a = body.findChild<QAction*>(action);
+    QVERIFY(a);
+    QCOMPARE(a->shortcut().toString(QKeySequence::PortableText), keys);
+    auto* b = body.panel()->findChild<QPushButton*>(button);
+    QVERIFY(b);
+    QSignalSpy clicked(b, &QAbstractButton::clicked);
+    a->trigger();
+    QCOMPARE(clicked.count(), 1);
+    for (QWidget* w : {static_cast<QWidget*>(body.panel()->displayWindow()),
+                       static_cast<QWidget*>(body.panel()->resultMapWindow()),
+                       static_cast<QWidget*>(body.panel()->dataMapWindow())})
+        w->hide();
 }
 
 void TestBody::standardButtonsInTheWindowsLanguage_data()
