@@ -133,7 +133,7 @@ qint64 AtomicFile::writeData(const char* data, qint64 size)
 {
     if (failed || fd < 0 || finished)
         return -1;
-    for (qint64 at = 0; at < size; at += 1 << 30)
+    for (qint64 at = 0; hashed && at < size; at += 1 << 30)
         hash.addData(QByteArray::fromRawData(data + at, int(std::min<qint64>(size - at, 1 << 30))));
     qint64 done = 0;
     while (done < size) {
@@ -273,4 +273,13 @@ bool AtomicFile::save(const QString& path, const QByteArray& bytes, QString& rea
     const bool ok = file.open(WriteOnly) && file.QIODevice::write(bytes) == bytes.size() && file.commit();
     reason = file.reason();
     return ok;
+}
+
+void AtomicFile::startWriteBack(qint64 from, qint64 to)
+{
+    if (failed || fd < 0 || finished || to <= from || !flushBuffer())
+        return;
+#ifdef Q_OS_LINUX
+    ::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+#endif
 }

@@ -45,9 +45,15 @@ public:
     // Where the bytes are until commit(); empty when written in place.
     QString temporaryPath() const { return tempPath; }
     bool inPlace() const { return direct; }
-    // SHA-1 of every byte written, as hex: it tells files apart, it does
-    // not guard against forgery, and is four times as fast as SHA-256.
+    // SHA-1 of every byte written, as hex, for a file set to be hashed
+    // before it is written: it tells files apart, it does not guard against
+    // forgery, and is four times as fast as SHA-256. Hashing costs time on
+    // files of hundreds of megabytes, so only the files that need it do.
+    void setHashed(bool on) { hashed = on; }
     QByteArray sha1() const;
+    // Starts the disk writing the bytes from..to (without waiting for it),
+    // so that the sync in finish() waits only for the last of a large file.
+    void startWriteBack(qint64 from, qint64 to);
     // Why the last step failed, in the system's words; empty when none did.
     QString reason() const { return why; }
 
@@ -84,6 +90,7 @@ private:
     QCryptographicHash hash{QCryptographicHash::Sha1};
     int fd = -1;
     bool inPlaceAllowed = false;
+    bool hashed = false;
     bool direct = false;
     bool finished = false;
     bool failed = false;

@@ -175,8 +175,12 @@ bool FourPs::write()
 
     AtomicFile result(path), alpha(alphaPath), thick(thickPath), provenance(sessionPath);
     QVector<AtomicFile*> set{&result, &alpha, &thick};
-    if (ownSession)
+    if (ownSession) {
+        // The session beside them carries their sums.
+        for (AtomicFile* f : set)
+            f->setHashed(true);
         set << &provenance;
+    }
     AtomicFile* failed = nullptr;
     const bool ran = guarded(QStringLiteral("write"), [&] {
         BusyWork::run(BusyWork::writing(QFileInfo(path).fileName()), [&] {

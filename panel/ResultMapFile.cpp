@@ -1,5 +1,7 @@
 #include "ResultMapFile.h"
 
+#include "AtomicFile.h"
+
 #include "MapResult.h"
 #include "NumberText.h"
 #include "Parallel.h"
@@ -40,6 +42,10 @@ bool put(QIODevice& out, const char* data, qint64 size)
 // of a file of hundreds of megabytes. Other devices have nothing to start.
 void startWriteBack(QIODevice& out, qint64 from, qint64 to)
 {
+    if (auto* atomic = qobject_cast<AtomicFile*>(&out)) {
+        atomic->startWriteBack(from, to);
+        return;
+    }
 #ifdef Q_OS_LINUX
     auto* file = qobject_cast<QFileDevice*>(&out);
     const int fd = file ? file->handle() : -1;

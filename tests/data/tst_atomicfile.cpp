@@ -73,6 +73,7 @@ void TestAtomicFile::replacesWholeFile()
     QByteArray big(3 << 20, 'x');
     big[12345] = 'y';
     AtomicFile f(path);
+    f.setHashed(true);
     QVERIFY(f.open(QIODevice::WriteOnly));
     QCOMPARE(f.write(big.left(1000)), qint64(1000));
     QCOMPARE(f.write(big.mid(1000)), qint64(big.size() - 1000));
