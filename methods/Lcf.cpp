@@ -2,12 +2,14 @@
 
 #include "CalcChecks.h"
 #include "CalcInput.h"
+#include "FitUncertainty.h"
 #include "MatrixOps.h"
 #include "RefChoice.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -172,6 +174,34 @@ LcfResult lcf(const CalcInput& in, double targetA, double targetValence, int col
             .arg(r.reducedSum, 0, 'g', 6)
             .arg(keptPoints)
             .arg(n));
+    // How sure the fractions and the valence are, from the fit's residual:
+    // the fractions are the weights over their sum, as the non-isosbestic
+    // ratios are with equal edge jumps.
+    QVector<double> design;
+    design.reserve(keptPoints * n);
+    for (int i = 0; i + stride <= kept.size(); i += stride)
+        for (int k = 0; k < n; ++k)
+            design.append(kept[i + 3 + k]);
+    QVector<double> valences;
+    for (int row : refs.fitted)
+        valences.append(in.refs[row].valence);
+    const FitUncertainty u =
+        neqUncertainty(design, keptPoints, n, x, QVector<double>(m, 1.0), valences, rss, false);
+    if (u.defined) {
+        r.valenceSD = u.valenceSD;
+        r.fractionSD = u.shareSD;
+        const auto sd = [](double v) {
+            return std::fabs(v) >= 0.0005 ? QString::number(v, 'f', 3) : QString::number(v, 'g', 2);
+        };
+        QStringList parts{QCoreApplication::translate("Lcf", "LCF: Valence = %1 +- %2")
+                              .arg(QString::number(r.valence, 'f', 3), sd(u.valenceSD))};
+        for (int k = 0; k < m; ++k)
+            parts << QCoreApplication::translate("Lcf", "Fraction of Ref %1 = %2 +- %3")
+                         .arg(refs.fitted[k] + 1)
+                         .arg(QString::number(r.fractions[k], 'f', 3), sd(u.shareSD[k]));
+        r.log.append(parts.join(QStringLiteral(", "))
+                     + QCoreApplication::translate("Lcf", " (from the fit's residual)"));
+    }
     return r;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "AMutE.h"
 #include "CalcField.h"
 #include "LcfVs4psPoint.h"
@@ -27,4 +29,8 @@ struct LcfResult
     // kept points of the normalised target, p coefficients.
     double rFactor = 0.0;
     double reducedSum = 0.0;
+    // The SDs of the valence and of each fraction from the fit's residual;
+    // NaN and empty where the fit has no spare points.
+    double valenceSD = std::numeric_limits<double>::quiet_NaN();
+    QVector<double> fractionSD;
 };

@@ -1132,6 +1132,18 @@
         <source>LCF fit quality: R-factor = %1, sum((y - fit)^2) / (N - p) = %2 over N = %3 points, p = %4 (not a chi-square: the spectra carry no uncertainties to weight with)</source>
         <translation>LCF フィットの質: R 因子 = %1, sum((y - fit)^2) / (N - p) = %2 (N = %3 点, p = %4。スペクトルに重みづけする誤差がないので、カイ二乗ではありません)</translation>
     </message>
+    <message>
+        <source>LCF: Valence = %1 +- %2</source>
+        <translation>LCF: 価数 = %1 +- %2</translation>
+    </message>
+    <message>
+        <source>Fraction of Ref %1 = %2 +- %3</source>
+        <translation>Ref %1 の割合 = %2 +- %3</translation>
+    </message>
+    <message>
+        <source> (from the fit&apos;s residual)</source>
+        <translation> (フィットの残差から)</translation>
+    </message>
 </context>
 <context>
     <name>MapExport</name>

@@ -359,13 +359,14 @@ void TestPanelSession::openingRecalculatesOnlyAtTheEnd()
     const int before = logLines(panel).size();
     QVERIFY(PanelSession::open(panel, demo));
     const QStringList lines = logLines(panel).mid(before);
-    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.size(), 7);
     QCOMPARE(lines[0], QStringLiteral("Opened the session [%1]").arg(demo));
     QVERIFY(lines[1].startsWith(QLatin1String("Result of NEQ")));
     QVERIFY(lines[2].startsWith(QLatin1String("Fit quality:")));
     QVERIFY(lines[3].startsWith(QLatin1String("Valence = 2.700 +- ")));
     QVERIFY(lines[4].startsWith(QLatin1String("Result of LCF")));
     QVERIFY(lines[5].startsWith(QLatin1String("LCF fit quality: ")));
+    QVERIFY(lines[6].startsWith(QLatin1String("LCF: Valence = 2.700 +- ")));
 }
 
 void TestPanelSession::resultsReproduced()

@@ -120,9 +120,12 @@ void LcfTest::mixture()
     const LcfResult r = Methods::lcf(input(target), 0.45, 2.55, 3);
     QVERIFY(r.ok);
     QCOMPARE(r.text, text);
-    QCOMPARE(r.log.size(), 2);
+    // The result, its fit quality, and how sure its fractions are.
+    QCOMPARE(r.log.size(), 3);
     QCOMPARE(r.log.first(), text);
-    QVERIFY2(r.log.last().startsWith("LCF fit quality: R-factor = "), qPrintable(r.log.last()));
+    QVERIFY2(r.log[1].startsWith("LCF fit quality: R-factor = "), qPrintable(r.log[1]));
+    QVERIFY2(r.log.last().startsWith("LCF: Valence = ") && r.log.last().endsWith("(from the fit's residual)"),
+             qPrintable(r.log.last()));
     QVERIFY(r.rFactor < 1e-20);
     QCOMPARE(r.refRows, (QVector<int>{0, 1}));
     QVERIFY(qAbs(r.weights[0] - c1) < 1e-12);
@@ -208,7 +211,26 @@ void LcfTest::fitQualityOfANoisyTarget()
         yy += p.mu * p.mu;
     // The fit is close to the data, so sum(fit^2) stands for sum(y^2).
     QVERIFY(qAbs(r.rFactor * yy / (r.reducedSum * (N - 3)) - 1.0) < 0.05);
-    QVERIFY(r.log.last().contains(QStringLiteral("over N = %1 points, p = 3").arg(N)));
+    QVERIFY(r.log[1].contains(QStringLiteral("over N = %1 points, p = 3").arg(N)));
+
+    // The fractions' SD the fit gives from its residual against the scatter
+    // of the fractions fitted to targets of other noise.
+    QVERIFY(std::isfinite(r.valenceSD) && r.fractionSD.size() == 2);
+    double sum = 0.0, sum2 = 0.0, predicted = 0.0;
+    const int runs = 300;
+    for (int seed = 0; seed < runs; ++seed) {
+        std::mt19937 other(1000 + seed);
+        const AMutE t = Fixtures::normalisedSpectrum(
+            [&](int k) { return 0.3 * shape1(k) + 0.7 * shape2(k) + noise(other); });
+        const LcfResult f = Methods::lcf(input(t), 0.45, 2.55, 3);
+        QVERIFY(f.ok);
+        sum += f.fractions[0];
+        sum2 += f.fractions[0] * f.fractions[0];
+        predicted += f.fractionSD.value(0) / runs;
+    }
+    const double scatter = std::sqrt((sum2 - sum * sum / runs) / (runs - 1));
+    QVERIFY2(qAbs(predicted / scatter - 1.0) < 0.15,
+             qPrintable(QStringLiteral("predicted %1, scatter %2").arg(predicted).arg(scatter)));
 }
 
 QTEST_GUILESS_MAIN(LcfTest)

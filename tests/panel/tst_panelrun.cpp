@@ -469,8 +469,9 @@ void TestPanelRun::lcfThroughPanel()
 
     const QString result = named<QLineEdit>(panel, "LCFRes")->text();
     const QStringList lines = logLines(panel);
-    QCOMPARE(lines.value(lines.size() - 2), result.simplified());
-    QVERIFY(lines.last().startsWith("LCF fit quality: "));
+    QCOMPARE(lines.value(lines.size() - 3), result.simplified());
+    QVERIFY(lines.value(lines.size() - 2).startsWith("LCF fit quality: "));
+    QVERIFY(lines.last().startsWith("LCF: Valence = "));
     const QVector<double> got =
         resultNumbers(result, "^Result of LCF ::  (\\S+) :  (\\S+), Valence =  (\\S+), Base = +(\\S+)$");
     QVERIFY2(got.size() == 4, qPrintable(result));
