@@ -386,7 +386,7 @@ QString TiffStack::endError() const
     return tr("%1: the frames from %2 on cannot be read (%3)").arg(fileName).arg(frames).arg(chainEnd);
 }
 
-bool TiffStack::readFrame(int index, DetectorFrame& frame, QString& error)
+bool TiffStack::selectPage(int index, QString& error)
 {
     if (!handle) {
         error = tr("%1 is not open").arg(fileName);
@@ -400,25 +400,37 @@ bool TiffStack::readFrame(int index, DetectorFrame& frame, QString& error)
         error = tr("%1 has no frame %2; its frames are 0 to %3").arg(fileName).arg(index).arg(frames - 1);
         return false;
     }
-    if (!damage[size_t(index)].isEmpty()) {
+    // A page that could not be decoded when the file was opened spoils its
+    // frame only, in bands of rows as in whole frames.
+    if (size_t(index) < damage.size() && !damage[size_t(index)].isEmpty()) {
         error = damage[size_t(index)];
         return false;
     }
+    if (TIFFCurrentDirectory(handle) == tdir_t(index))
+        return true;
     messages->firstError.clear();
     if (!TIFFSetDirectory(handle, tdir_t(index))) {
         error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(index).arg(libraryError());
         return false;
     }
-    // The page was checked when the file was opened; a page read again must
-    // still be the one checked.
+    // A page read again must still be the one checked when the file was opened.
     Page page;
     QString changed;
     if (!checkPage(index, page, changed) || !sameAsFrames(index, page, changed)) {
         error = changed.isEmpty()
                     ? tr("%1: frame %2 changed since the file was opened").arg(fileName).arg(index)
                     : changed;
+        TIFFSetDirectory(handle, 0);
         return false;
     }
+    return true;
+}
+
+bool TiffStack::readFrame(int index, DetectorFrame& frame, QString& error)
+{
+    if (!selectPage(index, error))
+        return false;
+    messages->firstError.clear();
     const int w = frameWidth;
     const int h = frameHeight;
     const SampleKind k = sampleKind;

@@ -4,41 +4,6 @@
 
 #include <cstring>
 
-bool TiffStack::selectPage(int index, QString& error)
-{
-    if (!handle) {
-        error = tr("%1 is not open").arg(fileName);
-        return false;
-    }
-    if (index < 0 || index >= frames) {
-        error = tr("%1 has no frame %2; its frames are 0 to %3").arg(fileName).arg(index).arg(frames - 1);
-        return false;
-    }
-    // A page that could not be decoded when the file was opened spoils its
-    // frame only, in bands of rows as in whole frames.
-    if (size_t(index) < damage.size() && !damage[size_t(index)].isEmpty()) {
-        error = damage[size_t(index)];
-        return false;
-    }
-    if (TIFFCurrentDirectory(handle) == tdir_t(index))
-        return true;
-    if (!TIFFSetDirectory(handle, tdir_t(index))) {
-        error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(index).arg(libraryError());
-        return false;
-    }
-    // A page read again must still be the one checked when the file was opened.
-    Page page;
-    QString changed;
-    if (!checkPage(index, page, changed) || !sameAsFrames(index, page, changed)) {
-        error = changed.isEmpty()
-                    ? tr("%1: frame %2 changed since the file was opened").arg(fileName).arg(index)
-                    : changed;
-        TIFFSetDirectory(handle, 0);
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 void swapSamples(unsigned char* p, qint64 count, int bytes)

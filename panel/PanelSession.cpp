@@ -182,17 +182,7 @@ SessionFile PanelSession::capture(const FourPs& panel)
         if (!panel.maskFile().isEmpty())
             s.mask = panel.maskFile();
         if (!panel.drawnRegions().isEmpty()) {
-            QVector<SessionFile::Region> regions;
-            for (const MaskRegion& r : panel.drawnRegions()) {
-                SessionFile::Region out;
-                out.kind = r.shape == MaskRegion::Shape::Ellipse   ? QStringLiteral("ellipse")
-                           : r.shape == MaskRegion::Shape::Polygon ? QStringLiteral("polygon")
-                                                                   : QStringLiteral("rectangle");
-                out.corners = r.points;
-                out.subtract = r.subtract;
-                regions << out;
-            }
-            s.regions = regions;
+            s.regions = storedRegions(panel.drawnRegions());
         }
         if (m->thresholdBox->isChecked())
             s.maskThreshold =
@@ -469,22 +459,42 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     if (s.mask)
         panel.setMaskFile(*s.mask);
     else if (s.regions) {
-        QVector<MaskRegion> regions;
-        for (const SessionFile::Region& r : *s.regions) {
-            MaskRegion in;
-            in.shape = r.kind == QLatin1String("ellipse")   ? MaskRegion::Shape::Ellipse
-                       : r.kind == QLatin1String("polygon") ? MaskRegion::Shape::Polygon
-                                                            : MaskRegion::Shape::Rectangle;
-            in.points = r.corners;
-            in.subtract = r.subtract;
-            regions << in;
-        }
-        panel.setRegions(regions);
+        panel.setRegions(maskRegions(*s.regions));
     }
 
     // The intermediate fits above are not the user's: the comparison graph
     // starts with the one of the final recalculation.
     panel.clearLCFvs4PS(nullptr);
+}
+
+QVector<SessionFile::Region> PanelSession::storedRegions(const QVector<MaskRegion>& regions)
+{
+    QVector<SessionFile::Region> stored;
+    for (const MaskRegion& r : regions) {
+        SessionFile::Region out;
+        out.kind = r.shape == MaskRegion::Shape::Ellipse   ? QStringLiteral("ellipse")
+                   : r.shape == MaskRegion::Shape::Polygon ? QStringLiteral("polygon")
+                                                           : QStringLiteral("rectangle");
+        out.corners = r.points;
+        out.subtract = r.subtract;
+        stored << out;
+    }
+    return stored;
+}
+
+QVector<MaskRegion> PanelSession::maskRegions(const QVector<SessionFile::Region>& stored)
+{
+    QVector<MaskRegion> regions;
+    for (const SessionFile::Region& r : stored) {
+        MaskRegion in;
+        in.shape = r.kind == QLatin1String("ellipse")   ? MaskRegion::Shape::Ellipse
+                   : r.kind == QLatin1String("polygon") ? MaskRegion::Shape::Polygon
+                                                        : MaskRegion::Shape::Rectangle;
+        in.points = r.corners;
+        in.subtract = r.subtract;
+        regions << in;
+    }
+    return regions;
 }
 
 void PanelSession::storeDatasets(const FrameSource& frame, SessionFile::EnergyPoint& p)

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "FrameSource.h"
+#include "Mask.h"
 #include "SessionFile.h"
 
 class FourPs;
@@ -79,6 +80,9 @@ public:
     // be found again, so that sessions of /exchange files stay as older
     // versions read them.
     static void storeDatasets(const FrameSource& frame, SessionFile::EnergyPoint& p);
+    // Drawn regions as a session stores them (kind, corners, subtract), and back.
+    static QVector<SessionFile::Region> storedRegions(const QVector<MaskRegion>& regions);
+    static QVector<MaskRegion> maskRegions(const QVector<SessionFile::Region>& stored);
 
 private:
     // Row k's frame as the session names it, with the session's own flat

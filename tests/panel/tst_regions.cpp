@@ -199,19 +199,9 @@ void TestRegions::regionsDrawnWithTheMouse()
     QVERIFY2(SessionFile::parse(saved.toJson(QStringLiteral("/d")), QStringLiteral("/d"), back, error),
              qPrintable(error));
     QVERIFY(back.regions);
-    QVector<MaskRegion> regions;
-    for (const SessionFile::Region& r : *back.regions) {
-        MaskRegion m;
-        m.shape = r.kind == QLatin1String("ellipse")   ? MaskRegion::Shape::Ellipse
-                  : r.kind == QLatin1String("polygon") ? MaskRegion::Shape::Polygon
-                                                       : MaskRegion::Shape::Rectangle;
-        m.points = r.corners;
-        m.subtract = r.subtract;
-        regions << m;
-    }
     FourPs other;
     data->loadAll(other);
-    other.setRegions(regions);
+    other.setRegions(PanelSession::maskRegions(*back.regions));
     other.calcBoth();
     QCOMPARE(picture(other.appliedMask()), expected);
     const HistBins& h = panel->lastMapResult().thickness;
