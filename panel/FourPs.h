@@ -47,6 +47,12 @@ class QButtonGroup;
 class QLineEdit;
 class QMenu;
 class QStylePainter;
+class ScatterDrawer;
+struct HistogramSnapshot;
+struct LcfVsMpsSnapshot;
+struct MapSnapshot;
+struct MutsSnapshot;
+struct ScatterSnapshot;
 struct StackContents;
 struct CalcInput;
 struct MapHistogramRanges;
@@ -58,7 +64,7 @@ struct MapHistogramRanges;
 // The class is split by concern over several files: FourPs.cpp (construction,
 // wiring, small slots and queries), FourPsTable.cpp (energy-point table),
 // FourPsCalc.cpp (the calculations), FourPsWriter.cpp (result files),
-// FourPsGraphs.cpp (analysis and histogram graphs), FourPsMaps.cpp (maps),
+// FourPsGraphs.cpp (what the graphs draw), FourPsMaps.cpp (what the maps draw),
 // FourPsExport.cpp (exports).
 class FourPs : public QFrame, private Ui::FourPs
 {
@@ -332,7 +338,6 @@ private:
     // The automatic colour range of a kind; false for kinds that have none.
     bool autoRangeOf(MapKind kind, double& min, double& max) const;
     void fitZRangeToData(bool extend);
-    void placeMapFrame(ChCoord& c);
     // The quantity of a map kind as the frame's title names it.
     QString mapKindTitle(MapKind kind) const;
     void showMapTitles();
@@ -381,11 +386,14 @@ private:
     // ---- graphs and maps (FourPsGraphs.cpp, FourPsMaps.cpp) ----
     // Connects the graph controls that no other wiring covers ("Full Range").
     void wireGraphs();
-    void drawAllMuts(DispABase* dab, QStylePainter* p);
-    void drawLCFvs4PS(DispABase* dab, QStylePainter* p);
-    void drawDMutVsA(DispABase* dab, QStylePainter* p);
-    void drawHistogram(Displays::DispId id, DispABase* dab, QStylePainter* p);
-    void drawM2M3(DispABase* dab, QStylePainter* p);
+    // What each graph and map draws, read from the panel as it stands.
+    MutsSnapshot mutsSnapshot() const;
+    LcfVsMpsSnapshot lcfVsMpsSnapshot() const;
+    HistogramSnapshot histogramSnapshot(Displays::DispId id) const;
+    ScatterSnapshot scatterSnapshot() const;
+    MapSnapshot resultMapSnapshot();
+    MapSnapshot dataMapSnapshot() const;
+    std::shared_ptr<ScatterDrawer> scatterDrawer;
     // The spectra of "Muts" in colour order: the five spectrum selectors, then
     // the display-only spectra. Entries may be null.
     QVector<AMutE*> allMutSpectra() const;
@@ -411,21 +419,5 @@ private:
     // map run it was made for.
     std::shared_ptr<MapResult> qualityMap;
     quint64 qualityMapRun = 0;
-    // What the dots of "dMut vs A" were last drawn for, and their picture.
-    struct ScatterKey
-    {
-        quint64 run;
-        int w, h;
-        double kx, ky, rx0, ry0, fx0, fy0, v1, v2;
-        bool twoRefs;
-        bool operator==(const ScatterKey& o) const
-        {
-            return run == o.run && w == o.w && h == o.h && kx == o.kx && ky == o.ky && rx0 == o.rx0
-                   && ry0 == o.ry0 && fx0 == o.fx0 && fy0 == o.fy0 && v1 == o.v1 && v2 == o.v2
-                   && twoRefs == o.twoRefs;
-        }
-    };
-    ScatterKey scatterKey{};
-    QImage scatterImage;
     const QVector<double>& resultMapCells(MapKind kind);
 };

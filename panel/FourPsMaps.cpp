@@ -10,6 +10,7 @@
 #include "DispArea.h"
 #include "DispMBase.h"
 #include "MapCells.h"
+#include "MapDrawer.h"
 #include "MouseC.h"
 #include "PixelView.h"
 #include "cBar.h"
@@ -26,22 +27,10 @@
 
 namespace {
 
-const QColor gridColour(200, 200, 200);
-
 void showValue(QLineEdit* field, double v)
 {
     field->setText(QString::number(v, 'g', 6));
     field->setCursorPosition(0);
-}
-
-// The whole area white; its size in pixels.
-QSize whiten(const DispArea* area, QStylePainter* p)
-{
-    const ChCoord& c = area->coord;
-    const QSize size(ChCoord::toPixel(std::fabs(c.areaX1 - c.areaX0)),
-                     ChCoord::toPixel(std::fabs(c.areaY1 - c.areaY0)));
-    p->fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    return size;
 }
 
 // The cell under the real point (x, y) of a map of w x h cells, noCell when
@@ -216,6 +205,7 @@ void FourPs::fitZRangeToData(bool extend)
 
 void FourPs::updateMaps(bool)
 {
+    showMapTitles();
     showNoDataLegends();
     if (resultMap)
         resultMap->area()->update();
@@ -227,6 +217,7 @@ void FourPs::updateDMap()
 {
     if (!dataMap)
         return;
+    showMapTitles();
     showNoDataLegends();
     dataMap->clearScale();
     dataMap->area()->update();
@@ -253,62 +244,70 @@ void FourPs::showNoDataLegends()
     }
 }
 
+MapSnapshot FourPs::resultMapSnapshot()
+{
+    MapSnapshot s;
+    if (!resultMap || !resultVectorsAvailable())
+        return s;
+    const QVector<double>& values = resultMapCells(selectedMapKind());
+    s.values = values.constData();
+    s.count = values.size();
+    s.width = mapResult.width;
+    s.height = mapResult.height;
+    if (masks->applied().fits(s.width, s.height)) {
+        s.keep = masks->applied().keep.constData();
+        s.kept = masks->applied().keep.size();
+    }
+    s.grid = MapWGrid->isChecked();
+    s.bar = resultMap->colorBar();
+    masks->outline(s);
+    return s;
+}
+
+MapSnapshot FourPs::dataMapSnapshot() const
+{
+    MapSnapshot s;
+    const AEPoint* row = dataMap ? dataMapRow() : nullptr;
+    if (!row || row->width <= 0 || row->height <= 0)
+        return s;
+    const PixelView image(row);
+    s.values = image.values;
+    s.count = image.count;
+    s.width = row->width;
+    s.height = row->height;
+    // A cell beyond the image's records reads -1, as the pixel loops read it.
+    s.beyond = -1.0;
+    s.grid = MapWGrid->isChecked();
+    s.bar = dataMap->colorBar();
+    return s;
+}
+
 void FourPs::drawMap(QStylePainter* p)
 {
     if (!resultMap || !p)
         return;
+    const MapSnapshot s = resultMapSnapshot();
     DispArea* area = resultMap->area();
-    const QSize size = whiten(area, p);
-    showMapTitles();
-    if (!resultVectorsAvailable())
-        return;
-    const int mw = mapResult.width;
-    const int mh = mapResult.height;
-    const MapKind kind = selectedMapKind();
-    if (!area->scaleSet) {
+    // A free view shows the whole map, in the kind's colour range.
+    if (MapDrawer::hasMap(s) && !area->scaleSet) {
         if (!autoZRange())
             fitZRangeToData(false);
-        showWhole(area->coord, mw, mh, mapResult.rows);
+        showWhole(area->coord, s.width, s.height, mapResult.rows);
         area->scaleSet = true;
     }
-    placeMapFrame(area->coord);
-    const cBar* bar = resultMap->colorBar();
-    const QVector<double>& values = resultMapCells(kind);
-    const double* v = values.constData();
-    const qint64 n = values.size();
-    const MapCells cells(area->coord, mw, mh, size.width(), size.height());
-    const bool masked = masks->applied().fits(mw, mh);
-    const char* keep = masks->applied().keep.constData();
-    const qint64 kept = masked ? masks->applied().keep.size() : 0;
-    cells.paint(
-        p,
-        [&](qint64 i) {
-            if (i < kept && !keep[i])
-                return ColorScale::noData;
-            return bar->rgbAt(i < n ? v[i] : std::numeric_limits<double>::quiet_NaN());
-        },
-        MapWGrid->isChecked(), gridColour);
-    masks->drawOutline(p);
-    area->drawFrame(p, true);
+    MapDrawer::draw(s, area, p);
 }
 
 void FourPs::drawDMap(QStylePainter* p)
 {
     if (!dataMap || !p)
         return;
+    const MapSnapshot s = dataMapSnapshot();
     DispArea* area = dataMap->area();
-    const QSize size = whiten(area, p);
-    showMapTitles();
-    const AEPoint* row = dataMapRow();
-    if (!row || row->width <= 0 || row->height <= 0)
-        return;
-    const int mw = row->width;
-    const int mh = row->height;
-    const PixelView image(row);
-    if (!area->scaleSet) {
+    if (MapDrawer::hasMap(s) && !area->scaleSet) {
         double min = 1e300, max = -1e300;
-        for (qint64 k = 0; k < image.count; ++k) {
-            const double v = image.at(k);
+        for (qint64 k = 0; k < s.count; ++k) {
+            const double v = s.values[k];
             if (ColorScale::isNoData(v))
                 continue;
             if (v < min)
@@ -316,25 +315,11 @@ void FourPs::drawDMap(QStylePainter* p)
             if (v > max)
                 max = v;
         }
-        showWhole(area->coord, mw, mh, rowOrderOf(row));
+        showWhole(area->coord, s.width, s.height, rowOrderOf(dataMapRow()));
         area->scaleSet = true;
         dataMap->setZRange(min, max);
     }
-    placeMapFrame(area->coord);
-    const cBar* bar = dataMap->colorBar();
-    const MapCells cells(area->coord, mw, mh, size.width(), size.height());
-    // A cell beyond the image's records reads -1, as the pixel loops read it.
-    cells.paint(
-        p, [&](qint64 i) { return bar->rgbAt(i < image.count ? image.at(i) : -1.0); }, MapWGrid->isChecked(),
-        gridColour);
-    area->drawFrame(p, true);
-}
-
-void FourPs::placeMapFrame(ChCoord& c)
-{
-    // Margins for the pixel axes, and square pixels within them.
-    c.fitFrame();
-    c.squareFrame();
+    MapDrawer::draw(s, area, p);
 }
 
 QString FourPs::mapKindTitle(MapKind kind) const

@@ -9,6 +9,7 @@
 #include "DispArea.h"
 #include "DispMBase.h"
 #include "MaskControls.h"
+#include "MapDrawer.h"
 #include "MaskFile.h"
 #include "MouseC.h"
 #include "RegionStatsDialog.h"
@@ -288,28 +289,25 @@ void PanelMasks::released(MouseC* m)
     addRegion(region);
 }
 
-void PanelMasks::drawOutline(QStylePainter* p) const
+void PanelMasks::outline(MapSnapshot& s) const
 {
+    s.corners = corners;
     if (corners.isEmpty())
         return;
-    const ChCoord& c = panel.resultMap->area()->coord;
-    QVector<QPointF> screen;
-    for (const QPointF& q : corners)
-        screen << QPointF(c.toScreenX(q.x()), c.toScreenY(q.y()));
-    p->save();
-    p->setPen(QPen(QColor(0, 160, 255), 1, Qt::DashLine));
-    p->setBrush(Qt::NoBrush);
-    const MaskControls::RegionMode mode = controlsFrame->mode();
-    if (mode == MaskControls::Polygon) {
-        p->drawPolyline(screen.constData(), screen.size());
-    } else if (screen.size() == 2) {
-        const QRectF box = QRectF(screen[0], screen[1]).normalized();
-        if (mode == MaskControls::Ellipse)
-            p->drawEllipse(box);
-        else
-            p->drawRect(box);
+    switch (controlsFrame->mode()) {
+    case MaskControls::Polygon:
+        s.outline = MapSnapshot::Outline::Polyline;
+        break;
+    case MaskControls::Ellipse:
+        s.outline = MapSnapshot::Outline::Ellipse;
+        break;
+    case MaskControls::Rectangle:
+        s.outline = MapSnapshot::Outline::Rectangle;
+        break;
+    case MaskControls::None:
+        s.outline = MapSnapshot::Outline::None;
+        break;
     }
-    p->restore();
 }
 
 QVector<QuantityStats> PanelMasks::statistics() const

@@ -11,7 +11,7 @@
 class FourPs;
 class MaskControls;
 class MouseC;
-class QStylePainter;
+struct MapSnapshot;
 
 // The panel's mask and regions: the controls under "Write", the mask loaded,
 // drawn or saved, the threshold's, the region being drawn on the result map,
@@ -48,7 +48,8 @@ public:
     void apply();
     // Before a map: no mask applies to a map not yet made.
     void forgetApplied() { shownOne = Mask(); }
-    void drawOutline(QStylePainter* p) const;
+    // The region being drawn, as the result map outlines it.
+    void outline(MapSnapshot& s) const;
 
 public slots:
     // Each logs what went wrong and then changes nothing.

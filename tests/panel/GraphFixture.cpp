@@ -1,8 +1,6 @@
 #include "GraphFixture.h"
 
 #include <QFile>
-#include <QPaintEngine>
-#include <QPaintDevice>
 #include <QGridLayout>
 #include <QTest>
 #include <QTextStream>
@@ -17,76 +15,6 @@
 #include "FourPs.h"
 
 namespace {
-
-// A paint device that keeps the texts drawn on it and nothing else.
-class TextRecorder : public QPaintDevice
-{
-public:
-    class Engine : public QPaintEngine
-    {
-    public:
-        Engine()
-            : QPaintEngine(QPaintEngine::AllFeatures)
-        {
-        }
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override
-        {
-            const QFont f = item.font();
-            const double px = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * dpi / 72.0;
-            texts.append({item.text(), px});
-        }
-        Type type() const override { return QPaintEngine::User; }
-        double dpi = 96;
-        QVector<GraphFixture::DrawnText> texts;
-    };
-
-    explicit TextRecorder(const QSize& deviceSize, int deviceDpi)
-        : size(deviceSize)
-        , dpi(deviceDpi)
-    {
-        engine.dpi = deviceDpi;
-    }
-    QPaintEngine* paintEngine() const override { return &engine; }
-    QVector<GraphFixture::DrawnText> texts() const { return engine.texts; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth:
-            return size.width();
-        case PdmHeight:
-            return size.height();
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return dpi;
-        case PdmDepth:
-            return 32;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(QPaintDevice::devicePixelRatioFScale());
-        case PdmWidthMM:
-            return size.width() * 254 / (10 * dpi);
-        case PdmHeightMM:
-            return size.height() * 254 / (10 * dpi);
-        default:
-            return 0;
-        }
-    }
-
-private:
-    mutable Engine engine;
-    QSize size;
-    int dpi;
-};
 
 // The default energies of the first four rows, where the images are taken.
 const double imageEnergies[4] = {8313, 8381, 8390, 8404.5};
@@ -205,8 +133,5 @@ QImage GraphFixture::paint(DispArea* area)
 
 QVector<GraphFixture::DrawnText> GraphFixture::drawnTexts(QWidget* widget)
 {
-    // The widget's own resolution, so that it lays out its texts as on screen.
-    TextRecorder recorder(widget->size(), widget->logicalDpiY());
-    widget->render(&recorder);
-    return recorder.texts();
+    return TextRecorder::of(widget);
 }

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QVector>
 
+#include "TextRecorder.h"
+
 class DispArea;
 class FourPs;
 class QWidget;
@@ -45,12 +47,7 @@ public:
     // The area of one graph of the display window, painted afresh.
     static QImage paint(DispArea* area);
 
-    // A text a paint drew, with the font's size in pixels.
-    struct DrawnText
-    {
-        QString text;
-        double pixelSize;
-    };
+    using DrawnText = ::DrawnText;
     // The texts a widget draws when it paints itself, in order.
     static QVector<DrawnText> drawnTexts(QWidget* widget);
 

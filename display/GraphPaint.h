@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
+#include <QPen>
 #include <QVector>
 
 class ChCoord;
@@ -9,6 +11,15 @@ class QPainter;
 // Whole-pixel drawing for the panel's graphs. Converted coordinates are
 // truncated toward zero; one that is not finite is never handed to the painter.
 namespace GraphPaint {
+
+QPen pen(const QColor& colour, int width = 1);
+// The drawing area's size in whole pixels.
+int areaWidth(const ChCoord& c);
+int areaHeight(const ChCoord& c);
+// The whole area white: where every graph and map starts.
+void whiten(QPainter* p, const ChCoord& c);
+// The screen point of a real one, when it is a usable pixel position.
+bool screenPoint(const ChCoord& c, double rx, double ry, int& px, int& py);
 
 // The line between two screen points, each truncated to whole pixels, clipped
 // to the drawing area. Nothing is drawn when an end is not finite.

@@ -26,6 +26,39 @@ bool within(double v, double end, bool inclusive)
 
 }  // namespace
 
+QPen pen(const QColor& colour, int width)
+{
+    QPen p(colour);
+    p.setWidth(width);
+    return p;
+}
+
+int areaWidth(const ChCoord& c)
+{
+    return ChCoord::toPixel(std::fabs(c.areaX1 - c.areaX0));
+}
+
+int areaHeight(const ChCoord& c)
+{
+    return ChCoord::toPixel(std::fabs(c.areaY1 - c.areaY0));
+}
+
+void whiten(QPainter* p, const ChCoord& c)
+{
+    p->fillRect(0, 0, areaWidth(c), areaHeight(c), Qt::white);
+}
+
+bool screenPoint(const ChCoord& c, double rx, double ry, int& px, int& py)
+{
+    const double sx = c.toScreenX(rx);
+    const double sy = c.toScreenY(ry);
+    if (!ChCoord::isPixel(sx) || !ChCoord::isPixel(sy))
+        return false;
+    px = int(sx);
+    py = int(sy);
+    return true;
+}
+
 void screenLine(QPainter* p, const ChCoord& c, double sx0, double sy0, double sx1, double sy1)
 {
     QLineF line(std::trunc(sx0), std::trunc(sy0), std::trunc(sx1), std::trunc(sy1));

@@ -1,0 +1,79 @@
+#include "MapDrawer.h"
+
+#include "ChCoord.h"
+#include "ColorScale.h"
+#include "DispArea.h"
+#include "GraphPaint.h"
+#include "MapCells.h"
+#include "cBar.h"
+
+#include <QPainter>
+
+namespace MapDrawer {
+
+namespace {
+
+const QColor gridColour(200, 200, 200);
+
+void drawOutline(QPainter* p, const ChCoord& c, const MapSnapshot& s)
+{
+    if (s.outline == MapSnapshot::Outline::None || s.corners.isEmpty())
+        return;
+    QVector<QPointF> screen;
+    for (const QPointF& q : s.corners)
+        screen << QPointF(c.toScreenX(q.x()), c.toScreenY(q.y()));
+    p->save();
+    p->setPen(QPen(QColor(0, 160, 255), 1, Qt::DashLine));
+    p->setBrush(Qt::NoBrush);
+    if (s.outline == MapSnapshot::Outline::Polyline) {
+        p->drawPolyline(screen.constData(), screen.size());
+    } else if (screen.size() == 2) {
+        const QRectF box = QRectF(screen[0], screen[1]).normalized();
+        if (s.outline == MapSnapshot::Outline::Ellipse)
+            p->drawEllipse(box);
+        else
+            p->drawRect(box);
+    }
+    p->restore();
+}
+
+}  // namespace
+
+bool hasMap(const MapSnapshot& s)
+{
+    return s.bar && s.width > 0 && s.height > 0;
+}
+
+void placeFrame(DispArea* area)
+{
+    area->coord.fitFrame();
+    area->coord.squareFrame();
+}
+
+void draw(const MapSnapshot& s, DispArea* area, QPainter* p)
+{
+    ChCoord& c = area->coord;
+    GraphPaint::whiten(p, c);
+    if (!hasMap(s))
+        return;
+    placeFrame(area);
+    const cBar* bar = s.bar;
+    const double* v = s.values;
+    const qint64 n = v ? s.count : 0;
+    const char* keep = s.keep;
+    const qint64 kept = keep ? s.kept : 0;
+    const double beyond = s.beyond;
+    const MapCells cells(c, s.width, s.height, GraphPaint::areaWidth(c), GraphPaint::areaHeight(c));
+    cells.paint(
+        p,
+        [&](qint64 i) {
+            if (i < kept && !keep[i])
+                return ColorScale::noData;
+            return bar->rgbAt(i < n ? v[i] : beyond);
+        },
+        s.grid, gridColour);
+    drawOutline(p, c, s);
+    area->drawFrame(p, true);
+}
+
+}  // namespace MapDrawer

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPointF>
+#include <QVector>
+
+#include <limits>
+
+class DispArea;
+class QPainter;
+class cBar;
+
+// What a map window shows: a plane of values in the colours of its bar,
+// the pixels a mask leaves out, and the outline of a region being drawn.
+struct MapSnapshot
+{
+    const double* values = nullptr;  // row after row
+    qint64 count = 0;
+    int width = 0;
+    int height = 0;
+    // The value of a cell beyond the values.
+    double beyond = std::numeric_limits<double>::quiet_NaN();
+    const char* keep = nullptr;  // one entry per cell, 0: masked; null: none masked
+    qint64 kept = 0;
+    bool grid = false;  // cell outlines, where cells are large enough
+    const cBar* bar = nullptr;
+
+    enum class Outline { None, Polyline, Rectangle, Ellipse };
+    Outline outline = Outline::None;
+    QVector<QPointF> corners;  // in map pixels
+};
+
+namespace MapDrawer {
+
+bool hasMap(const MapSnapshot& s);
+// Margins for the pixel axes, and square pixels within them.
+void placeFrame(DispArea* area);
+void draw(const MapSnapshot& s, DispArea* area, QPainter* p);
+
+}  // namespace MapDrawer
