@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "BatchOptions.h"
 #include "FourPs.h"
 #include "MapKind.h"
 
@@ -36,10 +35,10 @@ bool parseKinds(const QString& list, QVector<int>& kinds, QString& bad)
     return true;
 }
 
-bool run(FourPs& panel, const BatchOptions& options, const QString& sessionPath,
+bool run(FourPs& panel, const RunPlan::Exports& exports, const QString& sessionPath,
          const std::function<void(const QString&)>& report)
 {
-    QVector<int> kinds = options.kinds;
+    QVector<int> kinds = exports.kinds;
     if (kinds.isEmpty()) {
         // The result file's columns.
         for (int k = 0; k < kMapKindCount; ++k)
@@ -57,9 +56,9 @@ bool run(FourPs& panel, const BatchOptions& options, const QString& sessionPath,
     if (base.endsWith(QLatin1String(".ostra"), Qt::CaseInsensitive))
         base.chop(6);
     bool ok = true;
-    const QPair<QString, QString> targets[] = {{options.exportTiff, QStringLiteral(".tif")},
-                                               {options.exportPng, QStringLiteral(".png")},
-                                               {options.exportCsv, QStringLiteral(".csv")}};
+    const QPair<QString, QString> targets[] = {{exports.tiff, QStringLiteral(".tif")},
+                                               {exports.png, QStringLiteral(".png")},
+                                               {exports.csv, QStringLiteral(".csv")}};
     for (const auto& target : targets) {
         if (target.first.isEmpty())
             continue;

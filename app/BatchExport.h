@@ -5,8 +5,9 @@
 
 #include <functional>
 
+#include "RunPlan.h"
+
 class FourPs;
-struct BatchOptions;
 
 // The map exports of a batch run: DIR/BASE_KIND.tif, .png and .csv for each kind
 // asked for, BASE the session file's name without ".ostra".
@@ -22,7 +23,7 @@ bool parseKinds(const QString& list, QVector<int>& kinds, QString& bad);
 
 // Writes the files of the panel's map, loaded from sessionPath; a line for
 // each problem goes to report. False when any file was not written.
-bool run(FourPs& panel, const BatchOptions& options, const QString& sessionPath,
+bool run(FourPs& panel, const RunPlan::Exports& exports, const QString& sessionPath,
          const std::function<void(const QString&)>& report);
 
 }  // namespace BatchExport

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "BatchOptions.h"
 #include "EnergyPlan.h"
 #include "EnergyPlanning.h"
 #include "FourPs.h"
 #include "PanelSession.h"
+#include "RunPlan.h"
 #include "SessionFile.h"
 
 namespace {
@@ -36,9 +36,10 @@ QString number(double v)
 
 namespace BatchPlan {
 
-int run(const BatchOptions& options)
+int run(const RunPlan& batch)
 {
-    const QString path = options.sessions.value(0);
+    const QString path = batch.runs.value(0).session;
+    const RunPlan::Planning& model = batch.planning;
     SessionFile session;
     QString error;
     if (!SessionFile::read(path, session, error))
@@ -62,13 +63,13 @@ int run(const BatchOptions& options)
     const QVector<RefRow> rows = EnergyPlanning::references(panel);
 
     Methods::PlanRequest request;
-    request.energies = options.planEnergies;
-    request.counts = options.planCounts;
-    request.thickness = options.planThickness;
-    request.matrix = options.planMatrix;
-    const bool victoreen = options.planMethod.isEmpty()
+    request.energies = model.energies;
+    request.counts = model.counts;
+    request.thickness = model.thickness;
+    request.matrix = model.matrix;
+    const bool victoreen = model.method.isEmpty()
                                ? session.checks.value(QStringLiteral("NonEquivBGVic"), false)
-                               : options.planMethod == QLatin1String("neq-victoreen");
+                               : model.method == QLatin1String("neq-victoreen");
     request.method = victoreen ? Methods::PlanMethod::NeqVictoreen : Methods::PlanMethod::NeqLinear;
     request.subPostForRef = session.checks.value(QStringLiteral("SubPostEforRef"), false);
     for (const SessionFile::EnergyPoint& p : session.energyPoints) {

@@ -1,6 +1,6 @@
 #pragma once
 
-struct BatchOptions;
+struct RunPlan;
 
 // ostra-batch --plan-energies: the energies to measure, planned from the
 // session's references and its method; reads no image and writes nothing.
@@ -8,6 +8,7 @@ namespace BatchPlan {
 
 // Exit status: 0 planned; 2 a session that cannot be read or a plan that
 // cannot be made (the message on stderr).
-int run(const BatchOptions& options);
+// The session is the plan's one run's, the model its planning.
+int run(const RunPlan& plan);
 
 }  // namespace BatchPlan

@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -10,13 +11,14 @@
 #include "BatchExport.h"
 #include "BatchOptions.h"
 #include "BatchPlan.h"
-#include "BatchSeries.h"
 #include "BatchStack.h"
 #include "FourPs.h"
 #include "PanelSession.h"
 #include "Parallel.h"
 #include "RegionStats.h"
+#include "RunPlan.h"
 #include "SeriesSummary.h"
+#include "WriteGuard.h"
 
 namespace {
 
@@ -27,9 +29,14 @@ void print(std::FILE* to, const QString& line)
     std::fflush(to);
 }
 
-void timing(const BatchOptions& options, const QString& step, double seconds)
+void complain(const QString& text)
 {
-    if (options.timing)
+    print(stderr, QStringLiteral("ostra-batch: ") + text);
+}
+
+void timing(const RunPlan& plan, const QString& step, double seconds)
+{
+    if (plan.timing)
         print(stderr, QStringLiteral("timing: %1 %2 s").arg(step).arg(seconds, 0, 'f', 6));
 }
 
@@ -37,8 +44,7 @@ void timing(const BatchOptions& options, const QString& step, double seconds)
 
 namespace BatchRun {
 
-int runSession(const BatchOptions& options, const QString& sessionPath, const QString& output,
-               const QString& name, bool announce, QStringList* summaryLine, const SessionFile* preloaded,
+int runSession(const RunPlan& plan, const RunPlan::Run& run, QStringList* summaryLine,
                QVector<SessionInput>* inputs)
 {
     FourPs panel;
@@ -57,6 +63,11 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
         return true;
     };
 
+    const QString& sessionPath = run.session;
+    const QString& name = run.name;
+    // A member runs as it was made when nothing is written, its session
+    // being nowhere but here.
+    const SessionFile* preloaded = run.member && plan.noWrite ? &*run.member : nullptr;
     QElapsedTimer clock;
     clock.start();
     SessionFile session;
@@ -76,10 +87,10 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
     PanelSession::checkOutputs(panel, session, sessionPath);
     if (inputs)
         *inputs += panel.sessionInputs();
-    timing(options, QStringLiteral("load"), clock.nsecsElapsed() / 1e9);
+    timing(plan, QStringLiteral("load"), clock.nsecsElapsed() / 1e9);
 
     const bool stack = BatchStack::has(session);
-    if (!options.stackKinds.isEmpty() && !stack) {
+    if (!plan.exports.stackKinds.isEmpty() && !stack) {
         const QString why = QStringLiteral("--kinds names stack kinds, but %1 has no stack").arg(sessionPath);
         print(stderr, QStringLiteral("ostra-batch: ") + why);
         if (summaryLine)
@@ -88,8 +99,8 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
     }
     // A session with a stack and no rows is the stack analysis alone.
     const bool panelRuns = !stack || BatchStack::hasRows(session);
-    const bool ran = panelRuns && PanelSession::recalculate(panel, [&options](const QString& step, double s) {
-                         timing(options, step, s);
+    const bool ran = panelRuns && PanelSession::recalculate(panel, [&plan](const QString& step, double s) {
+                         timing(plan, step, s);
                      });
     int status = 0;
     QString state = QStringLiteral("ok");
@@ -103,8 +114,8 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
     }
 
     const QString file =
-        !output.isEmpty() ? QFileInfo(output).absoluteFilePath() : session.output.value_or(QString());
-    if (ran && !file.isEmpty() && !options.noWrite) {
+        !run.output.isEmpty() ? QFileInfo(run.output).absoluteFilePath() : session.output.value_or(QString());
+    if (ran && !file.isEmpty() && !plan.noWrite) {
         PanelSession::setOutput(panel, file);
         clock.start();
         if (!PanelSession::writeResult(panel)) {
@@ -114,28 +125,27 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
             status = 1;
             state = QStringLiteral("failed");
         }
-        timing(options, QStringLiteral("write"), clock.nsecsElapsed() / 1e9);
+        timing(plan, QStringLiteral("write"), clock.nsecsElapsed() / 1e9);
     }
 
-    const bool onlyStackKinds = options.kinds.isEmpty() && !options.stackKinds.isEmpty();
-    if (ran && options.exports() && !onlyStackKinds) {
+    if (ran && plan.exports.ofMap()) {
         clock.start();
         const auto report = [&why](const QString& line) {
             why = line;
             print(stderr, QStringLiteral("ostra-batch: ") + line);
         };
-        if (!BatchExport::run(panel, options, sessionPath, report)) {
+        if (!BatchExport::run(panel, plan.exports, sessionPath, report)) {
             status = 1;
             state = QStringLiteral("failed");
         }
-        timing(options, QStringLiteral("export"), clock.nsecsElapsed() / 1e9);
+        timing(plan, QStringLiteral("export"), clock.nsecsElapsed() / 1e9);
     }
 
-    if (ran && !options.stats.isEmpty()) {
-        QString reason = panel.writeRefusal(options.stats);
+    if (ran && !run.stats.isEmpty()) {
+        QString reason = panel.writeRefusal(run.stats);
         if (reason.isEmpty()
-            && !AtomicFile::save(options.stats, Methods::statisticsCsv(panel.regionStatistics()), reason))
-            reason = QStringLiteral("could not write %1: %2").arg(options.stats, reason);
+            && !AtomicFile::save(run.stats, Methods::statisticsCsv(panel.regionStatistics()), reason))
+            reason = QStringLiteral("could not write %1: %2").arg(run.stats, reason);
         if (!reason.isEmpty()) {
             print(stderr, QStringLiteral("ostra-batch: ") + reason);
             why = reason;
@@ -149,18 +159,16 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
         clock.start();
         stackSummary = SeriesSummary::line(name, state, why);
         QString stackWhy;
-        if (BatchStack::run(options, session, sessionPath, file, summaryLine ? &stackSummary : nullptr,
-                            stackWhy)
-            != 0) {
+        if (BatchStack::run(plan, run, session, file, summaryLine ? &stackSummary : nullptr, stackWhy) != 0) {
             status = std::max(status, 1);
             state = QStringLiteral("failed");
             why = stackWhy;
         }
-        timing(options, QStringLiteral("stack"), clock.nsecsElapsed() / 1e9);
+        timing(plan, QStringLiteral("stack"), clock.nsecsElapsed() / 1e9);
     }
 
-    if (options.fields) {
-        if (announce)
+    if (plan.fields) {
+        if (plan.announce)
             print(stdout, QStringLiteral("# SESSION ") + sessionPath);
         for (const auto& field : PanelSession::fieldValues(panel))
             print(stdout, field.first + QLatin1Char('\t') + field.second);
@@ -173,16 +181,74 @@ int runSession(const BatchOptions& options, const QString& sessionPath, const QS
     return status;
 }
 
+int execute(const RunPlan& plan)
+{
+    if (plan.kind == RunPlan::Kind::Merge) {
+        QString error;
+        const int status = SeriesSummary::merge(plan.summary, plan.summaryParts, error);
+        if (status != 0)
+            complain(error);
+        return status;
+    }
+    if (plan.kind == RunPlan::Kind::PlanEnergies)
+        return BatchPlan::run(plan);
+    Parallel::setThreads(plan.threads);
+    if (!plan.folder.isEmpty() && !plan.noWrite && !QDir().mkpath(plan.folder)) {
+        complain(QStringLiteral("cannot make the folder %1").arg(plan.folder));
+        return 1;
+    }
+    QVector<QStringList> lines;
+    QVector<SessionInput> inputs = plan.shared;
+    int status = 0;
+    for (const RunPlan::Run& run : plan.runs) {
+        const auto refuse = [&](const QString& state, const QString& why) {
+            complain(run.label.isEmpty() ? why : run.label + QStringLiteral(": ") + why);
+            lines << SeriesSummary::line(run.name, state, why);
+            status = std::max(status, 1);
+        };
+        if (!run.folder.isEmpty() && !plan.noWrite && !QDir().mkpath(run.folder)) {
+            refuse(QStringLiteral("failed"), QStringLiteral("cannot make the folder %1").arg(run.folder));
+            continue;
+        }
+        for (const QString& note : run.notes)
+            complain(note);
+        if (!run.refusal.isEmpty()) {
+            refuse(run.refusedState, run.refusal);
+            continue;
+        }
+        QString error;
+        if (run.member && !plan.noWrite && !run.member->write(run.session, error)) {
+            refuse(QStringLiteral("failed"), QStringLiteral("cannot write %1: %2").arg(run.session, error));
+            continue;
+        }
+        // Without a summary no line is made: its region statistics order
+        // every pixel of every map kind, most of a short run's time.
+        QStringList line;
+        status = std::max(status, runSession(plan, run, plan.summary.isEmpty() ? nullptr : &line, &inputs));
+        lines << line;
+    }
+    // The summary is written once every run is done, so that its lines are
+    // in the order run; a summary that cannot be written counts as a failed
+    // write.
+    if (plan.summary.isEmpty())
+        return status;
+    QString error = WriteGuard::refusal(plan.summary, inputs);
+    if (!error.isEmpty() || !SeriesSummary::write(plan.summary, lines, error)) {
+        complain(error);
+        return std::max(status, 1);
+    }
+    return status;
+}
+
 int run(const BatchOptions& options)
 {
-    if (!options.mergeSummaries.isEmpty())
-        return BatchSeries::merge(options);
-    if (options.planEnergies > 0)
-        return BatchPlan::run(options);
-    Parallel::setThreads(options.threads);
-    if (!options.templateSession.isEmpty())
-        return BatchSeries::runTemplate(options);
-    return BatchSeries::runSessions(options);
+    RunPlan plan;
+    QString error;
+    if (const int status = RunPlan::build(options, plan, error); status != 0) {
+        complain(error);
+        return status;
+    }
+    return execute(plan);
 }
 
 }  // namespace BatchRun

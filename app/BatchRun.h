@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
+
+#include "RunPlan.h"
 
 struct BatchOptions;
-class SessionFile;
 struct SessionInput;
 
 // Batch runs: panels that are never shown, loaded from sessions,
@@ -12,18 +14,20 @@ struct SessionInput;
 // application object; return exit statuses.
 namespace BatchRun {
 
-// What a command line asks for: sessions, a template, or a merge.
+// What a command line asks for: its plan, built and run.
 int run(const BatchOptions& options);
 
-// One session, exactly as a run of its own. output: the result map file,
-// empty for the session's own; name: its name in the summary; announce:
-// --fields lines follow a "# SESSION PATH" line. summaryLine, when given,
-// receives the session's summary line.
-// preloaded, when given, is the session to run instead of the file's
-// (which then need not be there); inputs, when given, receives every file
-// the run read, for the checks of the outputs written after it.
-int runSession(const BatchOptions& options, const QString& session, const QString& output,
-               const QString& name, bool announce, QStringList* summaryLine,
-               const SessionFile* preloaded = nullptr, QVector<SessionInput>* inputs = nullptr);
+// The plan's runs in their order, then its summary; or its merge or its
+// energy plan. The exit status is the highest of the runs'.
+int execute(const RunPlan& plan);
+
+// One run of the plan, exactly as a run of its own: its session loaded (or,
+// for a member with nothing written, the member's session as made),
+// recalculated, written and exported as the plan says. summaryLine, when
+// given, receives its summary line; inputs, when given, receives every file
+// the run read, for the checks of the outputs written after it. A run
+// refused while planning is the caller's to report.
+int runSession(const RunPlan& plan, const RunPlan::Run& run, QStringList* summaryLine = nullptr,
+               QVector<SessionInput>* inputs = nullptr);
 
 }  // namespace BatchRun

@@ -2,14 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "BatchOptions.h"
-#include "BatchRun.h"
 #include "BatchStack.h"
 #include "CsvTable.h"
 #include "EnergyList.h"
@@ -18,44 +15,11 @@
 #include "NearestFrame.h"
 #include "PanelSession.h"
 #include "Histgram.h"
-#include "SeriesSummary.h"
+#include "RunPlan.h"
 #include "SessionFile.h"
 #include "WriteGuard.h"
 
 namespace BatchSeries {
-
-namespace {
-
-void complain(const QString& text)
-{
-    std::fputs(("ostra-batch: " + text + '\n').toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
-}
-
-// The summary is written once every run is done, so that its lines are in
-// the order run; a summary that cannot be written counts as a failed write.
-int finish(const BatchOptions& options, const QVector<QStringList>& lines, int status,
-           const QVector<SessionInput>& inputs)
-{
-    if (options.summary.isEmpty())
-        return status;
-    QString error = WriteGuard::refusal(options.summary, inputs);
-    if (!error.isEmpty() || !SeriesSummary::write(options.summary, lines, error)) {
-        complain(error);
-        return std::max(status, 1);
-    }
-    return status;
-}
-
-// Where a run puts its summary line: nowhere without --summary, since the
-// line's region statistics order every pixel of every map kind, most of a
-// short run's time.
-QStringList* summaryLine(const BatchOptions& options, QStringList& line)
-{
-    return options.summary.isEmpty() ? nullptr : &line;
-}
-
-}  // namespace
 
 QString memberRefusal(const SessionFile& member, const QString& sessionPath,
                       const QVector<SessionInput>& shared, bool noWrite)
@@ -165,48 +129,13 @@ QString folderName(const QString& member)
     return out;
 }
 
-int runSessions(const BatchOptions& options)
-{
-    const bool several = options.sessions.size() > 1;
-    if (!options.out.isEmpty() && !options.noWrite && !QDir().mkpath(options.out)) {
-        complain(QStringLiteral("cannot make the folder %1").arg(options.out));
-        return 1;
-    }
-    QVector<QStringList> lines;
-    QVector<SessionInput> inputs;
-    QSet<QString> outputs;
-    int status = 0;
-    for (const QString& session : options.sessions) {
-        const QString name = QFileInfo(session).completeBaseName();
-        QString output = options.write;
-        if (!options.out.isEmpty()) {
-            output = QDir(options.out).absoluteFilePath(name + QStringLiteral(".dat"));
-            // Two sessions of one name from different folders: the second
-            // would replace the first's result.
-            if (outputs.contains(output)) {
-                const QString why = QStringLiteral("%1 is the result of an earlier session").arg(output);
-                complain(why);
-                lines << SeriesSummary::line(name, QStringLiteral("failed"), why);
-                status = std::max(status, 1);
-                continue;
-            }
-            outputs.insert(output);
-        }
-        QStringList line;
-        status = std::max(status, BatchRun::runSession(options, session, output, name, several,
-                                                       summaryLine(options, line), nullptr, &inputs));
-        lines << line;
-    }
-    return finish(options, lines, status, inputs);
-}
-
 namespace {
 
 // A member's stack fills the rows as choosing it for the rows in the window
 // does, by the nearest-frame rule: with energies, every used row with an
 // energy takes its frame and that frame's energy; without, row k takes
 // frame k.
-bool fillFromStack(SessionFile& s, const QString& stack, QString& error)
+bool fillFromStack(SessionFile& s, const QString& stack, QStringList& notes, QString& error)
 {
     FrameSource base;
     base.file = stack;
@@ -232,7 +161,7 @@ bool fillFromStack(SessionFile& s, const QString& stack, QString& error)
         s.energyPoints.replace(row, p);
     };
     if (!contents.truncation.isEmpty())
-        complain(QStringLiteral("%1 ends early: %2").arg(stack, contents.truncation));
+        notes << QStringLiteral("%1 ends early: %2").arg(stack, contents.truncation);
     std::vector<NearestFrame::Row> rows;
     bool anyEnergy = false;
     for (int r = 0; r < SessionFile::energyPointRows; ++r) {
@@ -254,7 +183,7 @@ bool fillFromStack(SessionFile& s, const QString& stack, QString& error)
     // template's either, so that a run that needs it is refused rather
     // than computed with another member's image.
     for (const auto& [r, m] : plan.refused) {
-        complain(NearestFrame::refusal(r + 1, stack, m));
+        notes << NearestFrame::refusal(r + 1, stack, m);
         if (r < s.energyPoints.size()) {
             SessionFile::EnergyPoint p = s.energyPoints.at(r);
             p.image.reset();
@@ -273,24 +202,21 @@ bool fillFromStack(SessionFile& s, const QString& stack, QString& error)
 
 }  // namespace
 
-int runTemplate(const BatchOptions& options)
+int planMembers(const BatchOptions& options, RunPlan& plan, QString& error)
 {
     SessionFile base;
-    QString error;
     if (!SessionFile::read(options.templateSession, base, error)) {
-        complain(options.templateSession + QStringLiteral(": ") + error);
+        error = options.templateSession + QStringLiteral(": ") + error;
         return 2;
     }
     QVector<Member> members;
-    if (!readMembers(options.members, members, error)) {
-        complain(error);
+    if (!readMembers(options.members, members, error))
         return 2;
-    }
     if (options.member > members.size()) {
-        complain(QStringLiteral("there is no member %1: %2 has %3 data lines")
-                     .arg(options.member)
-                     .arg(options.members)
-                     .arg(members.size()));
+        error = QStringLiteral("there is no member %1: %2 has %3 data lines")
+                    .arg(options.member)
+                    .arg(options.members)
+                    .arg(members.size());
         return 2;
     }
     const QString outDir = !options.out.isEmpty() ? QFileInfo(options.out).absoluteFilePath()
@@ -302,30 +228,32 @@ int runTemplate(const BatchOptions& options)
     for (const Member& m : members)
         folders << folderName(m.name);
 
-    QVector<QStringList> lines;
-    QVector<SessionInput> inputs{{options.templateSession, QStringLiteral("template")},
-                                 {options.members, QStringLiteral("members list")}};
-    int status = 0;
+    plan.announce = true;
+    plan.shared = {{options.templateSession, QStringLiteral("template")},
+                   {options.members, QStringLiteral("members list")}};
     for (const Member& m : members) {
         if (options.member > 0 && m.line != options.member)
             continue;
-        const auto refuse = [&](const QString& state, const QString& why) {
-            complain(QStringLiteral("member %1 (%2): %3").arg(m.line).arg(m.name, why));
-            lines << SeriesSummary::line(m.name, state, why);
-            status = std::max(status, 1);
+        RunPlan::Run run;
+        run.name = m.name;
+        run.label = QStringLiteral("member %1 (%2)").arg(m.line).arg(m.name);
+        const auto refuse = [&run](const QString& state, const QString& why) {
+            run.refusedState = state;
+            run.refusal = why;
         };
         const QString folder = folders[m.line - 1];
         const int first = int(folders.indexOf(folder)) + 1;
         if (first != m.line) {
             refuse(QStringLiteral("refused"),
                    QStringLiteral("its folder %1 is that of member %2").arg(folder).arg(first));
+            plan.runs << run;
             continue;
         }
         const QDir dir(QDir(outDir).absoluteFilePath(folder));
-        if (!options.noWrite && !QDir().mkpath(dir.path())) {
-            refuse(QStringLiteral("failed"), QStringLiteral("cannot make the folder %1").arg(dir.path()));
-            continue;
-        }
+        run.folder = dir.path();
+        run.session = dir.absoluteFilePath(folder + QStringLiteral(".ostra"));
+        plan.runs << run;
+        RunPlan::Run& planned = plan.runs.last();
 
         SessionFile s = base;
         for (int r = 0; r < m.rows.size(); ++r) {
@@ -340,42 +268,25 @@ int runTemplate(const BatchOptions& options)
         // fills its rows from it only when it has rows.
         if (!m.stack.isEmpty() && s.stack)
             s.stack->file = m.stack;
-        if (!m.stack.isEmpty() && (!s.stack || BatchStack::hasRows(s)) && !fillFromStack(s, m.stack, error)) {
-            refuse(QStringLiteral("failed"), error);
+        if (!m.stack.isEmpty() && (!s.stack || BatchStack::hasRows(s))
+            && !fillFromStack(s, m.stack, planned.notes, error)) {
+            planned.refusedState = QStringLiteral("failed");
+            planned.refusal = error;
             continue;
         }
         if (!m.target.isEmpty())
             s.target.file = m.target;
         s.output = dir.absoluteFilePath(folder + QStringLiteral(".dat"));
         s.program = QStringLiteral("ostra-batch " OSTRA_VERSION);
-        const QString sessionPath = dir.absoluteFilePath(folder + QStringLiteral(".ostra"));
-        const QString why = memberRefusal(s, sessionPath, inputs.mid(0, 2), options.noWrite);
+        const QString why = memberRefusal(s, planned.session, plan.shared, options.noWrite);
         if (!why.isEmpty()) {
-            refuse(QStringLiteral("refused"), why);
+            planned.refusedState = QStringLiteral("refused");
+            planned.refusal = why;
             continue;
         }
-        if (!options.noWrite && !s.write(sessionPath, error)) {
-            refuse(QStringLiteral("failed"), QStringLiteral("cannot write %1: %2").arg(sessionPath, error));
-            continue;
-        }
-        // The member runs from its written session, so that running that
-        // session alone gives the same result.
-        QStringList line;
-        status = std::max(status, BatchRun::runSession(options, sessionPath, QString(), m.name, true,
-                                                       summaryLine(options, line),
-                                                       options.noWrite ? &s : nullptr, &inputs));
-        lines << line;
+        planned.member = s;
     }
-    return finish(options, lines, status, inputs);
-}
-
-int merge(const BatchOptions& options)
-{
-    QString error;
-    const int status = SeriesSummary::merge(options.mergeSummaries, options.sessions, error);
-    if (status != 0)
-        complain(error);
-    return status;
+    return 0;
 }
 
 }  // namespace BatchSeries

@@ -7,10 +7,10 @@
 struct BatchOptions;
 class SessionFile;
 struct SessionInput;
+struct RunPlan;
 
-// Several runs from one command line: a list of sessions, or one template
-// session over the members of a list. Each run is a run of its own; the
-// exit status is the highest of theirs.
+// One template session over the members of a list: the members, their
+// folders and the sessions made for them.
 namespace BatchSeries {
 
 // One data line of a members list. Empty fields keep the template's input.
@@ -40,8 +40,11 @@ QString folderName(const QString& member);
 QString memberRefusal(const SessionFile& member, const QString& sessionPath,
                       const QVector<SessionInput>& shared, bool noWrite);
 
-int runSessions(const BatchOptions& options);
-int runTemplate(const BatchOptions& options);
-int merge(const BatchOptions& options);
+// The runs of a template over its members, added to plan: one run per
+// member asked for, in the list's order, each with the session made for it
+// or the reason it is refused. Exit status: 0 planned; 2 the template or the
+// list cannot be read, or --member names a line that is not there (the
+// message in error).
+int planMembers(const BatchOptions& options, RunPlan& plan, QString& error);
 
 }  // namespace BatchSeries

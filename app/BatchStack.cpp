@@ -11,7 +11,6 @@
 
 #include "AMutE.h"
 #include "BatchExport.h"
-#include "BatchOptions.h"
 #include "FrameSource.h"
 #include "MapExport.h"
 #include "MapImage.h"
@@ -114,10 +113,10 @@ StackInput inputOf(const SessionFile& s)
 }
 
 // The kinds to export: those asked for, or the usual few.
-QVector<int> exportKinds(const BatchOptions& options, const StackResult& r)
+QVector<int> exportKinds(const RunPlan::Exports& exports, const StackResult& r)
 {
-    if (!options.stackKinds.isEmpty())
-        return options.stackKinds;
+    if (!exports.stackKinds.isEmpty())
+        return exports.stackKinds;
     QVector<int> kinds{int(StackKind::EdgeStep), int(StackKind::E0Half), int(StackKind::WlEnergy),
                        int(StackKind::LcfValence)};
     for (int k = 0; k < kStackMaxReferences; ++k)
@@ -141,23 +140,22 @@ std::vector<double> fileOrder(const std::vector<float>& map, int w, int h)
     return out;
 }
 
-bool exportMaps(const BatchOptions& options, const StackResult& r, const QString& sessionPath,
+bool exportMaps(const RunPlan::Exports& exports, const StackResult& r, const QString& sessionPath,
                 const QVector<SessionInput>& inputs, QString& why)
 {
     QString base = QFileInfo(sessionPath).fileName();
     if (base.endsWith(QLatin1String(".ostra"), Qt::CaseInsensitive))
         base.chop(6);
-    const QVector<int> kinds = exportKinds(options, r);
+    const QVector<int> kinds = exportKinds(exports, r);
     bool ok = true;
     const auto fail = [&](const QString& text) {
         why = text;
         print(stderr, QStringLiteral("ostra-batch: ") + text);
         ok = false;
     };
-    for (const auto& [folder, suffix] :
-         {std::pair<QString, QString>{options.exportTiff, QStringLiteral(".tif")},
-          std::pair<QString, QString>{options.exportPng, QStringLiteral(".png")},
-          std::pair<QString, QString>{options.exportCsv, QStringLiteral(".csv")}}) {
+    for (const auto& [folder, suffix] : {std::pair<QString, QString>{exports.tiff, QStringLiteral(".tif")},
+                                         std::pair<QString, QString>{exports.png, QStringLiteral(".png")},
+                                         std::pair<QString, QString>{exports.csv, QStringLiteral(".csv")}}) {
         if (folder.isEmpty())
             continue;
         if (!QDir().mkpath(folder)) {
@@ -318,9 +316,10 @@ bool parseKinds(const QString& list, QVector<int>& mapKinds, QVector<int>& stack
     return true;
 }
 
-int run(const BatchOptions& options, const SessionFile& session, const QString& sessionPath,
-        const QString& output, QStringList* summaryLine, QString& why)
+int run(const RunPlan& plan, const RunPlan::Run& run, const SessionFile& session, const QString& output,
+        QStringList* summaryLine, QString& why)
 {
+    const QString& sessionPath = run.session;
     const auto refuse = [&](const QString& text) {
         why = text;
         print(stderr, QStringLiteral("ostra-batch: the stack analysis refused to run: ") + text);
@@ -373,7 +372,7 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
     }
     for (const QString& line : result.log)
         print(stdout, QStringLiteral("Stack: ") + line);
-    if (options.timing)
+    if (plan.timing)
         for (const auto& [step, seconds] : result.seconds)
             print(stderr, QStringLiteral("timing: stack %1 %2 s").arg(step).arg(seconds, 0, 'f', 6));
     if (!ran)
@@ -389,9 +388,9 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
     int status = 0;
     QVector<SessionInput> inputs = session.namedInputs();
     inputs.append({sessionPath, SessionFile::tr("Session")});
-    QString results = options.stackResults;
+    QString results = run.stackResults;
     // --no-write leaves out what the command line does not name.
-    if (results.isEmpty() && !output.isEmpty() && !options.noWrite) {
+    if (results.isEmpty() && !output.isEmpty() && !plan.noWrite) {
         const QFileInfo o(output);
         results = o.dir().filePath(o.completeBaseName() + QStringLiteral(".h5"));
     }
@@ -406,8 +405,7 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
             status = 1;
         }
     }
-    if (options.exports() && (options.kinds.isEmpty() || !options.stackKinds.isEmpty())
-        && !exportMaps(options, result, sessionPath, inputs, why))
+    if (plan.exports.ofStack() && !exportMaps(plan.exports, result, sessionPath, inputs, why))
         status = 1;
     if (summaryLine)
         putSummary(*summaryLine, result);

@@ -4,8 +4,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include "RunPlan.h"
+
 class SessionFile;
-struct BatchOptions;
 
 // The full-spectrum stack analysis of a batch run: its settings from the
 // session, its log, its results file, its exports and its summary columns.
@@ -20,12 +21,13 @@ bool hasRows(const SessionFile& session);
 // false, with the first name that is neither in bad.
 bool parseKinds(const QString& list, QVector<int>& mapKinds, QVector<int>& stackKinds, QString& bad);
 
-// Runs the analysis of the session at sessionPath and writes what the
-// options ask for; output is the session's result map file (its results
-// file is written beside it, NAME.h5), empty for none. Log lines go to
+// Runs the analysis of the run's session, as loaded, and writes what the
+// plan asks for; output is the session's result map file (its results
+// file is written beside it, NAME.h5, unless the run names one), empty for
+// none. Log lines go to
 // stdout, problems to stderr and to why. Returns the exit status: 0 done,
 // 1 refused or not written.
-int run(const BatchOptions& options, const SessionFile& session, const QString& sessionPath,
-        const QString& output, QStringList* summaryLine, QString& why);
+int run(const RunPlan& plan, const RunPlan::Run& run, const SessionFile& session, const QString& output,
+        QStringList* summaryLine, QString& why);
 
 }  // namespace BatchStack

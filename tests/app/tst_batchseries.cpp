@@ -7,9 +7,11 @@
 #include <cmath>
 #include <numeric>
 
+#include "BatchOptions.h"
 #include "BatchSeries.h"
 #include "CsvTable.h"
 #include "DemoFixture.h"
+#include "RunPlan.h"
 #include "SessionFile.h"
 
 namespace {
@@ -62,6 +64,8 @@ private slots:
     void folderName();
     void membersRefused_data();
     void membersRefused();
+    void planOfCommandLine_data();
+    void planOfCommandLine();
     void severalSessions();
     void summaryAgreesWithTheResultFile_data();
     void summaryAgreesWithTheResultFile();
@@ -181,6 +185,68 @@ void TestBatchSeries::membersRefused()
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains(says), qPrintable(r.err));
     QVERIFY(!QFile::exists(data.filePath("badout")));
+}
+
+void TestBatchSeries::planOfCommandLine_data()
+{
+    // %D stands for the data folder. states: each run's state when it is
+    // refused while planning, "" when it goes ahead.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("states");
+    QTest::newRow("sessions, one name twice")
+        << QStringList{"--out", "%D/plan-out", "%D/demo.ostra", "%D/twin/demo.ostra", "%D/refused.ostra"}
+        << QStringList{"demo", "demo", "refused"} << QStringList{"", "failed", ""};
+    QTest::newRow("template over its members")
+        << QStringList{"--template", "%D/demo.ostra", "--members", "%D/plan.csv", "--out", "%D/plan-out"}
+        << QStringList{"a", "b c", "gone", "a"} << QStringList{"", "", "failed", "refused"};
+    QTest::newRow("one member") << QStringList{"--template",  "%D/demo.ostra", "--members",
+                                               "%D/plan.csv", "--member",      "2",
+                                               "--out",       "%D/plan-out"}
+                                << QStringList{"b c"} << QStringList{""};
+}
+
+// The plan is settled from the command line and the files it names before
+// anything runs: a plan that wrote (a member's folder or session, the output
+// folder) would leave files behind for a run that is then refused.
+void TestBatchSeries::planOfCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, states);
+    QVERIFY(writeBytes(data.filePath("plan.csv"), "name,stack\na,\nb c,\ngone,absent.tif\na,\n"));
+    arguments.replaceInStrings(QStringLiteral("%D"), data.path());
+    BatchOptions options;
+    QString error;
+    QCOMPARE(int(BatchOptions::parse(arguments, options, error)), int(BatchOptions::Run));
+    RunPlan plan;
+    QCOMPARE(RunPlan::build(options, plan, error), 0);
+    QVERIFY(!QFileInfo::exists(data.filePath("plan-out")));
+
+    QCOMPARE(plan.runs.size(), names.size());
+    for (int k = 0; k < names.size(); ++k) {
+        const RunPlan::Run& run = plan.runs[k];
+        QCOMPARE(run.name, names[k]);
+        QCOMPARE(run.refusedState, states[k]);
+        QCOMPARE(run.refusal.isEmpty(), states[k].isEmpty());
+        if (!states[k].isEmpty())
+            continue;
+        if (options.templateSession.isEmpty()) {
+            QCOMPARE(run.output, data.filePath("plan-out/" + names[k] + ".dat"));
+            QVERIFY(!run.member);
+            continue;
+        }
+        // A member runs from its own session, in its own folder, and writes
+        // its result there.
+        const QString folder = data.filePath("plan-out/" + BatchSeries::folderName(names[k]));
+        QCOMPARE(run.folder, folder);
+        QCOMPARE(run.session, folder + "/" + BatchSeries::folderName(names[k]) + ".ostra");
+        QVERIFY(run.member);
+        QCOMPARE(run.member->output.value_or(QString()),
+                 folder + "/" + BatchSeries::folderName(names[k]) + ".dat");
+    }
+    if (names.contains("gone"))
+        QVERIFY(plan.runs[names.indexOf("gone")].refusal.contains("absent.tif"));
 }
 
 void TestBatchSeries::severalSessions()
