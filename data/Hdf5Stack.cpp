@@ -12,6 +12,7 @@
 
 #include "Hdf5Attributes.h"
 #include "Hdf5Chunks.h"
+#include "Progress.h"
 #include "Hdf5Handle.h"
 #include "Hdf5Lock.h"
 #include "Parallel.h"
@@ -145,6 +146,21 @@ struct Hdf5Stack::Private
     ChunkRead averageChunks(int64_t dataset, const Hdf5Shape& shape, int n, DetectorFrame& sum,
                             QString& error, std::unique_lock<std::mutex>& lock) const;
     const unsigned char* plainFrame(const Hdf5Shape& shape, int index) const;
+    // False, with the reason, once the progress is cancelled.
+    bool goOn(QString& error) const
+    {
+        if (measure && measure->cancelled()) {
+            error = Progress::cancelledText();
+            return false;
+        }
+        return true;
+    }
+    void advance(int read = 1) const
+    {
+        if (measure)
+            measure->advance(read);
+    }
+    Progress* measure = nullptr;
 };
 
 Hdf5Stack::Hdf5Stack()
@@ -592,13 +608,25 @@ bool Hdf5Stack::readFrame(int index, DetectorFrame& frame, QString& error) const
             tr("%1 has no frame %2; its frames are 0 to %3").arg(d->fileName).arg(index).arg(d->frames - 1);
         return false;
     }
+    if (d->measure)
+        d->measure->setTotal(1);
+    if (!d->goOn(error))
+        return false;
     if (const unsigned char* raw = d->plainFrame(d->dataShape, index)) {
         Hdf5Chunks::widen(d->dataShape, raw, frame);
+        d->advance();
         return true;
     }
     std::unique_lock<std::mutex> lock(hdf5Lock());
     quiet();
-    return d->readSlab(d->data, d->dataShape, index, frame, error, lock);
+    const bool read = d->readSlab(d->data, d->dataShape, index, frame, error, lock);
+    d->advance();
+    return read && d->goOn(error);
+}
+
+void Hdf5Stack::setProgress(Progress* progress)
+{
+    d->measure = progress;
 }
 
 bool Hdf5Stack::hasDataset(const QString& dataset) const
@@ -655,6 +683,8 @@ bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QStrin
         return false;
     }
     const int n = int(shape.dims[0]);
+    if (d->measure)
+        d->measure->setTotal(n);
     DetectorFrame sum;
     if (d->plainFrame(shape, 0)) {
         // Each thread sums its own pixels over every frame, in frame order,
@@ -675,8 +705,9 @@ bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QStrin
     } else {
         for (int k = 0; k < n; ++k) {
             DetectorFrame one;
-            if (!d->readSlab(set, shape, k, one, error, lock))
+            if (!d->goOn(error) || !d->readSlab(set, shape, k, one, error, lock))
                 return false;
+            d->advance();
             if (k == 0) {
                 sum = std::move(one);
                 continue;
@@ -685,6 +716,8 @@ bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QStrin
                 sum.samples[p] += one.samples[p];
         }
     }
+    if (!d->goOn(error))
+        return false;
     if (n > 1)
         for (double& v : sum.samples)
             v /= n;
@@ -708,6 +741,8 @@ Hdf5Stack::Private::ChunkRead Hdf5Stack::Private::averageChunks(int64_t dataset,
     std::vector<std::vector<unsigned char>> raw;
     for (int from = 0; from < n; from += group) {
         const int m = qMin(group, n - from);
+        if (!goOn(error))
+            return ChunkRead::Failed;
         const ChunkRead read = readChunks(dataset, shape, from, m, raw, error, lock);
         if (read != ChunkRead::Done)
             return read;
@@ -718,6 +753,7 @@ Hdf5Stack::Private::ChunkRead Hdf5Stack::Private::averageChunks(int64_t dataset,
         Hdf5Chunks::addFrames(shape, from, decoded, total.samples.data());
         lock.lock();
         quiet();
+        advance(m);
     }
     sum = std::move(total);
     return ChunkRead::Done;

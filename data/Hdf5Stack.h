@@ -16,6 +16,8 @@
 // and the file's size, types, chunk sizes, filters, checksums and the text
 // of attributes. Its error printing is off; calls into it are serialised,
 // since Debian's build is not thread-safe.
+class Progress;
+
 class Hdf5Stack
 {
     Q_DECLARE_TR_FUNCTIONS(Hdf5Stack)
@@ -42,6 +44,9 @@ public:
 
     // Reads one frame alone (a hyperslab of the dataset).
     bool readFrame(int index, DetectorFrame& frame, QString& error) const;
+    // readFrame and readAverage count the frames they read in `progress`
+    // and refuse, between frames, once it is cancelled.
+    void setProgress(Progress* progress);
 
     // Rows firstRow .. firstRow + rows - 1 of the given frames, the samples
     // in this machine's byte order (bits() / 8 bytes each), frame after

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "DetectorFrame.h"
+#include "Progress.h"
 #include "TiffWriter.h"
 
 #include <QCoreApplication>
@@ -19,14 +20,24 @@ bool usable(const MapPlane& map, const QString& path, QString& error)
     return false;
 }
 
+bool stopped(Progress* progress, QString& error)
+{
+    if (!progress || !progress->cancelled())
+        return false;
+    error = Progress::cancelledText();
+    return true;
+}
+
 }  // namespace
 
 namespace MapExport {
 
-bool writeTiff(const QString& path, const MapPlane& map, QString& error)
+bool writeTiff(const QString& path, const MapPlane& map, QString& error, Progress* progress)
 {
     if (!usable(map, path, error))
         return false;
+    if (progress)
+        progress->setTotal(map.height + 1);
     DetectorFrame frame;
     frame.width = map.width;
     frame.height = map.height;
@@ -37,16 +48,25 @@ bool writeTiff(const QString& path, const MapPlane& map, QString& error)
         const int row = map.rows == RowOrder::TopDown ? r : map.height - 1 - r;
         const double* from = map.values + qint64(row) * map.width;
         std::copy(from, from + map.width, frame.samples.begin() + qint64(r) * map.width);
+        if (progress)
+            progress->advance();
     }
+    if (stopped(progress, error))
+        return false;
     std::vector<DetectorFrame> frames;
     frames.push_back(std::move(frame));
-    return writeTiffStack(path, frames, TiffLayout(), error);
+    const bool ok = writeTiffStack(path, frames, TiffLayout(), error);
+    if (progress)
+        progress->advance();
+    return ok;
 }
 
-bool writeCsv(const QString& path, const MapPlane& map, QString& error)
+bool writeCsv(const QString& path, const MapPlane& map, QString& error, Progress* progress)
 {
     if (!usable(map, path, error))
         return false;
+    if (progress)
+        progress->setTotal(map.height);
     AtomicFile out(path);
     bool ok = out.open(QIODevice::WriteOnly);
     // Written in blocks: one write call per line would cost more than the
@@ -77,7 +97,14 @@ bool writeCsv(const QString& path, const MapPlane& map, QString& error)
         }
         if (block.size() > (1 << 20) - 4096)
             flush();
+        if (progress) {
+            progress->advance();
+            if (progress->cancelled())
+                break;
+        }
     }
+    if (stopped(progress, error))
+        return false;  // the temporary file goes with `out`
     flush();
     ok = ok && out.commit();
     if (!ok)

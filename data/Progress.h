@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <atomic>
+#include <limits>
 
 // How far a long piece of work (reading and aligning frames, writing,
 // exporting, a stack analysis) has come, and the user's wish to stop it.
@@ -19,7 +23,13 @@ public:
         done_.store(0, std::memory_order_relaxed);
         total_.store(total, std::memory_order_relaxed);
     }
-    void advance(long long pieces = 1) { done_.fetch_add(pieces, std::memory_order_relaxed); }
+    void advance(long long pieces = 1)
+    {
+        done_.fetch_add(pieces, std::memory_order_relaxed);
+        const long long all = advanced_.fetch_add(pieces, std::memory_order_relaxed) + pieces;
+        if (all >= stopAt_.load(std::memory_order_relaxed))
+            cancel();
+    }
 
     // 0 to 1; 0 while no total is set.
     double fraction() const
@@ -34,8 +44,20 @@ public:
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
     bool cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
+    // Cancels once `pieces` have been done in all, whatever totals were set
+    // meanwhile: a stop at a chosen point, for the soak run and for tests of
+    // what a step stopped half-way leaves.
+    void stopAfter(long long pieces) { stopAt_.store(pieces, std::memory_order_relaxed); }
+    // The pieces done in all, as stopAfter counts them.
+    long long piecesDone() const { return advanced_.load(std::memory_order_relaxed); }
+
+    // The reason a step stopped by cancel() gives where it gives one.
+    static QString cancelledText() { return QCoreApplication::translate("Progress", "cancelled"); }
+
 private:
     std::atomic<long long> total_{0};
     std::atomic<long long> done_{0};
+    std::atomic<long long> advanced_{0};
+    std::atomic<long long> stopAt_{std::numeric_limits<long long>::max()};
     std::atomic<bool> cancelled_{false};
 };

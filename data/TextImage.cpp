@@ -9,6 +9,7 @@
 #include "A2DData.h"
 #include "FileBytes.h"
 #include "Parallel.h"
+#include "Progress.h"
 #include "ReaderLog.h"
 #include "TextImageParser.h"
 #include "TextLines.h"
@@ -29,10 +30,18 @@ template <typename Fn, typename Before = void (*)()>
 void inParallel(
     std::vector<Chunk>& chunks, size_t first, const Tuning& tuning, Fn fn, Before before = [] {})
 {
+    Progress* progress = tuning.progress;
+    const auto one = [&](Chunk& c) {
+        if (progress && progress->cancelled())
+            return;
+        fn(c);
+        if (progress)
+            progress->advance();
+    };
     if (chunks.size() - first <= 1) {
         before();
         for (size_t k = first; k < chunks.size(); ++k)
-            fn(chunks[k]);
+            one(chunks[k]);
         return;
     }
     std::atomic<size_t> next(first);
@@ -40,7 +49,7 @@ void inParallel(
         threadsFor(chunks.size() - first, tuning),
         [&] {
             for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < chunks.size();)
-                fn(chunks[k]);
+                one(chunks[k]);
         },
         before);
 }
@@ -101,6 +110,8 @@ void readStretches(
             chunks[k].start = assumed;
     }
     inParallel(chunks, 0, tuning, read, first);
+    if (tuning.progress && tuning.progress->cancelled())
+        return;  // skipped stretches would all look moved
     for (size_t k = 1; k < chunks.size(); ++k) {
         if (chunks[k].start != chunks[k - 1].end) {
             chunks[k].start = chunks[k - 1].end;
@@ -336,6 +347,8 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     const bool pair = startsPairLayout(lines);
     const Parser parser(lines, pair);
     std::vector<Chunk> chunks = splitLines(lines, tuning);
+    if (tuning.progress)
+        tuning.progress->setTotal(qint64(chunks.size()) * 2);
 
     // The one pass reserves its room from the bytes of the lines.
     const bool onePass = lines.bytewise()
@@ -369,6 +382,15 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
         }
     }
 
+    if (tuning.progress && tuning.progress->cancelled()) {
+        image.headerLines.clear();
+        image.clear();
+        image.width = image.height = 0;
+        result = TextImageLoad();
+        result.opened = true;
+        result.cancelled = true;
+        return result;
+    }
     takePixels(planes, stored, image, gridWidth);
     planes = Planes();
     if (pair)
@@ -378,12 +400,14 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     return result;
 }
 
-TextImageLoad loadTextImage(const QString& path, A2DData& image)
+TextImageLoad loadTextImage(const QString& path, A2DData& image, Progress* progress)
 {
     FileBytes file;
     if (!file.open(path))
         return TextImageLoad();
-    return TextImageDetail::loadBytes(file.data(), file.size(), image, TextImageDetail::Tuning());
+    TextImageDetail::Tuning tuning;
+    tuning.progress = progress;
+    return TextImageDetail::loadBytes(file.data(), file.size(), image, tuning);
 }
 
 TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image)

@@ -5,17 +5,21 @@
 #include <QStringList>
 
 class A2DData;
+class Progress;
 
 struct TextImageLoad
 {
     bool opened = false;      // the file could be opened; the image is untouched otherwise
     bool loaded = false;      // a positive width and height and at least one pixel
     QStringList energyTexts;  // field 4 of each ENERGY header line, in file order
+    bool cancelled = false;   // stopped by the progress; the image is left empty
 };
 
 // Reads an image at one energy from either text layout: the "# 2003901"
 // intensity-pair layout or the plain one (x y i [i0] per line).
-TextImageLoad loadTextImage(const QString& path, A2DData& image);
+// With a progress, the stretches of a large text are counted and a cancel
+// stops the read between them.
+TextImageLoad loadTextImage(const QString& path, A2DData& image, Progress* progress = nullptr);
 TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image);
 
 // How a read shares its work among threads. Only tests change it, to reach
@@ -38,6 +42,9 @@ struct Tuning
     // takes stays in proportion to the text; Always only needs it to fit.
     // Texts that are decoded whole always take two passes.
     OnePass onePass = OnePass::Auto;
+    // Counts the stretches read, twice for the two passes; once it is
+    // cancelled the stretches left are skipped.
+    Progress* progress = nullptr;
 };
 
 TextImageLoad loadBytes(const char* data, qint64 size, A2DData& image, const Tuning& tuning);

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "FileBytes.h"
+#include "Progress.h"
 #include "Parallel.h"
 #include "RegularFile.h"
 
@@ -465,7 +466,13 @@ bool TiffStack::readStrips(int index, std::vector<unsigned char>& raw, QString& 
         error = tr("%1: frame %2 lacks some of its strips").arg(fileName).arg(index);
         return false;
     }
+    if (measure)
+        measure->setTotal(strips);
     for (qint64 s = 0; s < strips; ++s) {
+        if (measure && measure->cancelled()) {
+            error = Progress::cancelledText();
+            return false;
+        }
         const qint64 firstRow = s * stripRows;
         const qint64 rows = qMin<qint64>(stripRows, frameHeight - firstRow);
         const tmsize_t want = tmsize_t(rows * rowBytes);
@@ -475,6 +482,8 @@ bool TiffStack::readStrips(int index, std::vector<unsigned char>& raw, QString& 
             error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(index).arg(libraryError());
             return false;
         }
+        if (measure)
+            measure->advance();
     }
     return true;
 }
@@ -493,8 +502,17 @@ bool TiffStack::readTiles(int index, std::vector<unsigned char>& raw, QString& e
         return false;
     }
     std::vector<unsigned char> tile(static_cast<size_t>(tileBytes));
+    if (measure)
+        measure->setTotal(((frameHeight + tileHeight - 1) / tileHeight)
+                          * ((frameWidth + tileWidth - 1) / tileWidth));
     for (qint64 y0 = 0; y0 < frameHeight; y0 += tileHeight)
         for (qint64 x0 = 0; x0 < frameWidth; x0 += tileWidth) {
+            if (measure && measure->cancelled()) {
+                error = Progress::cancelledText();
+                return false;
+            }
+            if (measure)
+                measure->advance();
             const uint32_t t = TIFFComputeTile(handle, uint32_t(x0), uint32_t(y0), 0, 0);
             if (TIFFReadEncodedTile(handle, t, tile.data(), tileBytes) != tileBytes) {
                 error = tr("%1: frame %2 cannot be read (%3)").arg(fileName).arg(index).arg(libraryError());

@@ -24,6 +24,8 @@ struct tiff;
 // before the cut (endError says why the rest is gone). Only a file without
 // a single good page is refused when opened. libtiff's own errors and warnings never reach stderr: the
 // first error ends up in the message, warnings are dropped.
+class Progress;
+
 class TiffStack
 {
     Q_DECLARE_TR_FUNCTIONS(TiffStack)
@@ -52,6 +54,9 @@ public:
 
     // Frame index counts from 0, in file order.
     bool readFrame(int index, DetectorFrame& frame, QString& error);
+    // readFrame counts the strips or tiles it decodes in `progress` and
+    // stops between them, refusing the frame, once it is cancelled.
+    void setProgress(Progress* progress) { measure = progress; }
 
     // Rows firstRow .. firstRow + rows - 1 of one frame, the samples in this
     // machine's byte order (bits() / 8 bytes each): only the strips or
@@ -97,6 +102,7 @@ private:
     int framesFrom = 0;           // the page the size and samples were taken from
     std::vector<QString> damage;  // per page: why it cannot be read, or empty
     QString chainEnd;             // the library's reason the chain broke off
+    Progress* measure = nullptr;
 
     int frameWidth = 0;
     int frameHeight = 0;

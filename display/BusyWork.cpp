@@ -1,8 +1,11 @@
 #include "BusyWork.h"
 
+#include "BusyDialog.h"
 #include "Parallel.h"
+#include "Progress.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -22,6 +26,13 @@ namespace {
 // A short run shows nothing: a bar that flashes up for a tenth of a second
 // would only distract.
 constexpr int ShowAfterMs = 250;
+// Long enough that the dialog does not come up for what a user waits out
+// anyway; short enough that a read of minutes can be stopped soon after it
+// turns out to be one.
+constexpr int DialogAfterMs = 2000;
+constexpr int PollMs = 100;
+// Steps of the bar per run when a Progress measures it.
+constexpr int Fine = 1000;
 
 struct State
 {
@@ -34,6 +45,10 @@ struct State
     int stepsTotal = 0;
     int stepsDone = 0;
     bool shown = false;
+    QPointer<BusyDialog> dialog;
+    QElapsedTimer clock;  // since the first run of the steps, or this run
+    int dialogAfter = DialogAfterMs;
+    std::function<void(Progress&)> onStart;
 };
 
 State& state()
@@ -68,13 +83,26 @@ void makeBox(State& s)
     s.box = box;
 }
 
-void showBox(State& s, const QString& what)
+// How far the work has come, 0 to 1, counting the steps already done;
+// below 0 when nothing measures it.
+double overall(const State& s, const Progress* progress)
+{
+    const double part = progress ? progress->fraction() : 0.0;
+    if (s.stepsDepth > 0 && s.stepsTotal > 0)
+        return qMin(1.0, (qMin(s.stepsDone, s.stepsTotal) + part) / s.stepsTotal);
+    return progress ? part : -1.0;
+}
+
+void showBox(State& s, const QString& what, const Progress* progress = nullptr)
 {
     makeBox(s);
     if (!s.box)
         return;
     s.label->setText(what);
-    if (s.stepsDepth > 0) {
+    if (progress) {
+        s.progress->setRange(0, Fine);
+        s.progress->setValue(int(overall(s, progress) * Fine + 0.5));
+    } else if (s.stepsDepth > 0) {
         s.progress->setRange(0, qMax(1, s.stepsTotal));
         s.progress->setValue(qMin(s.stepsDone, s.stepsTotal));
     } else {
@@ -84,20 +112,48 @@ void showBox(State& s, const QString& what)
     s.shown = true;
 }
 
+void hideDialog(State& s)
+{
+    if (s.dialog) {
+        s.dialog->watch(nullptr);
+        s.dialog->hide();
+    }
+}
+
+void showDialog(State& s, const QString& what, Progress* progress, QWidget* window)
+{
+    QWidget* parent = window ? window->window() : (s.bar ? s.bar->window() : nullptr);
+    if (s.dialog && s.dialog->parentWidget() != parent)
+        delete s.dialog;
+    if (!s.dialog) {
+        s.dialog = new BusyDialog(parent);
+        // Every window waits: a click in a map window would otherwise start
+        // a calculation over what is being read.
+        s.dialog->setWindowModality(Qt::ApplicationModal);
+    }
+    s.dialog->watch(progress);
+    s.dialog->setWhat(what);
+    s.dialog->setFraction(overall(s, progress));
+    if (!s.dialog->isVisible())
+        s.dialog->show();
+}
+
 void hideBox(State& s)
 {
     if (s.box)
         s.box->hide();
     s.shown = false;
+    hideDialog(s);
 }
 
-void finishedOne(State& s)
+void finishedOne(State& s, bool measured = false)
 {
     if (s.stepsDepth == 0)
         return;
     ++s.stepsDone;
     if (s.shown && s.progress)
-        s.progress->setValue(qMin(s.stepsDone, s.stepsTotal));
+        s.progress->setValue(measured ? int(overall(s, nullptr) * Fine + 0.5)
+                                      : qMin(s.stepsDone, s.stepsTotal));
 }
 
 }  // namespace
@@ -108,8 +164,13 @@ void setStatusBar(QStatusBar* bar)
     if (s.bar == bar)
         return;
     delete s.box;
+    delete s.dialog;
+    const int dialogAfter = s.dialogAfter;
+    auto onStart = std::move(s.onStart);
     s = State();
     s.bar = bar;
+    s.dialogAfter = dialogAfter;
+    s.onStart = std::move(onStart);
 }
 
 bool busy()
@@ -119,14 +180,22 @@ bool busy()
 
 void run(const QString& what, const std::function<void()>& work)
 {
+    run(what, work, nullptr);
+}
+
+void run(const QString& what, const std::function<void()>& work, Progress* progress, QWidget* window)
+{
     State& s = state();
+    if (progress && s.onStart && onMainThread())
+        s.onStart(*progress);
     if (!s.bar || s.waiting || !onMainThread()) {
         work();
-        finishedOne(s);
+        finishedOne(s, progress != nullptr);
         return;
     }
 
     std::exception_ptr error;
+    std::atomic<bool> finished(false);
     QEventLoop loop;
     auto body = [&] {
         try {
@@ -134,34 +203,91 @@ void run(const QString& what, const std::function<void()>& work)
         } catch (...) {
             error = std::current_exception();
         }
+        finished = true;
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     };
     std::thread worker;
     if (!Parallel::startBeside(body, worker)) {
         work();  // no thread to be had: the window waits
-        finishedOne(s);
+        finishedOne(s, progress != nullptr);
         return;
     }
 
     s.waiting = true;
+    if (s.stepsDepth == 0 || !s.clock.isValid())
+        s.clock.start();
     QTimer later;
     later.setSingleShot(true);
-    QObject::connect(&later, &QTimer::timeout, [&s, what] { showBox(s, what); });
+    QObject::connect(&later, &QTimer::timeout, [&s, what, progress] { showBox(s, what, progress); });
     if (s.shown)
-        showBox(s, what);  // a bar already up (a step of several) shows this step at once
+        showBox(s, what, progress);  // a bar already up (a step of several) shows this step at once
     else
         later.start(ShowAfterMs);
-    // Paints, timers and the window system's other news go on; what the user
-    // does waits in the queue, in order, until this returns.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();  // the loop may also end because the program quits
+
+    // The dialog takes clicks, so the loop has to let them through once it
+    // is up: it is left and entered again for that.
+    bool switching = false;
+    QTimer dialogLater;
+    dialogLater.setSingleShot(true);
+    QObject::connect(&dialogLater, &QTimer::timeout, [&] {
+        showBox(s, what, progress);
+        showDialog(s, what, progress, window);
+        switching = true;
+        loop.quit();
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&s, what, progress] {
+        if (s.shown && s.progress)
+            s.progress->setValue(int(overall(s, progress) * Fine + 0.5));
+        if (s.dialog && s.dialog->isVisible()) {
+            s.dialog->setWhat(what);
+            s.dialog->setFraction(overall(s, progress));
+        }
+    });
+    bool withDialog = false;
+    if (progress) {
+        poll.start(PollMs);
+        if (s.dialog && s.dialog->isVisible()) {
+            showDialog(s, what, progress, window);  // a step of several: the dialog stays
+            withDialog = true;
+        } else {
+            dialogLater.start(qMax(0, s.dialogAfter - int(s.clock.elapsed())));
+        }
+    }
+    for (;;) {
+        switching = false;
+        // Paints, timers and the window system's other news go on; until the
+        // dialog is up, what the user does waits in the queue, in order,
+        // until this returns.
+        loop.exec(withDialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        if (finished || !switching)
+            break;  // done, or the program quits
+        withDialog = true;
+    }
+    worker.join();
     later.stop();
+    dialogLater.stop();
+    poll.stop();
     s.waiting = false;
-    finishedOne(s);
-    if (s.stepsDepth == 0)
+    finishedOne(s, progress != nullptr);
+    if (s.stepsDepth == 0) {
         hideBox(s);
+        s.clock.invalidate();
+    } else if (s.dialog) {
+        s.dialog->watch(nullptr);
+    }
     if (error)
         std::rethrow_exception(error);
+}
+
+void setOnStart(std::function<void(Progress&)> hook)
+{
+    state().onStart = std::move(hook);
+}
+
+void setDialogAfter(int ms)
+{
+    state().dialogAfter = ms < 0 ? DialogAfterMs : ms;
 }
 
 Steps::Steps(int total)
@@ -170,14 +296,17 @@ Steps::Steps(int total)
     if (s.stepsDepth++ == 0) {
         s.stepsTotal = total;
         s.stepsDone = 0;
+        s.clock.start();
     }
 }
 
 Steps::~Steps()
 {
     State& s = state();
-    if (--s.stepsDepth == 0)
+    if (--s.stepsDepth == 0) {
         hideBox(s);
+        s.clock.invalidate();
+    }
 }
 
 QString loading(const QString& fileName)

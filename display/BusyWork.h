@@ -4,7 +4,9 @@
 
 #include <functional>
 
+class Progress;
 class QStatusBar;
+class QWidget;
 
 // Long work (reading a large image, writing a large result) runs on a worker
 // thread while the calling thread keeps the windows painted, and a progress
@@ -29,8 +31,26 @@ bool busy();
 // work throws is thrown again here.
 void run(const QString& what, const std::function<void()>& work);
 
+// Runs work() as above, measured by `progress`, which the work advances and
+// looks at between its pieces: the bar shows how far it has come, and once
+// the work (or the steps it is one of) has taken two seconds, a dialog modal
+// to `window` (the status bar's window when none is given) shows it too
+// and offers Cancel, which sets progress->cancelled(). While that dialog is
+// up the other windows take no clicks or keys. What the work leaves when it
+// stops is the caller's to tell from progress->cancelled() after.
+void run(const QString& what, const std::function<void()>& work, Progress* progress,
+         QWidget* window = nullptr);
+
+// For the soak run and tests: a hook given the Progress of each measured
+// run as it starts, on the calling thread (to stop it at a chosen point),
+// and how long work takes before the dialog shows (ms; below 0 restores
+// the two seconds).
+void setOnStart(std::function<void(Progress&)> hook);
+void setDialogAfter(int ms);
+
 // Several runs shown as one: the bar counts `total` steps and stays up from
-// one to the next. Runs inside it advance the count.
+// one to the next. Runs inside it advance the count, and the dialog of
+// measured runs stays up from one to the next as well.
 class Steps
 {
 public:

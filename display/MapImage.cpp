@@ -1,6 +1,7 @@
 #include "MapImage.h"
 
 #include "AtomicFile.h"
+#include "Progress.h"
 #include "ColorScale.h"
 #include "MapImageLayout.h"
 #include "cBar.h"
@@ -155,7 +156,13 @@ QImage render(const MapImageSource& s)
 
 bool savePng(const QString& path, const MapImageSource& source, QString& error)
 {
-    const QImage image = render(source);
+    return savePng(path, render(source), error);
+}
+
+bool savePng(const QString& path, const QImage& image, QString& error, Progress* progress)
+{
+    if (progress)
+        progress->setTotal(1);
     AtomicFile out(path);
     bool ok = out.open(QIODevice::WriteOnly);
     if (ok) {
@@ -163,7 +170,15 @@ bool savePng(const QString& path, const MapImageSource& source, QString& error)
         // Fast deflate: a map of flat colours packs well even so, and the
         // default level takes several times as long on a big map.
         writer.setQuality(80);
-        ok = writer.write(image) && out.commit();
+        ok = writer.write(image);
+        if (progress) {
+            progress->advance();
+            if (progress->cancelled()) {
+                error = Progress::cancelledText();
+                return false;  // the temporary file goes with `out`
+            }
+        }
+        ok = ok && out.commit();
     }
     if (!ok)
         error = QCoreApplication::translate("MapImage", "%1 cannot be written: %2")

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVector>
 
+class Progress;
 class cBar;
 
 // What an exported map picture shows: the values, the colours the colour
@@ -49,5 +50,8 @@ QImage render(const MapImageSource& source);
 // The legend's text, in the program's language.
 QString noDataText();
 bool savePng(const QString& path, const MapImageSource& source, QString& error);
+// A picture rendered already (on the window's thread: text is drawn
+// there), encoded and written anywhere. A cancelled progress writes no file.
+bool savePng(const QString& path, const QImage& image, QString& error, Progress* progress = nullptr);
 
 }  // namespace MapImage

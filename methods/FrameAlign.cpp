@@ -11,6 +11,7 @@
 
 #include "FrameFit.h"
 #include "Parallel.h"
+#include "Progress.h"
 
 namespace {
 
@@ -623,8 +624,14 @@ bool FrameAlign::measureShift(const AbsorbanceMap& reference, const AbsorbanceMa
 
 bool FrameAlign::measureShifts(const AbsorbanceMap& reference,
                                const std::vector<const AbsorbanceMap*>& frames, int threads,
-                               std::vector<FrameShift>& shifts, QString& error)
+                               std::vector<FrameShift>& shifts, QString& error, Progress* progress)
 {
+    const auto stopped = [progress, &error] {
+        if (!progress || !progress->cancelled())
+            return false;
+        error = Progress::cancelledText();
+        return true;
+    };
     const int w = reference.width;
     const int h = reference.height;
     if (w < 2 || h < 2 || qint64(reference.values.size()) != qint64(w) * h) {
@@ -657,6 +664,8 @@ bool FrameAlign::measureShifts(const AbsorbanceMap& reference,
         fftw_execute_dft_r2c(rough->plans.forward, rough->reference.real, rough->reference.spectrum);
 
     const int n = int(frames.size());
+    if (progress)
+        progress->setTotal(n + 2);  // the frames, then the two refinements
     const int cores = threads > 0 ? threads : Parallel::available();
     const int bands = qBound(1, n, cores);
     std::vector<FrameShift> found(static_cast<size_t>(n));
@@ -667,19 +676,34 @@ bool FrameAlign::measureShifts(const AbsorbanceMap& reference,
         std::unique_ptr<Buffers> mineRough(rough ? new Buffers(rough->width, rough->height) : nullptr);
         if (!mine.valid() || (mineRough && !mineRough->valid()))
             return;
-        for (int k = t; k < n; k += bands)
+        for (int k = t; k < n; k += bands) {
+            if (progress && progress->cancelled())
+                return;
             ok[size_t(k)] = shiftAgainst(full, rough.get(), factor, *frames[size_t(k)], mine, mineRough.get(),
                                          found[size_t(k)], coherence[size_t(k)])
                                 ? 1
                                 : 0;
+            if (progress)
+                progress->advance();
+        }
     });
+    if (stopped())
+        return false;
     for (int k = 0; k < n; ++k)
         if (!ok[size_t(k)]) {
             error = tr("Frame %1 has no pixels to align by.").arg(k);
             return false;
         }
     refineFaint(reference, frames, factor, coherence, bands, found);
+    if (progress)
+        progress->advance();
+    if (stopped())
+        return false;
     refineAll(reference, frames, factor, coherence, bands, found);
+    if (progress)
+        progress->advance();
+    if (stopped())
+        return false;
     shifts = std::move(found);
     return true;
 }

@@ -7,6 +7,8 @@
 
 #include "FrameAbsorbance.h"
 
+class Progress;
+
 // The shift, in pixels, that lays a frame over its reference:
 // aligned(x, y) = frame(x - dx, y - dy).
 struct FrameShift
@@ -35,9 +37,11 @@ public:
     static bool measureShift(const AbsorbanceMap& reference, const AbsorbanceMap& frame, FrameShift& shift,
                              QString& error);
     // Every frame against one reference, the frames shared among at most
-    // `threads` threads (0: one per core). Fails as a whole when any fails.
+    // `threads` threads (0: one per core). Fails as a whole when any fails,
+    // and when `progress` is cancelled (checked between frames).
     static bool measureShifts(const AbsorbanceMap& reference, const std::vector<const AbsorbanceMap*>& frames,
-                              int threads, std::vector<FrameShift>& shifts, QString& error);
+                              int threads, std::vector<FrameShift>& shifts, QString& error,
+                              Progress* progress = nullptr);
 
     // The frame moved by the shift, interpolated bilinearly. Source pixels
     // that are missing or off the frame take no part and the weights of the

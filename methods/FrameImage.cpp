@@ -8,6 +8,7 @@
 #include "EnergyList.h"
 #include "Hdf5Layout.h"
 #include "Hdf5Stack.h"
+#include "Progress.h"
 #include "TiffStack.h"
 
 // The defects of a pair of fields, found once; the fields themselves, read
@@ -106,7 +107,7 @@ bool FrameImage::contents(const FrameSource& source, StackContents& out, QString
 }
 
 bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error,
-                      FieldCache* fields, DefectRepair* repair)
+                      FieldCache* fields, DefectRepair* repair, Progress* progress)
 {
     DetectorFrame data;
     Field flat;
@@ -121,6 +122,7 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
         Hdf5Stack stack;
         if (!resolved(source, sets, note, error) || !stack.open(source.file, sets.frames, error))
             return false;
+        stack.setProgress(progress);
         // Counts without a flat field give no absorbance: refused before a
         // frame of perhaps a gigabyte is decoded.
         if (stack.kind() != SampleKind::Float && sets.flat.isEmpty()) {
@@ -143,6 +145,7 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
         }
     } else {
         TiffStack stack;
+        stack.setProgress(progress);
         if (!stack.open(source.file, error) || !stack.readFrame(source.frame, data, error))
             return false;
         for (const auto& [path, into] : {std::pair<QString, Field*>{source.flat, &flat},
@@ -152,6 +155,7 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
             const QString file = path;
             if (!cachedField(fields, tag + file, *into, error, [&](DetectorFrame& f, QString& e) {
                     TiffStack fieldFile;
+                    fieldFile.setProgress(progress);
                     return fieldFile.open(file, e) && fieldFile.readFrame(0, f, e);
                 }))
                 return false;
@@ -187,6 +191,10 @@ bool FrameImage::read(const FrameSource& source, int binning, AbsorbanceMap& out
                 repair->left +=
                     std::isnan(data.samples[size_t(p)]) || std::isnan(flat->samples[size_t(p)]) ? 1 : 0;
         }
+    }
+    if (progress && progress->cancelled()) {
+        error = Progress::cancelledText();
+        return false;
     }
     return FrameAbsorbance::absorbance(data, flat.get(), dark.get(), binning, name, out, error);
 }

@@ -13,6 +13,7 @@
 #include "FrameSource.h"
 
 class A2DData;
+class Progress;
 
 // What a stack holds before any of its frames is read.
 struct StackContents
@@ -61,8 +62,12 @@ public:
     // With `repair`, a frame with a flat field has its defective pixels,
     // found from its flat and dark fields, repaired in all three before the
     // binning and the logarithm; without, they stay as read.
+    // With `progress`, the read counts its pieces there and, once it is
+    // cancelled, stops between them and refuses the frame (a field it had
+    // finished stays in `fields`, whole).
     static bool read(const FrameSource& source, int binning, AbsorbanceMap& out, QString& error,
-                     FieldCache* fields = nullptr, DefectRepair* repair = nullptr);
+                     FieldCache* fields = nullptr, DefectRepair* repair = nullptr,
+                     Progress* progress = nullptr);
 
     // The map as processed data, pixel (column, row) on the plain grid;
     // missing pixels stay NaN.

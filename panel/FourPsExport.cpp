@@ -3,6 +3,7 @@
 #include "PanelMasks.h"
 
 #include "AEPoint.h"
+#include "BusyWork.h"
 #include "CalcInput.h"
 #include "DispABase.h"
 #include "DispMBase.h"
@@ -11,6 +12,7 @@
 #include "MapHistogramRanges.h"
 #include "MapImage.h"
 #include "PixelView.h"
+#include "Progress.h"
 #include "StepGuard.h"
 #include "WidgetExport.h"
 #include "cBar.h"
@@ -46,20 +48,33 @@ QString mapFilters()
     return FourPs::tr("PNG image (*.png);;32-bit float TIFF (*.tif);;CSV table (*.csv)");
 }
 
+// On a worker, with a Cancel once it takes long; a cancelled export
+// leaves no file of its own and a file it would have replaced as it was.
 bool writeMap(const QString& path, const MapImageSource& picture, QString& error)
 {
-    switch (mapFileKind(path)) {
-    case MapFile::Png:
-        return MapImage::savePng(path, picture, error);
-    case MapFile::Tiff:
-        return MapExport::writeTiff(path, picture.map, error);
-    case MapFile::Csv:
-        return MapExport::writeCsv(path, picture.map, error);
-    case MapFile::None:
-        break;
+    const MapFile kind = mapFileKind(path);
+    if (kind == MapFile::None) {
+        error = FourPs::tr("%1: the name must end in .png, .tif or .csv").arg(path);
+        return false;
     }
-    error = FourPs::tr("%1: the name must end in .png, .tif or .csv").arg(path);
-    return false;
+    // The picture's text is drawn here, on the window's thread.
+    const QImage image = kind == MapFile::Png ? MapImage::render(picture) : QImage();
+    Progress progress;
+    bool written = false;
+    BusyWork::run(
+        BusyWork::writing(QFileInfo(path).fileName()),
+        [&] {
+            written = kind == MapFile::Png    ? MapImage::savePng(path, image, error, &progress)
+                      : kind == MapFile::Tiff ? MapExport::writeTiff(path, picture.map, error, &progress)
+                                              : MapExport::writeCsv(path, picture.map, error, &progress);
+        },
+        &progress);
+    // A cancel that came after the last piece is too late: the file is whole.
+    if (progress.cancelled() && !written) {
+        error = FourPs::tr("Cancelled: [%1] is not written.").arg(path);
+        return false;
+    }
+    return written;
 }
 
 // The range of the values that are numbers: missing pixels take no part.

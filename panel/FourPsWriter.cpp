@@ -16,6 +16,7 @@
 #include "Histgram.h"
 #include "MaskControls.h"
 #include "OutputLock.h"
+#include "Progress.h"
 #include "PanelSession.h"
 #include "RefChoice.h"
 #include "ResultMapFile.h"
@@ -182,38 +183,47 @@ bool FourPs::write()
         set << &provenance;
     }
     AtomicFile* failed = nullptr;
+    Progress progress;
     const bool ran = guarded(QStringLiteral("write"), [&] {
-        BusyWork::run(BusyWork::writing(QFileInfo(path).fileName()), [&] {
-            // Every file opened first: a set that cannot be written whole is
-            // not begun.
-            for (AtomicFile* f : set) {
-                f->setInPlaceFallback(true);
-                if (!f->open(QIODevice::WriteOnly | QIODevice::Text)) {
-                    failed = f;
+        BusyWork::run(
+            BusyWork::writing(QFileInfo(path).fileName()),
+            [&] {
+                // Every file opened first: a set that cannot be written whole is
+                // not begun.
+                for (AtomicFile* f : set) {
+                    f->setInPlaceFallback(true);
+                    if (!f->open(QIODevice::WriteOnly | QIODevice::Text)) {
+                        failed = f;
+                        return;
+                    }
+                }
+                if (!(ResultMapFile::write(result, mapResult, columns, &progress) && result.finish())) {
+                    failed = &result;
                     return;
                 }
-            }
-            if (!(ResultMapFile::write(result, mapResult, columns) && result.finish())) {
-                failed = &result;
-                return;
-            }
-            const auto put = [&failed](AtomicFile& f, const QByteArray& bytes) {
-                if (!(f.write(bytes) == bytes.size() && f.finish()))
-                    failed = &f;
-                return !failed;
-            };
-            if (!put(alpha, valenceHist->fileText()) || !put(thick, thicknessHist->fileText()))
-                return;
-            if (ownSession) {
-                for (AtomicFile* f : {&result, &alpha, &thick})
-                    session.outputSums.insert(QFileInfo(f->target()).fileName(),
-                                              QString::fromLatin1(f->sha1()));
-                put(provenance, session.toJson(QFileInfo(sessionPath).absolutePath()));
-            }
-        });
+                const auto put = [&failed](AtomicFile& f, const QByteArray& bytes) {
+                    if (!(f.write(bytes) == bytes.size() && f.finish()))
+                        failed = &f;
+                    return !failed;
+                };
+                if (!put(alpha, valenceHist->fileText()) || !put(thick, thicknessHist->fileText()))
+                    return;
+                if (ownSession) {
+                    for (AtomicFile* f : {&result, &alpha, &thick})
+                        session.outputSums.insert(QFileInfo(f->target()).fileName(),
+                                                  QString::fromLatin1(f->sha1()));
+                    put(provenance, session.toJson(QFileInfo(sessionPath).absolutePath()));
+                }
+            },
+            &progress);
     });
     if (!ran)
         return false;  // the old files are kept; the log says why
+    if (progress.cancelled()) {
+        // The files of before stay: nothing was renamed over them yet.
+        showMessage(tr("Cancelled: nothing is written, and [%1] is kept as it was.").arg(path));
+        return false;
+    }
     if (failed) {
         showMessage(tr("Can't write the file [%1]: %2").arg(failed->target(), failed->reason()));
         return false;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "AEPoint.h"
@@ -22,6 +23,7 @@
 #include "Hdf5Chooser.h"
 #include "Hdf5Stack.h"
 #include "NearestFrame.h"
+#include "Progress.h"
 #include "TiffStack.h"
 
 namespace {
@@ -117,23 +119,43 @@ QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QM
     const int blocks = binning();
     const bool repair = panel.RepairCB->isChecked();
     FrameImage::FieldCache fields;
+    // One for the reads and the alignment: a cancel in any of them leaves
+    // every row as it was.
+    Progress progress;
+    const auto cancelled = [&] {
+        if (!progress.cancelled())
+            return false;
+        panel.showMessage(FourPs::tr("Cancelled: no image is read, and the rows keep what they had."));
+        for (int r : fresh.keys())
+            panel.energyPoints[r]->keepShownFile();
+        return true;
+    };
+    // The bar and the dialog stay up from the first read to the alignment.
+    auto steps =
+        std::make_unique<BusyWork::Steps>(int(reads.size()) + (panel.AlignFrames->isChecked() ? 1 : 0));
     {
-        const BusyWork::Steps steps(int(reads.size()));
         for (FrameRead& read : reads) {
             const bool finished = GuardedRead::run(
                 [&] {
-                    BusyWork::run(BusyWork::loading(QFileInfo(read.source.file).fileName()), [&] {
-                        read.ok = FrameImage::read(read.source, blocks, read.map, read.error, &fields,
-                                                   repair ? &read.repair : nullptr);
-                    });
+                    BusyWork::run(
+                        BusyWork::loading(QFileInfo(read.source.file).fileName()),
+                        [&] {
+                            read.ok = FrameImage::read(read.source, blocks, read.map, read.error, &fields,
+                                                       repair ? &read.repair : nullptr, &progress);
+                        },
+                        &progress);
                 },
                 read.error);
             if (!finished) {
                 read.ok = false;
                 read.map = AbsorbanceMap();
             }
+            if (progress.cancelled())
+                break;
         }
     }
+    if (cancelled())
+        return {};
     std::vector<FrameRead*> good;
     QStringList repairedFiles;
     for (FrameRead& read : reads) {
@@ -191,15 +213,21 @@ QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QM
             // Every frame is shifted, or none (a step that stops half-way
             // leaves the frames as read).
             const bool ran = panel.guarded(QStringLiteral("alignFrames"), [&] {
-                BusyWork::run(FourPs::tr("Aligning the frames"), [&] {
-                    measured = FrameAlign::measureShifts(referenceRead->map, maps, 0, shifts, error);
-                });
+                BusyWork::run(
+                    FourPs::tr("Aligning the frames"),
+                    [&] {
+                        measured =
+                            FrameAlign::measureShifts(referenceRead->map, maps, 0, shifts, error, &progress);
+                    },
+                    &progress);
                 for (size_t k = 0; measured && k < used.size(); ++k)
                     moved.push_back(FrameAlign::use(shifts[k]) == FrameAlign::Use::Applied
                                         ? FrameAlign::shifted(used[k]->map, shifts[k])
                                         : AbsorbanceMap());
             });
-            if (ran && !measured) {
+            if (cancelled()) {
+                return {};
+            } else if (ran && !measured) {
                 panel.showMessage(FourPs::tr("The frames are not aligned: %1").arg(error));
             } else if (ran) {
                 for (size_t k = 0; k < used.size(); ++k) {
@@ -210,6 +238,7 @@ QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QM
             }
         }
     }
+    steps.reset();
     alignedFor = panel.AlignFrames->isChecked() ? alignmentKey() : QString();
 
     QVector<int> taken;

@@ -5,6 +5,7 @@
 #include "MapResult.h"
 #include "NumberText.h"
 #include "Parallel.h"
+#include "Progress.h"
 
 #include <QFileDevice>
 #include <QIODevice>
@@ -144,7 +145,7 @@ qint64 formatPixels(const MapResult& r, const ResultMapFile::Columns& c, const W
 
 namespace ResultMapFile {
 
-bool write(QIODevice& out, const MapResult& result, const Columns& columns)
+bool write(QIODevice& out, const MapResult& result, const Columns& columns, Progress* progress)
 {
     QByteArray head("# ostrel result map V1.0\n");
     for (const QString& line : result.header)
@@ -162,6 +163,8 @@ bool write(QIODevice& out, const MapResult& result, const Columns& columns)
     if (result.width <= 0 || result.height <= 0)
         return true;
     const qint64 total = qint64(result.width) * result.height;
+    if (progress)
+        progress->setTotal(total);
 
     // Pieces of a few megabytes are formatted side by side and written in
     // order, each round formatted while the one before is being written;
@@ -202,6 +205,11 @@ bool write(QIODevice& out, const MapResult& result, const Columns& columns)
         next.wait();
         if (!ok)
             return false;
+        if (progress) {
+            progress->advance(qMin(round, total - start));
+            if (progress->cancelled())
+                return false;
+        }
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QVector>
 
+class Progress;
 class QIODevice;
 struct MapResult;
 
@@ -29,7 +30,9 @@ struct Columns
 };
 
 // Writes the identification line, the header lines, an empty line and the
-// body. False as soon as the device refuses a write.
-bool write(QIODevice& out, const MapResult& result, const Columns& columns);
+// body. False as soon as the device refuses a write, and when `progress`
+// is cancelled (it counts the pixels written, and is looked at between
+// pieces of a few megabytes).
+bool write(QIODevice& out, const MapResult& result, const Columns& columns, Progress* progress = nullptr);
 
 }  // namespace ResultMapFile

@@ -56,6 +56,21 @@
     </message>
 </context>
 <context>
+    <name>BusyDialog</name>
+    <message>
+        <source>Working</source>
+        <translation>処理中</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>キャンセル(&amp;C)</translation>
+    </message>
+    <message>
+        <source>%1: stopping...</source>
+        <translation>%1: 中止しています...</translation>
+    </message>
+</context>
+<context>
     <name>BusyWork</name>
     <message>
         <source>Loading %1</source>
@@ -672,6 +687,18 @@
     <message>
         <source>The Residual and R-factor maps are empty: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.</source>
         <translation>残差と R 因子のマップは空です: フィットのエネルギー点は %1 個で係数は %2 個です。残差には係数より多くの点が必要です。</translation>
+    </message>
+    <message>
+        <source>Cancelled: [%1] is not written.</source>
+        <translation>キャンセルしました: [%1] は書き出していません。</translation>
+    </message>
+    <message>
+        <source>Cancelled: nothing is written, and [%1] is kept as it was.</source>
+        <translation>キャンセルしました: 何も書き込まず、[%1] は元のままです。</translation>
+    </message>
+    <message>
+        <source>Cancelled: no image is read, and the rows keep what they had.</source>
+        <translation>キャンセルしました: 画像は読み込まず、各行は元のままです。</translation>
     </message>
 </context>
 <context>
@@ -1819,6 +1846,13 @@
     <message>
         <source>Predicted SD of the valence: %1 planned, %2 now.</source>
         <translation>価数の予測標準偏差: 計画 %1、現在 %2。</translation>
+    </message>
+</context>
+<context>
+    <name>Progress</name>
+    <message>
+        <source>cancelled</source>
+        <translation>キャンセルされました</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 
 #include "BusyWork.h"
 #include "GuardedRead.h"
+#include "Progress.h"
 #include "RegularFile.h"
 #include "TDData0.h"
 #include "TextImage.h"
@@ -66,9 +67,11 @@ private:
 
 // The read on a worker as BusyWork runs it; an exception it throws is the
 // reason the file is refused.
-bool readFile(const QString& path, const std::function<void()>& read, QString& why)
+bool readFile(const QString& path, const std::function<void()>& read, QString& why,
+              Progress* progress = nullptr)
 {
-    return GuardedRead::run([&] { BusyWork::run(BusyWork::loading(QFileInfo(path).fileName()), read); }, why);
+    return GuardedRead::run(
+        [&] { BusyWork::run(BusyWork::loading(QFileInfo(path).fileName()), read, progress); }, why);
 }
 
 }  // namespace
@@ -154,9 +157,14 @@ void AEPoint::loadData(QString path)
     A2DData fresh;
     TextImageLoad result;
     QString failure;
+    Progress progress;
     if (!readFile(
-            path, [&] { result = loadTextImage(path, fresh); }, failure)) {
+            path, [&] { result = loadTextImage(path, fresh, &progress); }, failure, &progress)) {
         refuse(path, failure);
+        return;
+    }
+    if (result.cancelled) {
+        refuse(path, Progress::cancelledText());
         return;
     }
     if (!result.loaded) {
@@ -206,16 +214,18 @@ void AEPoint::loadFrame(const QString& path, DetectorFile::Kind kind)
     int frames = 0;
     bool read = false;
     QString failure;
+    Progress progress;
     if (!readFile(
             path,
             [&] {
                 TiffStack stack;
+                stack.setProgress(&progress);
                 if (!stack.open(file, error))
                     return;
                 frames = stack.frameCount();
                 read = frames == 1 && stack.readFrame(0, frame, error);
             },
-            failure)) {
+            failure, &progress)) {
         refuse(path, failure);
         return;
     }

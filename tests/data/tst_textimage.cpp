@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "A2DData.h"
+#include "Progress.h"
 #include "TextImage.h"
 
 namespace {
@@ -154,6 +155,8 @@ private slots:
     void damagedRowsAtTheParallelSize_data();
     void damagedRowsAtTheParallelSize();
     void openFailureLeavesImage();
+    void cancelledReadGivesNoImage_data();
+    void cancelledReadGivesNoImage();
     void badInput_data();
     void badInput();
 };
@@ -636,6 +639,64 @@ void TestTextImage::openFailureLeavesImage()
     const TextImageLoad ok = loadTextImage(file.fileName(), img);
     QVERIFY(ok.opened && ok.loaded);
     QCOMPARE(img.pixelCount(), 1);
+}
+
+void TestTextImage::cancelledReadGivesNoImage_data()
+{
+    QTest::addColumn<bool>("onePass");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("stopAfter");
+    // 40 stretches: the first pass counts 40 pieces, the second (or the
+    // one pass's reading, after its look for candidates) 40 more.
+    QTest::newRow("two passes, before any") << false << 1 << 0;
+    QTest::newRow("two passes, in the first") << false << 3 << 7;
+    QTest::newRow("two passes, in the second") << false << 3 << 55;
+    QTest::newRow("one pass, among the candidates") << true << 3 << 5;
+    QTest::newRow("one pass, in the reading") << true << 4 << 50;
+    QTest::newRow("one pass, at its last stretch") << true << 1 << 79;
+}
+
+// A cancel at any point gives no image at all rather than part of one,
+// and the stretches not read are not taken for moved columns (which would
+// read them all again on one thread).
+void TestTextImage::cancelledReadGivesNoImage()
+{
+    QFETCH(bool, onePass);
+    QFETCH(int, threads);
+    QFETCH(int, stopAfter);
+    QByteArray bytes = "# X-NUM 40\n# Y-NUM 40\n# ENERGY = 8313\n";
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            bytes += QByteArray::number(x) + ' ' + QByteArray::number(y) + " 0.5\n";
+    TextImageDetail::Tuning tuning;
+    tuning.parallelFrom = 0;
+    tuning.bytesPerStretch = bytes.size() / 40;
+    tuning.maxStretches = 40;
+    tuning.threads = threads;
+    tuning.onePass =
+        onePass ? TextImageDetail::Tuning::OnePass::Always : TextImageDetail::Tuning::OnePass::Never;
+    Progress progress;
+    if (stopAfter == 0)
+        progress.cancel();
+    else
+        progress.stopAfter(stopAfter);
+    tuning.progress = &progress;
+    A2DData img;
+    const TextImageLoad got = TextImageDetail::loadBytes(bytes.constData(), bytes.size(), img, tuning);
+    QVERIFY(got.cancelled);
+    QVERIFY(!got.loaded);
+    QVERIFY(img.isEmpty());
+    QCOMPARE(img.width, 0);
+    QVERIFY(img.headerLines.isEmpty());
+    QVERIFY(progress.piecesDone() <= 80);
+
+    // Not cancelled, the same read gives the whole image.
+    Progress whole;
+    tuning.progress = &whole;
+    const TextImageLoad read = TextImageDetail::loadBytes(bytes.constData(), bytes.size(), img, tuning);
+    QVERIFY(read.loaded && !read.cancelled);
+    QCOMPARE(img.pixelCount(), 1600);
+    QCOMPARE(whole.fraction(), 1.0);
 }
 
 void TestTextImage::badInput_data()

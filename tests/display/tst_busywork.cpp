@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -11,7 +12,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include <QPushButton>
+
+#include "BusyDialog.h"
 #include "BusyWork.h"
+#include "Progress.h"
 
 namespace {
 
@@ -38,6 +43,10 @@ private slots:
     void stepsCountAcrossRuns();
     void runDuringRunWorksHere();
     void exceptionReachesCaller();
+    void dialogCancelsTheWork();
+    void dialogOnlyForLongMeasuredWork();
+    void dialogStaysAcrossSteps();
+    void startHookStopsAtItsPoint();
 
 private:
     QMainWindow* window = nullptr;
@@ -57,6 +66,8 @@ void TestBusyWork::init()
 void TestBusyWork::cleanup()
 {
     BusyWork::setStatusBar(nullptr);
+    BusyWork::setDialogAfter(-1);
+    BusyWork::setOnStart(nullptr);
     delete window;
     window = nullptr;
 }
@@ -156,6 +167,136 @@ void TestBusyWork::exceptionReachesCaller()
     QVERIFY(caught);
     QVERIFY(!BusyWork::busy());
     QVERIFY(!progress() || !progress()->isVisible());
+}
+
+namespace {
+
+BusyDialog* shownDialog()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<BusyDialog*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// Work that gives up only when cancelled, in pieces the bar can count.
+void untilCancelled(Progress& progress)
+{
+    progress.setTotal(1000);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!progress.cancelled() && std::chrono::steady_clock::now() < until) {
+        progress.advance();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+
+// The Cancel button has to take a click while the work runs: a loop that
+// kept user input queued would leave it dead and this work running 10 s.
+void TestBusyWork::dialogCancelsTheWork()
+{
+    BusyWork::setDialogAfter(0);
+    Progress measure;
+    bool modal = false;
+    QWidget* parent = nullptr;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        if (BusyDialog* d = shownDialog()) {
+            modal = d->isModal() && d->windowModality() == Qt::ApplicationModal;
+            parent = d->parentWidget();
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("busyCancel")), Qt::LeftButton);
+            look.stop();
+        }
+    });
+    look.start(10);
+    BusyWork::run(
+        QStringLiteral("Reading a stack"), [&] { untilCancelled(measure); }, &measure);
+    QVERIFY(measure.cancelled());
+    QVERIFY(modal);
+    QCOMPARE(parent, window);
+    QVERIFY(!shownDialog());
+    QVERIFY(!progress()->isVisible());
+}
+
+void TestBusyWork::dialogOnlyForLongMeasuredWork()
+{
+    // Measured but quick: neither dialog nor bar.
+    Progress quick;
+    BusyWork::run(
+        QStringLiteral("quick"),
+        [&] {
+            quick.setTotal(1);
+            quick.advance();
+        },
+        &quick);
+    QVERIFY(!shownDialog());
+
+    // Long but unmeasured: nothing could cancel it, so no dialog.
+    BusyWork::setDialogAfter(0);
+    std::atomic<bool> seen(false);
+    bool dialog = false;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        dialog = dialog || shownDialog();
+        seen = progress() && progress()->isVisible();
+    });
+    look.start(10);
+    BusyWork::run(QStringLiteral("x"), [&] { waitFor(seen); });
+    QVERIFY(seen);
+    QVERIFY(!dialog);
+}
+
+// One dialog for the reads of several rows, closed only after the last,
+// and a cancel in it reaches the steps after the one it came in.
+void TestBusyWork::dialogStaysAcrossSteps()
+{
+    BusyWork::setDialogAfter(0);
+    Progress measure;
+    QVector<bool> upBetween;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        if (BusyDialog* d = shownDialog()) {
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("busyCancel")), Qt::LeftButton);
+            look.stop();
+        }
+    });
+    look.start(10);
+    int ran = 0;
+    {
+        BusyWork::Steps steps(3);
+        for (int k = 0; k < 3; ++k) {
+            BusyWork::run(
+                QStringLiteral("step"),
+                [&] {
+                    ++ran;
+                    untilCancelled(measure);
+                },
+                &measure);
+            upBetween << (shownDialog() != nullptr);
+        }
+    }
+    QCOMPARE(ran, 3);
+    QCOMPARE(upBetween, QVector<bool>({true, true, true}));
+    QVERIFY(!shownDialog());
+}
+
+void TestBusyWork::startHookStopsAtItsPoint()
+{
+    BusyWork::setOnStart([](Progress& p) { p.stopAfter(5); });
+    Progress measure;
+    long long done = 0;
+    BusyWork::run(
+        QStringLiteral("x"),
+        [&] {
+            measure.setTotal(100);
+            while (!measure.cancelled()) {
+                measure.advance();
+                ++done;
+            }
+        },
+        &measure);
+    QCOMPARE(done, 5LL);
 }
 
 QTEST_MAIN(TestBusyWork)

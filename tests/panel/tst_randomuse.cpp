@@ -49,6 +49,7 @@
 #include "AFileSelect.h"
 #include "AXafsFileSelect.h"
 #include "Body.h"
+#include "BusyWork.h"
 #include "DispABase.h"
 #include "DispArea.h"
 #include "DispMBase.h"
@@ -58,6 +59,7 @@
 #include "MapResult.h"
 #include "PanelSession.h"
 #include "PopBase.h"
+#include "Progress.h"
 #include "cBar.h"
 
 namespace {
@@ -428,6 +430,7 @@ public:
         , trace(traced)
     {
     }
+    ~Soak() { BusyWork::setOnStart(nullptr); }
 
     bool start(QString& why);
     void step();
@@ -507,6 +510,20 @@ bool Soak::start(QString& why)
     // lets the work go, as it reopens sessions of its own.
     body->askToSave = [] { return QMessageBox::Discard; };
     bodyAlive = body.get();
+    // A share of the long steps (reads, alignments, writes, exports) is
+    // cancelled at a random piece: what they leave must pass every check
+    // that a finished step passes.
+    BusyWork::setOnStart([this](Progress& progress) {
+        if (!chance(10))
+            return;
+        const int at = below(12);
+        note(QStringLiteral("cancelled after %1 pieces").arg(at));
+        ++actionCounts[QStringLiteral("cancel")];
+        if (at == 0)
+            progress.cancel();
+        else
+            progress.stopAfter(progress.piecesDone() + at);
+    });
     clock.start();
     body->show();
     if (!QTest::qWaitForWindowExposed(body.get())) {
