@@ -419,6 +419,89 @@
     </message>
 </context>
 <context>
+    <name>FollowSource</name>
+    <message>
+        <source>it holds %1 frames, not one</source>
+        <translation>1 フレームではなく %1 フレームを含んでいます</translation>
+    </message>
+    <message>
+        <source>an HDF5 file is followed on its own, not as a frame of a folder</source>
+        <translation>HDF5 ファイルはフォルダのフレームとしてではなく、それ自体を追跡します</translation>
+    </message>
+    <message>
+        <source>it cannot be opened</source>
+        <translation>開けません</translation>
+    </message>
+    <message>
+        <source>it is not an image</source>
+        <translation>画像ではありません</translation>
+    </message>
+    <message>
+        <source>it holds %1 pixels, not the %2 x %3 of its size</source>
+        <translation>画素数が %1 で、サイズの %2 x %3 に足りません</translation>
+    </message>
+    <message>
+        <source>it is %1 x %2 pixels, the scan&apos;s frames %3 x %4</source>
+        <translation>%1 x %2 画素ですが、スキャンのフレームは %3 x %4 画素です</translation>
+    </message>
+    <message>
+        <source>The folder [%1] is gone: following stops.</source>
+        <translation>フォルダ [%1] がなくなりました: 追跡を終了します。</translation>
+    </message>
+    <message>
+        <source>[%1] is not taken: %2</source>
+        <translation>[%1] は取り込みません: %2</translation>
+    </message>
+    <message>
+        <source>%1 does not exist</source>
+        <translation>%1 は存在しません</translation>
+    </message>
+    <message>
+        <source>the file cannot be opened now</source>
+        <translation>ファイルを今は開けません</translation>
+    </message>
+    <message>
+        <source>it has no datasets %1 and %2 yet</source>
+        <translation>データセット %1 と %2 がまだありません</translation>
+    </message>
+    <message>
+        <source>%1 is no dataset of frames [frame, y, x] with %2 beside it</source>
+        <translation>%1 は %2 を伴うフレーム [frame, y, x] のデータセットではありません</translation>
+    </message>
+    <message>
+        <source>its frames are %1 x %2 pixels</source>
+        <translation>フレームが %1 x %2 画素です</translation>
+    </message>
+    <message>
+        <source>its datasets cannot be read again</source>
+        <translation>データセットを読み直せません</translation>
+    </message>
+    <message>
+        <source>its frames are now %1 x %2 pixels, not %3 x %4</source>
+        <translation>フレームが %3 x %4 画素ではなく %1 x %2 画素になりました</translation>
+    </message>
+    <message>
+        <source>the energy of frame %1 cannot be read</source>
+        <translation>フレーム %1 のエネルギーを読めません</translation>
+    </message>
+    <message>
+        <source>frame %1 cannot be read</source>
+        <translation>フレーム %1 を読めません</translation>
+    </message>
+    <message>
+        <source>The file [%1] is gone: following stops.</source>
+        <translation>ファイル [%1] がなくなりました: 追跡を終了します。</translation>
+    </message>
+    <message>
+        <source>[%1]: %2; following goes on.</source>
+        <translation>[%1]: %2。追跡を続けます。</translation>
+    </message>
+    <message>
+        <source>%1 is neither a folder nor an HDF5 file</source>
+        <translation>%1 はフォルダでも HDF5 ファイルでもありません</translation>
+    </message>
+</context>
+<context>
     <name>FourPs</name>
     <message>
         <source>The session of this result is not written: [%1] is not one this program wrote for it.</source>

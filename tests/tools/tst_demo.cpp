@@ -98,6 +98,9 @@ private slots:
     void badCommandLineExits2_data();
     void badCommandLineExits2();
     void unwritableOutDirExits1();
+    void acquiredTiffFramesAreTheDataset_data();
+    void acquiredTiffFramesAreTheDataset();
+    void acquiredHdf5FramesAreTheDataset();
     void singleLayoutRun();
     void detectorLayouts_data();
     void detectorLayouts();
@@ -365,6 +368,12 @@ void TestDemo::badCommandLineExits2_data()
     QTest::newRow("frames below 10") << QStringList{"--layout", "hdf5", "--frames", "9", "out"};
     QTest::newRow("negative seed") << QStringList{"--seed", "-1", "out"};
     QTest::newRow("nine energies") << QStringList{"--energies", "9", "out"};
+    QTest::newRow("acquire text images") << QStringList{"--layout", "plain", "--acquire", "f", "out"};
+    QTest::newRow("acquire a full stack")
+        << QStringList{"--layout", "hdf5", "--frames", "20", "--acquire", "f.h5", "out"};
+    QTest::newRow("negative interval") << QStringList{"--acquire", "f", "--interval", "-1", "out"};
+    QTest::newRow("partial without acquire") << QStringList{"--layout", "tiff", "--partial", "out"};
+    QTest::newRow("partial HDF5") << QStringList{"--layout", "hdf5", "--acquire", "f.h5", "--partial", "out"};
 }
 
 void TestDemo::badCommandLineExits2()
@@ -393,6 +402,73 @@ void TestDemo::unwritableOutDirExits1()
     QVERIFY(demo.waitForFinished());
     QCOMPARE(demo.exitCode(), 1);
     QVERIFY(demo.readAllStandardError().contains("cannot"));
+}
+
+void TestDemo::acquiredTiffFramesAreTheDataset_data()
+{
+    QTest::addColumn<QStringList>("how");
+    QTest::newRow("renamed") << QStringList();
+    QTest::newRow("in pieces") << QStringList{"--partial"};
+}
+
+// The scan written frame by frame holds the frames of the dataset written
+// at once, and its session names them where they landed.
+void TestDemo::acquiredTiffFramesAreTheDataset()
+{
+    QFETCH(QStringList, how);
+    QTemporaryDir work;
+    const QDir at(work.path());
+    QProcess demo;
+    demo.start(OSTRA_DEMO_EXE, QStringList{"--size", "32", "--layout", "tiff", at.filePath("whole")});
+    QVERIFY(demo.waitForFinished());
+    QCOMPARE(demo.exitCode(), 0);
+    demo.start(OSTRA_DEMO_EXE,
+               QStringList{"--size", "32", "--acquire", at.filePath("scan"), "--interval", "0"} + how
+                   + QStringList{at.filePath("out")});
+    QVERIFY(demo.waitForFinished());
+    QCOMPARE(demo.exitCode(), 0);
+    const QStringList frames = QDir(at.filePath("scan")).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(frames.size(), 8);  // nothing left behind
+    for (const QString& name : frames)
+        QCOMPARE(contents(at.filePath("scan/" + name)), contents(at.filePath("whole/" + name)));
+    const QJsonObject s = QJsonDocument::fromJson(contents(at.filePath("out/demo.ostra"))).object();
+    QCOMPARE(s["energyPoints"].toArray()[3].toObject()["image"].toString(),
+             at.filePath("scan/frame_8404.5.tif"));
+}
+
+void TestDemo::acquiredHdf5FramesAreTheDataset()
+{
+    QTemporaryDir work;
+    const QDir at(work.path());
+    QProcess demo;
+    demo.start(OSTRA_DEMO_EXE, QStringList{"--size", "32", "--layout", "hdf5", at.filePath("whole")});
+    QVERIFY(demo.waitForFinished());
+    QCOMPARE(demo.exitCode(), 0);
+    demo.start(OSTRA_DEMO_EXE, QStringList{"--size", "32", "--layout", "hdf5", "--acquire",
+                                           at.filePath("scan.h5"), "--interval", "0", at.filePath("out")});
+    QVERIFY(demo.waitForFinished());
+    QCOMPARE(demo.exitCode(), 0);
+    Hdf5Stack whole, scan;
+    QString error;
+    std::vector<double> wholeEnergies, scanEnergies;
+    QVERIFY(whole.open(at.filePath("whole/stack.h5"), Hdf5Stack::defaultData(), error));
+    QVERIFY2(scan.open(at.filePath("scan.h5"), Hdf5Stack::defaultData(), error), qPrintable(error));
+    QVERIFY(whole.readEnergies(Hdf5Stack::defaultEnergy(), wholeEnergies, error));
+    QVERIFY(scan.readEnergies(Hdf5Stack::defaultEnergy(), scanEnergies, error));
+    QCOMPARE(scan.frameCount(), 8);
+    QVERIFY(std::is_sorted(scanEnergies.begin(), scanEnergies.end()));  // as a scan climbs the edge
+    for (int k = 0; k < 8; ++k) {
+        const int same = int(std::find(wholeEnergies.begin(), wholeEnergies.end(), scanEnergies[size_t(k)])
+                             - wholeEnergies.begin());
+        QVERIFY(same < 8);
+        DetectorFrame a, b;
+        QVERIFY(scan.readFrame(k, a, error) && whole.readFrame(same, b, error));
+        QVERIFY(std::equal(a.samples.begin(), a.samples.end(), b.samples.begin(), b.samples.end()));
+    }
+    // Each row names its frame by its place in the file.
+    const QJsonObject s = QJsonDocument::fromJson(contents(at.filePath("out/demo.ostra"))).object();
+    const QJsonObject row = s["energyPoints"].toArray()[0].toObject();
+    QCOMPARE(scanEnergies[size_t(row["frame"].toInt())], 8313.0);
 }
 
 // One layout alone gets the plain session name; fewer energies leave the

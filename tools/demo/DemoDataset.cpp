@@ -1,5 +1,6 @@
 #include "DemoDataset.h"
 
+#include "DemoAcquire.h"
 #include "DemoCamera.h"
 #include "DemoDetectorFiles.h"
 #include "DemoExposure.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 
 #include "DemoFullStack.h"
@@ -73,6 +75,46 @@ bool writeDetectorSession(const DemoOptions& options, const QVector<double>& ene
     return true;
 }
 
+// A scan written as it is taken: the session first, naming the frames where
+// they will be, then the frames at the scan's pace.
+template <class Done>
+bool acquire(const DemoOptions& options, const QVector<double>& energies,
+             const std::vector<DetectorFrame>& frames, const std::vector<DetectorFrame>& flats,
+             const std::vector<DetectorFrame>& darks, Done done, QString& error)
+{
+    const QDir dir(options.outDir);
+    const bool tiff = options.layouts == DemoOptions::Tiff;
+    if (tiff) {
+        if (!writeTiffStack(dir.filePath("flat.tif"), {flats[0]}, TiffLayout(), error)
+            || !writeTiffStack(dir.filePath("dark.tif"), {darks[0]}, TiffLayout(), error))
+            return false;
+        done("flat.tif", "flat field: the beam alone, 32-bit counts");
+        done("dark.tif", "dark field, 32-bit counts");
+    }
+    QStringList names;
+    for (double e : energies) {
+        const QString path = DemoAcquire::framePath(options, e);
+        const QString inside = dir.relativeFilePath(path);
+        names << (inside.startsWith(QLatin1String("..")) ? path : inside);
+    }
+    DemoSession::Frames rows;
+    // In the file the frames stand in the order they were taken.
+    for (int k = 0; k < energies.size(); ++k)
+        rows.frame << (tiff ? 0 : int(std::count_if(energies.begin(), energies.end(), [&](double e) {
+            return e < energies[k];
+        })));
+    if (tiff) {
+        rows.flat = "flat.tif";
+        rows.dark = "dark.tif";
+    }
+    if (!DemoSession::write(dir.filePath("demo.ostra"), energies, names, error, &rows))
+        return false;
+    done("demo.ostra", "session with the frames of the scan, where they will be");
+    return DemoAcquire::run(
+        options, energies, frames, flats, darks,
+        [&](const QString& name, const QString& what) { done(name, what); }, error);
+}
+
 // The counts of every energy point with flat and dark fields, in the one
 // detector layout chosen.
 template <class Done>
@@ -87,6 +129,8 @@ bool writeDetectorFiles(const DemoOptions& options, const DemoScene& scene, cons
         flats.push_back(DemoDetectorFiles::flatFrame(scene, random, j, options.threads, camera));
         darks.push_back(DemoDetectorFiles::darkFrame(scene.width, scene.height, random, j, camera));
     }
+    if (!options.acquire.isEmpty())
+        return acquire(options, energies, frames, flats, darks, done, error);
     const QString drift =
         options.drift > 0 ? QStringLiteral(", drifting %1 px per point").arg(options.drift) : QString();
     if (options.layouts & DemoOptions::Hdf5) {

@@ -19,7 +19,8 @@ QString DemoOptions::usage()
     return QStringLiteral(
                "usage: ostra-demo [--size N] [--layout plain|pair|2ddata|all|tiff|tiffstack|hdf5] [--seed S]\n"
                "                  [--energies N] [--drift D] [--fixed-pattern P] [--defects N]\n"
-               "                  [--frames N] [--threads T] OUTDIR\n"
+               "                  [--frames N] [--threads T]\n"
+               "                  [--acquire DIR|FILE.h5 [--interval S] [--partial]] OUTDIR\n"
                "Writes a synthetic XAFS imaging dataset (reference and target spectra, images at the\n"
                "energy points, the true maps and a session file) into OUTDIR.\n"
                "  --size N      image width and height in pixels, %1 to %2 (default 256)\n"
@@ -40,13 +41,22 @@ QString DemoOptions::usage()
                "  --frames N    with --layout hdf5 or tiffstack: a full stack of N energies, %5 to %6,\n"
                "                from 8200 to 8650 eV, 16-bit counts, and a session that analyses it;\n"
                "                --drift D then moves the sample by (k * D, -k * D / 2) at frame k\n"
-               "  --threads T   worker threads (default: one per core); the output does not depend on it\n")
+               "  --threads T   worker threads (default: one per core); the output does not depend on it\n"
+               "  --acquire DIR|FILE.h5\n"
+               "                with --layout tiff (the default then) or hdf5: the frames are written one\n"
+               "                by one in the order of their energies, as a scan writes them, into DIR\n"
+               "                (each under a temporary name, then renamed) or appended to FILE.h5 in\n"
+               "                HDF5's single-writer/multiple-reader mode, flushed after each frame;\n"
+               "                the rest, and a session naming the frames, go to OUTDIR first\n"
+               "  --interval S  seconds between two frames, 0 to %7 (default 1)\n"
+               "  --partial     TIFF frames written in place, in four pieces a tenth of a second apart\n")
         .arg(minSize)
         .arg(maxSize)
         .arg(maxDrift)
         .arg(maxFixedPattern)
         .arg(minFrames)
-        .arg(maxFrames);
+        .arg(maxFrames)
+        .arg(maxInterval);
 }
 
 DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions& options, QString& error)
@@ -59,6 +69,10 @@ DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions
             return Help;
         if (!name.startsWith(QLatin1Char('-')) || name == QLatin1String("-")) {
             positional.append(name);
+            continue;
+        }
+        if (name == QLatin1String("--partial")) {
+            o.partial = true;
             continue;
         }
         if (!name.startsWith(QLatin1String("--"))) {
@@ -93,6 +107,12 @@ DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions
             ok = ok && o.fixedPattern >= 0 && o.fixedPattern <= maxFixedPattern;
         } else if (name == QLatin1String("--defects")) {
             ok = readInt(value, 0, 1000000, o.defects);
+        } else if (name == QLatin1String("--acquire")) {
+            o.acquire = value;
+            ok = !value.isEmpty();
+        } else if (name == QLatin1String("--interval")) {
+            o.interval = value.toDouble(&ok);
+            ok = ok && o.interval >= 0 && o.interval <= maxInterval;
         } else if (name == QLatin1String("--seed")) {
             o.seed = value.toULongLong(&ok);
         } else if (name == QLatin1String("--layout")) {
@@ -128,6 +148,23 @@ DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions
     }
     if (o.frames > 0 && o.layouts != Hdf5 && o.layouts != TiffStack) {
         error = QStringLiteral("--frames needs --layout hdf5 or --layout tiffstack");
+        return Bad;
+    }
+    bool layoutGiven = arguments.contains(QLatin1String("--layout"));
+    for (const QString& a : arguments)
+        layoutGiven = layoutGiven || a.startsWith(QLatin1String("--layout="));
+    if (!o.acquire.isEmpty() && !layoutGiven)
+        o.layouts = Tiff;
+    if (!o.acquire.isEmpty() && o.layouts != Tiff && o.layouts != Hdf5) {
+        error = QStringLiteral("--acquire needs --layout tiff or --layout hdf5");
+        return Bad;
+    }
+    if (!o.acquire.isEmpty() && o.frames > 0) {
+        error = QStringLiteral("--acquire writes the energy points, not a full stack: leave out --frames");
+        return Bad;
+    }
+    if (o.partial && (o.acquire.isEmpty() || o.layouts != Tiff)) {
+        error = QStringLiteral("--partial needs --acquire with TIFF frames");
         return Bad;
     }
     o.outDir = positional.first();

@@ -32,6 +32,13 @@ struct DemoOptions
     int frames = 0;
     static constexpr int minFrames = 10;
     static constexpr int maxFrames = 1000;
+    // A scan written frame by frame into this folder (TIFF) or HDF5 file,
+    // one frame every `interval` seconds; the rest goes to outDir as usual,
+    // its session naming the frames where they will be.
+    QString acquire;
+    double interval = 1.0;
+    static constexpr double maxInterval = 3600.0;
+    bool partial = false;  // TIFF frames written in place, in pieces
     QString outDir;
 
     // arguments without the program name; error says what is wrong for Bad.
