@@ -28,6 +28,7 @@
 #include "MarkLines.h"
 #include "PanelUndo.h"
 #include "ScreenFit.h"
+#include "TabOrder.h"
 
 FourPs::FourPs(QWidget* parent)
     : QFrame(parent)
@@ -70,6 +71,8 @@ FourPs::FourPs(QWidget* parent)
     // The result file's dialog starts here and keeps its own folder after
     // that; without one it would open wherever any dialog was last accepted.
     SaveFSelect->setDir(QDir::currentPath());
+    // Once every row and selector has its place.
+    TabOrder::followLayout(this);
     // Last: what the constructor set up is where the history starts.
     undo = new PanelUndo(*this);
 }
