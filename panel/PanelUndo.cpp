@@ -183,12 +183,18 @@ void PanelUndo::reset()
 
 void PanelUndo::undo()
 {
+    // Not while a change is being made (a long read keeps the window
+    // answering): it would restore into half-set inputs.
+    if (restoring || panel.recalcHolds > 0)
+        return;
     record();
     history->undo();
 }
 
 void PanelUndo::redo()
 {
+    if (restoring || panel.recalcHolds > 0)
+        return;
     record();
     history->redo();
 }

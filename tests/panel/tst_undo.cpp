@@ -52,6 +52,19 @@ QPoint screenOf(DispArea* area, const QPointF& p)
     return QPoint(int(std::lround(c.toScreenX(p.x()))), int(std::lround(c.toScreenY(p.y()))));
 }
 
+// Text images read, told by the reader's trace of each image's size.
+int imagesRead = 0;
+QtMessageHandler passOn = nullptr;
+
+void countReads(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtDebugMsg && QLatin1String(context.category) == QLatin1String("ostra.readers")) {
+        imagesRead += text.startsWith(QLatin1String("size "));
+        return;
+    }
+    passOn(type, context, text);
+}
+
 // No row is ticked for the fit here, so each full recalculation ends with
 // the fit's one refusal.
 int recalculations(const FourPs& panel)
@@ -170,9 +183,17 @@ void TestUndo::change(const QString& kind)
 void TestUndo::everyKindOfChangeTakenBackAndRedone_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char* kind : {"energy", "edge", "check box", "radio button", "reference file", "cleared file",
-                             "stack", "planner", "region"})
-        QTest::newRow(kind) << kind;
+    // The images its undo reads again: only those the panel no longer holds.
+    QTest::addColumn<int>("reads");
+    QTest::newRow("energy") << "energy" << 0;
+    QTest::newRow("edge") << "edge" << 0;
+    QTest::newRow("check box") << "check box" << 0;
+    QTest::newRow("radio button") << "radio button" << 0;
+    QTest::newRow("reference file") << "reference file" << 0;
+    QTest::newRow("cleared file") << "cleared file" << 1;
+    QTest::newRow("stack") << "stack" << 4;
+    QTest::newRow("planner") << "planner" << 0;
+    QTest::newRow("region") << "region" << 0;
 }
 
 // Each kind of input goes through another path into the panel; what a step
@@ -181,6 +202,7 @@ void TestUndo::everyKindOfChangeTakenBackAndRedone_data()
 void TestUndo::everyKindOfChangeTakenBackAndRedone()
 {
     QFETCH(QString, kind);
+    QFETCH(int, reads);
     if (kind == "region") {
         // Before the session of before is taken: which windows are open and
         // how to draw are no inputs.
@@ -208,7 +230,13 @@ void TestUndo::everyKindOfChangeTakenBackAndRedone()
     QVERIFY(after != before);
 
     runs = recalculations(*panel);
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=true"));
+    imagesRead = 0;
+    passOn = qInstallMessageHandler(countReads);
     undo->undo();
+    qInstallMessageHandler(passOn);
+    QLoggingCategory::setFilterRules(QStringLiteral("ostra.readers.debug=false"));
+    QCOMPARE(imagesRead, reads);
     QCOMPARE(recalculations(*panel) - runs, 1);
     QCOMPARE(saved(*panel, path), before);
 
