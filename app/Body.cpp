@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTextBrowser>
+#include <QUndoStack>
 
 #include "BusyWork.h"
 #include "DispMBase.h"
@@ -17,6 +18,7 @@
 #include "FourPs.h"
 #include "HelpPages.h"
 #include "PanelSession.h"
+#include "PanelUndo.h"
 #include "PlanDialog.h"
 #include "ScreenFit.h"
 
@@ -31,13 +33,15 @@ Body::Body(QWidget* parent)
     fourPs = new FourPs;
     bodyLayout->addWidget(fourPs);
 
-    QMenu* file = menubar->addMenu(QCoreApplication::translate("SessionMenu", "File"));
+    // Every menu and command carries a mnemonic, so that all of them are
+    // reachable from the keyboard (Alt and the letter).
+    QMenu* file = menubar->addMenu(QCoreApplication::translate("SessionMenu", "&File"));
     file->setObjectName(QStringLiteral("fileMenu"));
-    QAction* open = file->addAction(QCoreApplication::translate("SessionMenu", "Open Session..."), this,
+    QAction* open = file->addAction(QCoreApplication::translate("SessionMenu", "&Open Session..."), this,
                                     &Body::chooseSessionToOpen);
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     open->setObjectName(QStringLiteral("openSessionAction"));
-    QAction* save = file->addAction(QCoreApplication::translate("SessionMenu", "Save Session..."), this,
+    QAction* save = file->addAction(QCoreApplication::translate("SessionMenu", "&Save Session..."), this,
                                     &Body::chooseSessionToSave);
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save->setObjectName(QStringLiteral("saveSessionAction"));
@@ -49,11 +53,11 @@ Body::Body(QWidget* parent)
         };
     };
     QAction* write =
-        file->addAction(QCoreApplication::translate("SessionMenu", "Write Result"), this, clicks("WriteB"));
+        file->addAction(QCoreApplication::translate("SessionMenu", "&Write Result"), this, clicks("WriteB"));
     write->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     write->setObjectName(QStringLiteral("writeAction"));
     // Filled when opened: the panel, and what it has to export, change.
-    QMenu* exports = file->addMenu(QCoreApplication::translate("SessionMenu", "Export"));
+    QMenu* exports = file->addMenu(QCoreApplication::translate("SessionMenu", "&Export"));
     exports->setObjectName(QStringLiteral("exportMenu"));
     connect(exports, &QMenu::aboutToShow, this, [this, exports] {
         exports->clear();
@@ -62,11 +66,34 @@ Body::Body(QWidget* parent)
     file->addSeparator();
     // The graph and map windows are windows of their own, so closing this one
     // alone would leave them open.
-    QAction* quit = file->addAction(QCoreApplication::translate("SessionMenu", "Quit"), this, &Body::quit);
+    QAction* quit = file->addAction(QCoreApplication::translate("SessionMenu", "&Quit"), this, &Body::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setObjectName(QStringLiteral("quitAction"));
 
-    QMenu* view = menubar->addMenu(QCoreApplication::translate("ViewMenu", "View"));
+    QMenu* edit = menubar->addMenu(QCoreApplication::translate("EditMenu", "&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    // The panel is replaced when a session is opened: the actions go to
+    // whichever panel is there.
+    undoAction = edit->addAction(QCoreApplication::translate("EditMenu", "&Undo"), this, [this] {
+        if (PanelUndo* undo = fourPs->undoHistory())
+            undo->undo();
+    });
+    undoAction->setObjectName(QStringLiteral("undoAction"));
+    undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction = edit->addAction(QCoreApplication::translate("EditMenu", "&Redo"), this, [this] {
+        if (PanelUndo* undo = fourPs->undoHistory())
+            undo->redo();
+    });
+    redoAction->setObjectName(QStringLiteral("redoAction"));
+    redoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    // A region is drawn in the map window: taking it back there works too.
+    // A text field with the focus still takes back its own typing first.
+    for (QAction* a : {undoAction, redoAction})
+        a->setShortcutContext(Qt::ApplicationShortcut);
+    bindUndo();
+
+    QMenu* view = menubar->addMenu(QCoreApplication::translate("ViewMenu", "&View"));
     view->setObjectName(QStringLiteral("viewMenu"));
     const struct
     {
@@ -75,11 +102,11 @@ Body::Body(QWidget* parent)
         const char* name;
         QKeySequence keys;
     } shown[] = {
-        {QT_TRANSLATE_NOOP("ViewMenu", "Show Graphs"), "ShowDAB", "showGraphsAction",
+        {QT_TRANSLATE_NOOP("ViewMenu", "Show &Graphs"), "ShowDAB", "showGraphsAction",
          QKeySequence(Qt::CTRL | Qt::Key_G)},
-        {QT_TRANSLATE_NOOP("ViewMenu", "Show Result Map"), "ShowMap", "showResultMapAction",
+        {QT_TRANSLATE_NOOP("ViewMenu", "Show &Result Map"), "ShowMap", "showResultMapAction",
          QKeySequence(Qt::CTRL | Qt::Key_M)},
-        {QT_TRANSLATE_NOOP("ViewMenu", "Show Data Map"), "ShowDMap", "showDataMapAction",
+        {QT_TRANSLATE_NOOP("ViewMenu", "Show &Data Map"), "ShowDMap", "showDataMapAction",
          QKeySequence(Qt::CTRL | Qt::Key_D)},
     };
     for (const auto& s : shown) {
@@ -88,16 +115,16 @@ Body::Body(QWidget* parent)
         a->setObjectName(QLatin1String(s.name));
     }
 
-    QMenu* tools = menubar->addMenu(QCoreApplication::translate("ToolsMenu", "Tools"));
+    QMenu* tools = menubar->addMenu(QCoreApplication::translate("ToolsMenu", "&Tools"));
     tools->setObjectName(QStringLiteral("toolsMenu"));
-    tools->addAction(QCoreApplication::translate("ToolsMenu", "Plan Energies..."), this, &Body::planEnergies)
+    tools->addAction(QCoreApplication::translate("ToolsMenu", "&Plan Energies..."), this, &Body::planEnergies)
         ->setObjectName(QStringLiteral("planEnergiesAction"));
 
-    QMenu* help = menubar->addMenu(QCoreApplication::translate("HelpMenu", "Help"));
+    QMenu* help = menubar->addMenu(QCoreApplication::translate("HelpMenu", "&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
-    help->addAction(QCoreApplication::translate("HelpMenu", "Methods"), this, &Body::showMethods)
+    help->addAction(QCoreApplication::translate("HelpMenu", "&Methods"), this, &Body::showMethods)
         ->setObjectName(QStringLiteral("methodsAction"));
-    help->addAction(QCoreApplication::translate("HelpMenu", "About"), this, &Body::showAbout)
+    help->addAction(QCoreApplication::translate("HelpMenu", "&About"), this, &Body::showAbout)
         ->setObjectName(QStringLiteral("aboutAction"));
 
     // The panel's own size hint is its scroll area's, which the toolkit keeps
@@ -106,6 +133,15 @@ Body::Body(QWidget* parent)
     ScreenFit::fitOnFirstShow(this, nullptr,
                               [this] { return fourPs->preferredSize() + (sizeHint() - fourPs->sizeHint()); });
     savedInputs = inputs();
+}
+
+void Body::bindUndo()
+{
+    QUndoStack* stack = fourPs->undoHistory()->stack();
+    undoAction->setEnabled(stack->canUndo());
+    redoAction->setEnabled(stack->canRedo());
+    connect(stack, &QUndoStack::canUndoChanged, undoAction, &QAction::setEnabled);
+    connect(stack, &QUndoStack::canRedoChanged, redoAction, &QAction::setEnabled);
 }
 
 QByteArray Body::inputs() const
@@ -206,6 +242,7 @@ bool Body::openSession(const QString& path, QString* message)
     delete old;
     fresh->show();
     PanelSession::showWindows(*fresh, session);
+    bindUndo();
     lastSession = QFileInfo(path).absoluteFilePath();
     savedInputs = inputs();
     return true;

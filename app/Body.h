@@ -9,6 +9,7 @@
 #include "ui_Body.h"
 
 class FourPs;
+class QAction;
 
 class Body : public QMainWindow, private Ui::Body
 {
@@ -48,10 +49,14 @@ protected:
 private:
     QString sessionDir() const;
     QByteArray inputs() const;
+    // The Edit menu's actions follow the panel's history.
+    void bindUndo();
     QMessageBox::StandardButton askWhetherToSave();
 
     FourPs* fourPs = nullptr;
     QString lastSession;
     QByteArray savedInputs;
     QWidget* methodsWindow = nullptr;
+    QAction* undoAction = nullptr;
+    QAction* redoAction = nullptr;
 };

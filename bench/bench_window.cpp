@@ -6,12 +6,13 @@
 //
 //   ostra-bench-window SESSION.ostra [RUNS] [OUTPUT] [STEPS]
 //
-// STEPS: a comma-separated choice of open, recalc, map, paint, choose, write
+// STEPS: a comma-separated choice of open, recalc, undo, map, paint, choose, write
 // (all by default; the session is opened once in any case), for profiles.
 //
 // A plain timing program, not a test: run it from a Release build, with
 // QT_QPA_PLATFORM=offscreen where there is no display.
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -120,7 +121,7 @@ int main(int argc, char** argv)
     const QString output =
         argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("/tmp/ostra-bench-window.dat");
     const QStringList steps =
-        QString::fromLocal8Bit(argc > 4 ? argv[4] : "open,recalc,map,paint,choose,write")
+        QString::fromLocal8Bit(argc > 4 ? argv[4] : "open,recalc,undo,map,paint,choose,write")
             .split(QLatin1Char(','));
     auto runsOf = [&](const char* step) { return steps.contains(QLatin1String(step)) ? runs : 0; };
 
@@ -155,6 +156,21 @@ int main(int argc, char** argv)
             emit edge->editingFinished();
         }));
     report("recalculation after an edge change", recalc);
+
+    // Edit > Undo and Redo of an edge change: the inputs put back, one
+    // recalculation.
+    QAction* undo = body.findChild<QAction*>(QStringLiteral("undoAction"));
+    QAction* redo = body.findChild<QAction*>(QStringLiteral("redoAction"));
+    std::vector<Timed> undone, redone;
+    for (int k = 0; k < runsOf("undo"); ++k) {
+        edge->setText(QString::number(edgeText.toDouble() + 0.25 * (k + 1)));
+        emit edge->editingFinished();
+        QCoreApplication::processEvents();
+        undone.push_back(timeStep([&] { undo->trigger(); }));
+        redone.push_back(timeStep([&] { redo->trigger(); }));
+    }
+    report("undo of an edge change", undone);
+    report("redo of an edge change", redone);
 
     QPushButton* calcMap = panel->findChild<QPushButton*>(QStringLiteral("CalcMapB"));
     std::vector<Timed> map;

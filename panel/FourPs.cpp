@@ -26,7 +26,9 @@
 #include "HistogramRanges.h"
 #include "MarkLine.h"
 #include "MarkLines.h"
+#include "PanelUndo.h"
 #include "ScreenFit.h"
+#include "TabOrder.h"
 
 FourPs::FourPs(QWidget* parent)
     : QFrame(parent)
@@ -69,6 +71,10 @@ FourPs::FourPs(QWidget* parent)
     // The result file's dialog starts here and keeps its own folder after
     // that; without one it would open wherever any dialog was last accepted.
     SaveFSelect->setDir(QDir::currentPath());
+    // Once every row and selector has its place.
+    TabOrder::followLayout(this);
+    // Last: what the constructor set up is where the history starts.
+    undo = new PanelUndo(*this);
 }
 
 FourPs::~FourPs()
@@ -334,8 +340,11 @@ void FourPs::setUpMarkers()
         displays->disp(id)->area()->markLines = markersB;
     connect(markersB, &MarkLines::moving, displays, QOverload<>::of(&QWidget::update));
     connect(markersB, &MarkLines::moving, this, &FourPs::setEdge);
-    connect(markersB, &MarkLines::newPos, this, &FourPs::setEdge);
-    connect(markersB, &MarkLines::newPos, this, &FourPs::calcBoth);
+    connect(markersB, &MarkLines::newPos, this, [this] {
+        const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
+        setEdge();
+        calcBoth();
+    });
 }
 
 int FourPs::draggedEnergyRow() const
@@ -355,6 +364,7 @@ void FourPs::allMutMarkerMoving()
 
 void FourPs::allMutMarkerLetGo()
 {
+    const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
     const int row = draggedEnergyRow();
     if (row >= 0) {
         refreshRowMu(energyPoints[row]);
@@ -487,6 +497,9 @@ void FourPs::noticedNewEdge(double e)
 {
     EdgeE->setText(QString::number(e, 'g', 6));
     EdgeE->setCursorPosition(0);
+    // Only a spectrum read reports an edge, and the panel's receiveNewFile
+    // that follows it recalculates: once for the file, not once more here.
+    const RecalcHold hold(*this, RecalcHold::AtEnd::Drop);
     setEdge();
 }
 
@@ -505,8 +518,12 @@ void FourPs::setEdge()
         moveLines(*s);
     for (AMutE* m : qAsConst(dispSpectra))
         moveLines(*m);
-    for (int k = 0; k < 4; ++k)
-        receiveNewRef(k);
+    {
+        // Each reference's column asks for the recalculation: one is enough.
+        const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
+        for (int k = 0; k < 4; ++k)
+            receiveNewRef(k);
+    }
     displays->update();
 }
 
@@ -517,6 +534,7 @@ void FourPs::dispCalcConditions(bool f)
 
 void FourPs::changedSubBGTypeForRef(bool f)
 {
+    const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
     for (ARefFile* row : qAsConst(refFiles.refs))
         row->XafsFS->subPost = f;
     for (int k = 0; k < 4; ++k)
@@ -557,6 +575,7 @@ void FourPs::receiveNewDir(QString dir)
 void FourPs::receiveNewFile(QString fname)
 {
     const int index = spectrumSelects.indexOf(qobject_cast<AXafsFileSelect*>(sender()));
+    const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
     if (index >= 0 && index < targetSelector)
         receiveNewRef(index);
     else if (index == targetSelector)

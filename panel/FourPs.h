@@ -42,6 +42,7 @@ class MarkLines;
 class MaskControls;
 class PanelFrames;
 class PanelMasks;
+class PanelUndo;
 class MouseC;
 class QButtonGroup;
 class QLineEdit;
@@ -150,6 +151,8 @@ public:
     // Ask for a file name, export, and say in the log how it went.
     void askToExportResultMap();
     void askToExportDataMap();
+    // Undo and redo of the inputs.
+    PanelUndo* undoHistory() const { return undo; }
     // ---- masks and regions: PanelMasks, forwarded (FourPsMasks.cpp) ----
     MaskControls* maskControls() const;
     // The pixel size the session gives, in micrometres; 0 when it is empty
@@ -326,6 +329,9 @@ private:
     QVector<QPointer<QLineEdit>> markedFields;
     // Why the last map calculation refused; empty after one that ran.
     QString mapRefusal;
+    // ---- undo and redo: PanelUndo, which asks whether a change is under way ----
+    friend class PanelUndo;
+    PanelUndo* undo = nullptr;
     // ---- masks and regions ----
     friend class PanelMasks;
     PanelMasks* masks = nullptr;

@@ -1,4 +1,5 @@
 #include "FourPs.h"
+#include "PanelUndo.h"
 
 #include "PanelMasks.h"
 
@@ -213,6 +214,9 @@ FourPs::RecalcHold::~RecalcHold()
 
 void FourPs::calcBoth()
 {
+    // Every input that changes a result comes through here.
+    if (undo)
+        undo->inputsMayHaveChanged();
     if (recalcHolds > 0) {
         recalcWanted = true;
         return;

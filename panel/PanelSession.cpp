@@ -28,6 +28,7 @@
 #include "MaskControls.h"
 #include "HistogramRanges.h"
 #include "OutputLock.h"
+#include "PanelUndo.h"
 #include "RefRow.h"
 #include "RegularFile.h"
 #include "ResultSet.h"
@@ -53,6 +54,15 @@ void type(QLineEdit* edit, const QString& text)
         return;
     edit->setText(text);
     edit->setCursorPosition(0);
+}
+
+// The same image read the same way: nothing of it to read again.
+bool sameImage(const SessionFile::EnergyPoint& a, const SessionFile::EnergyPoint& b)
+{
+    return a.image.value_or(QString()) == b.image.value_or(QString()) && a.frame == b.frame
+           && a.dataset == b.dataset && a.energyDataset == b.energyDataset && a.energies == b.energies
+           && a.flat == b.flat && a.dark == b.dark && a.flatDataset == b.flatDataset
+           && a.darkDataset == b.darkDataset;
 }
 
 bool insideRowOrSelector(const QWidget* w, const QWidget* panel)
@@ -274,6 +284,16 @@ bool PanelSession::checkFiles(const SessionFile& s, const QString& path, QString
 
 void PanelSession::apply(FourPs& panel, const SessionFile& s)
 {
+    applyAs(panel, s, false);
+}
+
+void PanelSession::restore(FourPs& panel, const SessionFile& s)
+{
+    applyAs(panel, s, true);
+}
+
+void PanelSession::applyAs(FourPs& panel, const SessionFile& s, bool restoring)
+{
     const QVector<ARefFile*>& refs = panel.referenceRows();
     const QVector<AXafsFileSelect*>& selectors = panel.spectrumSelectors();
     const QVector<AEPoint*>& rows = panel.energyPointRows();
@@ -286,7 +306,10 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     // the switches, so nothing computed in between could show a result of a
     // half-loaded session.
     const FourPs::RecalcHold hold(panel, FourPs::RecalcHold::AtEnd::Drop);
-    panel.openedInputs = s.namedInputs();
+    // What the panel holds now: a restore reads again only what differs.
+    const SessionFile held = restoring ? capture(panel) : SessionFile();
+    if (!restoring)
+        panel.openedInputs = s.namedInputs();
     panel.stackSettings = s.stack;
     struct RowChecks
     {
@@ -308,13 +331,18 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     // session says.
     panel.setFieldFiles(s.flat.value_or(QString()), s.dark.value_or(QString()));
     QCheckBox* align = child<QCheckBox>(panel, "AlignFrames");
-    if (QComboBox* binning = child<QComboBox>(panel, "Binning"); binning && s.binning) {
+    // A session taken from a panel leaves these out at their defaults.
+    const std::optional<int> binningWanted =
+        restoring ? std::optional<int>(s.binning.value_or(1)) : s.binning;
+    const std::optional<bool> alignWanted =
+        restoring ? std::optional<bool>(s.align.value_or(false)) : s.align;
+    if (QComboBox* binning = child<QComboBox>(panel, "Binning"); binning && binningWanted) {
         const QSignalBlocker quiet(binning);
-        panel.setFrameBinning(*s.binning);
+        panel.setFrameBinning(*binningWanted);
     }
-    if (align && s.align) {
+    if (align && alignWanted) {
         const QSignalBlocker quiet(align);
-        align->setChecked(*s.align);
+        align->setChecked(*alignWanted);
     }
     if (QCheckBox* repair = child<QCheckBox>(panel, "RepairCB")) {
         const QSignalBlocker quiet(repair);
@@ -334,8 +362,12 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     // (2) The references; each moves the edge to the one found in its file.
     for (int k = 0; k < refs.size() && k < s.references.size(); ++k) {
         const std::optional<QString>& file = s.references[k].file;
+        if (restoring && k < held.references.size() && held.references[k].file == file)
+            continue;
         if (file && !file->isEmpty())
             static_cast<AFileSelect*>(refs[k]->XafsFS)->newFile(*file);
+        else if (restoring)
+            refs[k]->XafsFS->dropSpectrum();  // its mu cells empty with the energies (7)
     }
 
     // (3) What the user typed wins over what the files reported.
@@ -350,9 +382,14 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     panel.setEdge();
 
     // (4) The target and (5) the display-only spectra, fitted with that edge.
-    if (s.target.file && !s.target.file->isEmpty() && selectors.size() > FourPs::targetSelector)
-        static_cast<AFileSelect*>(selectors[FourPs::targetSelector])->newFile(*s.target.file);
-    if (s.displayOnly) {
+    if (selectors.size() > FourPs::targetSelector && !(restoring && held.target.file == s.target.file)) {
+        AXafsFileSelect* target = selectors[FourPs::targetSelector];
+        if (s.target.file && !s.target.file->isEmpty())
+            static_cast<AFileSelect*>(target)->newFile(*s.target.file);
+        else if (restoring)
+            target->dropSpectrum();
+    }
+    if (s.displayOnly && !(restoring && held.displayOnly == s.displayOnly)) {
         if (QComboBox* list = child<QComboBox>(panel, "SelectedFs")) {
             for (int n = list->count(); n > 0 && list->count() > 0; --n) {
                 list->setCurrentIndex(0);
@@ -366,18 +403,26 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
     }
 
     // (6) The images; an ENERGY line in one of them writes the row's energy.
-    int images = 0;
-    for (int k = 0; k < rows.size(); ++k) {
-        const std::optional<QString> image = rowEntry(k).image;
-        images += image && !image->isEmpty();
-    }
-    const BusyWork::Steps steps(images);  // one progress bar for them all
-    QMap<int, FrameSource> frames;
-    QStringList logged;
+    // A restore keeps the rows that hold their image as the session names it,
+    // read the same way, and empties those it names none for.
+    const bool framesReadAlike = held.flat == s.flat && held.dark == s.dark && held.binning == s.binning
+                                 && held.align == s.align && held.repair == s.repair;
+    QVector<int> toRead;
     for (int k = 0; k < rows.size(); ++k) {
         const SessionFile::EnergyPoint p = rowEntry(k);
-        if (!p.image || p.image->isEmpty())
+        if (restoring && framesReadAlike && k < held.energyPoints.size()
+            && sameImage(held.energyPoints[k], p))
             continue;
+        if (p.image && !p.image->isEmpty())
+            toRead << k;
+        else if (restoring && !rows[k]->imageFile().isEmpty())
+            rows[k]->fileSelector()->clearFileName();
+    }
+    const BusyWork::Steps steps(toRead.size());  // one progress bar for them all
+    QMap<int, FrameSource> frames;
+    QStringList logged;
+    for (int k : qAsConst(toRead)) {
+        const SessionFile::EnergyPoint p = rowEntry(k);
         const DetectorFile::Kind kind = DetectorFile::kindOf(*p.image);
         if (kind == DetectorFile::Kind::None)
             rows[k]->FileSelect->newFile(*p.image);
@@ -452,19 +497,26 @@ void PanelSession::apply(FourPs& panel, const SessionFile& s)
             if (kind >= 0)
                 m->thresholdKind->setCurrentIndex(kind);
             m->thresholdPercent->setText(s.maskThreshold->percent);
-        }
+        } else if (restoring)
+            m->thresholdBox->setChecked(false);
         if (s.pixelSize)
             m->pixelSize->setText(*s.pixelSize);
+        else if (restoring)
+            m->pixelSize->clear();
     }
     if (s.mask)
         panel.setMaskFile(*s.mask);
     else if (s.regions) {
         panel.setRegions(maskRegions(*s.regions));
+    } else if (restoring) {
+        panel.setRegions({});
     }
 
     // The intermediate fits above are not the user's: the comparison graph
-    // starts with the one of the final recalculation.
-    panel.clearLCFvs4PS(nullptr);
+    // starts with the one of the final recalculation. A restore is one step
+    // of the user's own work, whose fits stay.
+    if (!restoring)
+        panel.clearLCFvs4PS(nullptr);
 }
 
 QVector<SessionFile::Region> PanelSession::storedRegions(const QVector<MaskRegion>& regions)
@@ -606,6 +658,9 @@ void PanelSession::load(FourPs& panel, const SessionFile& session, const QString
     logOpened(panel, path);
     checkOutputs(panel, session, path);
     panel.calcBoth();
+    // Opening is no step to take back: the history starts at the session.
+    if (PanelUndo* undo = panel.undoHistory())
+        undo->reset();
 }
 
 void PanelSession::logOpened(FourPs& panel, const QString& path)

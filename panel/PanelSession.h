@@ -41,6 +41,12 @@ public:
     // session does not have keep what the panel holds, so on a new panel the
     // result depends only on the session.
     static void apply(FourPs& panel, const SessionFile& session);
+    // Puts a panel back to a session taken from it earlier (what undo does):
+    // a key the session leaves out is its default rather than what the panel
+    // holds, a file the panel already holds as the session names it is not
+    // read again, and the graph of earlier fits stays. Ends before the full
+    // recalculation, like apply().
+    static void restore(FourPs& panel, const SessionFile& session);
 
     // apply(), a line in the log and calcBoth(): what opening a session does.
     static void load(FourPs& panel, const SessionFile& session, const QString& path);
@@ -85,6 +91,7 @@ public:
     static QVector<MaskRegion> maskRegions(const QVector<SessionFile::Region>& stored);
 
 private:
+    static void applyAs(FourPs& panel, const SessionFile& session, bool restoring);
     // Row k's frame as the session names it, with the session's own flat
     // and dark fields where the row names none, the datasets an HDF5 file's
     // layout gives. Without a frame named: the only frame of a file of one,

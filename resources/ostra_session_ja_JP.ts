@@ -314,6 +314,21 @@
     </message>
 </context>
 <context>
+    <name>EditMenu</name>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>編集(&amp;E)</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>元に戻す(&amp;U)</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>やり直す(&amp;R)</translation>
+    </message>
+</context>
+<context>
     <name>EnergyList</name>
     <message>
         <source>%1 cannot be opened</source>
@@ -1149,20 +1164,24 @@
 <context>
     <name>HelpMenu</name>
     <message>
-        <source>Help</source>
-        <translation>ヘルプ</translation>
-    </message>
-    <message>
         <source>Methods</source>
         <translation>解析手法</translation>
     </message>
     <message>
-        <source>About</source>
+        <source>About ostra</source>
         <translation>ostraについて</translation>
     </message>
     <message>
-        <source>About ostra</source>
-        <translation>ostraについて</translation>
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;Methods</source>
+        <translation>解析手法(&amp;M)</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>ostraについて(&amp;A)</translation>
     </message>
 </context>
 <context>
@@ -2190,18 +2209,6 @@
 <context>
     <name>SessionMenu</name>
     <message>
-        <source>File</source>
-        <translation>ファイル</translation>
-    </message>
-    <message>
-        <source>Open Session...</source>
-        <translation>セッションを開く...</translation>
-    </message>
-    <message>
-        <source>Save Session...</source>
-        <translation>セッションを保存...</translation>
-    </message>
-    <message>
         <source>Quit</source>
         <translation>終了</translation>
     </message>
@@ -2222,12 +2229,28 @@
         <translation>セッションを最後に開くか保存してから入力が変わっています。セッションを保存しますか?</translation>
     </message>
     <message>
-        <source>Export</source>
-        <translation>エクスポート</translation>
+        <source>&amp;File</source>
+        <translation>ファイル(&amp;F)</translation>
     </message>
     <message>
-        <source>Write Result</source>
-        <translation>結果を書き出す</translation>
+        <source>&amp;Open Session...</source>
+        <translation>セッションを開く(&amp;O)...</translation>
+    </message>
+    <message>
+        <source>&amp;Save Session...</source>
+        <translation>セッションを保存(&amp;S)...</translation>
+    </message>
+    <message>
+        <source>&amp;Write Result</source>
+        <translation>結果を書き出す(&amp;W)</translation>
+    </message>
+    <message>
+        <source>&amp;Export</source>
+        <translation>エクスポート(&amp;E)</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>終了(&amp;Q)</translation>
     </message>
 </context>
 <context>
@@ -2593,31 +2616,31 @@
 <context>
     <name>ToolsMenu</name>
     <message>
-        <source>Tools</source>
-        <translation>ツール</translation>
+        <source>&amp;Tools</source>
+        <translation>ツール(&amp;T)</translation>
     </message>
     <message>
-        <source>Plan Energies...</source>
-        <translation>エネルギーの計画...</translation>
+        <source>&amp;Plan Energies...</source>
+        <translation>エネルギーの計画(&amp;P)...</translation>
     </message>
 </context>
 <context>
     <name>ViewMenu</name>
     <message>
-        <source>View</source>
-        <translation>表示</translation>
+        <source>&amp;View</source>
+        <translation>表示(&amp;V)</translation>
     </message>
     <message>
-        <source>Show Graphs</source>
-        <translation>グラフを表示</translation>
+        <source>Show &amp;Graphs</source>
+        <translation>グラフを表示(&amp;G)</translation>
     </message>
     <message>
-        <source>Show Result Map</source>
-        <translation>結果マップを表示</translation>
+        <source>Show &amp;Result Map</source>
+        <translation>結果マップを表示(&amp;R)</translation>
     </message>
     <message>
-        <source>Show Data Map</source>
-        <translation>データマップを表示</translation>
+        <source>Show &amp;Data Map</source>
+        <translation>データマップを表示(&amp;D)</translation>
     </message>
 </context>
 <context>

@@ -80,6 +80,22 @@ void AXafsFileSelect::newFile(QString chosen)
         display->area()->update();
 }
 
+void AXafsFileSelect::dropSpectrum()
+{
+    points.clear();
+    valid = false;
+    AMutE::path.clear();
+    AMutE::fileName.clear();
+    for (int k = 0; k < 3; ++k)
+        preCoef[k] = postCoef[k] = 0.0;
+    spectrumSource.clear();
+    showFileName(QString());
+    if (display) {
+        display->clearScale();
+        display->area()->update();
+    }
+}
+
 void AXafsFileSelect::setNewDE()
 {
     // The field also finishes its editing whenever it loses the focus: a

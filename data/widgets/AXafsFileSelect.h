@@ -32,6 +32,9 @@ public:
     // name read nothing (a missing file, "Clear"): the spectrum then stays,
     // and a session has to name the file it came from, not the one shown.
     QString spectrumFile() const { return spectrumSource; }
+    // Lets go of the spectrum and its file, as if none had been chosen; the
+    // energy shift and fit regions stay, being the panel's settings.
+    void dropSpectrum();
 
 signals:
     void foundNewEdge(double e);

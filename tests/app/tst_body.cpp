@@ -4,6 +4,8 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTextBrowser>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include "TypeInto.h"
 #include "Body.h"
 #include "Translations.h"
 #include "DispMBase.h"
@@ -47,6 +50,12 @@ public:
     Translations translations;
     bool installed = false;
 };
+
+// A menu text as a title shows it: "Methods" of "&Methods", "解析手法" of "解析手法(&M)".
+QString withoutMnemonic(QString text)
+{
+    return text.remove(QRegularExpression(QStringLiteral("\\(&\\w\\)"))).remove(QLatin1Char('&'));
+}
 
 // The outer rectangle a window manager would give the window.
 QRect outer(const QWidget& w)
@@ -82,6 +91,9 @@ private slots:
     void shortcutsPressThePanelsButtons();
     void standardButtonsInTheWindowsLanguage_data();
     void standardButtonsInTheWindowsLanguage();
+    void everyMenuCommandHasAMnemonic_data();
+    void everyMenuCommandHasAMnemonic();
+    void undoAndRedoFromTheKeyboard();
 };
 
 void TestBody::titleInBothLanguages_data()
@@ -122,11 +134,11 @@ void TestBody::fileMenu_data()
 {
     QTest::addColumn<bool>("japanese");
     QTest::addColumn<QStringList>("texts");  // menu title, then its five items
-    QTest::newRow("English") << false << QStringList{"File",         "Open Session...", "Save Session...",
-                                                     "Write Result", "Export",          "Quit"};
-    QTest::newRow("Japanese") << true
-                              << QStringList{"ファイル",       "セッションを開く...", "セッションを保存...",
-                                             "結果を書き出す", "エクスポート",        "終了"};
+    QTest::newRow("English") << false << QStringList{"&File",         "&Open Session...", "&Save Session...",
+                                                     "&Write Result", "&Export",          "&Quit"};
+    QTest::newRow("Japanese")
+        << true << QStringList{"ファイル(&F)",       "セッションを開く(&O)...", "セッションを保存(&S)...",
+                               "結果を書き出す(&W)", "エクスポート(&E)",        "終了(&Q)"};
 }
 
 void TestBody::fileMenu()
@@ -141,7 +153,7 @@ void TestBody::fileMenu()
     {
         Body body;
         const QList<QAction*> menus = body.menuBar()->actions();
-        QCOMPARE(menus.size(), 4);  // File, View, Tools, Help
+        QCOMPARE(menus.size(), 5);  // File, Edit, View, Tools, Help
         QCOMPARE(menus[0]->text(), texts[0]);
         QList<QAction*> items;
         for (QAction* a : menus[0]->menu()->actions()) {
@@ -164,7 +176,7 @@ void TestBody::helpMenu_data()
     QTest::addColumn<bool>("japanese");
     QTest::addColumn<QStringList>("texts");      // menu, its two items
     QTest::addColumn<QStringList>("onThePage");  // what the methods page must explain
-    QTest::newRow("English") << false << QStringList{"Help", "Methods", "About"}
+    QTest::newRow("English") << false << QStringList{"&Help", "&Methods", "&About"}
                              << QStringList{"Non-isosbestic-point method",
                                             "Four-points method",
                                             "4ps2: a = ",
@@ -172,7 +184,7 @@ void TestBody::helpMenu_data()
                                             "Result of NEQ :: ",
                                             "V point",
                                             "LCF F.P."};
-    QTest::newRow("Japanese") << true << QStringList{"ヘルプ", "解析手法", "ostraについて"}
+    QTest::newRow("Japanese") << true << QStringList{"ヘルプ(&H)", "解析手法(&M)", "ostraについて(&A)"}
                               << QStringList{"非等吸収点法",         "4点法", "4点法2: a = ", "LCF結果 :: ",
                                              "非等吸収点法結果 :: ", "V点",   "LCF範囲"};
 }
@@ -201,7 +213,7 @@ void TestBody::helpMenu()
     QVERIFY(page && page->isWindow() && page->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(page));
     QVERIFY(page->screen()->availableGeometry().contains(outer(*page)));
-    QCOMPARE(page->windowTitle(), texts[1]);
+    QCOMPARE(page->windowTitle(), withoutMnemonic(texts[1]));
     const QString text = page->toPlainText();
     for (const QString& s : qAsConst(onThePage))
         QVERIFY2(text.contains(s), qPrintable(s));
@@ -521,6 +533,94 @@ void TestBody::standardButtonsInTheWindowsLanguage()
                                                QDialogButtonBox::Cancel, QDialogButtonBox::Close})
         shown << box.button(b)->text().remove(QLatin1Char('&'));
     QCOMPARE(shown, texts);
+}
+
+void TestBody::everyMenuCommandHasAMnemonic_data()
+{
+    QTest::addColumn<bool>("japanese");
+    QTest::newRow("English") << false;
+    QTest::newRow("Japanese") << true;
+}
+
+// Alt and a letter reach every menu and command; letters repeated in one
+// menu would make the second unreachable. Japanese texts put the letter in
+// brackets at the end, as Japanese programs do.
+void TestBody::everyMenuCommandHasAMnemonic()
+{
+    QFETCH(bool, japanese);
+    const Japanese language(japanese);
+    Body body;
+    const QRegularExpression bracketed(QStringLiteral("\\(&[A-Z]\\)(\\.\\.\\.)?$"));
+    QVector<QMenu*> menus;
+    QStringList letters;
+    for (QAction* top : body.menuBar()->actions()) {
+        QVERIFY(top->menu());
+        menus << top->menu();
+        letters << QKeySequence::mnemonic(top->text()).toString();
+    }
+    for (int k = 0; k < menus.size(); ++k) {
+        QMenu* menu = menus[k];
+        QStringList inMenu;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            inMenu << QKeySequence::mnemonic(a->text()).toString();
+            QVERIFY2(!inMenu.last().isEmpty(), qPrintable(a->text()));
+            if (japanese)
+                QVERIFY2(bracketed.match(a->text()).hasMatch(), qPrintable(a->text()));
+        }
+        QCOMPARE(QSet<QString>(inMenu.begin(), inMenu.end()).size(), inMenu.size());
+        if (japanese)
+            QVERIFY2(bracketed.match(menu->title()).hasMatch(), qPrintable(menu->title()));
+    }
+    QVERIFY(!letters.contains(QString()));
+    QCOMPARE(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
+
+    auto* undo = body.findChild<QAction*>(QStringLiteral("undoAction"));
+    auto* redo = body.findChild<QAction*>(QStringLiteral("redoAction"));
+    QVERIFY(undo && redo);
+    QCOMPARE(undo->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Z"));
+    QCOMPARE(redo->shortcut().toString(QKeySequence::PortableText), QStringLiteral("Ctrl+Shift+Z"));
+}
+
+// Ctrl+Z and Ctrl+Shift+Z in the window take a change back and make it
+// again; a session opened is a new start with nothing to take back.
+void TestBody::undoAndRedoFromTheKeyboard()
+{
+    Body body;
+    body.show();
+    QVERIFY(QTest::qWaitForWindowActive(&body));
+    auto* undo = body.findChild<QAction*>(QStringLiteral("undoAction"));
+    auto* redo = body.findChild<QAction*>(QStringLiteral("redoAction"));
+    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+    auto* multiPoints = body.panel()->findChild<QRadioButton*>(QStringLiteral("radioButton"));
+    QVERIFY(multiPoints);
+    multiPoints->setFocus();
+    QTest::keyClick(multiPoints, Qt::Key_Space);
+    QVERIFY(multiPoints->isChecked());
+    QTRY_VERIFY(undo->isEnabled());
+
+    QTest::keyClick(multiPoints, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!multiPoints->isChecked());
+    QVERIFY(redo->isEnabled());
+    QTest::keyClick(multiPoints, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(multiPoints->isChecked());
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("s.ostra"));
+    QVERIFY(body.saveSession(path));
+    QVERIFY(body.openSession(path));
+    QCoreApplication::processEvents();
+    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+    // The actions work on the panel that replaced the old one.
+    typeInto(edgeField(body), QStringLiteral("8344"));
+    QTRY_VERIFY(undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(edgeField(body)->text(), QStringLiteral("8350"));
+    for (QWidget* w : {static_cast<QWidget*>(body.panel()->displayWindow()),
+                       static_cast<QWidget*>(body.panel()->resultMapWindow())})
+        w->hide();
 }
 
 QTEST_MAIN(TestBody)

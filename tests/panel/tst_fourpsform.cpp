@@ -83,6 +83,8 @@ private slots:
 
     void formInJapanese_data();
     void formInJapanese();
+
+    void tabFollowsTheLayout();
 };
 
 void TestFourPsForm::initTestCase()
@@ -580,6 +582,72 @@ void TestFourPsForm::formInJapanese()
         QCOMPARE(textOf(w), japanese);
     }
     QCoreApplication::removeTranslator(&translator);
+}
+
+namespace {
+
+// The controls Tab reaches, in its order, from the panel's first.
+QVector<QWidget*> tabStops(QWidget& panel)
+{
+    QVector<QWidget*> stops;
+    QWidget* w = &panel;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = w->nextInFocusChain();
+        if (w == &panel)
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && panel.isAncestorOf(w))
+            stops << w;
+    }
+    return stops;
+}
+
+}  // namespace
+
+// Rows and selectors added at run time came after every control of the form,
+// so Tab jumped from the energy table to the reference rows at the top. Tab
+// now reads the panel as its layout shows it: along a line, then down.
+void TestFourPsForm::tabFollowsTheLayout()
+{
+    FourPs panel;
+    panel.findChild<QCheckBox*>("DispCondsB")->setChecked(true);  // its controls too
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto* scroll = panel.findChild<QWidget*>("panelScroll");
+    auto* log = panel.findChild<QWidget*>("Message");
+    QVERIFY(scroll && log);
+    const QVector<QWidget*> stops = tabStops(panel);
+    // The scrolled panel first (the arrow keys scroll it), the log last.
+    QVERIFY(stops.size() > 200);
+    QCOMPARE(stops.first(), scroll);
+    QCOMPARE(stops.last(), log);
+    for (int k = 2; k < stops.size() - 1; ++k) {
+        const QWidget* a = stops[k - 1];
+        const QWidget* b = stops[k];
+        const QRect ra(a->mapTo(&panel, QPoint(0, 0)), a->size());
+        const QRect rb(b->mapTo(&panel, QPoint(0, 0)), b->size());
+        // Controls of one line differ in height and are centred on it.
+        const int slack = qMin(ra.height(), rb.height()) / 2;
+        const bool sameLine = qAbs(ra.center().y() - rb.center().y()) <= slack;
+        const QString pair = QStringLiteral("%1 (%2, %3) then %4 (%5, %6)")
+                                 .arg(a->objectName())
+                                 .arg(ra.x())
+                                 .arg(ra.y())
+                                 .arg(b->objectName())
+                                 .arg(rb.x())
+                                 .arg(rb.y());
+        QVERIFY2(sameLine ? rb.x() > ra.x() : rb.center().y() > ra.center().y(), qPrintable(pair));
+    }
+    // The keys themselves.
+    auto* edge = panel.findChild<QLineEdit*>("EdgeE");
+    edge->setFocus();
+    QTest::keyClick(edge, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), panel.findChild<QWidget*>("PreEEndDE"));
+    auto* write = panel.findChild<QWidget*>("WriteB");
+    write->setFocus();
+    QTest::keyClick(write, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), panel.findChild<QWidget*>("MapValence"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), write);
 }
 
 QTEST_MAIN(TestFourPsForm)

@@ -37,6 +37,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QUndoStack>
 #include <QUrl>
 
 #include <cmath>
@@ -58,6 +59,7 @@
 #include "Histgram.h"
 #include "MapResult.h"
 #include "PanelSession.h"
+#include "PanelUndo.h"
 #include "PopBase.h"
 #include "Progress.h"
 #include "cBar.h"
@@ -466,6 +468,7 @@ private:
     void writeResult();
     void useSession();
     void touchLog();
+    void undoOrRedo();
 
     // ---- helpers ----
     void bind();
@@ -1392,6 +1395,64 @@ void Soak::touchLog()
     }
 }
 
+namespace {
+
+// A range typed while its "Auto" is on lasts only until the next
+// recalculation, which a redo ends with: no input to compare.
+QByteArray inputsOf(const FourPs& panel)
+{
+    SessionFile s = PanelSession::capture(panel);
+    s.windows.clear();
+    for (const char* series : {"HgA", "HgT"}) {
+        if (s.checks.value(QLatin1String(series) + QLatin1String("Auto"))) {
+            s.fields.remove(QLatin1String(series) + QLatin1String("From"));
+            s.fields.remove(QLatin1String(series) + QLatin1String("To"));
+        }
+    }
+    return s.toJson(QString());
+}
+
+}  // namespace
+
+// Ctrl+Z goes to a text field with the focus first, as it should; the menu's
+// actions always reach the panel. Undone and at once redone, the panel must
+// hold what it held before.
+void Soak::undoOrRedo()
+{
+    auto* undo = body->findChild<QAction*>(QStringLiteral("undoAction"));
+    auto* redo = body->findChild<QAction*>(QStringLiteral("redoAction"));
+    if (!undo || !redo) {
+        fail(QStringLiteral("the Edit menu has no Undo or Redo"));
+        return;
+    }
+    const int what = below(4);
+    if (what == 0) {
+        note(QStringLiteral("Ctrl+Z in the main window"));
+        QTest::keyClick(body.get(), Qt::Key_Z, Qt::ControlModifier);
+    } else if (what == 1) {
+        note(QStringLiteral("Ctrl+Shift+Z in the main window"));
+        QTest::keyClick(body.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    } else if (what == 2) {
+        note(QStringLiteral("Edit > Redo"));
+        redo->trigger();
+    } else {
+        // What the change left, compared only once the history has it.
+        panel->undoHistory()->record();
+        const QByteArray before = inputsOf(*panel);
+        note(QStringLiteral("Edit > Undo, then Edit > Redo"));
+        if (!undo->isEnabled())
+            return;
+        undo->trigger();
+        if (!redo->isEnabled()) {
+            fail(QStringLiteral("after an undo there is nothing to redo"));
+            return;
+        }
+        redo->trigger();
+        if (inputsOf(*panel) != before)
+            fail(QStringLiteral("undone and redone, the panel's inputs are not what they were"));
+    }
+}
+
 // ---- the loop ----
 
 void Soak::step()
@@ -1422,6 +1483,7 @@ void Soak::step()
         {"write the result", 4, &Soak::writeResult},
         {"open or save a session", 1, &Soak::useSession},
         {"touch the log", 1, &Soak::touchLog},
+        {"undo or redo", 6, &Soak::undoOrRedo},
     };
     int total = 0;
     for (const Action& a : actions)
