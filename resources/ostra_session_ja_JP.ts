@@ -673,6 +673,14 @@
         <source>The Residual and R-factor maps are empty: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.</source>
         <translation>残差と R 因子のマップは空です: フィットのエネルギー点は %1 個で係数は %2 個です。残差には係数より多くの点が必要です。</translation>
     </message>
+    <message>
+        <source>The frames of [%1] were not taken: %2</source>
+        <translation>[%1] のフレームは取り込まれませんでした: %2</translation>
+    </message>
+    <message>
+        <source>[%1] holds %2 frames, of which the rows take %3: File &gt; Analyse the Whole Stack analyses every frame.</source>
+        <translation>[%1] には %2 フレームあり、行が使うのはそのうち %3 です: ファイル &gt; スタック全体を解析 ですべてのフレームを解析します。</translation>
+    </message>
 </context>
 <context>
     <name>FrameAbsorbance</name>
@@ -2112,6 +2120,26 @@
         <source>Write Result</source>
         <translation>結果を書き出す</translation>
     </message>
+    <message>
+        <source>Open Stack...</source>
+        <translation>スタックを開く...</translation>
+    </message>
+    <message>
+        <source>Analyse the Whole Stack</source>
+        <translation>スタック全体を解析</translation>
+    </message>
+    <message>
+        <source>Open Stack</source>
+        <translation>スタックを開く</translation>
+    </message>
+    <message>
+        <source>Stacks (*.h5 *.hdf5 *.nxs *.tif *.tiff);;All files (*)</source>
+        <translation>スタック (*.h5 *.hdf5 *.nxs *.tif *.tiff);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>No energy row holds a frame of a stack of several frames: File &gt; Open Stack... opens one.</source>
+        <translation>複数フレームのスタックのフレームを持つエネルギー行がありません: ファイル &gt; スタックを開く... で開いてください。</translation>
+    </message>
 </context>
 <context>
     <name>StackAnalysis</name>
@@ -2162,6 +2190,10 @@
     <message>
         <source>the clusters still moved after %1 iterations; the last ones are kept</source>
         <translation>%1 回の反復の後もクラスターが動いています。最後のものを使います</translation>
+    </message>
+    <message>
+        <source>the analysis was cancelled</source>
+        <translation>解析は中止されました</translation>
     </message>
 </context>
 <context>
@@ -2311,6 +2343,384 @@
     <message>
         <source>the frames are aligned to frame %1 (%2 eV); the largest shift is %3 pixels</source>
         <translation>フレームをフレーム %1 (%2 eV) に位置合わせしました。最大のずれは %3 画素です</translation>
+    </message>
+</context>
+<context>
+    <name>StackSpectrum</name>
+    <message>
+        <source>the region holds no pixel of the stack&apos;s %1 x %2</source>
+        <translation>領域にスタックの %1 x %2 のピクセルが含まれていません</translation>
+    </message>
+</context>
+<context>
+    <name>StackWindow</name>
+    <message>
+        <source>Stack</source>
+        <translation>スタック</translation>
+    </message>
+    <message>
+        <source>No stack</source>
+        <translation>スタックなし</translation>
+    </message>
+    <message>
+        <source>Analysis</source>
+        <translation>解析</translation>
+    </message>
+    <message>
+        <source>Pre-edge (eV)</source>
+        <translation>プレエッジ (eV)</translation>
+    </message>
+    <message>
+        <source>auto</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>Lowest energy of the pre-edge window; empty: the default</source>
+        <translation>プレエッジ範囲の下限エネルギー。空欄: 既定値</translation>
+    </message>
+    <message>
+        <source>Highest energy of the pre-edge window; empty: the default</source>
+        <translation>プレエッジ範囲の上限エネルギー。空欄: 既定値</translation>
+    </message>
+    <message>
+        <source>Post-edge (eV)</source>
+        <translation>ポストエッジ (eV)</translation>
+    </message>
+    <message>
+        <source>Lowest energy of the post-edge window; empty: the default</source>
+        <translation>ポストエッジ範囲の下限エネルギー。空欄: 既定値</translation>
+    </message>
+    <message>
+        <source>Highest energy of the post-edge window; empty: the default</source>
+        <translation>ポストエッジ範囲の上限エネルギー。空欄: 既定値</translation>
+    </message>
+    <message>
+        <source>Fit (eV)</source>
+        <translation>フィット (eV)</translation>
+    </message>
+    <message>
+        <source>Lowest energy of the fit; empty: the edge - 20 eV</source>
+        <translation>フィットの下限エネルギー。空欄: エッジ - 20 eV</translation>
+    </message>
+    <message>
+        <source>Highest energy of the fit; empty: the edge + 50 eV</source>
+        <translation>フィットの上限エネルギー。空欄: エッジ + 50 eV</translation>
+    </message>
+    <message>
+        <source>PCA (eV)</source>
+        <translation>PCA (eV)</translation>
+    </message>
+    <message>
+        <source>Lowest energy of the components; empty: the fit window&apos;s</source>
+        <translation>主成分の下限エネルギー。空欄: フィット範囲と同じ</translation>
+    </message>
+    <message>
+        <source>Highest energy of the components; empty: the fit window&apos;s</source>
+        <translation>主成分の上限エネルギー。空欄: フィット範囲と同じ</translation>
+    </message>
+    <message>
+        <source>Lines</source>
+        <translation>バックグラウンド</translation>
+    </message>
+    <message>
+        <source>Straight</source>
+        <translation>直線</translation>
+    </message>
+    <message>
+        <source>Victoreen</source>
+        <translation>Victoreen</translation>
+    </message>
+    <message>
+        <source>Sum to one</source>
+        <translation>和を1に</translation>
+    </message>
+    <message>
+        <source>Fractions &gt;= 0</source>
+        <translation>分率 &gt;= 0</translation>
+    </message>
+    <message>
+        <source>Components</source>
+        <translation>主成分</translation>
+    </message>
+    <message>
+        <source>Scores</source>
+        <translation>スコア数</translation>
+    </message>
+    <message>
+        <source>Clusters</source>
+        <translation>クラスター数</translation>
+    </message>
+    <message>
+        <source>Analyse</source>
+        <translation>解析</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>中止</translation>
+    </message>
+    <message>
+        <source>Use in the Panel</source>
+        <translation>パネルで使う</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>エクスポート</translation>
+    </message>
+    <message>
+        <source>Map...</source>
+        <translation>マップ...</translation>
+    </message>
+    <message>
+        <source>Spectra...</source>
+        <translation>スペクトル...</translation>
+    </message>
+    <message>
+        <source>Graph...</source>
+        <translation>グラフ...</translation>
+    </message>
+    <message>
+        <source>Results File...</source>
+        <translation>結果ファイル...</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>フレーム</translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation>マップ</translation>
+    </message>
+    <message>
+        <source>Normalised</source>
+        <translation>規格化</translation>
+    </message>
+    <message>
+        <source>the %1 is not two numbers in eV, the lower first (leave both empty for the default)</source>
+        <translation>%1 が eV の2つの数 (小さい方が先) ではありません (既定値には両方を空欄に)</translation>
+    </message>
+    <message>
+        <source>Spectrum</source>
+        <translation>スペクトル</translation>
+    </message>
+    <message>
+        <source>Energy (eV)</source>
+        <translation>エネルギー (eV)</translation>
+    </message>
+    <message>
+        <source>Absorbance</source>
+        <translation>吸光度</translation>
+    </message>
+    <message>
+        <source>Histogram</source>
+        <translation>ヒストグラム</translation>
+    </message>
+    <message>
+        <source>PC</source>
+        <translation>主成分</translation>
+    </message>
+    <message>
+        <source>Variance</source>
+        <translation>寄与率</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>値</translation>
+    </message>
+    <message>
+        <source>Pixels</source>
+        <translation>ピクセル数</translation>
+    </message>
+    <message>
+        <source>There is no map to export: analyse the stack first.</source>
+        <translation>エクスポートするマップがありません: 先にスタックを解析してください。</translation>
+    </message>
+    <message>
+        <source>Export Map</source>
+        <translation>マップのエクスポート</translation>
+    </message>
+    <message>
+        <source>Pictures (*.png);;Float TIFF (*.tif);;CSV tables (*.csv)</source>
+        <translation>画像 (*.png);;浮動小数点 TIFF (*.tif);;CSV 表 (*.csv)</translation>
+    </message>
+    <message>
+        <source>Export Spectra</source>
+        <translation>スペクトルのエクスポート</translation>
+    </message>
+    <message>
+        <source>CSV tables (*.csv)</source>
+        <translation>CSV 表 (*.csv)</translation>
+    </message>
+    <message>
+        <source>Export Results File</source>
+        <translation>結果ファイルのエクスポート</translation>
+    </message>
+    <message>
+        <source>HDF5 files (*.h5)</source>
+        <translation>HDF5 ファイル (*.h5)</translation>
+    </message>
+    <message>
+        <source>The stack [%1] was not opened: an analysis is running; cancel it first.</source>
+        <translation>スタック [%1] は開かれませんでした: 解析の実行中です。先に中止してください。</translation>
+    </message>
+    <message>
+        <source>The stack [%1] was not opened: %2</source>
+        <translation>スタック [%1] は開かれませんでした: %2</translation>
+    </message>
+    <message>
+        <source>The stack [%1] was not opened: it holds one frame; the panel&apos;s rows take single frames.</source>
+        <translation>スタック [%1] は開かれませんでした: フレームが1枚だけです。単一のフレームはパネルの行で読み込みます。</translation>
+    </message>
+    <message>
+        <source>Stack: %1</source>
+        <translation>スタック: %1</translation>
+    </message>
+    <message>
+        <source>Stack [%1]: %2 frames of %3 x %4 pixels, energies from %5</source>
+        <translation>スタック [%1]: %3 x %4 ピクセルのフレーム %2 枚、エネルギーは %5 から</translation>
+    </message>
+    <message>
+        <source>Frame %1 of [%2] was not read: %3</source>
+        <translation>[%2] のフレーム %1 は読み込まれませんでした: %3</translation>
+    </message>
+    <message>
+        <source>%1 of %2: %3 eV</source>
+        <translation>%1 / %2: %3 eV</translation>
+    </message>
+    <message>
+        <source>Frame %1</source>
+        <translation>フレーム %1</translation>
+    </message>
+    <message>
+        <source>pre-edge window</source>
+        <translation>プレエッジ範囲</translation>
+    </message>
+    <message>
+        <source>post-edge window</source>
+        <translation>ポストエッジ範囲</translation>
+    </message>
+    <message>
+        <source>fit window</source>
+        <translation>フィット範囲</translation>
+    </message>
+    <message>
+        <source>PCA window</source>
+        <translation>PCA 範囲</translation>
+    </message>
+    <message>
+        <source>one cluster is no clustering: choose 2 to 12 clusters, or 0 for none</source>
+        <translation>クラスター1つでは分類になりません: 2 から 12、または分類しないなら 0 を選んでください</translation>
+    </message>
+    <message>
+        <source>There is no stack to analyse: File &gt; Open Stack... opens one.</source>
+        <translation>解析するスタックがありません: ファイル &gt; スタックを開く... で開いてください。</translation>
+    </message>
+    <message>
+        <source>The stack analysis refused to run: %1</source>
+        <translation>スタック解析は実行されませんでした: %1</translation>
+    </message>
+    <message>
+        <source>there is not enough memory for the maps of %1 x %2 pixels</source>
+        <translation>%1 x %2 ピクセルのマップに必要なメモリが足りません</translation>
+    </message>
+    <message>
+        <source>The stack analysis refused to run: no thread could be started for it</source>
+        <translation>スタック解析は実行されませんでした: スレッドを開始できません</translation>
+    </message>
+    <message>
+        <source>Analysing the stack...</source>
+        <translation>スタックを解析中...</translation>
+    </message>
+    <message>
+        <source>Stack: %1 pixels analysed, %2 masked</source>
+        <translation>スタック: %1 ピクセルを解析、%2 ピクセルはマスク</translation>
+    </message>
+    <message>
+        <source>The stack analysis was cancelled; the results before it are kept.</source>
+        <translation>スタック解析は中止されました。それ以前の結果を残しています。</translation>
+    </message>
+    <message>
+        <source>Map: %1</source>
+        <translation>マップ: %1</translation>
+    </message>
+    <message>
+        <source>The spectrum was not read: %1</source>
+        <translation>スペクトルは読み込まれませんでした: %1</translation>
+    </message>
+    <message>
+        <source>Pixel (%1, %2)</source>
+        <translation>ピクセル (%1, %2)</translation>
+    </message>
+    <message>
+        <source>Mean of %1 x %2 pixels from (%3, %4)</source>
+        <translation>(%3, %4) から %1 x %2 ピクセルの平均</translation>
+    </message>
+    <message>
+        <source>; E0 %1 eV, white line %2 eV</source>
+        <translation>; E0 %1 eV、ホワイトライン %2 eV</translation>
+    </message>
+    <message>
+        <source>; valence %1</source>
+        <translation>; 価数 %1</translation>
+    </message>
+    <message>
+        <source>; not normalised: %1</source>
+        <translation>; 規格化なし: %1</translation>
+    </message>
+    <message>
+        <source>There is no stack to take frames from: File &gt; Open Stack... opens one.</source>
+        <translation>フレームを取るスタックがありません: ファイル &gt; スタックを開く... で開いてください。</translation>
+    </message>
+    <message>
+        <source>The analysis computed no %1 to export.</source>
+        <translation>解析はエクスポートする %1 を計算していません。</translation>
+    </message>
+    <message>
+        <source>[%1]: a map is exported as .png, .tif or .csv</source>
+        <translation>[%1]: マップは .png、.tif、.csv でエクスポートします</translation>
+    </message>
+    <message>
+        <source>The %1 map was written to [%2].</source>
+        <translation>%1 のマップを [%2] に書き出しました。</translation>
+    </message>
+    <message>
+        <source>There is no spectrum to export: click a pixel or draw a rectangle on a map.</source>
+        <translation>エクスポートするスペクトルがありません: マップ上のピクセルをクリックするか、長方形を描いてください。</translation>
+    </message>
+    <message>
+        <source>[%1] was not written: %2</source>
+        <translation>[%1] は書き出されませんでした: %2</translation>
+    </message>
+    <message>
+        <source>The spectra were written to [%1].</source>
+        <translation>スペクトルを [%1] に書き出しました。</translation>
+    </message>
+    <message>
+        <source>There are no results to write: analyse the stack first.</source>
+        <translation>書き出す結果がありません: 先にスタックを解析してください。</translation>
+    </message>
+    <message>
+        <source>The results were written to [%1].</source>
+        <translation>結果を [%1] に書き出しました。</translation>
+    </message>
+    <message>
+        <source>no value</source>
+        <translation>値なし</translation>
+    </message>
+    <message>
+        <source>LCF fit</source>
+        <translation>LCF フィット</translation>
+    </message>
+    <message>
+        <source>Residual</source>
+        <translation>残差</translation>
+    </message>
+    <message>
+        <source>E0 (half step)</source>
+        <translation>E0 (半分の高さ)</translation>
+    </message>
+    <message>
+        <source>White line</source>
+        <translation>ホワイトライン</translation>
     </message>
 </context>
 <context>
