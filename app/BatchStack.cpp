@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "AMutE.h"
 #include "BatchExport.h"
 #include "FrameSource.h"
 #include "MapExport.h"
@@ -21,6 +20,7 @@
 #include "StackAnalysis.h"
 #include "StackKind.h"
 #include "StackResultsFile.h"
+#include "StackSession.h"
 #include "WriteGuard.h"
 #include "StackSource.h"
 #include "TiffWriter.h"
@@ -35,81 +35,6 @@ void print(std::FILE* to, const QString& line)
     std::fputs(line.toLocal8Bit().constData(), to);
     std::fputc('\n', to);
     std::fflush(to);
-}
-
-double field(const SessionFile& s, const char* name, double fallback)
-{
-    const auto it = s.fields.find(QLatin1String(name));
-    // As the panel reads its fields: a text that is no number reads as 0.
-    return it == s.fields.end() ? fallback : it.value().trimmed().toDouble();
-}
-
-std::optional<StackRange> rangeOf(const std::optional<SessionFile::Range>& r)
-{
-    if (!r)
-        return std::nullopt;
-    return StackRange{r->low, r->high};
-}
-
-bool settingsOf(const SessionFile& s, StackSettings& out, QString& error)
-{
-    const SessionFile::Stack& st = *s.stack;
-    out.edge = field(s, "EdgeE", 8350.0);
-    out.preEdgeEnd = field(s, "PreEEndDE", -50.0);
-    out.postEdgeStart = field(s, "PostEStartDE", 100.0);
-    out.lines = st.lines.value_or(QStringLiteral("linear")) == QLatin1String("victoreen")
-                    ? StackSettings::Lines::Victoreen
-                    : StackSettings::Lines::Linear;
-    out.preRange = rangeOf(st.preRange);
-    out.postRange = rangeOf(st.postRange);
-    out.fitRange = rangeOf(st.fitRange);
-    out.pcaRange = rangeOf(st.pcaRange);
-    out.sumToOne = st.sumToOne.value_or(true);
-    out.nonNegative = st.nonNegative.value_or(false);
-    out.components = st.components.value_or(5);
-    out.scores = std::min(st.scores.value_or(3), std::max(1, out.components));
-    out.clusters = st.clusters.value_or(4);
-    // The used reference rows with a spectrum, in row order, each on its
-    // own corrected energies.
-    for (int k = 0; k < s.references.size(); ++k) {
-        const SessionFile::Reference& r = s.references[k];
-        if (!r.use.value_or(false) || r.file.value_or(QString()).isEmpty())
-            continue;
-        AMutE spectrum;
-        if (!spectrum.readFile(*r.file) || !spectrum.valid) {
-            error = QStringLiteral("the reference %1 (Ref %2) cannot be read").arg(*r.file).arg(k + 1);
-            return false;
-        }
-        StackReference ref;
-        ref.name = QStringLiteral("Ref %1 (%2)").arg(k + 1).arg(QFileInfo(*r.file).fileName());
-        ref.valence = r.valence.value_or(QString()).trimmed().toDouble();
-        const double shift = r.dE.value_or(QString()).trimmed().toDouble();
-        for (const MutPoint& p : spectrum.points) {
-            ref.energy.push_back(p.energy - shift);
-            ref.mu.push_back(p.mu);
-        }
-        out.references.push_back(ref);
-    }
-    return true;
-}
-
-StackInput inputOf(const SessionFile& s)
-{
-    const SessionFile::Stack& st = *s.stack;
-    StackInput in;
-    in.file = st.file.value_or(QString());
-    in.hdf5 = DetectorFile::kindOf(in.file) == DetectorFile::Kind::Hdf5;
-    in.dataset = st.dataset.value_or(QString());
-    in.energyDataset = st.energyDataset.value_or(QString());
-    in.flatDataset = st.flatDataset.value_or(QString());
-    in.darkDataset = st.darkDataset.value_or(QString());
-    in.energies = st.energies.value_or(QString());
-    // A TIFF stack without fields of its own takes the session's, as the rows do.
-    in.flat = st.flat.value_or(s.flat.value_or(QString()));
-    in.dark = st.dark.value_or(s.dark.value_or(QString()));
-    in.binning = st.binning.value_or(s.binning.value_or(1));
-    in.align = st.align.value_or(s.align.value_or(false));
-    return in;
 }
 
 // The kinds to export: those asked for, or the usual few.
@@ -233,48 +158,9 @@ void putSummary(QStringList& line, const StackResult& r)
 
 StackResultsContent contentOf(const StackResult& r, const SessionFile& session, const QString& sessionPath)
 {
-    StackResultsContent c;
-    c.width = r.width;
-    c.height = r.height;
-    for (StackKind k : r.computed())
-        c.maps.push_back({stackKindName(k), r.map(k)->data()});
-    c.energies = r.energies;
-    if (!r.references.empty())
-        c.spectra.push_back({QStringLiteral("references"), r.references, r.referenceNames});
-    if (!r.components.empty()) {
-        QStringList names;
-        for (size_t k = 0; k < r.components.size(); ++k)
-            names << QStringLiteral("PC%1").arg(k + 1);
-        c.spectra.push_back({QStringLiteral("components"), r.components, names});
-        c.spectra.push_back({QStringLiteral("pca_mean"), {r.pcaMean}, {}});
-        c.values.push_back({QStringLiteral("pca_energies"), r.pcaEnergies});
-        c.values.push_back({QStringLiteral("eigenvalues"), r.eigenvalues});
-        c.values.push_back({QStringLiteral("explained_variance"), r.explainedVariance});
-    }
-    if (!r.clusterSpectra.empty()) {
-        QStringList names;
-        std::vector<double> sizes;
-        for (size_t k = 0; k < r.clusterSpectra.size(); ++k) {
-            names << QStringLiteral("Cluster %1").arg(k + 1);
-            sizes.push_back(double(r.clusterSizes[k]));
-        }
-        c.spectra.push_back({QStringLiteral("clusters"), r.clusterSpectra, names});
-        c.spectra.push_back({QStringLiteral("cluster_centres"), r.clusterCentres, names});
-        c.values.push_back({QStringLiteral("cluster_sizes"), sizes});
-    }
-    if (!r.valences.empty())
-        c.values.push_back({QStringLiteral("valences"), r.valences});
-    c.texts.push_back({QStringLiteral("session"),
-                       QString::fromUtf8(session.toJson(QFileInfo(sessionPath).absolutePath()))});
-    c.texts.push_back({QStringLiteral("program"), QStringLiteral("ostra-batch " OSTRA_VERSION)});
-    c.numbers.push_back({QStringLiteral("analysed_pixels"), double(r.analysed)});
-    c.numbers.push_back({QStringLiteral("masked_pixels"), double(r.masked)});
-    c.numbers.push_back({QStringLiteral("missing_pixels"), double(r.missing)});
-    c.numbers.push_back({QStringLiteral("no_edge_pixels"), double(r.noEdge)});
-    c.numbers.push_back({QStringLiteral("no_fit_pixels"), double(r.noFit)});
-    if (!r.clusterSpectra.empty())
-        c.numbers.push_back({QStringLiteral("cluster_iterations"), double(r.iterations)});
-    return c;
+    return StackSession::resultsContent(
+        r, QString::fromUtf8(session.toJson(QFileInfo(sessionPath).absolutePath())),
+        QStringLiteral("ostra-batch " OSTRA_VERSION));
 }
 
 }  // namespace
@@ -327,12 +213,12 @@ int run(const RunPlan& plan, const RunPlan::Run& run, const SessionFile& session
     };
     StackSettings settings;
     QString error;
-    if (!settingsOf(session, settings, error))
+    if (!StackSession::settingsOf(session, settings, error))
         return refuse(error);
     StackSource source;
     bool opened = false;
     try {
-        opened = source.open(inputOf(session), error);
+        opened = source.open(StackSession::inputOf(session), error);
     } catch (const std::bad_alloc&) {
         error = QStringLiteral("there is not enough memory to read the flat and dark fields of %1")
                     .arg(session.stack->file.value_or(QString()));

@@ -21,6 +21,7 @@
 #include "PanelUndo.h"
 #include "PlanDialog.h"
 #include "ScreenFit.h"
+#include "StackWindow.h"
 
 Body::Body(QWidget* parent)
     : QMainWindow(parent)
@@ -45,6 +46,12 @@ Body::Body(QWidget* parent)
                                     &Body::chooseSessionToSave);
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save->setObjectName(QStringLiteral("saveSessionAction"));
+    file->addAction(QCoreApplication::translate("SessionMenu", "Open Stac&k..."), this,
+                    &Body::chooseStackToOpen)
+        ->setObjectName(QStringLiteral("openStackAction"));
+    file->addAction(QCoreApplication::translate("SessionMenu", "&Analyse the Whole Stack"), this,
+                    &Body::analyseRowsStack)
+        ->setObjectName(QStringLiteral("analyseWholeStackAction"));
     // The panel's own buttons, from the keyboard too.
     const auto clicks = [this](const char* button) {
         return [this, button] {
@@ -281,6 +288,32 @@ bool Body::chooseSessionToSave()
         dialog.selectFile(lastSession);
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
            && saveSession(dialog.selectedFiles().first());
+}
+
+void Body::chooseStackToOpen()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QCoreApplication::translate("SessionMenu", "Open Stack"), sessionDir(),
+        QCoreApplication::translate("SessionMenu", "Stacks (*.h5 *.hdf5 *.nxs *.tif *.tiff);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    StackWindow* window = StackWindow::of(*fourPs);
+    if (window->openFile(path))
+        ScreenFit::bringToFront(window);
+}
+
+void Body::analyseRowsStack()
+{
+    StackInput input;
+    if (!StackWindow::rowsStack(*fourPs, input)) {
+        fourPs->showMessage(QCoreApplication::translate(
+            "SessionMenu",
+            "No energy row holds a frame of a stack of several frames: File > Open Stack... opens one."));
+        return;
+    }
+    StackWindow* window = StackWindow::of(*fourPs);
+    if (window->stackInput().file == input.file || window->openStack(input))
+        ScreenFit::bringToFront(window);
 }
 
 void Body::planEnergies()

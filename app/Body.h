@@ -40,6 +40,11 @@ public slots:
     void quit();
     void showMethods();
     void showAbout();
+    // File > Open Stack...: the stack window with the chosen stack.
+    void chooseStackToOpen();
+    // File > Analyse the Whole Stack: the stack window with the stack a
+    // row's frame comes from.
+    void analyseRowsStack();
     // Tools > Plan Energies...: a modal dialog over the panel.
     void planEnergies();
 

@@ -126,6 +126,9 @@ public:
         std::optional<int> scores;
         std::optional<int> clusters;
         std::optional<QString> mask;
+        // What the stack window shows: a kind's name and a frame in file order.
+        std::optional<QString> kind;
+        std::optional<int> frame;
     };
     std::optional<Stack> stack;
 

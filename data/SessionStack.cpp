@@ -138,6 +138,8 @@ bool SessionFile::parseStack(const QJsonValue& value, const QString& baseDir, St
     if (!rd.failed() && s.clusters && *s.clusters == 1)
         rd.fail(tr("stack.clusters is 1; the clusters are 2 to 12, or 0 for none"));
     rd.path("mask", s.mask);
+    rd.text("kind", s.kind);
+    rd.whole("frame", 0, 1 << 30, s.frame);
     if (rd.failed()) {
         error = problem;
         return false;
@@ -191,5 +193,7 @@ QJsonObject SessionFile::stackJson(const Stack& s, const QString& baseDir)
     whole("scores", s.scores);
     whole("clusters", s.clusters);
     path("mask", s.mask);
+    text("kind", s.kind);
+    whole("frame", s.frame);
     return o;
 }

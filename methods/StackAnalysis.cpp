@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "Parallel.h"
+#include "Progress.h"
 #include "StackClusters.h"
 #include "StackModel.h"
 
@@ -61,7 +62,7 @@ OrderedSum<Partial, Add> orderedSum(Add add)
 // on the thread that works it; the first failure stops the rest.
 template <class Band>
 bool overBands(StackBands& bands, const std::vector<int>& frames, int rowsPerBand, int threads,
-               QString& error, Band band)
+               Progress* progress, QString& error, Band band)
 {
     const int h = bands.height();
     const int count = (h + rowsPerBand - 1) / rowsPerBand;
@@ -74,6 +75,12 @@ bool overBands(StackBands& bands, const std::vector<int>& frames, int rowsPerBan
         [&] {
             std::vector<float> buffer;
             for (int b = next++; b < count && !failed; b = next++) {
+                if (progress && progress->cancelled()) {
+                    const std::lock_guard<std::mutex> lock(errorMutex);
+                    if (!failed.exchange(true))
+                        error = StackAnalysis::cancelledText();
+                    return;
+                }
                 const int row = b * rowsPerBand;
                 const int rows = std::min(rowsPerBand, h - row);
                 buffer.resize(size_t(rows) * size_t(bands.width()) * frames.size());
@@ -85,6 +92,8 @@ bool overBands(StackBands& bands, const std::vector<int>& frames, int rowsPerBan
                     return;
                 }
                 band(b, row, rows, buffer.data());
+                if (progress)
+                    progress->advance();
             }
         },
         [] {});
@@ -108,8 +117,14 @@ int StackAnalysis::bandRows(int width, int frames, int height)
     return int(std::clamp<qint64>((qint64(1) << 21) / perRow, 1, std::max(1, height)));
 }
 
+QString StackAnalysis::cancelledText()
+{
+    return tr("the analysis was cancelled");
+}
+
 bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frameEnergies, StackBands& bands,
-                        const QByteArray& mask, int threads, StackResult& out, QString& error)
+                        const QByteArray& mask, int threads, StackResult& out, QString& error,
+                        Progress* progress)
 {
     out = StackResult();
     const int w = bands.width();
@@ -197,6 +212,8 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
     std::atomic<qint64> counted[5] = {};
     const int fp = model.pca.count;
     const bool pca = components > 0;
+    if (progress)
+        progress->setTotal(qint64(bandCount) * (1 + (pca ? 1 : 0) + (clustering ? 1 : 0)));
 
     // The normalised spectrum of pixel p of a band, or why there is none.
     const auto normalised = [&](const float* band, qint64 bandPixels, qint64 p, qint64 at, double* mu,
@@ -234,77 +251,78 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
     // What pass 2 needs of a pixel besides its PCA window's frames: the
     // pre-edge line and the step.
     std::vector<double> lines(pca ? size_t(pixels) * 4 : 0);
-    const bool ok = overBands(
-        bands, model.order, rowsPerBand, threads, error, [&](int b, int row, int rows, const float* band) {
-            std::vector<double> mu(static_cast<size_t>(n)), norm(static_cast<size_t>(n));
-            float values[kStackKindCount];
-            const qint64 count = qint64(rows) * w;
-            Eigen::MatrixXd x(pca ? count : 0, fp);
-            qint64 kept = 0;
-            qint64 reasons[5] = {};
-            for (qint64 p = 0; p < count; ++p) {
-                const qint64 at = qint64(row) * w + p;
-                StackModel::Normalised nm{};
-                Pixel state = normalised(band, count, p, at, mu.data(), norm.data(), nm);
-                if (state == Pixel::Analysed && !model.edgeKinds(norm.data(), nm, values))
-                    state = Pixel::NoEdge;
-                if (state == Pixel::Analysed && m > 0) {
-                    const StackLcf::Fit f = model.lcf.fit(norm.data() + model.fit.first);
-                    double sum = 0.0, weighted = 0.0;
-                    for (int r = 0; r < m; ++r) {
-                        sum += f.fraction[r];
-                        weighted += f.fraction[r] * model.valences[size_t(r)];
-                        values[int(stackFraction(r))] = float(f.fraction[r]);
-                    }
-                    const int dof = model.fit.count - model.lcf.freeCoefficients();
-                    if (!f.ok || !(sum != 0.0)) {
-                        state = Pixel::NoFit;
-                    } else {
-                        values[int(StackKind::LcfValence)] = float(weighted / sum);
-                        values[int(StackKind::LcfResidual)] = float(std::sqrt(f.rss / dof));
-                        values[int(StackKind::LcfRFactor)] = float(f.rss / f.yy);
-                    }
-                }
-                ++reasons[int(state)];
-                if (state != Pixel::Analysed) {
-                    if (clustering)
-                        out.maps[size_t(StackKind::Cluster)][size_t(at)] = 0.0f;
-                    continue;
-                }
-                analysed[size_t(at)] = 1;
-                if (pca) {
-                    double* line = lines.data() + size_t(at) * 4;
-                    line[0] = nm.pre[0];
-                    line[1] = nm.pre[1];
-                    line[2] = nm.pre[2];
-                    line[3] = nm.step;
-                }
-                for (int k = 0; k <= int(StackKind::LcfRFactor); ++k)
-                    if (!out.maps[size_t(k)].empty())
-                        out.maps[size_t(k)][size_t(at)] = values[k];
-                if (pca) {
-                    for (int j = 0; j < fp; ++j)
-                        x(kept, j) = norm[size_t(model.pca.first + j)];
-                }
-                ++kept;
-            }
-            keptInBand[size_t(b)] = kept;
-            for (int r = 0; r < 5; ++r)
-                counted[r] += reasons[r];
-            if (pca) {
-                Moments part;
-                part.count = kept;
-                if (kept > 0) {
-                    const auto rowsKept = x.topRows(kept);
-                    part.sum = rowsKept.colwise().sum().transpose();
-                    part.cross = Eigen::MatrixXd::Zero(fp, fp);
-                    part.cross.selfadjointView<Eigen::Lower>().rankUpdate(rowsKept.transpose());
-                    const Eigen::MatrixXd full = part.cross.selfadjointView<Eigen::Lower>();
-                    part.cross = full;
-                }
-                moments.put(b, std::move(part));
-            }
-        });
+    const bool ok =
+        overBands(bands, model.order, rowsPerBand, threads, progress, error,
+                  [&](int b, int row, int rows, const float* band) {
+                      std::vector<double> mu(static_cast<size_t>(n)), norm(static_cast<size_t>(n));
+                      float values[kStackKindCount];
+                      const qint64 count = qint64(rows) * w;
+                      Eigen::MatrixXd x(pca ? count : 0, fp);
+                      qint64 kept = 0;
+                      qint64 reasons[5] = {};
+                      for (qint64 p = 0; p < count; ++p) {
+                          const qint64 at = qint64(row) * w + p;
+                          StackModel::Normalised nm{};
+                          Pixel state = normalised(band, count, p, at, mu.data(), norm.data(), nm);
+                          if (state == Pixel::Analysed && !model.edgeKinds(norm.data(), nm, values))
+                              state = Pixel::NoEdge;
+                          if (state == Pixel::Analysed && m > 0) {
+                              const StackLcf::Fit f = model.lcf.fit(norm.data() + model.fit.first);
+                              double sum = 0.0, weighted = 0.0;
+                              for (int r = 0; r < m; ++r) {
+                                  sum += f.fraction[r];
+                                  weighted += f.fraction[r] * model.valences[size_t(r)];
+                                  values[int(stackFraction(r))] = float(f.fraction[r]);
+                              }
+                              const int dof = model.fit.count - model.lcf.freeCoefficients();
+                              if (!f.ok || !(sum != 0.0)) {
+                                  state = Pixel::NoFit;
+                              } else {
+                                  values[int(StackKind::LcfValence)] = float(weighted / sum);
+                                  values[int(StackKind::LcfResidual)] = float(std::sqrt(f.rss / dof));
+                                  values[int(StackKind::LcfRFactor)] = float(f.rss / f.yy);
+                              }
+                          }
+                          ++reasons[int(state)];
+                          if (state != Pixel::Analysed) {
+                              if (clustering)
+                                  out.maps[size_t(StackKind::Cluster)][size_t(at)] = 0.0f;
+                              continue;
+                          }
+                          analysed[size_t(at)] = 1;
+                          if (pca) {
+                              double* line = lines.data() + size_t(at) * 4;
+                              line[0] = nm.pre[0];
+                              line[1] = nm.pre[1];
+                              line[2] = nm.pre[2];
+                              line[3] = nm.step;
+                          }
+                          for (int k = 0; k <= int(StackKind::LcfRFactor); ++k)
+                              if (!out.maps[size_t(k)].empty())
+                                  out.maps[size_t(k)][size_t(at)] = values[k];
+                          if (pca) {
+                              for (int j = 0; j < fp; ++j)
+                                  x(kept, j) = norm[size_t(model.pca.first + j)];
+                          }
+                          ++kept;
+                      }
+                      keptInBand[size_t(b)] = kept;
+                      for (int r = 0; r < 5; ++r)
+                          counted[r] += reasons[r];
+                      if (pca) {
+                          Moments part;
+                          part.count = kept;
+                          if (kept > 0) {
+                              const auto rowsKept = x.topRows(kept);
+                              part.sum = rowsKept.colwise().sum().transpose();
+                              part.cross = Eigen::MatrixXd::Zero(fp, fp);
+                              part.cross.selfadjointView<Eigen::Lower>().rankUpdate(rowsKept.transpose());
+                              const Eigen::MatrixXd full = part.cross.selfadjointView<Eigen::Lower>();
+                              part.cross = full;
+                          }
+                          moments.put(b, std::move(part));
+                      }
+                  });
     if (!ok)
         return false;
     lap("pixels");
@@ -383,31 +401,32 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
     // pass 1 normalise them to the values pass 1 had.
     const std::vector<int> window(model.order.begin() + model.pca.first,
                                   model.order.begin() + model.pca.first + fp);
-    if (!overBands(
-            bands, window, rowsPerBand, threads, error, [&](int b, int row, int rows, const float* band) {
-                std::vector<double> x(static_cast<size_t>(fp));
-                qint64 next = firstKept[size_t(b)];
-                const qint64 count = qint64(rows) * w;
-                for (qint64 p = 0; p < count; ++p) {
-                    const qint64 at = qint64(row) * w + p;
-                    if (!analysed[size_t(at)])
-                        continue;
-                    const double* line = lines.data() + size_t(at) * 4;
-                    for (int j = 0; j < fp; ++j)
-                        x[size_t(j)] = model.normalisedAt(model.pca.first + j,
-                                                          double(band[qint64(j) * count + p]), line, line[3])
-                                       - mean(j);
-                    for (int c = 0; c < components; ++c) {
-                        double score = 0.0;
-                        for (int j = 0; j < fp; ++j)
-                            score += x[size_t(j)] * v(j, c);
-                        out.maps[size_t(stackComponent(c))][size_t(at)] = float(score);
-                        if (c < dims)
-                            points[size_t(next) * size_t(dims) + size_t(c)] = score;
-                    }
-                    ++next;
-                }
-            }))
+    if (!overBands(bands, window, rowsPerBand, threads, progress, error,
+                   [&](int b, int row, int rows, const float* band) {
+                       std::vector<double> x(static_cast<size_t>(fp));
+                       qint64 next = firstKept[size_t(b)];
+                       const qint64 count = qint64(rows) * w;
+                       for (qint64 p = 0; p < count; ++p) {
+                           const qint64 at = qint64(row) * w + p;
+                           if (!analysed[size_t(at)])
+                               continue;
+                           const double* line = lines.data() + size_t(at) * 4;
+                           for (int j = 0; j < fp; ++j)
+                               x[size_t(j)] =
+                                   model.normalisedAt(model.pca.first + j,
+                                                      double(band[qint64(j) * count + p]), line, line[3])
+                                   - mean(j);
+                           for (int c = 0; c < components; ++c) {
+                               double score = 0.0;
+                               for (int j = 0; j < fp; ++j)
+                                   score += x[size_t(j)] * v(j, c);
+                               out.maps[size_t(stackComponent(c))][size_t(at)] = float(score);
+                               if (c < dims)
+                                   points[size_t(next) * size_t(dims) + size_t(c)] = score;
+                           }
+                           ++next;
+                       }
+                   }))
         return false;
     lines = std::vector<double>();
     lap("pca");
@@ -445,7 +464,7 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
             spectra[i] += part[i];
     });
     const std::vector<float>& labels = out.maps[size_t(StackKind::Cluster)];
-    if (!overBands(bands, model.order, rowsPerBand, threads, error,
+    if (!overBands(bands, model.order, rowsPerBand, threads, progress, error,
                    [&](int b, int row, int rows, const float* band) {
                        std::vector<double> mu(static_cast<size_t>(n)), norm(static_cast<size_t>(n));
                        std::vector<double> part(size_t(clusters) * size_t(n), 0.0);

@@ -11,6 +11,8 @@
 #include "StackKind.h"
 #include "StackSettings.h"
 
+class Progress;
+
 // A stack's absorbance, one band of rows at a time with every frame of it:
 // the whole stack is never held.
 class StackBands
@@ -82,8 +84,13 @@ public:
     // or one byte per pixel, 0 for a pixel left out. threads: 0 for the
     // policy of the parallel layer. The result is the same for any number
     // of threads. False, with the reason, when nothing could be computed.
+    // progress, when given, counts the bands of every pass and is looked at
+    // between bands: a cancel stops the run, false, with cancelled() telling
+    // it from a failure.
     static bool run(const StackSettings& settings, const std::vector<double>& energies, StackBands& bands,
-                    const QByteArray& mask, int threads, StackResult& out, QString& error);
+                    const QByteArray& mask, int threads, StackResult& out, QString& error,
+                    Progress* progress = nullptr);
+    static QString cancelledText();
 
     // Rows per band for frames of this width: about 2 M values a band,
     // whatever the threads.

@@ -241,6 +241,8 @@ public:
     // Takes them as a session names them, into "Flat Field" and "Dark
     // Field" too; reads nothing, since a session reads its rows after.
     void setFieldFiles(const QString& flat, const QString& dark);
+    // Every row takes the frame of the stack nearest its energy.
+    bool takeStackFrames(const FrameSource& stack);
 
 public slots:
     void noticedNewEdge(double e);

@@ -28,3 +28,7 @@ void FourPs::setFieldFiles(const QString& flat, const QString& dark)
 {
     frameRows->setFieldFiles(flat, dark);
 }
+bool FourPs::takeStackFrames(const FrameSource& stack)
+{
+    return frameRows->takeStack(stack);
+}

@@ -351,6 +351,22 @@ void PanelFrames::receiveDetectorFile(QString path)
     }
 }
 
+bool PanelFrames::takeStack(const FrameSource& from)
+{
+    const FourPs::RecalcHold hold(panel, FourPs::RecalcHold::AtEnd::RunOnce);
+    StackContents stack;
+    QString error;
+    bool opened = false;
+    if (!GuardedRead::run([&] { opened = FrameImage::contents(from, stack, error); }, error) || !opened) {
+        panel.showMessage(FourPs::tr("The frames of [%1] were not taken: %2").arg(from.file, error));
+        return false;
+    }
+    for (const QString& note : qAsConst(stack.notes))
+        panel.showMessage(note);
+    fillRowsFromStack(stack.source, stack);
+    return true;
+}
+
 void PanelFrames::fillRowsFromStack(const FrameSource& base, const StackContents& stack)
 {
     if (!stack.truncation.isEmpty())
@@ -369,6 +385,18 @@ void PanelFrames::fillRowsFromStack(const FrameSource& base, const StackContents
         frames.push_back(source);
     }
     fillRowsByEnergy(frames, stack.energies, base.file);
+    // The rows take a few frames of many: the others are not lost to the
+    // user.
+    int taken = 0;
+    for (const AEPoint* row : qAsConst(panel.energyPoints))
+        taken += row->frameSource().isSet() && row->frameSource().file == base.file ? 1 : 0;
+    if (stack.frames > taken)
+        panel.showMessage(
+            FourPs::tr(
+                "[%1] holds %2 frames, of which the rows take %3: File > Analyse the Whole Stack analyses every frame.")
+                .arg(base.file)
+                .arg(stack.frames)
+                .arg(taken));
 }
 
 void PanelFrames::fillRowsByEnergy(const std::vector<FrameSource>& frames,

@@ -43,6 +43,10 @@ public:
     // false when the paths are not such a set (they are then images of their
     // own).
     bool receiveSequence(const QStringList& paths);
+    // Every energy row takes the frame of a stack nearest its energy, as when
+    // the stack is chosen for a row; one recalculation after the last.
+    // False, with a line in the log, when the stack cannot be read.
+    bool takeStack(const FrameSource& base);
     // A row took an image of its own: a flat field chosen later leaves it.
     void forgetLacking(int row) { lacking.remove(row); }
 

@@ -25,6 +25,7 @@
 #include "Hdf5Layout.h"
 #include "Hdf5Stack.h"
 #include "NearestFrame.h"
+#include "StackWindow.h"
 #include "MaskControls.h"
 #include "HistogramRanges.h"
 #include "OutputLock.h"
@@ -206,6 +207,8 @@ SessionFile PanelSession::capture(const FourPs& panel)
         s.windows.insert(QStringLiteral("resultMap"), panel.resultMapWindow()->isVisible());
     if (panel.dataMapWindow())
         s.windows.insert(QStringLiteral("dataMap"), panel.dataMapWindow()->isVisible());
+    if (const StackWindow* w = StackWindow::existing(panel))
+        s.windows.insert(QStringLiteral("stack"), w->isVisible());
     s.stack = panel.stackSettings;
     return s;
 }
@@ -724,6 +727,14 @@ void PanelSession::showWindows(FourPs& panel, const SessionFile& s)
     show(panel.displayWindow(), "graphs", true);
     show(panel.resultMapWindow(), "resultMap", true);
     show(panel.dataMapWindow(), "dataMap", false);
+    // The stack window is made only for a session that had it open; a map
+    // it showed is made again, since the session keeps no results.
+    if (s.windows.value(QStringLiteral("stack"), false) && s.stack && s.stack->file) {
+        StackWindow* window = StackWindow::of(panel);
+        window->show();
+        if (s.stack->kind && window->hasStack())
+            window->analyse();
+    }
 }
 
 bool PanelSession::recalculate(FourPs& panel, const StepTimer& timer)

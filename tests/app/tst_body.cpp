@@ -133,12 +133,16 @@ void TestBody::panelSitsInBodyLayout()
 void TestBody::fileMenu_data()
 {
     QTest::addColumn<bool>("japanese");
-    QTest::addColumn<QStringList>("texts");  // menu title, then its five items
-    QTest::newRow("English") << false << QStringList{"&File",         "&Open Session...", "&Save Session...",
-                                                     "&Write Result", "&Export",          "&Quit"};
-    QTest::newRow("Japanese")
-        << true << QStringList{"ファイル(&F)",       "セッションを開く(&O)...", "セッションを保存(&S)...",
-                               "結果を書き出す(&W)", "エクスポート(&E)",        "終了(&Q)"};
+    QTest::addColumn<QStringList>("texts");  // menu title, then its seven items
+    QTest::newRow("English") << false
+                             << QStringList{"&File",         "&Open Session...",         "&Save Session...",
+                                            "Open Stac&k...", "&Analyse the Whole Stack", "&Write Result",
+                                            "&Export",       "&Quit"};
+    QTest::newRow("Japanese") << true
+                              << QStringList{"ファイル(&F)",          "セッションを開く(&O)...",
+                                             "セッションを保存(&S)...", "スタックを開く(&K)...",
+                                             "スタック全体を解析(&A)",  "結果を書き出す(&W)",
+                                             "エクスポート(&E)",        "終了(&Q)"};
 }
 
 void TestBody::fileMenu()
@@ -160,9 +164,9 @@ void TestBody::fileMenu()
             if (!a->isSeparator())
                 items << a;
         }
-        QCOMPARE(items.size(), 5);
-        const QStringList keys{"Ctrl+O", "Ctrl+S", "Ctrl+W", "", "Ctrl+Q"};
-        for (int k = 0; k < 5; ++k) {
+        QCOMPARE(items.size(), 7);
+        const QStringList keys{"Ctrl+O", "Ctrl+S", "", "", "Ctrl+W", "", "Ctrl+Q"};
+        for (int k = 0; k < 7; ++k) {
             QCOMPARE(items[k]->text(), texts[k + 1]);
             QCOMPARE(items[k]->shortcut().toString(QKeySequence::PortableText), keys[k]);
         }

@@ -170,6 +170,10 @@ void TestSessionCatalogue::everySourceTextHasAnEntry_data()
                                                << "WidgetExport";
     QTest::newRow("panel exports") << "panel/FourPsExport.cpp"
                                    << "FourPs";
+    QTest::newRow("stack window") << "panel/StackWindow.cpp"
+                                  << "StackWindow";
+    QTest::newRow("stack window exports") << "panel/StackWindowExport.cpp"
+                                          << "StackWindow";
 }
 
 void TestSessionCatalogue::everySourceTextHasAnEntry()

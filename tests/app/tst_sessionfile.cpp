@@ -112,6 +112,10 @@ void TestSessionFile::unreadable_data()
     QTest::newRow("stack scores 0") << withVersion("\"stack\": {\"scores\": 0}") << "stack.scores";
     QTest::newRow("stack binning 3") << withVersion("\"stack\": {\"binning\": 3}") << "stack.binning is 3";
     QTest::newRow("stack sum a number") << withVersion("\"stack\": {\"sumToOne\": 1}") << "stack.sumToOne";
+    QTest::newRow("stack frame negative")
+        << withVersion("\"stack\": {\"frame\": -1}") << "stack.frame is not a whole number";
+    QTest::newRow("stack kind a number")
+        << withVersion("\"stack\": {\"kind\": 3}") << "stack.kind is not a text";
     QTest::newRow("stack file a number")
         << withVersion("\"stack\": {\"file\": 5}") << "stack.file is not a file name";
 }
@@ -254,7 +258,7 @@ void TestSessionFile::keysSetVersion_data()
                       "\"repair\": false, \"lines\": \"victoreen\", \"preRange\": [8200, 8300.5], "
                       "\"postRange\": [8450, 8600], \"fitRange\": [8320, 8400], \"pcaRange\": [8330, 8380], "
                       "\"sumToOne\": false, \"nonNegative\": true, \"components\": 4, \"scores\": 2, "
-                      "\"clusters\": 6, \"mask\": \"m.png\"}")
+                      "\"clusters\": 6, \"mask\": \"m.png\", \"kind\": \"LCF-Valence\", \"frame\": 17}")
         << 3;
 }
 

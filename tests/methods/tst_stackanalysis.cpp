@@ -7,6 +7,7 @@
 
 #include "StackAnalysis.h"
 #include "StackLcf.h"
+#include "Progress.h"
 
 namespace {
 
@@ -522,6 +523,49 @@ private slots:
         QCOMPARE(one.eigenvalues, many.eigenvalues);
         QCOMPARE(one.clusterSpectra, many.clusterSpectra);
         QCOMPARE(one.iterations, many.iterations);
+    }
+
+    // A window's progress bar must end full after a whole run, and a cancel
+    // must stop the run rather than be noticed after the last pass.
+    void progressCountsEveryPassAndCancelStops()
+    {
+        const std::vector<double> e = frameEnergies();
+        MemoryBands bands(64, 300, int(e.size()));
+        fill(bands, e, [&](int p, double x) {
+            const double f = (p % 64) / 63.0;
+            return f * refA(x) + (1 - f) * refB(x);
+        });
+        StackSettings s = settings();
+        StackResult whole;
+        QString error;
+        Progress progress;
+        QVERIFY2(StackAnalysis::run(s, e, bands, {}, 3, whole, error, &progress), qPrintable(error));
+        QCOMPARE(progress.fraction(), 1.0);
+
+        // Cancelled from inside the second band's read, as a window's
+        // button would be while the bands are read.
+        struct CancellingBands : MemoryBands
+        {
+            using MemoryBands::MemoryBands;
+            bool read(int row, int rows, const std::vector<int>& frames, float* out, QString& why) override
+            {
+                if (++reads == 2)
+                    stop->cancel();
+                return MemoryBands::read(row, rows, frames, out, why);
+            }
+            std::atomic<int> reads{0};
+            Progress* stop = nullptr;
+        };
+        CancellingBands cancelling(64, 300, int(e.size()));
+        cancelling.values = bands.values;
+        Progress stopped;
+        cancelling.stop = &stopped;
+        StackResult partial;
+        QVERIFY(!StackAnalysis::run(s, e, cancelling, {}, 1, partial, error, &stopped));
+        QVERIFY(stopped.cancelled());
+        QCOMPARE(error, StackAnalysis::cancelledText());
+        QVERIFY(stopped.fraction() < 0.5);
+        QCOMPARE(cancelling.reads.load(), 2);
     }
 
     void pixelsThatCannotBeAnalysed()
