@@ -57,6 +57,9 @@ public:
     // this); null unless the reader was asked for it and knew the counts.
     const double* absorbanceVariance() const { return count ? variances.get() : nullptr; }
     void setAbsorbanceVariance(std::shared_ptr<const double[]> plane) { variances = std::move(plane); }
+    // The absorbance plane itself, shared (for a reader that made another
+    // image's variances as an image's absorbances).
+    std::shared_ptr<const double[]> absorbancePlane() const { return values; }
     // Whether the pixels keep coordinates of their own (not the grid).
     bool keepsCoordinates() const { return coordinates != nullptr; }
 

@@ -336,6 +336,8 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     const bool pair = startsPairLayout(lines);
     const Parser parser(lines, pair);
     std::vector<Chunk> chunks = splitLines(lines, tuning);
+    for (Chunk& c : chunks)
+        c.counts = pair && tuning.counts;
 
     // The one pass reserves its room from the bytes of the lines.
     const bool onePass = lines.bytewise()
@@ -378,15 +380,50 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     return result;
 }
 
-TextImageLoad loadTextImage(const QString& path, A2DData& image)
+namespace {
+
+// The image, and with counts its variances from a second read of the same
+// bytes: the reader's one pipeline makes either plane, pixel for pixel in
+// the same order.
+bool readCounts(const char* data, qint64 size, A2DData& image)
+{
+    if (!TextImageDetail::startsPairLayout(TextLines(data, size)))
+        return false;
+    TextImageDetail::Tuning tuning;
+    tuning.counts = true;
+    A2DData variances;
+    TextImageDetail::loadBytes(data, size, variances, tuning);
+    if (variances.isEmpty() || variances.pixelCount() != image.pixelCount())
+        return false;
+    image.setAbsorbanceVariance(variances.absorbancePlane());
+    return true;
+}
+
+TextImageLoad loadWithCounts(const char* data, qint64 size, A2DData& image, bool counts)
+{
+    const TextImageLoad result = TextImageDetail::loadBytes(data, size, image, TextImageDetail::Tuning());
+    if (counts && result.loaded)
+        readCounts(data, size, image);
+    return result;
+}
+
+}  // namespace
+
+TextImageLoad loadTextImage(const QString& path, A2DData& image, bool counts)
 {
     FileBytes file;
     if (!file.open(path))
         return TextImageLoad();
-    return TextImageDetail::loadBytes(file.data(), file.size(), image, TextImageDetail::Tuning());
+    return loadWithCounts(file.data(), file.size(), image, counts);
 }
 
-TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image)
+TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image, bool counts)
 {
-    return TextImageDetail::loadBytes(data.constData(), data.size(), image, TextImageDetail::Tuning());
+    return loadWithCounts(data.constData(), data.size(), image, counts);
+}
+
+bool loadTextImageCounts(const QString& path, A2DData& image)
+{
+    FileBytes file;
+    return file.open(path) && readCounts(file.data(), file.size(), image);
 }

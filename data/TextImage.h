@@ -15,8 +15,15 @@ struct TextImageLoad
 
 // Reads an image at one energy from either text layout: the "# 2003901"
 // intensity-pair layout or the plain one (x y i [i0] per line).
-TextImageLoad loadTextImage(const QString& path, A2DData& image);
-TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image);
+// With counts, an image of the intensity-pair layout also gets the variance
+// of its absorbance from the counting statistics of its intensities, taken
+// as photons (A2DData::absorbanceVariance); the file is then read twice.
+TextImageLoad loadTextImage(const QString& path, A2DData& image, bool counts = false);
+TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image, bool counts = false);
+// The variances alone, into an image already read from the same file; false
+// when the file is not of the intensity-pair layout or no longer gives the
+// image's pixels.
+bool loadTextImageCounts(const QString& path, A2DData& image);
 
 // How a read shares its work among threads. Only tests change it, to reach
 // the threaded paths with small inputs; every choice gives the same image.
@@ -38,6 +45,9 @@ struct Tuning
     // takes stays in proportion to the text; Always only needs it to fit.
     // Texts that are decoded whole always take two passes.
     OnePass onePass = OnePass::Auto;
+    // The variance of each pixel's absorbance in place of the absorbance
+    // (intensity pairs only; other layouts read as usual).
+    bool counts = false;
 };
 
 TextImageLoad loadBytes(const char* data, qint64 size, A2DData& image, const Tuning& tuning);

@@ -93,6 +93,17 @@ void AEPoint::takeFrame(A2DData& image, const FrameSource& from)
     emit newData();
 }
 
+void AEPoint::setCounts(bool on)
+{
+    if (on == counts)
+        return;
+    counts = on;
+    if (!on)
+        setAbsorbanceVariance(nullptr);
+    else if (loaded && !source.isSet() && !imageSource.isEmpty())
+        loadTextImageCounts(imageSource, *this);
+}
+
 void AEPoint::keepShownFile()
 {
     FileSelect->showFileName(shownSource);
@@ -155,7 +166,7 @@ void AEPoint::loadData(QString path)
     TextImageLoad result;
     QString failure;
     if (!readFile(
-            path, [&] { result = loadTextImage(path, fresh); }, failure)) {
+            path, [&] { result = loadTextImage(path, fresh, counts); }, failure)) {
         refuse(path, failure);
         return;
     }

@@ -126,6 +126,8 @@ private:
 private slots:
     void matchesExplicitCovariance_data();
     void matchesExplicitCovariance();
+    void coverage_data();
+    void coverage();
     void countsModeNeedsCounts();
     void undefinedWithoutSpareRows();
 };
@@ -244,6 +246,104 @@ void MapSdTest::matchesExplicitCovariance()
                      QString("SD maps: %1 pixels have a fraction held at zero").arg(heldPixels)),
                  qPrintable(run.log.join('\n')));
     }
+}
+
+void MapSdTest::coverage_data()
+{
+    QTest::addColumn<bool>("counts");
+    QTest::addColumn<bool>("vic");
+    QTest::addColumn<bool>("nonNegative");
+    QTest::addColumn<double>("gain");
+    QTest::addColumn<double>("photons");
+    QTest::addColumn<double>("step");  // the sample's edge step in absorbance
+    QTest::addColumn<double>("within1");
+    QTest::addColumn<double>("within2");
+
+    // Counting statistics: the normal shares. From the residual: Student's
+    // t with n - p = 4 (linear) and 3 (Victoreen) degrees of freedom, for a
+    // sample thin enough that every energy has nearly the same variance,
+    // which is what sigma^2 (X'X)^-1 assumes.
+    QTest::newRow("counts, linear") << true << false << false << 1.0 << 1e4 << 1.0 << 0.6827 << 0.9545;
+    QTest::newRow("counts, Victoreen") << true << true << false << 1.0 << 1e4 << 1.0 << 0.6827 << 0.9545;
+    QTest::newRow("counts, gain 3.7") << true << false << false << 3.7 << 3e3 << 1.0 << 0.6827 << 0.9545;
+    QTest::newRow("counts, fractions >= 0") << true << false << true << 1.0 << 1e4 << 1.0 << 0.6827 << 0.9545;
+    QTest::newRow("residual, linear") << false << false << false << 1.0 << 1e5 << 0.2 << 0.6261 << 0.8838;
+    QTest::newRow("residual, Victoreen") << false << true << false << 1.0 << 1e5 << 0.2 << 0.6090 << 0.8607;
+    QTest::newRow("residual, fractions >= 0")
+        << false << false << true << 1.0 << 1e5 << 0.2 << 0.6261 << 0.8838;
+}
+
+// On images of Poisson counts whose true valence is known, the true valence
+// lies within one and two SDs of the mapped one as often as the SDs claim.
+void MapSdTest::coverage()
+{
+    QFETCH(bool, counts);
+    QFETCH(bool, vic);
+    QFETCH(bool, nonNegative);
+    QFETCH(double, gain);
+    QFETCH(double, photons);
+    QFETCH(double, step);
+    QFETCH(double, within1);
+    QFETCH(double, within2);
+
+    CalcInput in = Fixtures::emptyInput();
+    in.refs[0] = {true, &ref1, 2.0};
+    in.refs[1] = {true, &ref2, 3.0};
+    Fixtures::setRows(in, "11111111", "00000000");
+    in.options.nonEquiv = true;
+    in.options.bgLinear = !vic;
+    in.options.nonNegative = nonNegative;
+    in.options.errors = counts ? ErrorSource::Counts : ErrorSource::Residual;
+    in.options.gain = gain;
+    in.options.fitSD = true;
+    const int width = 64, height = 64;
+    const double J1 = ref1.edgeJump(), J2 = ref2.edgeJump();
+    // Pixel p holds the share f of reference 1 in an edge step `step`.
+    const auto share = [](int x, int y) { return 0.15 + 0.7 * (x + width * y) / double(width * height); };
+    std::mt19937 random(2027);
+    for (int r = 0; r < 8; ++r) {
+        EnergyRow& row = in.rows[r];
+        const double R1 = ref1.valueAt(SubPre, row.energy), R2 = ref2.valueAt(SubPre, row.energy);
+        const double lambda = Methods::kHcEvAngstrom / row.energy;
+        std::shared_ptr<double[]> var(new double[size_t(width * height)]);
+        images[r] = Fixtures::absorbanceImage(width, height, [&](int x, int y) {
+            const double f = share(x, y);
+            double mu = step * (f / J1 * R1 + (1.0 - f) / J2 * R2) + 0.5;
+            mu += vic ? 0.02 * std::pow(lambda, 3) - 0.003 * std::pow(lambda, 4) : 1e-5 * row.energy;
+            // The detector gives gain counts for every photon.
+            std::poisson_distribution<long> through(photons * std::exp(-mu)), open(photons);
+            const double I = gain * double(through(random)), I0 = gain * double(open(random));
+            var[size_t(x + width * y)] = 1.0 / I + 1.0 / I0;
+            return std::log(I0 / I);
+        });
+        images[r].setAbsorbanceVariance(var);
+        row.image = &images[r];
+        row.loaded = true;
+    }
+    MapResult result;
+    const MapRun run = Methods::calcMap(in, ranges, result);
+    QVERIFY2(run.ok, qPrintable(run.log.join('\n')));
+
+    int kept = 0, one = 0, two = 0;
+    for (qint64 i = 0; i < result.count(); ++i) {
+        const int x = int(i % width), y = int(i / width);
+        // A pixel with a fraction held at zero has the SDs of the others only.
+        if (result.value(i, result.entryOf(MapKind::Ratio1)) == 0.0
+            || result.value(i, result.entryOf(MapKind::Ratio2)) == 0.0)
+            continue;
+        const double truth = share(x, y) * 2.0 + (1.0 - share(x, y)) * 3.0;
+        const double z = (result.value(i, result.entryOf(MapKind::Valence)) - truth)
+                         / result.value(i, result.entryOf(MapKind::ValenceSD));
+        ++kept;
+        one += std::fabs(z) < 1.0 ? 1 : 0;
+        two += std::fabs(z) < 2.0 ? 1 : 0;
+    }
+    QVERIFY(kept > width * height * 9 / 10);
+    const double got1 = double(one) / kept, got2 = double(two) / kept;
+    qInfo("%s: %d pixels, %.3f within 1 SD (want %.3f), %.3f within 2 SD (want %.3f)",
+          QTest::currentDataTag(), kept, got1, within1, got2, within2);
+    QVERIFY(std::fabs(got1 - within1) <= 0.03);
+    QVERIFY(std::fabs(got2 - within2) <= 0.02);
 }
 
 void MapSdTest::countsModeNeedsCounts()
