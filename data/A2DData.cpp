@@ -61,6 +61,7 @@ void A2DData::clear()
 {
     values.reset();
     coordinates.reset();
+    variances.reset();
     count = 0;
     gridWidth = 1;
 }
@@ -108,6 +109,7 @@ void A2DData::setAbsorbancePlane(int w, int h, const double* plane)
         std::copy(plane + from, plane + n * (t + 1) / bands, to + from);
     });
     values = std::move(mu);
+    variances.reset();
     count = int(n);
     gridWidth = w;
 }
@@ -118,6 +120,7 @@ void A2DData::adopt(qint64 n, std::shared_ptr<const double[]> absorbances, std::
     if (n <= 0 || n > MaxPixels || !absorbances)
         return;
     values = std::move(absorbances);
+    variances.reset();
     count = int(n);
     const int w = xy ? gridOf(xy.get(), n, 2) : 0;
     if (w > 0)
@@ -132,6 +135,7 @@ void A2DData::adoptGrid(qint64 n, std::shared_ptr<const double[]> absorbances, i
     if (n <= 0 || n > MaxPixels || !absorbances || w <= 0)
         return;
     values = std::move(absorbances);
+    variances.reset();
     count = int(n);
     gridWidth = w;
 }

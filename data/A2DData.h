@@ -52,6 +52,14 @@ public:
 
     // The absorbance of every pixel in file order; null without pixels.
     const double* absorbance() const { return count ? values.get() : nullptr; }
+    // The variance of each pixel's absorbance from its counting statistics,
+    // for a detector gain of one count per photon (at gain g it is g times
+    // this); null unless the reader was asked for it and knew the counts.
+    const double* absorbanceVariance() const { return count ? variances.get() : nullptr; }
+    void setAbsorbanceVariance(std::shared_ptr<const double[]> plane) { variances = std::move(plane); }
+    // The absorbance plane itself, shared (for a reader that made another
+    // image's variances as an image's absorbances).
+    std::shared_ptr<const double[]> absorbancePlane() const { return values; }
     // Whether the pixels keep coordinates of their own (not the grid).
     bool keepsCoordinates() const { return coordinates != nullptr; }
 
@@ -89,6 +97,7 @@ public:
 private:
     std::shared_ptr<const double[]> values;
     std::shared_ptr<const double[]> coordinates;  // x, y of each pixel, or null for the grid
+    std::shared_ptr<const double[]> variances;    // absorbanceVariance, or null
     int count = 0;
     int gridWidth = 1;  // the grid's row length when coordinates is null
 };

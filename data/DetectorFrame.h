@@ -53,6 +53,9 @@ struct DetectorFrame
     SampleKind kind = SampleKind::Unsigned;
     int bits = 0;     // bits per sample in the file
     Samples samples;  // index = column + width * row
+    // The frames of counts this one is the mean of (a flat or dark field
+    // averaged over several), which its counting statistics depend on.
+    int averaged = 1;
 
     bool isCounts() const { return kind != SampleKind::Float; }
 };

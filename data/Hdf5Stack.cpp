@@ -721,6 +721,7 @@ bool Hdf5Stack::readAverage(const QString& dataset, DetectorFrame& frame, QStrin
     if (n > 1)
         for (double& v : sum.samples)
             v /= n;
+    sum.averaged = qMax(1, n);
     frame = std::move(sum);
     return true;
 }

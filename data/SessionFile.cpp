@@ -340,6 +340,17 @@ bool SessionFile::parse(const QByteArray& json, const QString& baseDir, SessionF
         rd.fail(tr("binning is %1, not 1, 2, 4 or 8").arg(*s.binning));
     rd.flag(root, QStringLiteral("align"), top, s.align);
     rd.flag(root, QStringLiteral("repair"), top, s.repair);
+    rd.text(root, QStringLiteral("errors"), top, s.errors);
+    if (!rd.failed() && s.errors && *s.errors != QLatin1String("residual")
+        && *s.errors != QLatin1String("counts"))
+        rd.fail(tr("errors is \"%1\", not \"residual\" or \"counts\"").arg(*s.errors));
+    const QJsonValue gain = root.value(QLatin1String("gain"));
+    if (!rd.failed() && !gain.isUndefined()) {
+        if (!gain.isDouble() || !(gain.toDouble() > 0.0))
+            rd.fail(tr("gain is not a positive number of counts per photon"));
+        else
+            s.gain = gain.toDouble();
+    }
 
     const QJsonValue output = root.value(QLatin1String("output"));
     if (!rd.failed() && !output.isUndefined()) {
@@ -524,6 +535,10 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
         root.insert(QStringLiteral("align"), *align);
     if (repair)
         root.insert(QStringLiteral("repair"), *repair);
+    if (errors)
+        root.insert(QStringLiteral("errors"), *errors);
+    if (gain)
+        root.insert(QStringLiteral("gain"), *gain);
     if (mask)
         root.insert(QStringLiteral("mask"), stored(mask));
     if (maskThreshold) {
@@ -555,7 +570,7 @@ QByteArray SessionFile::toJson(const QString& baseDir) const
 
 int SessionFile::versionNeeded() const
 {
-    if (repair || !outputSums.isEmpty() || stack || regions)
+    if (repair || errors || gain || !outputSums.isEmpty() || stack || regions)
         return 3;
     for (const EnergyPoint& p : energyPoints) {
         if (p.flatDataset || p.darkDataset)

@@ -90,6 +90,12 @@ public:
     // Version 3: defective detector pixels replaced before the logarithm;
     // absent reads as off, so older sessions give the same maps.
     std::optional<bool> repair;
+    // Version 3: where the map's standard deviations come from, "residual"
+    // or "counts"; absent, none were asked for, which reads as "residual".
+    std::optional<QString> errors;
+    // Version 3: detector counts per photon for the counting statistics;
+    // absent reads as 1.
+    std::optional<double> gain;
     // Version 3: in a session written beside its result, the SHA-1 of
     // each file of the result set by its name (result, histograms), so
     // that a set whose files come from different runs is told apart.

@@ -349,6 +349,8 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     std::vector<Chunk> chunks = splitLines(lines, tuning);
     if (tuning.progress)
         tuning.progress->setTotal(qint64(chunks.size()) * 2);
+    for (Chunk& c : chunks)
+        c.counts = pair && tuning.counts;
 
     // The one pass reserves its room from the bytes of the lines.
     const bool onePass = lines.bytewise()
@@ -400,17 +402,52 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     return result;
 }
 
-TextImageLoad loadTextImage(const QString& path, A2DData& image, Progress* progress)
+namespace {
+
+// The image, and with counts its variances from a second read of the same
+// bytes: the reader's one pipeline makes either plane, pixel for pixel in
+// the same order.
+bool readCounts(const char* data, qint64 size, A2DData& image)
+{
+    if (!TextImageDetail::startsPairLayout(TextLines(data, size)))
+        return false;
+    TextImageDetail::Tuning tuning;
+    tuning.counts = true;
+    A2DData variances;
+    TextImageDetail::loadBytes(data, size, variances, tuning);
+    if (variances.isEmpty() || variances.pixelCount() != image.pixelCount())
+        return false;
+    image.setAbsorbanceVariance(variances.absorbancePlane());
+    return true;
+}
+
+TextImageLoad loadWithCounts(const char* data, qint64 size, A2DData& image, bool counts, Progress* progress)
+{
+    TextImageDetail::Tuning tuning;
+    tuning.progress = progress;
+    const TextImageLoad result = TextImageDetail::loadBytes(data, size, image, tuning);
+    if (counts && result.loaded && !(progress && progress->cancelled()))
+        readCounts(data, size, image);
+    return result;
+}
+
+}  // namespace
+
+TextImageLoad loadTextImage(const QString& path, A2DData& image, bool counts, Progress* progress)
 {
     FileBytes file;
     if (!file.open(path))
         return TextImageLoad();
-    TextImageDetail::Tuning tuning;
-    tuning.progress = progress;
-    return TextImageDetail::loadBytes(file.data(), file.size(), image, tuning);
+    return loadWithCounts(file.data(), file.size(), image, counts, progress);
 }
 
-TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image)
+TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image, bool counts)
 {
-    return TextImageDetail::loadBytes(data.constData(), data.size(), image, TextImageDetail::Tuning());
+    return loadWithCounts(data.constData(), data.size(), image, counts, nullptr);
+}
+
+bool loadTextImageCounts(const QString& path, A2DData& image)
+{
+    FileBytes file;
+    return file.open(path) && readCounts(file.data(), file.size(), image);
 }

@@ -17,10 +17,17 @@ struct TextImageLoad
 
 // Reads an image at one energy from either text layout: the "# 2003901"
 // intensity-pair layout or the plain one (x y i [i0] per line).
+// With counts, an image of the intensity-pair layout also gets the variance
+// of its absorbance from the counting statistics of its intensities, taken
+// as photons (A2DData::absorbanceVariance); the file is then read twice.
 // With a progress, the stretches of a large text are counted and a cancel
 // stops the read between them.
-TextImageLoad loadTextImage(const QString& path, A2DData& image, Progress* progress = nullptr);
-TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image);
+TextImageLoad loadTextImage(const QString& path, A2DData& image, bool counts = false, Progress* progress = nullptr);
+TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image, bool counts = false);
+// The variances alone, into an image already read from the same file; false
+// when the file is not of the intensity-pair layout or no longer gives the
+// image's pixels.
+bool loadTextImageCounts(const QString& path, A2DData& image);
 
 // How a read shares its work among threads. Only tests change it, to reach
 // the threaded paths with small inputs; every choice gives the same image.
@@ -45,6 +52,9 @@ struct Tuning
     // Counts the stretches read, twice for the two passes; once it is
     // cancelled the stretches left are skipped.
     Progress* progress = nullptr;
+    // The variance of each pixel's absorbance in place of the absorbance
+    // (intensity pairs only; other layouts read as usual).
+    bool counts = false;
 };
 
 TextImageLoad loadBytes(const char* data, qint64 size, A2DData& image, const Tuning& tuning);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <vector>
 
 #include "A2DData.h"
@@ -22,6 +23,15 @@ struct ParsedPixel
     double i;
     double i0;
 };
+
+// The Poisson variance of ln(i0 / i) for i and i0 counted photons; infinite
+// (a weight of nothing) where either counted none.
+inline double countVariance(double i, double i0)
+{
+    if (!(i > 0.0) || !(i0 > 0.0))
+        return std::numeric_limits<double>::infinity();
+    return 1.0 / i + 1.0 / i0;
+}
 
 // One stretch of whole lines. Big files are read in one pass over the
 // stretches side by side: each writes its pixels from a place that leaves
@@ -54,9 +64,13 @@ struct Chunk
     bool rasterOut = false;  // the run's pixels are in xy
     RasterRun raster;
 
+    // With counts, mu gets the absorbance's variance at unit gain in place
+    // of the absorbance (see loadTextImage).
+    bool counts = false;
+
     void put(const ParsedPixel& p)
     {
-        mu[out] = A2DData::absorbanceOf(p.i, p.i0);
+        mu[out] = counts ? countVariance(p.i, p.i0) : A2DData::absorbanceOf(p.i, p.i0);
         if (trackRaster) {
             if (raster.take(p.x, p.y)) {
                 ++out;

@@ -127,6 +127,12 @@ bool FrameAbsorbance::absorbance(const DetectorFrame& data, const DetectorFrame*
     const DetectorFrame* z = dark ? &summed(*dark, binnedDark) : nullptr;
     const qint64 count = qint64(out.width) * out.height;
     sizeSamples(out.values, count);
+    const bool counts = out.counts && data.isCounts();
+    if (counts)
+        sizeSamples(out.variance, count);
+    else
+        out.variance = Samples();
+    const double flatFrames = qMax(1, flat->averaged), darkFrames = z ? qMax(1, dark->averaged) : 1;
     const int bands = Parallel::threadsFor(out.height, LeastRowsEach);
     std::vector<qint64> missing(size_t(bands), 0);
     Parallel::inBands(bands, [&](int t) {
@@ -140,12 +146,22 @@ bool FrameAbsorbance::absorbance(const DetectorFrame& data, const DetectorFrame*
             // Written so that NaN fails too.
             if (!(open > 0.0) || !(through > 0.0)) {
                 out.values[size_t(p)] = NaN;
+                if (counts)
+                    out.variance[size_t(p)] = NaN;
                 ++lost;
                 continue;
             }
             const double v = std::log(open / through);
             out.values[size_t(p)] = std::isfinite(v) ? v : NaN;  // an infinite flat or dark field
             lost += std::isfinite(v) ? 0 : 1;
+            if (counts && out.sharedFields) {
+                out.variance[size_t(p)] = (d.samples[size_t(p)] + offset / darkFrames) / (through * through);
+            } else if (counts) {
+                const double both = 1.0 / through - 1.0 / open;
+                out.variance[size_t(p)] = d.samples[size_t(p)] / (through * through)
+                                          + f.samples[size_t(p)] / (flatFrames * open * open)
+                                          + offset / darkFrames * both * both;
+            }
         }
         missing[size_t(t)] = lost;
     });

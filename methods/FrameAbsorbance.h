@@ -15,6 +15,16 @@ struct AbsorbanceMap
     int height = 0;
     Samples values;  // index = column + width * row
     qint64 missing = 0;
+    // Asked for before the absorbance is taken: the variance of each
+    // pixel's absorbance from the counting statistics, at one count per
+    // photon, in `variance`. Only counts with a flat field give it.
+    bool counts = false;
+    // With counts: the flat and dark fields are those of every other row
+    // fitted with this one. Their noise then moves all the rows' absorbance
+    // alike, a constant the fit's background takes up whole, and the
+    // variance keeps the frame's own counts only: (S + D / nD) / (S - D)^2.
+    bool sharedFields = false;
+    Samples variance;
 };
 
 class FrameAbsorbance
@@ -35,7 +45,11 @@ public:
     // missing. An integer frame without a flat field is refused. A
     // floating-point frame is absorbance already unless a flat field comes
     // with it, and is then taken as intensities like counts. `name` names the
-    // frame in messages.
+    // frame in messages. With out.counts, counts with a flat field also give
+    // the variance of ln((F - D) / (S - D)) when every raw count is Poisson:
+    // S / (S - D)^2 + F / (nF (F - D)^2) + D / nD (1 / (S - D) - 1 / (F - D))^2,
+    // nF and nD the frames the flat and dark fields are the means of; 1/I +
+    // 1/I0 without a dark field.
     static bool absorbance(const DetectorFrame& data, const DetectorFrame* flat, const DetectorFrame* dark,
                            int binning, const QString& name, AbsorbanceMap& out, QString& error);
 };

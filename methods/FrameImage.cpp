@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 #include "A2DData.h"
@@ -204,4 +205,9 @@ void FrameImage::fill(const AbsorbanceMap& map, A2DData& image)
     image.clear();
     image.headerLines.clear();
     image.setAbsorbancePlane(map.width, map.height, map.values.data());
+    if (!map.variance.empty() && qint64(map.variance.size()) == image.pixelCount()) {
+        std::shared_ptr<double[]> plane(new double[map.variance.size()]);
+        std::copy(map.variance.begin(), map.variance.end(), plane.get());
+        image.setAbsorbanceVariance(plane);
+    }
 }

@@ -57,7 +57,7 @@ public:
     {
         if (records) {
             QVector<double>& v = records[i].values;
-            v.fill(0.0, kMapKindCount);
+            v.fill(0.0, kFourPointsKindCount);
             v[int(MapKind::Residual)] = rmsValue;
             v[int(MapKind::RFactor)] = rFactorValue;
         } else {
@@ -82,6 +82,7 @@ void MapForms::startFourPoints(const A2DData* geometry, Hists& hists)
     hists.thickness = resetBins(s.ranges.thickness);
     prepare(result, geometry, 2, s.threads);
     result.planes.quality = false;
+    result.planes.sd = false;
 }
 
 MapRun MapForms::threePoints()
@@ -120,6 +121,7 @@ MapRun MapForms::threePoints()
         });
     result.nonEquiv = false;
     result.quality = false;
+    result.sd = false;
     finish(hists);
     run.ok = true;
     return run;
@@ -162,6 +164,7 @@ MapRun MapForms::exact()
         });
     result.nonEquiv = false;
     result.quality = false;
+    result.sd = false;
     finish(hists);
     run.ok = true;
     return run;
@@ -181,6 +184,7 @@ MapRun MapForms::leastSquare()
     hists.thickness = resetBins(s.ranges.thickness);
     prepare(result, geometry, quality ? 4 : 2, s.threads);
     result.planes.quality = quality && result.store == MapResult::Store::Planes;
+    result.planes.sd = false;
     const FourPointsOut out(result);
     const int points = p.isosbestic.size();
     QVector<PixelView> views;
@@ -250,6 +254,7 @@ MapRun MapForms::leastSquare()
         });
     result.nonEquiv = false;
     result.quality = quality;
+    result.sd = false;
     finish(hists);
     run.ok = true;
     if (quality && points <= 3)

@@ -23,9 +23,16 @@ enum class MapKind {
     Amount,    // total edge jump
     Residual,  // RMS of the fit's residual
     RFactor,   // residual sum of squares over the data's
+    ValenceSD,
+    Ratio1SD,
+    Ratio2SD,
+    Ratio3SD,
+    Ratio4SD,  // standard deviations of the valence and of fraction 1 .. 4
 };
 
-constexpr int kMapKindCount = 15;
+constexpr int kMapKindCount = 20;
+// A four-points record's value vector: the kinds up to the fit quality.
+constexpr int kFourPointsKindCount = int(MapKind::RFactor) + 1;
 
 struct MapKindInfo
 {
@@ -54,6 +61,11 @@ constexpr std::array<MapKindInfo, kMapKindCount> kMapKinds = {{
     {MapKind::Amount, "Total-dMut", "MapAmount", "RecAmount"},
     {MapKind::Residual, "Residual", "MapResidual", "RecResidual"},
     {MapKind::RFactor, "R-factor", "MapRFactor", "RecRFactor"},
+    {MapKind::ValenceSD, "Valence-SD", "MapValenceSD", "RecValenceSD"},
+    {MapKind::Ratio1SD, "alpha1-SD", "MapRatio1SD", "RecRatio1SD"},
+    {MapKind::Ratio2SD, "alpha2-SD", "MapRatio2SD", "RecRatio2SD"},
+    {MapKind::Ratio3SD, "alpha3-SD", "MapRatio3SD", "RecRatio3SD"},
+    {MapKind::Ratio4SD, "alpha4-SD", "MapRatio4SD", "RecRatio4SD"},
 }};
 
 constexpr bool mapKindTableInOrder()
@@ -61,7 +73,7 @@ constexpr bool mapKindTableInOrder()
     for (int k = 0; k < kMapKindCount; ++k)
         if (int(kMapKinds[std::size_t(k)].kind) != k)
             return false;
-    return int(MapKind::RFactor) + 1 == kMapKindCount;
+    return int(MapKind::Ratio4SD) + 1 == kMapKindCount;
 }
 static_assert(mapKindTableInOrder(), "kMapKinds is indexed by kind");
 
@@ -72,13 +84,22 @@ constexpr bool isQualityKind(MapKind kind)
     return kind == MapKind::Residual || kind == MapKind::RFactor;
 }
 
-// The non-isosbestic value vector of refRows reference rows: the kinds in
-// their order, each Ratio and dMut group as long as the rows are, so with
-// the panel's four rows entry k is kind k. The quality kinds end it when the
-// fit computed them.
-constexpr int neqValueCount(int refRows, bool quality = false)
+// The standard deviations cost a covariance a pixel, so a map has them only
+// when they are asked for; a map that has them has the fit quality too, since
+// the residual is what one of their sources is made of.
+constexpr bool isSdKind(MapKind kind)
 {
-    return 2 * refRows + 5 + (quality ? 2 : 0);
+    return int(kind) >= int(MapKind::ValenceSD) && int(kind) <= int(MapKind::Ratio4SD);
+}
+
+// The non-isosbestic value vector of refRows reference rows: the kinds in
+// their order, each Ratio, dMut and Ratio SD group as long as the rows are,
+// so with the panel's four rows entry k is kind k. The quality kinds follow
+// when the fit computed them, and the SD kinds after those (sd implies the
+// quality).
+constexpr int neqValueCount(int refRows, bool quality = false, bool sd = false)
+{
+    return 2 * refRows + 5 + (quality || sd ? 2 : 0) + (sd ? refRows + 1 : 0);
 }
 
 // The entry of a kind there. Ratio and DMut entries of later references
@@ -93,9 +114,10 @@ constexpr int neqEntry(MapKind kind, int refRows)
         return refRows + k - int(MapKind::DMut1);
     return 2 * refRows + k - int(MapKind::Mut0);
 }
-static_assert(neqValueCount(4, true) == kMapKindCount && neqEntry(MapKind::Amount, 4) == 12
-                  && neqEntry(MapKind::RFactor, 4) == 14 && neqEntry(MapKind::DMut1, 4) == 4
-                  && neqEntry(MapKind::Mut0, 2) == 4,
+static_assert(neqValueCount(4, true, true) == kMapKindCount && neqEntry(MapKind::Amount, 4) == 12
+                  && neqEntry(MapKind::ValenceSD, 4) == 15 && neqEntry(MapKind::Ratio4SD, 4) == 19
+                  && neqEntry(MapKind::Ratio1SD, 2) == 12 && neqEntry(MapKind::RFactor, 4) == 14
+                  && neqEntry(MapKind::DMut1, 4) == 4 && neqEntry(MapKind::Mut0, 2) == 4,
               "with four reference rows the entries are the kinds");
 
 // neqEntry, or -1 for the Ratio and DMut kinds of references beyond
@@ -107,6 +129,8 @@ constexpr int neqEntryOf(MapKind kind, int refRows)
         return k < refRows ? k : -1;
     if (k < int(MapKind::Mut0))
         return k - int(MapKind::DMut1) < refRows ? neqEntry(kind, refRows) : -1;
+    if (k >= int(MapKind::Ratio1SD))
+        return k - int(MapKind::Ratio1SD) < refRows ? neqEntry(kind, refRows) : -1;
     return neqEntry(kind, refRows);
 }
 

@@ -10,9 +10,13 @@
 #include "MapStorage.h"
 #include "Neq.h"
 #include "NeqData.h"
+#include "NeqErrors.h"
 #include "NeqNonNegative.h"
 #include "SmallLu.h"
 
+#include <QCoreApplication>
+
+#include <atomic>
 #include <cmath>
 
 namespace MapCalcDetail {
@@ -43,14 +47,45 @@ struct NeqTables
     // "Fractions >= 0": the lanes whose plain fit has a negative reference
     // coefficient are fitted again under the constraint.
     const NeqNonNegative* nonNegative = nullptr;
+    // The standard deviations. normal: the normal matrix in natural order;
+    // inverse: the reference block of its inverse (m x m), which times the
+    // pixel's sigma^2 is its covariance in residual mode.
+    double normal[SmallLu::kMax * SmallLu::kMax] = {};
+    double inverse[NeqErrors::kMaxRefs * NeqErrors::kMaxRefs] = {};
+    bool invertible = false;
+    double gain = 1.0;
+    // Pixels with an active constraint, summed over the blocks.
+    std::atomic<qint64>* held = nullptr;
 };
+
+// How a block computes: Plain, with the fit quality, with the standard
+// deviations from each pixel's residual, or with the fit weighted by the
+// counting statistics and the SDs from them.
+enum class NeqMode { Plain, Quality, ResidualSD, CountsSD, CountsFit, CountsQuality };
+
+constexpr bool hasQuality(NeqMode mode)
+{
+    return mode == NeqMode::Quality || mode == NeqMode::ResidualSD || mode == NeqMode::CountsSD
+           || mode == NeqMode::CountsQuality;
+}
+
+constexpr bool hasSD(NeqMode mode)
+{
+    return mode == NeqMode::ResidualSD || mode == NeqMode::CountsSD;
+}
+
+constexpr bool weighted(NeqMode mode)
+{
+    return mode == NeqMode::CountsSD || mode == NeqMode::CountsFit || mode == NeqMode::CountsQuality;
+}
 
 // Where the non-isosbestic loop puts its numbers.
 struct NeqOut
 {
-    ResultPixel* records = nullptr;                // Records store
-    int len = 0;                                   // values per record
-    double* planes[RefChoice::kMaxRows + 6] = {};  // Planes store: Ratios, C0, C1, [C2], [quality], A
+    ResultPixel* records = nullptr;  // Records store
+    int len = 0;                     // values per record
+    // Planes store: Ratios, C0, C1, [C2], [quality], [SDs], A
+    double* planes[2 * RefChoice::kMaxRows + 7] = {};
 };
 
 // sqrt(rss / (n - p)) and rss over the edge signal's sum of squares; NaN
@@ -63,11 +98,60 @@ inline void fitQuality(double rss, double signal, int rows, int coefficients, do
     rFactor = defined ? rss / signal : qQNaN();
 }
 
-template <int M, bool Vic, bool Q>
+template <int M, bool Vic, NeqMode Mode>
 struct NeqPixels
 {
     static constexpr int NC = M + 2 + (Vic ? 1 : 0);
     static constexpr int G = kBlock / kLanes;
+    static constexpr bool Q = hasQuality(Mode);
+    static constexpr bool S = hasSD(Mode);
+    static constexpr bool W = weighted(Mode);
+
+    // The weighted fits of the lanes of group g: the absorbances of row j
+    // at Y[j * G + g], their variances (at unit gain) rows later.
+    static void weightedLanes(const NeqTables& tb, const Lanes* Y, int g, Lanes* Z, double (*cov)[M * M],
+                              int* held, double* y, double* u)
+    {
+        const int n = tb.rows;
+        for (int lane = 0; lane < kLanes; ++lane) {
+            for (int j = 0; j < n; ++j) {
+                y[j] = Y[j * G + g][lane];
+                u[j] = 1.0 / (tb.gain * Y[(n + j) * G + g][lane]);
+            }
+            double x[NC];
+            held[lane] = NeqErrors::weightedFit(n, NC, M, tb.basis.whole.data(), y, u,
+                                                tb.nonNegative != nullptr, x, cov[lane]);
+            if (held[lane] < 0)
+                held[lane] = 0;
+            for (int k = 0; k < NC; ++k)
+                Z[k][lane] = x[k];
+        }
+    }
+
+    // The covariance of an unweighted fit's reference coefficients from its
+    // residual: sigma^2 (X'X)^-1 over the coefficients left free, NaN
+    // where the rows do not outnumber them.
+    static void residualCovariance(const NeqTables& tb, double rss, int held, double* cov)
+    {
+        int q = NC;
+        const double free = tb.rows - q;
+        if (!held) {
+            const double sigma2 = tb.rows > q && tb.invertible ? rss / free : qQNaN();
+            for (int k = 0; k < M * M; ++k)
+                cov[k] = sigma2 * tb.inverse[k];
+            return;
+        }
+        int p = 0;
+        double trial[M * M];
+        if (NeqErrors::heldCovariance(NC, M, tb.normal, held, 1.0, trial, p) && tb.rows > p) {
+            const double sigma2 = rss / double(tb.rows - p);
+            for (int k = 0; k < M * M; ++k)
+                cov[k] = sigma2 * trial[k];
+        } else {
+            for (int k = 0; k < M * M; ++k)
+                cov[k] = qQNaN();
+        }
+    }
 
     static void block(const NeqTables& tb, const NeqOut& out, const double* mu, int count, qint64 first,
                       Hists& h)
@@ -81,6 +165,8 @@ struct NeqPixels
         }
         const Lanes* Y = reinterpret_cast<const Lanes*>(mu);
         std::vector<double> refitRows(tb.nonNegative ? size_t(tb.rows) : 0);
+        qint64 heldPixels = 0;
+        std::vector<double> weightedRows(W ? size_t(2 * tb.rows) : 0);
         // Lanes past count compute on the values of an earlier block and are
         // neither stored nor counted.
         for (int g = 0; g * kLanes < count; ++g) {
@@ -88,41 +174,51 @@ struct NeqPixels
             Lanes Z[NC];
             for (int k = 0; k < NC; ++k)
                 Z[k] = lanes(0.0);
-            for (int j = 0; j < tb.rows; ++j) {
-                const Lanes y = Y[j * G + g];
-                const double* ph = tb.phi.constData() + j * NC;
-                for (int k = 0; k < NC; ++k)
-                    Z[k] = Z[k] + y * ph[k];
-            }
-            Lanes B[NC] = {};  // only read when filled, which the compiler cannot see
-            if (tb.nonNegative) {
-                for (int k = 0; k < NC; ++k)
-                    B[k] = Z[k];
-            }
-            for (int col = 0; col < NC - 1; ++col)
-                for (int i = col + 1; i < NC; ++i)
-                    Z[i] = Z[i] - Z[col] * tb.L[i][col];
-            for (int col = NC - 1; col >= 0; --col) {
-                Z[col] = Z[col] / tb.U[col][col];
-                for (int i = col - 1; i >= 0; --i)
-                    Z[i] = Z[i] - Z[col] * tb.U[i][col];
-            }
-            if (tb.nonNegative) {
-                for (int lane = 0; lane < kLanes; ++lane) {
-                    bool negative = false;
-                    for (int r = 0; r < M; ++r)
-                        negative = negative || Z[r][lane] < 0.0;
-                    if (!negative)
-                        continue;
-                    double b[NC], x[NC];
+            // The covariance of each lane's reference coefficients, and the
+            // references a constraint held at zero (bit r).
+            double cov[kLanes][M * M];
+            int held[kLanes] = {};
+            if (W) {
+                weightedLanes(tb, Y, g, Z, cov, held, weightedRows.data(), weightedRows.data() + tb.rows);
+            } else {
+                for (int j = 0; j < tb.rows; ++j) {
+                    const Lanes y = Y[j * G + g];
+                    const double* ph = tb.phi.constData() + j * NC;
                     for (int k = 0; k < NC; ++k)
-                        b[tb.perm[k]] = B[k][lane];
-                    std::vector<double>& y = refitRows;
-                    for (int j = 0; j < tb.rows; ++j)
-                        y[size_t(j)] = Y[j * G + g][lane];
-                    tb.nonNegative->solve(b, y.data(), x);
+                        Z[k] = Z[k] + y * ph[k];
+                }
+                Lanes B[NC] = {};  // only read when filled, which the compiler cannot see
+                if (tb.nonNegative) {
                     for (int k = 0; k < NC; ++k)
-                        Z[k][lane] = x[k];
+                        B[k] = Z[k];
+                }
+                for (int col = 0; col < NC - 1; ++col)
+                    for (int i = col + 1; i < NC; ++i)
+                        Z[i] = Z[i] - Z[col] * tb.L[i][col];
+                for (int col = NC - 1; col >= 0; --col) {
+                    Z[col] = Z[col] / tb.U[col][col];
+                    for (int i = col - 1; i >= 0; --i)
+                        Z[i] = Z[i] - Z[col] * tb.U[i][col];
+                }
+                if (tb.nonNegative) {
+                    for (int lane = 0; lane < kLanes; ++lane) {
+                        bool negative = false;
+                        for (int r = 0; r < M; ++r)
+                            negative = negative || Z[r][lane] < 0.0;
+                        if (!negative)
+                            continue;
+                        double b[NC], x[NC];
+                        for (int k = 0; k < NC; ++k)
+                            b[tb.perm[k]] = B[k][lane];
+                        std::vector<double>& y = refitRows;
+                        for (int j = 0; j < tb.rows; ++j)
+                            y[size_t(j)] = Y[j * G + g][lane];
+                        tb.nonNegative->solve(b, y.data(), x);
+                        for (int k = 0; k < NC; ++k)
+                            Z[k][lane] = x[k];
+                        for (int r = 0; r < M; ++r)
+                            held[lane] |= x[r] == 0.0 ? 1 << r : 0;
+                    }
                 }
             }
             // From the residuals themselves. Y.Y - x.b would take a few
@@ -130,14 +226,30 @@ struct NeqPixels
             // digits that Y.Y and x.b share: all of them for a fit as good as
             // the data allow.
             Lanes rms = lanes(0.0), rFactor = lanes(0.0);
+            Lanes rss = lanes(0.0);
             if (Q) {
-                Lanes rss, signal;
+                Lanes signal;
                 FitResidual::sums<NC>(tb.basis, M, Y + g, G, Z, rss, signal);
                 for (int lane = 0; lane < kLanes; ++lane) {
                     double a, b;
                     fitQuality(rss[lane], signal[lane], tb.rows, NC, a, b);
                     rms[lane] = a;
                     rFactor[lane] = b;
+                }
+            }
+            double valenceSD[kLanes] = {}, ratioSD[M][kLanes] = {};
+            if (S) {
+                for (int lane = 0; lane < kLanes; ++lane) {
+                    if (!W)
+                        residualCovariance(tb, rss[lane], held[lane], cov[lane]);
+                    if (held[lane] && lane < valid)
+                        ++heldPixels;
+                    double c[M], sd[M];
+                    for (int r = 0; r < M; ++r)
+                        c[r] = Z[r][lane];
+                    NeqErrors::shareErrors(M, c, tb.w, tb.valences, cov[lane], valenceSD[lane], sd);
+                    for (int r = 0; r < M; ++r)
+                        ratioSD[r][lane] = sd[r];
                 }
             }
 
@@ -182,6 +294,11 @@ struct NeqPixels
                         v[neqEntry(MapKind::Residual, N)] = rms[lane];
                         v[neqEntry(MapKind::RFactor, N)] = rFactor[lane];
                     }
+                    if (S) {
+                        v[neqEntry(MapKind::ValenceSD, N)] = valenceSD[lane];
+                        for (int r = 0; r < N; ++r)
+                            v[neqEntry(MapKind::Ratio1SD, N) + r] = r < M ? ratioSD[r][lane] : 0.0;
+                    }
                 }
             } else {
                 for (int lane = 0; lane < valid; ++lane) {
@@ -196,7 +313,12 @@ struct NeqPixels
                         out.planes[NC][i] = rms[lane];
                         out.planes[NC + 1][i] = rFactor[lane];
                     }
-                    out.planes[NC + (Q ? 2 : 0)][i] = amount[lane];
+                    if (S) {
+                        out.planes[NC + 2][i] = valenceSD[lane];
+                        for (int r = 0; r < M; ++r)
+                            out.planes[NC + 3 + r][i] = ratioSD[r][lane];
+                    }
+                    out.planes[NC + (Q ? 2 : 0) + (S ? M + 1 : 0)][i] = amount[lane];
                 }
             }
             valenceCount.add(valence, valid);
@@ -206,6 +328,8 @@ struct NeqPixels
                 dMutCount[r].add(dMut[r], valid);
             }
         }
+        if (S && heldPixels > 0)
+            tb.held->fetch_add(heldPixels, std::memory_order_relaxed);
         valenceCount.flush();
         thicknessCount.flush();
         for (int r = 0; r < M; ++r) {
@@ -217,30 +341,52 @@ struct NeqPixels
 
 using NeqBlock = void (*)(const NeqTables&, const NeqOut&, const double*, int, qint64, Hists&);
 
-template <bool Q>
+template <NeqMode Mode>
 NeqBlock neqBlockOf(int m, bool vic)
 {
     switch (m * 2 + (vic ? 1 : 0)) {
     case 4:
-        return &NeqPixels<2, false, Q>::block;
+        return &NeqPixels<2, false, Mode>::block;
     case 5:
-        return &NeqPixels<2, true, Q>::block;
+        return &NeqPixels<2, true, Mode>::block;
     case 6:
-        return &NeqPixels<3, false, Q>::block;
+        return &NeqPixels<3, false, Mode>::block;
     case 7:
-        return &NeqPixels<3, true, Q>::block;
+        return &NeqPixels<3, true, Mode>::block;
     case 8:
-        return &NeqPixels<4, false, Q>::block;
+        return &NeqPixels<4, false, Mode>::block;
     case 9:
-        return &NeqPixels<4, true, Q>::block;
+        return &NeqPixels<4, true, Mode>::block;
     default:
         return nullptr;
     }
 }
 
-NeqBlock neqBlock(int m, bool vic, bool quality)
+NeqBlock neqBlock(int m, bool vic, NeqMode mode)
 {
-    return quality ? neqBlockOf<true>(m, vic) : neqBlockOf<false>(m, vic);
+    switch (mode) {
+    case NeqMode::Plain:
+        return neqBlockOf<NeqMode::Plain>(m, vic);
+    case NeqMode::Quality:
+        return neqBlockOf<NeqMode::Quality>(m, vic);
+    case NeqMode::ResidualSD:
+        return neqBlockOf<NeqMode::ResidualSD>(m, vic);
+    case NeqMode::CountsSD:
+        return neqBlockOf<NeqMode::CountsSD>(m, vic);
+    case NeqMode::CountsFit:
+        return neqBlockOf<NeqMode::CountsFit>(m, vic);
+    case NeqMode::CountsQuality:
+        return neqBlockOf<NeqMode::CountsQuality>(m, vic);
+    }
+    return nullptr;
+}
+
+NeqMode neqMode(const CalcOptions& o)
+{
+    const bool quality = o.fitQuality || o.fitSD;
+    if (o.errors == ErrorSource::Counts)
+        return o.fitSD ? NeqMode::CountsSD : quality ? NeqMode::CountsQuality : NeqMode::CountsFit;
+    return o.fitSD ? NeqMode::ResidualSD : quality ? NeqMode::Quality : NeqMode::Plain;
 }
 
 }  // namespace
@@ -260,12 +406,37 @@ MapRun MapForms::nonEquiv(bool vic)
     hists.ratio = QVector<HistBins>(N, resetBins(HistRange::fractions(s.ranges.valence)));
     hists.dMut = QVector<HistBins>(N, resetBins(s.ranges.thickness));
     const int m = d.R.size();
-    const bool quality = s.in.options.fitQuality;
-    const NeqBlock block = neqBlock(m, vic, quality);
+    const NeqMode mode = neqMode(s.in.options);
+    const bool quality = hasQuality(mode);
+    const bool sd = hasSD(mode);
+    const NeqBlock block = neqBlock(m, vic, mode);
     Q_ASSERT(block);  // calcMap asks for two fitted references; there are at most four
+    if (weighted(mode)) {
+        for (int row : d.usedRows) {
+            if (!imageOf(row) || !imageOf(row)->absorbanceVariance()) {
+                run.log.append(
+                    QCoreApplication::translate(
+                        "FourPs",
+                        "Row %1 has no counts to take errors from: its image is not a pair of intensities or a detector frame with a flat field. Choose \"fit residual\" under \"Errors from\" or give the row such an image.")
+                        .arg(row + 1));
+                return run;
+            }
+        }
+        const double gain = s.in.options.gain;
+        if (!(gain > 0.0) || !std::isfinite(gain)) {
+            run.log.append(
+                std::isnan(gain)
+                    ? QCoreApplication::translate("FourPs", "The gain is not a number of counts per photon.")
+                    : QCoreApplication::translate("FourPs",
+                                                  "Gain %1 is not a positive number of counts per photon.")
+                          .arg(gain));
+            return run;
+        }
+    }
     // Planes store: the Ratios of the fitted references, C0, C1, C2 with
-    // vic, the residual RMS and R-factor when asked for, and the amount.
-    prepare(result, geometry, m + (vic ? 4 : 3) + (quality ? 2 : 0), s.threads);
+    // vic, the residual RMS and R-factor when asked for, the SDs of the
+    // valence and the Ratios when asked for, and the amount.
+    prepare(result, geometry, m + (vic ? 4 : 3) + (quality ? 2 : 0) + (sd ? m + 1 : 0), s.threads);
 
     const int nc = Methods::neqCoefficients(m, vic);
     NeqTables tb;
@@ -297,6 +468,19 @@ MapRun MapForms::nonEquiv(bool vic)
     }
     for (int k = 0; k < nc; ++k)
         tb.perm[k] = lu.perm[k];
+    std::atomic<qint64> heldPixels(0);
+    if (sd) {
+        for (int r = 0; r < nc; ++r)
+            for (int c = 0; c < nc; ++c)
+                tb.normal[r * nc + c] = M[r][c];
+        double full[SmallLu::kMax * SmallLu::kMax];
+        tb.invertible = NeqErrors::invertNormal(nc, tb.normal, full);
+        for (int r = 0; r < m; ++r)
+            for (int c = 0; c < m; ++c)
+                tb.inverse[r * m + c] = tb.invertible ? full[r * nc + c] : qQNaN();
+        tb.held = &heldPixels;
+    }
+    tb.gain = s.in.options.gain;
     for (int i = 0; i < nc; ++i) {
         for (int col = 0; col < nc; ++col) {
             tb.L[i][col] = lu.L[lu.perm[i]][col];
@@ -311,10 +495,15 @@ MapRun MapForms::nonEquiv(bool vic)
     QVector<PixelView> views;
     for (int row : d.usedRows)
         views.append(PixelView(imageOf(row)));
+    // The weighted fit reads each row's variances as images after the rows.
+    if (weighted(mode)) {
+        for (int row : d.usedRows)
+            views.append(PixelView::varianceOf(imageOf(row)));
+    }
 
     NeqOut out;
     if (result.store == MapResult::Store::Records) {
-        out.len = neqValueCount(N, quality);
+        out.len = neqValueCount(N, quality, sd);
         // Each record gets a vector of its own here, on one thread: allocated
         // from many threads at once, the vectors would make the allocator
         // grow its heaps a page at a time, each time under a lock that every
@@ -334,6 +523,7 @@ MapRun MapForms::nonEquiv(bool vic)
         p.fitted = m;
         p.vic = vic;
         p.quality = quality;
+        p.sd = sd;
         p.sumJ = d.sumJ;
         for (int k = 0; k < 4; ++k)
             p.valences[k] = k < m ? d.valences[k] : 0.0;
@@ -344,10 +534,24 @@ MapRun MapForms::nonEquiv(bool vic)
         [&](const double* mu, int count, qint64 first, Hists& h) { block(tb, out, mu, count, first, h); });
     result.nonEquiv = true;
     result.quality = quality;
+    result.sd = sd;
     finish(hists);
     run.ok = true;
     if (quality && tb.rows <= nc)
         run.log.append(undefinedQualityMessage(tb.rows, nc));
+    if (sd && !weighted(mode) && tb.rows <= nc)
+        run.log.append(
+            QCoreApplication::translate(
+                "FourPs",
+                "The SD maps are empty where no fraction is held at zero: the fit has %1 energy points for its %2 coefficients, and errors from the residual need more points than coefficients.")
+                .arg(tb.rows)
+                .arg(nc));
+    if (sd && s.in.options.nonNegative)
+        run.log.append(
+            QCoreApplication::translate(
+                "FourPs",
+                "SD maps: %1 pixels have a fraction held at zero; their SDs are those of the fractions left free.")
+                .arg(heldPixels.load()));
     return run;
 }
 

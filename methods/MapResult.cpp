@@ -48,11 +48,17 @@ double neqValue(const MapPlanes& p, qint64 i, int entry)
         return neqValence(p, i);
     if (entry == neqEntry(MapKind::Amount, N))
         return neqT(p, i);
+    const int qualityPlane = m + (p.vic ? 3 : 2);
     if (p.quality && entry == neqEntry(MapKind::Residual, N))
-        return p.plane(p.amountPlane() - 2)[i];
+        return p.plane(qualityPlane)[i];
     if (p.quality && entry == neqEntry(MapKind::RFactor, N))
-        return p.plane(p.amountPlane() - 1)[i];
-    return 0.0;
+        return p.plane(qualityPlane + 1)[i];
+    if (p.sd && entry == neqEntry(MapKind::ValenceSD, N))
+        return p.plane(qualityPlane + 2)[i];
+    const int ratioSDs = neqEntry(MapKind::Ratio1SD, N);
+    if (p.sd && entry >= ratioSDs && entry < ratioSDs + m)
+        return p.plane(qualityPlane + 3 + entry - ratioSDs)[i];
+    return 0.0;  // an SD of a row that is not fitted, or no SD
 }
 
 }  // namespace
@@ -95,8 +101,8 @@ int MapResult::valueCount() const
     if (store == Store::Records)
         return pixels.isEmpty() ? 0 : pixels.first().values.size();
     if (nonEquiv)
-        return neqValueCount(planes.refRows, planes.quality);
-    return planes.quality ? kMapKindCount : 0;
+        return neqValueCount(planes.refRows, planes.quality, planes.sd);
+    return planes.quality ? kFourPointsKindCount : 0;
 }
 
 int MapResult::refRows() const
@@ -105,7 +111,7 @@ int MapResult::refRows() const
         return 0;
     if (store == Store::Planes)
         return planes.refRows;
-    return (valueCount() - neqValueCount(0, quality)) / 2;
+    return (valueCount() - neqValueCount(0, quality, sd)) / (sd ? 3 : 2);
 }
 
 int MapResult::entryOf(MapKind kind) const
@@ -133,6 +139,8 @@ bool MapResult::hasKind(MapKind kind) const
     const int entry = entryOf(kind);
     if (entry < 0 || entry >= valueCount())
         return false;
+    if (isSdKind(kind))
+        return sd && nonEquiv;
     return isQualityKind(kind) ? quality : nonEquiv;
 }
 

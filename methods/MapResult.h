@@ -30,14 +30,16 @@ struct MapPlanes
     // last plane). Everything else follows from them with the operations of
     // the per-pixel fit: t = sumJ * A, dMut = Ratio * t, the Ratio of a row
     // that is not fitted 0 / A, the valence the sum of Ratio * valence.
-    // With the fit's quality, the residual RMS and the R-factor come just
-    // before A.
+    // With the fit's quality, the residual RMS and the R-factor follow C2
+    // (or C1), and with the SDs the valence's and each fitted Ratio's after
+    // them, all before A.
     // A four-points result keeps a (plane 0) and t (plane 1), then the
     // residual RMS and the R-factor with the fit's quality.
     int refRows = 0;  // N
     int fitted = 0;   // m
     bool vic = false;
     bool quality = false;
+    bool sd = false;
     double sumJ = 0.0;
     double valences[4] = {0.0, 0.0, 0.0, 0.0};
 
@@ -74,6 +76,9 @@ struct MapResult
     // four-points record then has a value vector indexed by kind, zero but
     // for those two.
     bool quality = false;
+    // Whether a non-isosbestic result's pixels have the SD kinds (and with
+    // them the quality kinds).
+    bool sd = false;
     HistBins valence;    // valenceHist
     HistBins thickness;  // thicknessHist
     // ratioHists and dMutHists, one per reference row, histogram k for the

@@ -19,6 +19,19 @@ public:
         }
     }
 
+    // The view of an image's absorbance variance in place of its
+    // absorbance; without one, a view of no pixels.
+    static PixelView varianceOf(const A2DData* image)
+    {
+        PixelView v;
+        if (image && image->absorbanceVariance()) {
+            v.values = image->absorbanceVariance();
+            v.count = image->pixelCount();
+            v.width = image->width;
+        }
+        return v;
+    }
+
     double mut(qint64 x, qint64 y) const
     {
         const qint64 index = y * width + x;

@@ -297,6 +297,13 @@ void FourPs::setUpConditions()
             &PanelFrames::settingsChanged);
     connect(AlignFrames, &QCheckBox::toggled, frameRows, &PanelFrames::settingsChanged);
     connect(RepairCB, &QCheckBox::toggled, frameRows, &PanelFrames::settingsChanged);
+    // The counts are read only for errors from them: the images then keep a
+    // variance plane beside their absorbance.
+    connect(ErrorsFrom, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
+        for (AEPoint* row : qAsConst(energyPoints))
+            row->setCounts(index == 1);
+        frameRows->settingsChanged();
+    });
     connect(displays->disp(Displays::Muts), &DispABase::mPressed, this, &FourPs::mPressedInAllMut);
     // The four-points options are shown for reference but are not the user's
     // to change.

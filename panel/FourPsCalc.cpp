@@ -89,6 +89,14 @@ CalcInput FourPs::readCalcInput() const
     o.nonNegative = NonNegCB->isChecked();
     o.fitQuality =
         isQualityKind(selectedMapKind()) || isRecorded(MapKind::Residual) || isRecorded(MapKind::RFactor);
+    o.fitSD = isSdKind(selectedMapKind());
+    for (int k = int(MapKind::ValenceSD); k <= int(MapKind::Ratio4SD); ++k)
+        o.fitSD = o.fitSD || isRecorded(MapKind(k));
+    o.errors = ErrorsFrom->currentIndex() == 1 ? ErrorSource::Counts : ErrorSource::Residual;
+    bool gainIsNumber = false;
+    o.gain = GainE->text().trimmed().toDouble(&gainIsNumber);
+    if (!gainIsNumber)
+        o.gain = qQNaN();
 
     CalcFields& bad = in.notNumbers;
     for (int k = 0; k < energyPoints.size(); ++k)

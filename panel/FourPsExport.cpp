@@ -97,14 +97,15 @@ const MapResult* FourPs::mapResultWith(MapKind kind, QString& error)
 {
     if (mapResult.hasKind(kind))
         return &mapResult;
-    // The fit quality costs time in the pixel loop, so a map leaves it out
-    // unless it is shown or recorded; an export of it makes the map again
+    // The fit quality and the SDs cost time in the pixel loop, so a map leaves
+    // them out unless they are shown or recorded; an export of one makes the map again
     // from the same inputs. That run neither logs nor replaces the panel's
     // result, and the other kinds it gives are the panel's to the bit.
-    if (isQualityKind(kind) && mapResult.count() > 0) {
-        if (!qualityMap || qualityMapRun != mapRuns) {
+    if ((isQualityKind(kind) || isSdKind(kind)) && mapResult.count() > 0) {
+        if (!qualityMap || qualityMapRun != mapRuns || !qualityMap->hasKind(kind)) {
             CalcInput in = readCalcInput();
             in.options.fitQuality = true;
+            in.options.fitSD = in.options.fitSD || isSdKind(kind);
             auto made = std::make_shared<MapResult>();
             made->store = mapResult.store;
             MapRun run;

@@ -164,6 +164,11 @@ bool FourPs::autoRangeOf(MapKind kind, double& min, double& max) const
     case MapKind::C2:
     case MapKind::Residual:
     case MapKind::RFactor:
+    case MapKind::ValenceSD:
+    case MapKind::Ratio1SD:
+    case MapKind::Ratio2SD:
+    case MapKind::Ratio3SD:
+    case MapKind::Ratio4SD:
         break;  // no natural scale
     }
     return false;
@@ -352,9 +357,11 @@ void FourPs::selectedNewMap()
 {
     if (!resultMap)
         return;
-    // A map is made without its fit quality unless that is asked for: the
-    // first look at it makes the map again.
+    // A map is made without its fit quality and SDs unless they are asked
+    // for: the first look at one makes the map again.
     if (isQualityKind(selectedMapKind()) && !mapResult.quality && mapResult.count() > 0)
+        calcMap();
+    else if (isSdKind(selectedMapKind()) && !mapResult.sd && mapResult.nonEquiv && mapResult.count() > 0)
         calcMap();
     resultMap->area()->update();
     autoZRange();

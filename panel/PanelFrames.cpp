@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -110,12 +111,27 @@ QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QM
     for (int r = 0; r < panel.energyPoints.size(); ++r) {
         FrameRead read;
         read.row = r;
+        read.map.counts = panel.ErrorsFrom->currentIndex() == 1;
         read.source = fresh.contains(r) ? fresh.value(r) : panel.energyPoints[r]->frameSource();
         if (read.source.isSet())
             reads.push_back(std::move(read));
     }
     if (reads.empty())
         return {};
+    // One flat and dark field for every frame: their noise is common to all
+    // the rows (and taken up by the fit's constant).
+    QSet<QString> fieldPairs;
+    for (const FrameRead& read : reads) {
+        const FrameSource& f = read.source;
+        fieldPairs.insert(f.hdf5
+                              ? f.file + QLatin1Char('\n') + f.flatDataset + QLatin1Char('\n') + f.darkDataset
+                              : f.flat + QLatin1Char('\n') + f.dark);
+    }
+    const bool textRows =
+        std::any_of(panel.energyPoints.begin(), panel.energyPoints.end(),
+                    [](const AEPoint* row) { return row->loaded && !row->frameSource().isSet(); });
+    for (FrameRead& read : reads)
+        read.map.sharedFields = fieldPairs.size() == 1 && !textRows;
     const int blocks = binning();
     const bool repair = panel.RepairCB->isChecked();
     FrameImage::FieldCache fields;

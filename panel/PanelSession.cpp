@@ -1,5 +1,7 @@
 #include "PanelSession.h"
 
+#include "MapKind.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +28,7 @@
 #include "Hdf5Stack.h"
 #include "NearestFrame.h"
 #include "StackWindow.h"
+#include "MapKind.h"
 #include "MaskControls.h"
 #include "HistogramRanges.h"
 #include "OutputLock.h"
@@ -101,6 +104,14 @@ QVector<QAbstractButton*> PanelSession::formButtons(const FourPs& panel)
     return buttons;
 }
 
+bool PanelSession::isSdButton(const QString& name)
+{
+    for (const MapKindInfo& k : kMapKinds)
+        if (isSdKind(k.kind) && (name == QLatin1String(k.mapButton) || name == QLatin1String(k.recordBox)))
+            return true;
+    return false;
+}
+
 const QStringList& PanelSession::inputFields()
 {
     static const QStringList names = {
@@ -167,8 +178,27 @@ SessionFile PanelSession::capture(const FourPs& panel)
         if (const QLineEdit* edit = panel.findChild<QLineEdit*>(name))
             s.fields.insert(name, edit->text());
     }
-    for (const QAbstractButton* b : formButtons(panel))
-        s.checks.insert(b->objectName(), b->isChecked());
+    // The SD kinds only when on: a session that does not use them reads and
+    // writes as before they existed.
+    bool sdKinds = false;
+    for (const QAbstractButton* b : formButtons(panel)) {
+        const bool sd = isSdButton(b->objectName());
+        sdKinds = sdKinds || (sd && b->isChecked());
+        if (!sd || b->isChecked())
+            s.checks.insert(b->objectName(), b->isChecked());
+    }
+    if (const QComboBox* errors = child<QComboBox>(panel, "ErrorsFrom")) {
+        if (errors->currentIndex() == 1)
+            s.errors = QStringLiteral("counts");
+        else if (sdKinds)
+            s.errors = QStringLiteral("residual");
+    }
+    if (const QLineEdit* gain = child<QLineEdit>(panel, "GainE")) {
+        bool ok = false;
+        const double g = gain->text().trimmed().toDouble(&ok);
+        if (ok && g > 0.0 && g != 1.0)
+            s.gain = g;
+    }
     if (const AFileSelect* out = child<AFileSelect>(panel, "SaveFSelect"))
         s.output = out->fileNameText();
     if (!panel.sessionFlat().isEmpty())
@@ -351,6 +381,10 @@ void PanelSession::applyAs(FourPs& panel, const SessionFile& s, bool restoring)
         const QSignalBlocker quiet(repair);
         repair->setChecked(s.repair.value_or(false));
     }
+    if (QComboBox* errors = child<QComboBox>(panel, "ErrorsFrom"))
+        errors->setCurrentIndex(s.errors.value_or(QString()) == QLatin1String("counts") ? 1 : 0);
+    if (QLineEdit* gain = child<QLineEdit>(panel, "GainE"))
+        gain->setText(QString::number(s.gain.value_or(1.0), 'g', 15));
 
     // (1) The energy shifts, so that every spectrum is read with its own.
     for (int k = 0; k < selectors.size(); ++k) {

@@ -103,4 +103,7 @@ private:
                             QString& refusal);
     // The check boxes and radio buttons of the panel form itself.
     static QVector<QAbstractButton*> formButtons(const FourPs& panel);
+    // The "Map Select" and "Record Select" buttons of the SD kinds, which a
+    // session keeps only when they are on.
+    static bool isSdButton(const QString& name);
 };

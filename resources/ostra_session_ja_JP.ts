@@ -806,6 +806,70 @@
             <source>[%1] holds %2 frames, of which the rows take %3: File &gt; Analyse the Whole Stack analyses every frame.</source>
             <translation>[%1] には %2 フレームあり、行が使うのはそのうち %3 です: ファイル &gt; スタック全体を解析 ですべてのフレームを解析します。</translation>
         </message>
+        <message>
+            <source>Errors from:</source>
+            <translation>誤差の元:</translation>
+        </message>
+        <message>
+            <source>fit residual</source>
+            <translation>フィット残差</translation>
+        </message>
+        <message>
+            <source>counting statistics</source>
+            <translation>計数統計</translation>
+        </message>
+        <message>
+            <source>Gain:</source>
+            <translation>ゲイン:</translation>
+        </message>
+        <message>
+            <source>1</source>
+            <translation>1</translation>
+        </message>
+        <message>
+            <source>counts per photon</source>
+            <translation>カウント/光子</translation>
+        </message>
+        <message>
+            <source>Valence SD</source>
+            <translation>価数 SD</translation>
+        </message>
+        <message>
+            <source>Ratio 1 SD</source>
+            <translation>比率 1 SD</translation>
+        </message>
+        <message>
+            <source>Ratio 2 SD</source>
+            <translation>比率 2 SD</translation>
+        </message>
+        <message>
+            <source>Ratio 3 SD</source>
+            <translation>比率 3 SD</translation>
+        </message>
+        <message>
+            <source>Ratio 4 SD</source>
+            <translation>比率 4 SD</translation>
+        </message>
+        <message>
+            <source>Row %1 has no counts to take errors from: its image is not a pair of intensities or a detector frame with a flat field. Choose "fit residual" under "Errors from" or give the row such an image.</source>
+            <translation>行 %1 には誤差を求めるカウントがありません: その画像は強度の組でも、フラットフィールド付きの検出器フレームでもありません。「誤差の元」で「フィット残差」を選ぶか、その行にそのような画像を与えてください。</translation>
+        </message>
+        <message>
+            <source>The gain is not a number of counts per photon.</source>
+            <translation>ゲインが光子あたりのカウント数になっていません。</translation>
+        </message>
+        <message>
+            <source>Gain %1 is not a positive number of counts per photon.</source>
+            <translation>ゲイン %1 は光子あたりの正のカウント数ではありません。</translation>
+        </message>
+        <message>
+            <source>The SD maps are empty where no fraction is held at zero: the fit has %1 energy points for its %2 coefficients, and errors from the residual need more points than coefficients.</source>
+            <translation>ゼロに固定された比率のない画素では SD マップは空です: フィットは %2 個の係数に対して %1 個のエネルギー点しかなく、残差からの誤差には係数より多くの点が必要です。</translation>
+        </message>
+        <message>
+            <source>SD maps: %1 pixels have a fraction held at zero; their SDs are those of the fractions left free.</source>
+            <translation>SD マップ: %1 個の画素で比率がゼロに固定されました。それらの SD は固定されなかった比率のものです。</translation>
+        </message>
     </context>
     <context>
         <name>FrameAbsorbance</name>
@@ -1906,6 +1970,34 @@
             <source>R-factor: the residual sum of squares of the pixel's fit over the sum of squares of its edge signal, sum((Y - fit)^2) / sum((Y - background)^2), the background being the fitted background terms; 0 is a perfect fit; empty when n is not above p.</source>
             <translation>R因子: 画素のフィットの残差二乗和を吸収端信号の二乗和で割った値 sum((Y - fit)^2) / sum((Y - background)^2)。background はフィットしたバックグラウンド項です。0 は完全なフィットです。n が p を超えないときは空です。</translation>
         </message>
+        <message>
+            <source>Valence SD: the standard deviation of the pixel's valence, from the fit's residual or from the counting statistics as "Errors from" under "More Conds" says (non-isosbestic-point method).</source>
+            <translation>価数 SD: 画素の価数の標準偏差。「More Conds」の「誤差の元」に従い、フィット残差または計数統計から求めます (非等吸収点法)。</translation>
+        </message>
+        <message>
+            <source>Ratio 1 SD: the standard deviation of the share of reference 1.</source>
+            <translation>比率 1 SD: 参照 1 の割合の標準偏差。</translation>
+        </message>
+        <message>
+            <source>Ratio 2 SD: the standard deviation of the share of reference 2.</source>
+            <translation>比率 2 SD: 参照 2 の割合の標準偏差。</translation>
+        </message>
+        <message>
+            <source>Ratio 3 SD: the standard deviation of the share of reference 3.</source>
+            <translation>比率 3 SD: 参照 3 の割合の標準偏差。</translation>
+        </message>
+        <message>
+            <source>Ratio 4 SD: the standard deviation of the share of reference 4.</source>
+            <translation>比率 4 SD: 参照 4 の割合の標準偏差。</translation>
+        </message>
+        <message>
+            <source>Errors from: where the SD maps come from. "fit residual": each pixel's covariance sigma^2 (X'X)^-1, sigma^2 the residual sum of squares over n - p. "counting statistics": each energy's absorbance variance 1/I + 1/I0 in photons, from a pair of intensities or a detector frame with its flat and dark fields; the fit is then weighted by it, and the valence and fractions are those of the weighted fit.</source>
+            <translation>誤差の元: SD マップの求め方。「フィット残差」: 各画素の共分散 sigma^2 (X'X)^-1、sigma^2 は残差二乗和を n - p で割ったもの。「計数統計」: 各エネルギーの吸光度の分散 1/I + 1/I0 (光子数) を、強度の組またはフラット・ダークフィールド付きの検出器フレームから求めます。このときフィットはその分散で重み付けされ、価数と比率は重み付きフィットのものになります。</translation>
+        </message>
+        <message>
+            <source>Gain: the detector's counts per photon, which turn counts into photons for the counting statistics (1 for a photon-counting detector).</source>
+            <translation>ゲイン: 検出器の光子あたりのカウント数。計数統計のためにカウントを光子数に換算します (光子計数型検出器では 1)。</translation>
+        </message>
     </context>
     <context>
         <name>PlanDialog</name>
@@ -2220,6 +2312,14 @@
         <message>
             <source>needs two corners [x, y]</source>
             <translation>には 2 つの頂点 [x, y] が必要です</translation>
+        </message>
+        <message>
+            <source>errors is "%1", not "residual" or "counts"</source>
+            <translation>errors が "%1" で、"residual" でも "counts" でもありません</translation>
+        </message>
+        <message>
+            <source>gain is not a positive number of counts per photon</source>
+            <translation>gain が光子あたりの正のカウント数ではありません</translation>
         </message>
     </context>
     <context>

@@ -96,6 +96,17 @@ void AEPoint::takeFrame(A2DData& image, const FrameSource& from)
     emit newData();
 }
 
+void AEPoint::setCounts(bool on)
+{
+    if (on == counts)
+        return;
+    counts = on;
+    if (!on)
+        setAbsorbanceVariance(nullptr);
+    else if (loaded && !source.isSet() && !imageSource.isEmpty())
+        loadTextImageCounts(imageSource, *this);
+}
+
 void AEPoint::keepShownFile()
 {
     FileSelect->showFileName(shownSource);
@@ -159,7 +170,7 @@ void AEPoint::loadData(QString path)
     QString failure;
     Progress progress;
     if (!readFile(
-            path, [&] { result = loadTextImage(path, fresh, &progress); }, failure, &progress)) {
+            path, [&] { result = loadTextImage(path, fresh, counts, &progress); }, failure, &progress)) {
         refuse(path, failure);
         return;
     }

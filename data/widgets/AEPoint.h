@@ -52,6 +52,10 @@ public:
     // A file chosen here was not taken: the selector names again the one
     // the row holds.
     void keepShownFile();
+    // Whether text images of intensity pairs keep the variances of their
+    // absorbance (for errors from counting statistics); an image held is
+    // read again for them, or lets them go.
+    void setCounts(bool on);
 
 signals:
     void newDir(QString dir);
@@ -80,5 +84,6 @@ private:
     QString imageSource;
     QString shownSource;  // the name as chosen, which the selector shows
     bool reading = false;
+    bool counts = false;
     FrameSource source;
 };

@@ -142,6 +142,7 @@ private slots:
     void energyHeaders();
     void pairLayout();
     void pairColumnsBeforeTheLine();
+    void countsOfPairs();
     void noSizeMeansNotLoaded();
     void coordinatesKeptOffTheGrid_data();
     void coordinatesKeptOffTheGrid();
@@ -253,6 +254,28 @@ void TestTextImage::pairLayout()
     QCOMPARE(img.width, 3);  // from the coordinates, not the header
     QCOMPARE(img.height, 2);
     QCOMPARE(img.absorbanceAt(4), std::log(2000.0 / 20.0));
+}
+
+// Only the intensity pairs are counts: their variances come with the image
+// when asked for, and nothing comes without the asking or from other layouts.
+void TestTextImage::countsOfPairs()
+{
+    const QByteArray pairs("# 2003901 pair\n# X-NUM 9\n# I0 counts : 0\n# I counts : 1\n"
+                           "0 0 1000 100\n1 0 1000 200\n2 0 1000 0\n"
+                           "0 1 2000 10\n1 1 2000 20\n2 1 2000 30\n");
+    A2DData img;
+    QVERIFY(loadTextImageData(pairs, img, true).loaded);
+    const double* var = img.absorbanceVariance();
+    QVERIFY(var);
+    QCOMPARE(var[0], 1.0 / 100 + 1.0 / 1000);
+    QCOMPARE(var[4], 1.0 / 20 + 1.0 / 2000);
+    QVERIFY(std::isinf(var[2]));                             // nothing counted through: no weight
+    QCOMPARE(img.absorbanceAt(4), std::log(2000.0 / 20.0));  // the absorbance as without counts
+
+    QVERIFY(!load(pairs).absorbanceVariance());
+    A2DData plain;
+    QVERIFY(loadTextImageData("# 1306\n# X-NUM 1\n# Y-NUM 1\n0 0 100 1000 77\n", plain, true).loaded);
+    QVERIFY(!plain.absorbanceVariance());
 }
 
 void TestTextImage::pairColumnsBeforeTheLine()

@@ -262,7 +262,7 @@ void FitQualityTest::residualMatchesNoise()
     result.store = MapResult::Store(store);
     QVERIFY(Methods::calcMap(in, ranges, result).ok);
     QVERIFY(result.quality);
-    QCOMPARE(result.valueCount(), kMapKindCount);
+    QCOMPARE(result.valueCount(), kFourPointsKindCount);
 
     // The squared RMS estimates sigma^2 without bias: its mean over the
     // pixels is close to it.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "FrameAbsorbance.h"
 
@@ -43,6 +44,8 @@ private slots:
     void countsRule_data();
     void countsRule();
     void countsNeedAFlatField();
+    void countVarianceMatchesScatter_data();
+    void countVarianceMatchesScatter();
     void floatIsAbsorbanceAlready();
     void binning_data();
     void binning();
@@ -87,6 +90,66 @@ void TestFrameAbsorbance::countsRule()
     QVERIFY2(sameBits(map.values[0], expected), qPrintable(QString::number(map.values[0], 'g', 17)));
     QVERIFY(sameBits(map.values[1], std::log(10.0)));
     QCOMPARE(map.missing, qint64(std::isnan(expected) ? 1 : 0));
+}
+
+void TestFrameAbsorbance::countVarianceMatchesScatter_data()
+{
+    QTest::addColumn<int>("flats");
+    QTest::addColumn<int>("darks");
+    QTest::addColumn<double>("darkLevel");
+    QTest::addColumn<int>("binning");
+    QTest::newRow("no dark field") << 1 << 0 << 0.0 << 1;
+    QTest::newRow("one flat, one dark") << 1 << 1 << 300.0 << 1;
+    QTest::newRow("ten flats, four darks") << 10 << 4 << 300.0 << 1;
+    QTest::newRow("binned by 2") << 3 << 2 << 300.0 << 2;
+}
+
+// The variance given for each pixel is the scatter that Poisson counts of
+// the same means give the absorbance, over many pixels of one frame.
+void TestFrameAbsorbance::countVarianceMatchesScatter()
+{
+    QFETCH(int, flats);
+    QFETCH(int, darks);
+    QFETCH(double, darkLevel);
+    QFETCH(int, binning);
+
+    const int w = 256, h = 256;
+    const double open = 2000.0, through = 400.0;
+    std::mt19937 random(5);
+    const auto mean = [&](double level, int n) {
+        std::vector<double> v(size_t(w * h), 0.0);
+        for (double& x : v) {
+            for (int k = 0; k < n; ++k)
+                x += double(std::poisson_distribution<long>(level)(random));
+            x /= n;
+        }
+        return v;
+    };
+    DetectorFrame data = frame(w, h, SampleKind::Unsigned, mean(through + darkLevel, 1));
+    DetectorFrame flat = frame(w, h, SampleKind::Unsigned, mean(open + darkLevel, flats));
+    flat.averaged = flats;
+    DetectorFrame dark = frame(w, h, SampleKind::Unsigned, mean(darkLevel, qMax(1, darks)));
+    dark.averaged = darks;
+    AbsorbanceMap out;
+    out.counts = true;
+    QString error;
+    QVERIFY(FrameAbsorbance::absorbance(data, &flat, darks > 0 ? &dark : nullptr, binning, "f", out, error));
+    QCOMPARE(out.variance.size(), out.values.size());
+    double sum = 0.0, sum2 = 0.0, given = 0.0;
+    const double n = double(out.values.size());
+    for (size_t p = 0; p < out.values.size(); ++p) {
+        sum += out.values[p];
+        sum2 += out.values[p] * out.values[p];
+        given += out.variance[p];
+    }
+    const double scatter = (sum2 - sum * sum / n) / (n - 1);
+    // Some 16000 pixels: the sample variance is good to about 1 %.
+    QVERIFY2(std::fabs(given / n / scatter - 1.0) < 0.04,
+             qPrintable(QString("given %1, scatter %2").arg(given / n).arg(scatter)));
+
+    AbsorbanceMap plain;
+    QVERIFY(FrameAbsorbance::absorbance(data, &flat, &dark, binning, "f", plain, error));
+    QVERIFY(plain.variance.empty());  // only when asked for
 }
 
 void TestFrameAbsorbance::countsNeedAFlatField()

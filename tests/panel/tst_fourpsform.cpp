@@ -420,9 +420,10 @@ void TestFourPsForm::mapKindGroup_data()
 {
     QTest::addColumn<int>("kind");
 
-    const char* names[] = {"MapRatio1", "MapRatio2",  "MapRatio3", "MapRatio4",   "MapDMut1",
-                           "MapDMut2",  "MapDMut3",   "MapDMut4",  "MapMut0",     "MapC1",
-                           "MapC2",     "MapValence", "MapAmount", "MapResidual", "MapRFactor"};
+    const char* names[] = {"MapRatio1",    "MapRatio2",   "MapRatio3",   "MapRatio4",   "MapDMut1",
+                           "MapDMut2",     "MapDMut3",    "MapDMut4",    "MapMut0",     "MapC1",
+                           "MapC2",        "MapValence",  "MapAmount",   "MapResidual", "MapRFactor",
+                           "MapValenceSD", "MapRatio1SD", "MapRatio2SD", "MapRatio3SD", "MapRatio4SD"};
     for (int kind = 0; kind < kMapKindCount; ++kind)
         QTest::newRow(names[kind]) << kind;
 }

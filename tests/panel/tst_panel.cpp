@@ -737,7 +737,11 @@ void TestPanel::recordedAndNames_data()
                         << "Residual";
     QTest::newRow("14") << 14 << "RecRFactor"
                         << "R-factor";
-    QTest::newRow("15") << 15 << ""
+    QTest::newRow("15") << 15 << "RecValenceSD"
+                        << "Valence-SD";
+    QTest::newRow("19") << 19 << "RecRatio4SD"
+                        << "alpha4-SD";
+    QTest::newRow("20") << 20 << ""
                         << "UnKnown";
 }
 

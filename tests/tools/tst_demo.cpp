@@ -102,6 +102,7 @@ private slots:
     void acquiredTiffFramesAreTheDataset();
     void acquiredHdf5FramesAreTheDataset();
     void singleLayoutRun();
+    void countsArePoisson();
     void detectorLayouts_data();
     void detectorLayouts();
     void driftedStackAligns();
@@ -374,6 +375,8 @@ void TestDemo::badCommandLineExits2_data()
     QTest::newRow("negative interval") << QStringList{"--acquire", "f", "--interval", "-1", "out"};
     QTest::newRow("partial without acquire") << QStringList{"--layout", "tiff", "--partial", "out"};
     QTest::newRow("partial HDF5") << QStringList{"--layout", "hdf5", "--acquire", "f.h5", "--partial", "out"};
+    QTest::newRow("counts below 1") << QStringList{"--counts", "0.5", "out"};
+    QTest::newRow("counts not a number") << QStringList{"--counts", "many", "out"};
 }
 
 void TestDemo::badCommandLineExits2()
@@ -498,6 +501,40 @@ void TestDemo::singleLayoutRun()
             QVERIFY(QFile::exists(QDir(work.path()).filePath(row["image"].toString())));
         else
             QVERIFY(row["image"].toString().isEmpty());
+    }
+}
+
+// With --counts C the incident counts of the pairs are Poisson draws of a
+// steady beam: their scatter about the beam's profile is their mean.
+void TestDemo::countsArePoisson()
+{
+    QTemporaryDir work;
+    QProcess demo;
+    demo.start(OSTRA_DEMO_EXE, {"--size", "128", "--layout", "pair", "--counts", "400", work.path()});
+    QVERIFY(demo.waitForFinished());
+    QCOMPARE(demo.exitCode(), 0);
+    for (const char* name : {"pair_8313.dat", "pair_8475.dat"}) {
+        A2DData image;
+        QVERIFY(loadTextImage(QDir(work.path()).filePath(name), image, true).loaded);
+        const double* var = image.absorbanceVariance();
+        QVERIFY(var);
+        // The centre of the profile: I0 of 400 photons, variance 1 / I + 1 / I0
+        // from counts, and the absorbance's scatter over the centre equal to it.
+        double sum = 0.0, sum2 = 0.0, given = 0.0;
+        int n = 0;
+        for (int y = 56; y < 72; ++y)
+            for (int x = 56; x < 72; ++x) {
+                const int p = x + 128 * y;
+                // Differences of neighbours: the scene's slow change drops out.
+                const double d = image.absorbanceAt(p) - image.absorbanceAt(p + 1);
+                sum += d;
+                sum2 += d * d;
+                given += var[p] + var[p + 1];
+                ++n;
+            }
+        const double scatter = (sum2 - sum * sum / n) / (n - 1);
+        QVERIFY2(std::fabs(scatter / (given / n) - 1.0) < 0.15,
+                 qPrintable(QString("%1: scatter %2, counts say %3").arg(name).arg(scatter).arg(given / n)));
     }
 }
 

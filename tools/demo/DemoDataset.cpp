@@ -126,7 +126,8 @@ bool writeDetectorFiles(const DemoOptions& options, const DemoScene& scene, cons
     std::vector<DetectorFrame> flats;
     std::vector<DetectorFrame> darks;
     for (int j = 0; j < DemoDetectorFiles::fieldFrames; ++j) {
-        flats.push_back(DemoDetectorFiles::flatFrame(scene, random, j, options.threads, camera));
+        flats.push_back(
+            DemoDetectorFiles::flatFrame(scene, random, j, options.threads, camera, options.counts));
         darks.push_back(DemoDetectorFiles::darkFrame(scene.width, scene.height, random, j, camera));
     }
     if (!options.acquire.isEmpty())
@@ -259,7 +260,7 @@ bool DemoDataset::write(const DemoOptions& options, const Report& report, QStrin
             drifted.reset(new DemoScene(options.size, options.size, options.threads, k * options.drift,
                                         -k * options.drift / 2));
         const DemoExposure exposure(drifted ? *drifted : scene, refs[0].muAt(e), refs[1].muAt(e), k, random,
-                                    options.threads, gain);
+                                    options.threads, gain, options.counts);
         if (detector)
             frames.push_back(DemoDetectorFiles::dataFrame(exposure, random, k, camera));
         for (const LayoutFiles& files : layoutFiles) {

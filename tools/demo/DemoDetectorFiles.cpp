@@ -52,12 +52,13 @@ DetectorFrame dataFrame(const DemoExposure& exposure, const DemoRandom& random, 
 }
 
 DetectorFrame flatFrame(const DemoScene& scene, const DemoRandom& random, int index, int threads,
-                        const DemoCamera& camera)
+                        const DemoCamera& camera, double photons)
 {
     // No absorber: what the sample lets through is the beam itself.
     const DemoRandom own(
         std::uint64_t(random.uniform(Dark, 0x666c6174, std::uint64_t(index)) * 9007199254740992.0));
-    const DemoExposure beam(scene, 0.0, 0.0, 0, own, threads, camera.gain.isEmpty() ? nullptr : &camera.gain);
+    const DemoExposure beam(scene, 0.0, 0.0, 0, own, threads, camera.gain.isEmpty() ? nullptr : &camera.gain,
+                            photons);
     DetectorFrame f = counts(scene.width, scene.height);
     for (int p = 0; p < scene.width * scene.height; ++p)
         f.samples[size_t(p)] = double(beam.i[p]) + darkAt(random, flatDarkFrom + index, p);

@@ -25,7 +25,7 @@ DetectorFrame dataFrame(const DemoExposure& exposure, const DemoRandom& random, 
 // The beam without the sample (the incident counts of the first image's
 // beam, drawn afresh) over a dark level.
 DetectorFrame flatFrame(const DemoScene& scene, const DemoRandom& random, int index, int threads,
-                        const DemoCamera& camera);
+                        const DemoCamera& camera, double photons = 0.0);
 // About 100 counts of dark level with their noise.
 DetectorFrame darkFrame(int width, int height, const DemoRandom& random, int index, const DemoCamera& camera);
 

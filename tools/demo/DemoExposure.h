@@ -18,9 +18,14 @@ class DemoScene;
 class DemoExposure
 {
 public:
-    // `gain`, when given, is the beam's fixed pattern per pixel.
+    // `gain`, when given, is the beam's fixed pattern per pixel. With
+    // `photons` above 0 the beam is steady instead, `photons` per pixel at
+    // the centre of its profile in every image, and both counts are true
+    // Poisson draws: counting statistics alone, for checking the errors
+    // the program gives.
     DemoExposure(const DemoScene& scene, double muFirst, double muSecond, int imageIndex,
-                 const DemoRandom& random, int threads, const QVector<double>* gain = nullptr);
+                 const DemoRandom& random, int threads, const QVector<double>* gain = nullptr,
+                 double photons = 0.0);
 
     int width;
     int height;

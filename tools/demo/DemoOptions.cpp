@@ -18,7 +18,7 @@ QString DemoOptions::usage()
 {
     return QStringLiteral(
                "usage: ostra-demo [--size N] [--layout plain|pair|2ddata|all|tiff|tiffstack|hdf5] [--seed S]\n"
-               "                  [--energies N] [--drift D] [--fixed-pattern P] [--defects N]\n"
+               "                  [--energies N] [--drift D] [--fixed-pattern P] [--defects N] [--counts C]\n"
                "                  [--frames N] [--threads T]\n"
                "                  [--acquire DIR|FILE.h5 [--interval S] [--partial]] OUTDIR\n"
                "Writes a synthetic XAFS imaging dataset (reference and target spectra, images at the\n"
@@ -38,6 +38,9 @@ QString DemoOptions::usage()
                "  --defects N   N dead and hot pixels, half each, fixed on the detector (detector\n"
                "                layouts): dead ones read about 0, hot ones read high in the dark and\n"
                "                sample frames (default 0)\n"
+               "  --counts C    a steady beam of C photons per pixel and frame (1 to 1e9) at the centre\n"
+               "                of its profile, every count a Poisson draw and nothing else: the\n"
+               "                counting statistics the program's errors are checked against\n"
                "  --frames N    with --layout hdf5 or tiffstack: a full stack of N energies, %5 to %6,\n"
                "                from 8200 to 8650 eV, 16-bit counts, and a session that analyses it;\n"
                "                --drift D then moves the sample by (k * D, -k * D / 2) at frame k\n"
@@ -105,6 +108,9 @@ DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions
         } else if (name == QLatin1String("--fixed-pattern")) {
             o.fixedPattern = value.toDouble(&ok);
             ok = ok && o.fixedPattern >= 0 && o.fixedPattern <= maxFixedPattern;
+        } else if (name == QLatin1String("--counts")) {
+            o.counts = value.toDouble(&ok);
+            ok = ok && o.counts >= 1.0 && o.counts <= maxCounts;
         } else if (name == QLatin1String("--defects")) {
             ok = readInt(value, 0, 1000000, o.defects);
         } else if (name == QLatin1String("--acquire")) {

@@ -30,6 +30,11 @@ struct DemoOptions
     // A full stack of this many energies for the HDF5 or TIFF stack
     // layout, in place of the energy points; 0: none.
     int frames = 0;
+    // A steady beam of this many photons per pixel and frame, counted with
+    // Poisson statistics alone; 0: the default beam of some 1e5 counts with
+    // its drifts.
+    double counts = 0.0;
+    static constexpr double maxCounts = 1e9;
     static constexpr int minFrames = 10;
     static constexpr int maxFrames = 1000;
     // A scan written frame by frame into this folder (TIFF) or HDF5 file,
