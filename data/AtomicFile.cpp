@@ -135,6 +135,10 @@ qint64 AtomicFile::writeData(const char* data, qint64 size)
         return -1;
     for (qint64 at = 0; hashed && at < size; at += 1 << 30)
         hash.addData(QByteArray::fromRawData(data + at, int(std::min<qint64>(size - at, 1 << 30))));
+    // A large block goes out as it is: through the buffer it would be
+    // copied once more for nothing.
+    if (size >= kBufferBytes)
+        return flushBuffer() && writeOut(data, size) ? size : -1;
     qint64 done = 0;
     while (done < size) {
         const qint64 room = kBufferBytes - buffer.size();
@@ -151,8 +155,14 @@ qint64 AtomicFile::writeData(const char* data, qint64 size)
 
 bool AtomicFile::flushBuffer()
 {
-    const char* p = buffer.constData();
-    qint64 left = buffer.size();
+    if (!writeOut(buffer.constData(), buffer.size()))
+        return false;
+    buffer.clear();
+    return true;
+}
+
+bool AtomicFile::writeOut(const char* p, qint64 left)
+{
     while (left > 0) {
         const int error = injected(Step::Write, finalPath);
         if (error != 0)
@@ -168,7 +178,6 @@ bool AtomicFile::flushBuffer()
         p += n;
         left -= n;
     }
-    buffer.clear();
     return true;
 }
 

@@ -81,6 +81,7 @@ protected:
 private:
     bool fail(int error);
     bool flushBuffer();
+    bool writeOut(const char* data, qint64 size);
     void closeFd();
 
     QString finalPath;
