@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QImageWriter>
 
 #include <algorithm>
 #include <chrono>
@@ -78,7 +80,38 @@ int main(int argc, char* argv[])
     std::printf("  float TIFF  %8.3f s  %8lld bytes\n", tiffTime, QFile(tiff).size());
     std::printf("  PNG         %8.3f s  %8lld bytes\n", pngTime, QFile(png).size());
     std::printf("  CSV         %8.3f s  %8lld bytes\n", csvTime, QFile(csv).size());
-    for (const QString& path : {tiff, png, csv})
+
+    // The yardstick of the PNG: Qt's own writer of the same picture, made
+    // once, at each deflate level (Qt's quality q gives level (100 - q) * 9
+    // / 91), plain QFile with no sync; the level to hold against is the
+    // fastest whose file is at most 1.5 times the default level's.
+    const QImage image = MapImage::render(picture);
+    const QString plain = dir.filePath(QStringLiteral("ostra-bench-qt.png"));
+    std::printf("  QImageWriter of the same picture:\n");
+    qint64 defaultBytes = 0;
+    double yardstick = -1;
+    int yardstickLevel = -1;
+    for (const int quality : {-1, 100, 89, 79, 69, 59, 49, 39, 29, 19, 0}) {
+        const double seconds = medianSeconds([&] {
+            QImageWriter writer(plain, "png");
+            writer.setQuality(quality);
+            return writer.write(image);
+        });
+        const qint64 bytes = QFile(plain).size();
+        if (quality < 0) {
+            defaultBytes = bytes;
+            std::printf("    default     %8.3f s  %8lld bytes\n", seconds, bytes);
+            continue;
+        }
+        const int level = (100 - quality) * 9 / 91;
+        std::printf("    level %d     %8.3f s  %8lld bytes\n", level, seconds, bytes);
+        if (bytes <= defaultBytes * 3 / 2 && (yardstick < 0 || seconds < yardstick)) {
+            yardstick = seconds;
+            yardstickLevel = level;
+        }
+    }
+    std::printf("  PNG against level %d: %.2fx its time\n", yardstickLevel, pngTime / yardstick);
+    for (const QString& path : {tiff, png, csv, plain})
         QFile::remove(path);
     return 0;
 }

@@ -5,9 +5,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,8 +40,47 @@ constexpr int kBufferBytes = 1 << 20;
 
 }  // namespace
 
+// SHA-1 through libcrypto, which uses the processor's SHA instructions.
+class AtomicFile::Digest
+{
+public:
+    Digest()
+        : context(EVP_MD_CTX_new())
+    {
+        if (!context)
+            throw std::bad_alloc();
+        reset();
+    }
+    ~Digest() { EVP_MD_CTX_free(context); }
+    Digest(const Digest&) = delete;
+    Digest& operator=(const Digest&) = delete;
+
+    void reset()
+    {
+        EVP_DigestInit_ex(context, EVP_sha1(), nullptr);
+        done = false;
+    }
+    void add(const char* data, qint64 size) { EVP_DigestUpdate(context, data, size_t(size)); }
+    // The sum of what was added; asked again, the same.
+    QByteArray hex()
+    {
+        if (!done) {
+            unsigned int length = 0;
+            EVP_DigestFinal_ex(context, sum, &length);
+            done = true;
+        }
+        return QByteArray(reinterpret_cast<const char*>(sum), 20).toHex();
+    }
+
+private:
+    EVP_MD_CTX* context;
+    unsigned char sum[EVP_MAX_MD_SIZE] = {};
+    bool done = false;
+};
+
 AtomicFile::AtomicFile(const QString& target, QObject* parent)
     : QIODevice(parent)
+    , hash(std::make_unique<Digest>())
 {
     const QFileInfo info(target);
     finalPath = info.absoluteFilePath();
@@ -79,7 +121,7 @@ bool AtomicFile::open(OpenMode mode)
         return fail(EINVAL);
     why.clear();
     failed = finished = direct = false;
-    hash.reset();
+    hash->reset();
     buffer.clear();
 
     struct stat old
@@ -133,8 +175,12 @@ qint64 AtomicFile::writeData(const char* data, qint64 size)
 {
     if (failed || fd < 0 || finished)
         return -1;
-    for (qint64 at = 0; hashed && at < size; at += 1 << 30)
-        hash.addData(QByteArray::fromRawData(data + at, int(std::min<qint64>(size - at, 1 << 30))));
+    if (hashed)
+        hash->add(data, size);
+    // A large block goes out as it is: through the buffer it would be
+    // copied once more for nothing.
+    if (size >= kBufferBytes)
+        return flushBuffer() && writeOut(data, size) ? size : -1;
     qint64 done = 0;
     while (done < size) {
         const qint64 room = kBufferBytes - buffer.size();
@@ -151,8 +197,14 @@ qint64 AtomicFile::writeData(const char* data, qint64 size)
 
 bool AtomicFile::flushBuffer()
 {
-    const char* p = buffer.constData();
-    qint64 left = buffer.size();
+    if (!writeOut(buffer.constData(), buffer.size()))
+        return false;
+    buffer.clear();
+    return true;
+}
+
+bool AtomicFile::writeOut(const char* p, qint64 left)
+{
     while (left > 0) {
         const int error = injected(Step::Write, finalPath);
         if (error != 0)
@@ -168,7 +220,6 @@ bool AtomicFile::flushBuffer()
         p += n;
         left -= n;
     }
-    buffer.clear();
     return true;
 }
 
@@ -264,7 +315,7 @@ void AtomicFile::removeLeftovers(const QString& target)
 
 QByteArray AtomicFile::sha1() const
 {
-    return hash.result().toHex();
+    return hash->hex();
 }
 
 bool AtomicFile::save(const QString& path, const QByteArray& bytes, QString& reason)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QIODevice>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The one way this program writes a file. The bytes go to a new file in the
 // target's folder; commit() flushes and syncs it, renames it over the target
@@ -81,13 +81,15 @@ protected:
 private:
     bool fail(int error);
     bool flushBuffer();
+    bool writeOut(const char* data, qint64 size);
     void closeFd();
 
     QString finalPath;
     QString tempPath;
     QString why;
     QByteArray buffer;
-    QCryptographicHash hash{QCryptographicHash::Sha1};
+    class Digest;
+    std::unique_ptr<Digest> hash;
     int fd = -1;
     bool inPlaceAllowed = false;
     bool hashed = false;

@@ -3,11 +3,12 @@
 #include "AtomicFile.h"
 #include "DetectorFrame.h"
 #include "Progress.h"
-#include "TiffWriter.h"
 
 #include <QCoreApplication>
 
 #include <charconv>
+#include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -36,29 +37,107 @@ bool writeTiff(const QString& path, const MapPlane& map, QString& error, Progres
 {
     if (!usable(map, path, error))
         return false;
+    // The floats are converted into one block at a time, each written as it
+    // fills and its writing to disk started at once: the general page
+    // writer's copies (to samples, to the page's type, to libtiff's memory
+    // file) and a fresh buffer of the whole file cost more than the disk,
+    // and the sync then waits for the last block only. The layout is the
+    // one writeTiffStack gives one uncompressed little-endian strip, byte
+    // for byte: the header, the samples, then the directory.
+    const quint32 width = quint32(map.width), height = quint32(map.height);
+    const quint64 dataBytes = quint64(width) * height * sizeof(float);
+    constexpr int kEntries = 11;
+    constexpr size_t kDirectoryBytes = 2 + 12 * kEntries + 4;
+    const quint64 directory = 8 + dataBytes;
+    constexpr size_t kBlockBytes = size_t(1) << 21;
+    std::vector<unsigned char> block(kBlockBytes);
+    size_t used = 0;
+    qint64 sent = 0;
     if (progress)
-        progress->setTotal(map.height + 1);
-    DetectorFrame frame;
-    frame.width = map.width;
-    frame.height = map.height;
-    frame.kind = SampleKind::Float;
-    frame.bits = 32;
-    sizeSamples(frame.samples, qint64(map.width) * map.height);
-    for (int r = 0; r < map.height; ++r) {
-        const int row = map.rows == RowOrder::TopDown ? r : map.height - 1 - r;
-        const double* from = map.values + qint64(row) * map.width;
-        std::copy(from, from + map.width, frame.samples.begin() + qint64(r) * map.width);
+        progress->setTotal(height + 1);
+    AtomicFile written(path);
+    bool ok = written.open(QIODevice::WriteOnly);
+    const auto send = [&] {
+        ok = ok && written.write(reinterpret_cast<const char*>(block.data()), qint64(used)) == qint64(used);
+        if (ok)
+            written.startWriteBack(sent, sent + qint64(used));
+        sent += qint64(used);
+        used = 0;
+    };
+    const auto put16 = [](unsigned char* at, quint32 v) {
+        at[0] = uchar(v);
+        at[1] = uchar(v >> 8);
+    };
+    const auto put32 = [](unsigned char* at, quint32 v) {
+        for (int b = 0; b < 4; ++b)
+            at[b] = uchar(v >> (8 * b));
+    };
+    block[0] = block[1] = 'I';
+    put16(block.data() + 2, 42);
+    put32(block.data() + 4, quint32(directory));
+    used = 8;
+    for (quint32 r = 0; r < height && ok; ++r) {
+        const quint32 row = map.rows == RowOrder::TopDown ? r : height - 1 - r;
+        const double* from = map.values + qint64(row) * width;
+        for (quint32 x = 0; x < width;) {
+            const quint32 n = quint32(std::min<quint64>(width - x, (kBlockBytes - used) / sizeof(float)));
+            unsigned char* to = block.data() + used;
+            for (quint32 k = 0; k < n; ++k) {
+                const float v = float(from[x + k]);
+                std::memcpy(to + size_t(k) * sizeof(float), &v, sizeof v);
+            }
+            used += size_t(n) * sizeof(float);
+            x += n;
+            if (kBlockBytes - used < sizeof(float))
+                send();
+        }
         if (progress)
             progress->advance();
+        if (stopped(progress, error))
+            return false;  // the temporary file goes with `written`
     }
-    if (stopped(progress, error))
-        return false;
-    std::vector<DetectorFrame> frames;
-    frames.push_back(std::move(frame));
-    const bool ok = writeTiffStack(path, frames, TiffLayout(), error);
+    if (kBlockBytes - used < kDirectoryBytes)
+        send();
+    enum : quint16 { Short = 3, Long = 4 };
+    unsigned char* entry = block.data() + used;
+    put16(entry, kEntries);
+    entry += 2;
+    // Tags in ascending order, each value in its entry; a count above what
+    // a short holds is a long, as libtiff writes it.
+    const auto tag = [&entry, &put16, &put32](quint16 id, quint16 type, quint32 value) {
+        put16(entry, id);
+        put16(entry + 2, type);
+        put32(entry + 4, 1);
+        put32(entry + 8, 0);
+        if (type == Short)
+            put16(entry + 8, value);
+        else
+            put32(entry + 8, value);
+        entry += 12;
+    };
+    const auto shortOrLong = [](quint32 v) { return v <= 0xffff ? quint16(Short) : quint16(Long); };
+    tag(256, shortOrLong(width), width);    // image width
+    tag(257, shortOrLong(height), height);  // image length
+    tag(258, Short, 32);                    // bits per sample
+    tag(259, Short, 1);                     // no compression
+    tag(262, Short, 1);                     // black is zero
+    tag(273, Long, 8);                      // the strip's offset
+    tag(277, Short, 1);                     // samples per pixel
+    tag(278, shortOrLong(height), height);  // rows per strip: one strip
+    tag(279, Long, quint32(dataBytes));     // the strip's bytes
+    tag(284, Short, 1);                     // samples contiguous
+    tag(339, Short, 3);                     // IEEE floating point
+    put32(entry, 0);                        // no next page
+    used += kDirectoryBytes;
+    send();
     if (progress)
         progress->advance();
-    return ok;
+    if (!ok || !written.commit()) {
+        error =
+            QCoreApplication::translate("TiffWriter", "%1 cannot be written: %2").arg(path, written.reason());
+        return false;
+    }
+    return true;
 }
 
 bool writeCsv(const QString& path, const MapPlane& map, QString& error, Progress* progress)

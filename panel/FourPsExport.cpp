@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -79,12 +80,12 @@ bool writeMap(const QString& path, const MapImageSource& picture, QString& error
 
 // The range of the values that are numbers: missing pixels take no part.
 // False when there are none.
-bool finiteRange(const std::vector<double>& values, double& min, double& max)
+bool finiteRange(const double* values, qint64 n, double& min, double& max)
 {
     min = std::numeric_limits<double>::infinity();
     max = -min;
-    for (const double v : values)
-        if (std::isfinite(v)) {
+    for (qint64 i = 0; i < n; ++i)
+        if (const double v = values[i]; std::isfinite(v)) {
             min = std::min(min, v);
             max = std::max(max, v);
         }
@@ -148,10 +149,13 @@ bool FourPs::exportResultMap(const QString& path, MapKind kind, bool asShown, QS
         return false;
     const qint64 n = qint64(source->width) * source->height;
     // Cells without a record of their own, and masked pixels, have no value.
-    std::vector<double> values(size_t(n), std::numeric_limits<double>::quiet_NaN());
-    const qint64 kept = std::min(n, source->count());
+    // Only those are filled beforehand: the values of a whole map would be
+    // written twice, and it is the largest part of a TIFF export.
+    const qint64 kept = std::max<qint64>(0, std::min(n, source->count()));
+    const std::unique_ptr<double[]> values(new double[size_t(n)]);
     if (kept > 0)
-        source->values(source->entryOf(kind), 0, kept, values.data());
+        source->values(source->entryOf(kind), 0, kept, values.get());
+    std::fill(values.get() + kept, values.get() + n, std::numeric_limits<double>::quiet_NaN());
     if (masks->applied().fits(source->width, source->height))
         for (qint64 i = 0; i < n; ++i)
             if (!masks->applied().kept(i))
@@ -161,15 +165,19 @@ bool FourPs::exportResultMap(const QString& path, MapKind kind, bool asShown, QS
     MapImageSource picture;
     if (asShown && kind == selectedMapKind()) {
         picture = MapImageSource::fromBar(bar);
+    } else if (mapFileKind(path) != MapFile::Png) {
+        // Only a picture has a colour range; a pass over the map for it
+        // would cost a TIFF or CSV export a quarter of its time.
+        picture = MapImageSource::fromBar(bar, 0, 1);
     } else {
         double min = 0, max = 0;
-        if (!autoRangeOf(kind, min, max) && !finiteRange(values, min, max)) {
+        if (!autoRangeOf(kind, min, max) && !finiteRange(values.get(), n, min, max)) {
             min = 0;
             max = 1;
         }
         picture = MapImageSource::fromBar(bar, min, max);
     }
-    picture.map = MapPlane{values.data(), source->width, source->height, source->rows};
+    picture.map = MapPlane{values.get(), source->width, source->height, source->rows};
     picture.name = mapKindTitle(kind);
     picture.pixelSize = pixelSize;
     return writeMap(path, picture, error);
@@ -193,7 +201,7 @@ bool FourPs::exportDataMap(const QString& path, QString& error, double pixelSize
         values[size_t(k)] = image.at(k);
     MapImageSource picture = MapImageSource::fromBar(*dataMap->colorBar());
     double lo = 0, hi = 0;
-    if (!dataMap->area()->scaleSet && finiteRange(values, lo, hi)) {
+    if (!dataMap->area()->scaleSet && finiteRange(values.data(), qint64(values.size()), lo, hi)) {
         // Never drawn yet: the range the window would fit to the image.
         picture = MapImageSource::fromBar(*dataMap->colorBar(), lo, hi);
     }

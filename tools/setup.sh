@@ -14,7 +14,7 @@ else
   OSTRA_BUILD=${OSTRA_BUILD:-$OSTRA_ROOT/build}
 fi
 ostra_packages=(cmake make g++ pkg-config fonts-noto-cjk libtiff-dev libhdf5-dev libfftw3-dev zlib1g-dev
-                libeigen3-dev)
+                libeigen3-dev libssl-dev)
 case $OSTRA_QT_MAJOR in
   5) ostra_packages+=(qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev qttranslations5-l10n) ;;
   6) ostra_packages+=(qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
@@ -24,6 +24,11 @@ esac
 # What the test command needs besides: GNU parallel for the series recipe test,
 # h5py and numpy for the test that reads the stack analysis's results file.
 ostra_test_packages=(parallel python3-h5py python3-numpy clang-format-14)
+# What bench/compare.sh needs: the peers' numpy, pandas, h5py, SciPy and
+# tifffile with a threaded OpenBLAS, GNU time for the peak memory, taskset,
+# and stress-ng for its load mode.
+ostra_bench_packages=(python3-numpy python3-pandas python3-h5py python3-scipy python3-tifffile
+                      libopenblas0-pthread time util-linux stress-ng)
 
 ostra_install_missing() {
   local missing=() p

@@ -9,6 +9,7 @@
 
 #include "MapExport.h"
 #include "TiffStack.h"
+#include "TiffWriter.h"
 
 Q_DECLARE_METATYPE(RowOrder)
 
@@ -40,6 +41,8 @@ private slots:
     void tiffReadsBackTopRowFirst_data();
     void tiffReadsBackTopRowFirst();
     void tiffTagsAreBaselineFloat();
+    void tiffIsTheGeneralWritersPage_data();
+    void tiffIsTheGeneralWritersPage();
     void tiffKeepsNanAndInfinities();
     void csvListsEveryPixel();
     void csvNumbersReadBackExactly();
@@ -126,6 +129,49 @@ void TestMapExport::tiffTagsAreBaselineFloat()
     QCOMPARE(directories, 1);
     // 64 x 48 floats, the header and one directory: nothing else in the file.
     QVERIFY(fileBytes(path).size() < 64 * 48 * 4 + 400);
+}
+
+void TestMapExport::tiffIsTheGeneralWritersPage_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<RowOrder>("rows");
+    QTest::newRow("one pixel") << 1 << 1 << RowOrder::BottomUp;
+    QTest::newRow("counted upwards") << 96 << 96 << RowOrder::BottomUp;
+    QTest::newRow("detector rows, odd sizes") << 33 << 17 << RowOrder::TopDown;
+    QTest::newRow("wider than a short") << 70000 << 2 << RowOrder::TopDown;
+    QTest::newRow("taller than a short") << 1 << 70001 << RowOrder::BottomUp;
+}
+
+// The map's page is put together by hand, for speed; libtiff's writer of
+// the same page is the oracle, byte for byte, so that every program that
+// read an exported map before reads the same file.
+void TestMapExport::tiffIsTheGeneralWritersPage()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(RowOrder, rows);
+    QTemporaryDir dir;
+    std::vector<double> values = pattern(width, height);
+    values[values.size() / 2] = std::nan("");
+    QString error;
+    const QString path = dir.filePath("map.tif");
+    QVERIFY2(MapExport::writeTiff(path, MapPlane{values.data(), width, height, rows}, error),
+             qPrintable(error));
+
+    DetectorFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.kind = SampleKind::Float;
+    frame.bits = 32;
+    for (int r = 0; r < height; ++r) {
+        const int row = rows == RowOrder::TopDown ? r : height - 1 - r;
+        frame.samples.insert(frame.samples.end(), values.begin() + qint64(row) * width,
+                             values.begin() + qint64(row + 1) * width);
+    }
+    const QString general = dir.filePath("general.tif");
+    QVERIFY2(writeTiffStack(general, {frame}, TiffLayout(), error), qPrintable(error));
+    QCOMPARE(fileBytes(path), fileBytes(general));
 }
 
 void TestMapExport::tiffKeepsNanAndInfinities()
