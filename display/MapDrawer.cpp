@@ -5,9 +5,13 @@
 #include "DispArea.h"
 #include "GraphPaint.h"
 #include "MapCells.h"
+#include "ScaleBar.h"
 #include "cBar.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <cmath>
 
 namespace MapDrawer {
 
@@ -35,6 +39,22 @@ void drawOutline(QPainter* p, const ChCoord& c, const MapSnapshot& s)
             p->drawRect(box);
     }
     p->restore();
+}
+
+void drawScaleBar(QPainter* p, const ChCoord& c, double pixelSize)
+{
+    if (!(pixelSize > 0))
+        return;
+    const QFontMetrics metrics(p->font());
+    const QString longest = ScaleBar::text(ScaleBar::lengthFor(std::fabs(c.realX1 - c.realX0), pixelSize));
+    const ScaleBar::Placement at =
+        ScaleBar::place(c, pixelSize, metrics.height(), metrics.horizontalAdvance(longest) + 2);
+    if (!(at.length > 0))
+        return;
+    p->fillRect(at.box, Qt::white);
+    p->fillRect(at.bar, Qt::black);
+    p->setPen(Qt::black);
+    p->drawText(at.label, Qt::AlignLeft | Qt::AlignBottom, ScaleBar::text(at.length));
 }
 
 }  // namespace
@@ -74,6 +94,7 @@ void draw(const MapSnapshot& s, DispArea* area, QPainter* p)
         s.grid, gridColour);
     drawOutline(p, c, s);
     area->drawFrame(p, true);
+    drawScaleBar(p, c, s.pixelSize);
 }
 
 }  // namespace MapDrawer

@@ -23,6 +23,7 @@ struct MapSnapshot
     qint64 kept = 0;
     bool grid = false;  // cell outlines, where cells are large enough
     const cBar* bar = nullptr;
+    double pixelSize = 0;  // micrometres; 0: no scale bar
 
     enum class Outline { None, Polyline, Rectangle, Ellipse };
     Outline outline = Outline::None;

@@ -4,6 +4,7 @@
 #include "Progress.h"
 #include "ColorScale.h"
 #include "MapImageLayout.h"
+#include "ScaleBar.h"
 #include "cBar.h"
 
 #include <QCoreApplication>
@@ -19,13 +20,6 @@ namespace {
 QString rangeText(double v)
 {
     return QString::number(v, 'g', 6);
-}
-
-QString lengthText(double micrometres)
-{
-    if (micrometres >= 1000)
-        return QCoreApplication::translate("MapImage", "%1 mm").arg(micrometres / 1000, 0, 'g', 6);
-    return QCoreApplication::translate("MapImage", "%1 µm").arg(micrometres, 0, 'g', 6);
 }
 
 QFont labelFont()
@@ -149,7 +143,7 @@ QImage render(const MapImageSource& s)
     }
     if (!l.scaleBar.isEmpty()) {
         p.fillRect(l.scaleBar, Qt::black);
-        p.drawText(l.scaleLabel, Qt::AlignLeft | Qt::AlignTop, lengthText(l.scaleLength));
+        p.drawText(l.scaleLabel, Qt::AlignLeft | Qt::AlignTop, ScaleBar::text(l.scaleLength));
     }
     return image;
 }

@@ -1,5 +1,7 @@
 #include "MapImageLayout.h"
 
+#include "ScaleBar.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,9 +29,7 @@ MapImageLayout MapImageLayout::compute(int width, int height, int lineHeight, in
 
     int bottom = std::max(l.map.bottom(), l.bar.bottom());
     if (pixelSize > 0 && std::isfinite(pixelSize)) {
-        // A quarter of the map's width at most, so that it never runs past
-        // it, but a pixel at least, so that a narrow map has one too.
-        l.scaleLength = roundLength(std::max(w / 4.0, 1.0) * pixelSize);
+        l.scaleLength = ScaleBar::lengthFor(w, pixelSize);
         const double pixels = l.scaleLength / pixelSize * l.scale;
         if (pixels >= 1 && pixels <= l.map.width()) {
             const int thick = std::max(3, line / 4);
@@ -55,11 +55,5 @@ MapImageLayout MapImageLayout::compute(int width, int height, int lineHeight, in
 
 double MapImageLayout::roundLength(double most)
 {
-    if (!(most > 0) || !std::isfinite(most))
-        return 0;
-    const double power = std::pow(10.0, std::floor(std::log10(most)));
-    for (const double m : {5.0, 2.0, 1.0})
-        if (m * power <= most * (1 + 1e-12))
-            return m * power;
-    return power / 2;  // log10 rounded up: most lies just under power
+    return ScaleBar::roundLength(most);
 }

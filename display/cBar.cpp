@@ -1,5 +1,8 @@
 #include "cBar.h"
 
+#include "BarTicks.h"
+
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -121,12 +124,25 @@ void cBar::paintEvent(QPaintEvent*)
     }
 
     QPainter p(this);
-    const int w = width();
+    const Labels labels = labelsFor(h);
+    const int w = labels.strip;
     for (const ColorScale::Run& run : runs) {
         const QColor& c = run.entry == ColorScale::Above   ? aboveColor
                           : run.entry == ColorScale::Below ? belowColor
                                                            : *table[run.entry];
         p.fillRect(0, run.first, w, run.last - run.first + 1, c);
+    }
+    if (!labels.ticks.isEmpty()) {
+        p.fillRect(w, 0, width() - w, h, Qt::white);
+        p.setPen(Qt::black);
+        p.setFont(labels.font);
+        const int line = QFontMetrics(labels.font).height();
+        for (const BarTicks::Tick& t : labels.ticks) {
+            p.drawLine(w, t.row, w + tickLength - 1, t.row);
+            const int top = std::clamp(t.row - line / 2, 0, std::max(0, h - line));
+            p.drawText(QRect(w + tickLength + 1, top, width() - w - tickLength - 1, line),
+                       Qt::AlignLeft | Qt::AlignVCenter, t.text);
+        }
     }
 
     const auto handleRow = [h](double y) { return std::max(0, std::min(h - 1, ChCoord::toPixel(y))); };
@@ -135,6 +151,29 @@ void cBar::paintEvent(QPaintEvent*)
     p.setPen(handleColor);
     p.drawLine(0, topHandleY, w, topHandleY);
     p.drawLine(0, bottomHandleY, w, bottomHandleY);
+}
+
+cBar::Labels cBar::labelsFor(int h) const
+{
+    Labels l;
+    l.strip = width();
+    l.font = font();
+    // Small enough for a label to fit beside a bar of the width the map
+    // windows give it, never below a legible size.
+    if (l.font.pixelSize() <= 0)
+        l.font.setPixelSize(std::max(9, QFontMetrics(l.font).height() * 2 / 3));
+    const QFontMetrics metrics(l.font);
+    const QVector<BarTicks::Tick> ticks = BarTicks::along(zmin, zmax, h, metrics.height());
+    int widest = 0;
+    for (const BarTicks::Tick& t : ticks)
+        widest = std::max(widest, metrics.horizontalAdvance(t.text));
+    const int strip = width() - widest - tickLength - 2;
+    // A bar too narrow for its labels shows its colours alone.
+    if (!ticks.isEmpty() && strip >= leastStrip) {
+        l.strip = strip;
+        l.ticks = ticks;
+    }
+    return l;
 }
 
 void cBar::mousePressEvent(QMouseEvent* e)

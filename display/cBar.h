@@ -1,11 +1,13 @@
 #pragma once
 
+#include "BarTicks.h"
 #include "ChCoord.h"
 #include "ColorScale.h"
 #include "MouseC.h"
 #include "ui_cBar.h"
 
 #include <QColor>
+#include <QFont>
 #include <QFrame>
 #include <QRgb>
 #include <QVector>
@@ -72,7 +74,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
+    // The colours fill a strip at the left; the values along it are labelled
+    // to its right at round values, when the bar is wide enough for them.
+    static constexpr int leastStrip = 16;
+    static constexpr int tickLength = 4;
+
 private:
+    struct Labels
+    {
+        int strip;  // width of the colour strip
+        QFont font;
+        QVector<BarTicks::Tick> ticks;  // empty: no labels
+    };
+    Labels labelsFor(int height) const;
     int entryAt(double v) const;
     void placeCoord();
 

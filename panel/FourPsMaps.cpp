@@ -265,6 +265,7 @@ MapSnapshot FourPs::resultMapSnapshot()
     }
     s.grid = MapWGrid->isChecked();
     s.bar = resultMap->colorBar();
+    s.pixelSize = pixelSizeMicrometres();
     masks->outline(s);
     return s;
 }
@@ -284,6 +285,7 @@ MapSnapshot FourPs::dataMapSnapshot() const
     s.beyond = -1.0;
     s.grid = MapWGrid->isChecked();
     s.bar = dataMap->colorBar();
+    s.pixelSize = pixelSizeMicrometres();
     return s;
 }
 

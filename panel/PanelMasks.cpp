@@ -77,6 +77,8 @@ PanelMasks::PanelMasks(FourPs& owner)
             save(path);
     });
     connect(m->clearButton, &QPushButton::clicked, this, &PanelMasks::clear);
+    // The maps' scale bars follow the pixel size as it is typed.
+    connect(m->pixelSize, &QLineEdit::textChanged, &panel, [this] { panel.updateMaps(true); });
     connect(m->statsButton, &QPushButton::clicked, this, &PanelMasks::showStatistics);
     connect(m->fitButton, &QPushButton::clicked, this, &PanelMasks::fitRegion);
     connect(m->regionMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {

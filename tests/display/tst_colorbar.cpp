@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "TextRecorder.h"
 #include "TypeInto.h"
+#include "BarTicks.h"
 #include "CColors.h"
 #include "ColorScale.h"
 #include "DispArea.h"
@@ -67,6 +69,10 @@ private slots:
     void dragShowsSpanThenTypedRangeHolds_data();
     void dragShowsSpanThenTypedRangeHolds();
     void barDoubleClickRepaintsMap();
+    void ticksAlongTheBar_data();
+    void ticksAlongTheBar();
+    void barLabelsStandAtTheirColours_data();
+    void barLabelsStandAtTheirColours();
 };
 
 void TestColorBar::cleanup()
@@ -552,6 +558,94 @@ void TestColorBar::barDoubleClickRepaintsMap()
     QCOMPARE(scale.count(), 1);
     QVERIFY(bar->rgbAt(0.5) != stretched);
     QTRY_VERIFY(draws > before);
+}
+
+void TestColorBar::ticksAlongTheBar_data()
+{
+    QTest::addColumn<double>("zmin");
+    QTest::addColumn<double>("zmax");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QStringList>("texts");  // from the top
+    QTest::addColumn<QVector<int>>("rows");
+    QTest::newRow("fractions") << -0.1 << 1.1 << 300 << QStringList{"1.0", "0.8", "0.6", "0.4", "0.2", "0.0"}
+                               << QVector<int>{25, 75, 125, 175, 225, 275};
+    QTest::newRow("tall bar, finer steps")
+        << 0.0 << 1.0 << 400 << QStringList{"1.0", "0.8", "0.6", "0.4", "0.2", "0.0"}
+        << QVector<int>{0, 80, 160, 240, 320, 399};
+    QTest::newRow("counts") << 0.0 << 1500.0 << 160 << QStringList{"1500", "1000", "500", "0"}
+                            << QVector<int>{0, 53, 107, 159};
+    QTest::newRow("empty range") << 2.0 << 2.0 << 300 << QStringList{} << QVector<int>{};
+    QTest::newRow("no height") << 0.0 << 1.0 << 0 << QStringList{} << QVector<int>{};
+    QTest::newRow("infinite end") << 0.0 << HUGE_VAL << 300 << QStringList{} << QVector<int>{};
+}
+
+void TestColorBar::ticksAlongTheBar()
+{
+    QFETCH(double, zmin);
+    QFETCH(double, zmax);
+    QFETCH(int, height);
+    QFETCH(QStringList, texts);
+    QFETCH(QVector<int>, rows);
+    // Lines of 20 pixels: at least 50 pixels between labels.
+    const QVector<BarTicks::Tick> ticks = BarTicks::along(zmin, zmax, height, 20);
+    QStringList gotTexts;
+    QVector<int> gotRows;
+    for (const BarTicks::Tick& t : ticks) {
+        gotTexts << t.text;
+        gotRows << t.row;
+    }
+    QCOMPARE(gotTexts, texts);
+    QCOMPARE(gotRows, rows);
+}
+
+void TestColorBar::barLabelsStandAtTheirColours_data()
+{
+    QTest::addColumn<bool>("stretched");
+    QTest::newRow("as set") << false;
+    QTest::newRow("top handle dragged down") << true;
+}
+
+// The bar labelled only its ends; along its length the labels must name the
+// values whose colours stand beside them, also when a drag has moved the
+// colours.
+void TestColorBar::barLabelsStandAtTheirColours()
+{
+    QFETCH(bool, stretched);
+    cBar bar;
+    bar.setFixedSize(90, 400);
+    bar.setRange(-0.1, 1.1);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    if (stretched) {
+        QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(10, 1));
+        QMouseEvent move(QEvent::MouseMove, QPointF(10, 150), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&bar, &move);
+        QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(10, 150));
+        QVERIFY(bar.stretched());
+    }
+    const QVector<DrawnText> drawn = TextRecorder::of(&bar);
+    QVERIFY(drawn.size() >= 3);
+    const QImage img = bar.grab().toImage();
+    double previous = HUGE_VAL;
+    for (const DrawnText& t : drawn) {
+        bool number = false;
+        const double v = t.text.toDouble(&number);
+        QVERIFY2(number && v < previous && v >= bar.zmin && v <= bar.zmax, qPrintable(t.text));
+        previous = v;
+        // Round values: multiples of a tenth on this range.
+        QVERIFY2(std::fabs(v * 10 - std::round(v * 10)) < 1e-9, qPrintable(t.text));
+        // Each label beside the row of its value, whose colour the strip
+        // shows there (within a row: 1.2 / 400 of a value).
+        const int row = int(std::lround((bar.zmax - v) / (bar.zmax - bar.zmin) * 400));
+        QVERIFY2(std::fabs(t.at.y() - row) < t.pixelSize * 1.5,
+                 qPrintable(QString("%1 drawn at %2, its row %3").arg(t.text).arg(t.at.y()).arg(row)));
+        const QRgb at = img.pixel(5, std::min(row, 399));
+        bool near = false;
+        for (double dv = -0.004; dv <= 0.004; dv += 0.0002)
+            near = near || bar.rgbAt(v + dv) == at;
+        QVERIFY2(near, qPrintable(QString("%1 at row %2").arg(t.text).arg(row)));
+    }
+    bar.hide();
 }
 
 QTEST_MAIN(TestColorBar)

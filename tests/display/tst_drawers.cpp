@@ -9,6 +9,7 @@
 #include "LcfVsMpsDrawer.h"
 #include "MapDrawer.h"
 #include "MutsDrawer.h"
+#include "ScaleBar.h"
 #include "TextRecorder.h"
 #include "cBar.h"
 
@@ -77,6 +78,8 @@ private slots:
     void lcfVsMpsAxesIncrease();
     void histogramLegendFollowsShownSeries();
     void mapCellColours();
+    void mapScaleBar_data();
+    void mapScaleBar();
 };
 
 void TestDrawers::mutsNaturalRange_data()
@@ -262,6 +265,61 @@ void TestDrawers::mapCellColours()
     QCOMPARE(cell(1, 1), bar.rgbAt(0.25));
     QCOMPARE(cell(2, 1), bar.rgbAt(-1.0));  // beyond the data
     QVERIFY(bar.rgbAt(-1.0) != bar.rgbAt(0.25));
+}
+
+void TestDrawers::mapScaleBar_data()
+{
+    QTest::addColumn<double>("pixelSize");
+    QTest::addColumn<double>("viewWidth");  // data pixels across the view
+    QTest::addColumn<QString>("text");      // empty: no bar
+    QTest::newRow("no pixel size") << 0.0 << 8.0 << QString();
+    QTest::newRow("micrometres") << 1.5 << 8.0 << "2 µm";
+    QTest::newRow("rounded down to 5") << 400.0 << 8.0 << "500 µm";
+    QTest::newRow("millimetres") << 1000.0 << 8.0 << "2 mm";
+    // Zoomed in, the bar stands for less, so that it stays within the view.
+    QTest::newRow("zoomed in") << 1.5 << 2.0 << "1 µm";
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 8.0 << QString();
+}
+
+void TestDrawers::mapScaleBar()
+{
+    QFETCH(double, pixelSize);
+    QFETCH(double, viewWidth);
+    QFETCH(QString, text);
+    cBar bar;
+    const QVector<double> values(48, 0.5);
+    MapSnapshot s;
+    s.values = values.constData();
+    s.count = values.size();
+    s.width = 8;
+    s.height = 6;
+    s.bar = &bar;
+    s.pixelSize = pixelSize;
+    DispArea area;
+    area.resize(400, 300);
+    area.coord.setRealRange(0, 0, viewWidth, 6);
+    area.scaleSet = true;
+    QObject::connect(&area, &DispArea::draw, [&](QStylePainter* p) { MapDrawer::draw(s, &area, p); });
+    QStringList texts;
+    for (const DrawnText& t : TextRecorder::of(&area))
+        texts << t.text;
+    if (text.isEmpty()) {
+        QVERIFY(!texts.contains(ScaleBar::text(ScaleBar::lengthFor(viewWidth, 1.5))));
+        QCOMPARE(ScaleBar::place(area.coord, pixelSize, 14, 40).length, 0.0);
+        return;
+    }
+    QVERIFY2(texts.contains(text), qPrintable(texts.join(' ')));
+    // The bar's black row is as long as its length in data pixels on screen.
+    const ScaleBar::Placement at = ScaleBar::place(area.coord, pixelSize, 14, 40);
+    const double pixels =
+        at.length / pixelSize * std::fabs(area.coord.toScreenX(1) - area.coord.toScreenX(0));
+    QVERIFY(std::fabs(at.bar.width() - pixels) <= 0.5);
+    const QImage img = area.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int y = at.bar.center().y();
+    int black = 0;
+    for (int x = 0; x < img.width(); ++x)
+        black += img.pixel(x, y) == qRgb(0, 0, 0);
+    QVERIFY2(std::abs(black - at.bar.width()) <= 1, qPrintable(QString::number(black)));
 }
 
 QTEST_MAIN(TestDrawers)

@@ -109,6 +109,7 @@ private slots:
     void titlesNameQuantity_data();
     void titlesNameQuantity();
     void noGridOnFineCells();
+    void scaleBarFollowsPixelSize();
     void missingAndMaskedPixelsDrawnAsNoData();
 
 private:
@@ -525,6 +526,27 @@ void TestMaps::missingAndMaskedPixelsDrawnAsNoData()
     shown = GraphFixture::paint(result->area());
     QCOMPARE(cellColour(result, shown, 0, h - 1), ColorScale::noData);
     QVERIFY(cellColour(result, shown, 0, 0) != ColorScale::noData);
+}
+
+// The scale bar was drawn only into exported pictures.
+void TestMaps::scaleBarFollowsPixelSize()
+{
+    auto* size = field<QLineEdit>(*panel, "PixelSize");
+    QVERIFY(size);
+    const auto texts = [](DispMBase* map) {
+        QStringList out;
+        for (const GraphFixture::DrawnText& t : GraphFixture::drawnTexts(map->area()))
+            out << t.text;
+        return out;
+    };
+    // Six pixels across: a quarter is 1.5 pixels, 2.25 µm, a bar of 2 µm.
+    const QString bar = QStringLiteral("2 µm");
+    QVERIFY(!texts(panel->resultMapWindow()).contains(bar));
+    size->setText(QStringLiteral("1.5"));
+    QVERIFY(texts(panel->resultMapWindow()).contains(bar));
+    QVERIFY(texts(panel->dataMapWindow()).contains(bar));
+    size->setText(QStringLiteral("none"));
+    QVERIFY(!texts(panel->resultMapWindow()).contains(bar));
 }
 
 QTEST_MAIN(TestMaps)
