@@ -8,6 +8,7 @@
 
 #include "AtomicFile.h"
 #include "BatchExport.h"
+#include "BatchFollow.h"
 #include "BatchOptions.h"
 #include "BatchPlan.h"
 #include "BatchSeries.h"
@@ -180,6 +181,8 @@ int run(const BatchOptions& options)
     if (options.planEnergies > 0)
         return BatchPlan::run(options);
     Parallel::setThreads(options.threads);
+    if (!options.follow.isEmpty())
+        return BatchFollow::run(options);
     if (!options.templateSession.isEmpty())
         return BatchSeries::runTemplate(options);
     return BatchSeries::runSessions(options);
