@@ -9,6 +9,7 @@
 
 #include "AtomicFile.h"
 #include "BatchExport.h"
+#include "BatchFollow.h"
 #include "BatchOptions.h"
 #include "BatchPlan.h"
 #include "BatchStack.h"
@@ -242,6 +243,11 @@ int execute(const RunPlan& plan)
 
 int run(const BatchOptions& options)
 {
+    if (!options.follow.isEmpty()) {
+        // A followed scan repeats one run as frames land: its own loop.
+        Parallel::setThreads(options.threads);
+        return BatchFollow::run(options);
+    }
     RunPlan plan;
     QString error;
     if (const int status = RunPlan::build(options, plan, error); status != 0) {

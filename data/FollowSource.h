@@ -26,6 +26,12 @@ struct FollowedFrame
     DetectorFrame pixels;
     QString dataset;        // HDF5: the frames
     QString energyDataset;  // HDF5: their energies
+    // HDF5: the mean of the file's flat and dark frames, as the stack
+    // reader makes it; null where the file has none. Shared by the frames.
+    std::shared_ptr<const DetectorFrame> flat;
+    std::shared_ptr<const DetectorFrame> dark;
+    QString flatDataset;
+    QString darkDataset;
 };
 
 // Follows a scan as it is written: a folder that receives one file per

@@ -75,6 +75,11 @@ private:
     bool extents(hsize_t& frames, hsize_t& energies, QString& why);
     bool readEnergy(hsize_t index, double& eV, QString& why);
     bool readFrame(hsize_t index, DetectorFrame& frame, QString& why);
+    bool readFrameOf(hid_t set, hsize_t index, DetectorFrame& frame, QString& why);
+    // The mean of a field's frames, in frame order; null when the file has none.
+    std::shared_ptr<const DetectorFrame> readField(const char* name);
+    std::shared_ptr<const DetectorFrame> flat, dark;
+    bool fieldsRead = false;
 
     Hdf5Handle file, data, energy;
     bool swmr = false;
@@ -184,24 +189,74 @@ bool Hdf5Follow::readEnergy(hsize_t index, double& eV, QString& why)
 
 bool Hdf5Follow::readFrame(hsize_t index, DetectorFrame& frame, QString& why)
 {
+    return readFrameOf(data, index, frame, why);
+}
+
+std::shared_ptr<const DetectorFrame> Hdf5Follow::readField(const char* name)
+{
+    if (H5Lexists(file, "/exchange", H5P_DEFAULT) <= 0 || H5Lexists(file, name, H5P_DEFAULT) <= 0)
+        return nullptr;
+    const Hdf5Handle set(H5Dopen2(file, name, H5P_DEFAULT), H5Dclose);
+    const Hdf5Handle space(set.valid() ? H5Dget_space(set) : -1, H5Sclose);
+    const Hdf5Handle type(set.valid() ? H5Dget_type(set) : -1, H5Tclose);
+    hsize_t dims[3] = {0, 0, 0};
+    SampleKind fieldKind = SampleKind::Unsigned;
+    int fieldBits = 0;
+    if (!space.valid() || H5Sget_simple_extent_ndims(space) != 3
+        || H5Sget_simple_extent_dims(space, dims, nullptr) != 3 || int(dims[1]) != height
+        || int(dims[2]) != width || dims[0] == 0 || dims[0] > 100000
+        || !sampleType(type, fieldKind, fieldBits))
+        return nullptr;
+    auto sum = std::make_shared<DetectorFrame>();
+    for (hsize_t k = 0; k < dims[0]; ++k) {
+        DetectorFrame one;
+        QString why;
+        if (!readFrameOf(set, k, one, why))
+            return nullptr;
+        one.kind = fieldKind;
+        one.bits = fieldBits;
+        if (k == 0) {
+            *sum = std::move(one);
+            continue;
+        }
+        for (size_t p = 0; p < sum->samples.size(); ++p)
+            sum->samples[p] += one.samples[p];
+    }
+    if (dims[0] > 1)
+        for (double& v : sum->samples)
+            v /= double(dims[0]);
+    return sum;
+}
+
+bool Hdf5Follow::readFrameOf(hid_t set, hsize_t index, DetectorFrame& frame, QString& why)
+{
+    SampleKind setKind = kind;
+    int setBits = bits;
+    {
+        const Hdf5Handle type(H5Dget_type(set), H5Tclose);
+        if (!sampleType(type, setKind, setBits)) {
+            why = FollowSource::tr("frame %1 cannot be read").arg(index);
+            return false;
+        }
+    }
     frame = DetectorFrame();
     frame.width = width;
     frame.height = height;
-    frame.kind = kind;
-    frame.bits = bits;
+    frame.kind = setKind;
+    frame.bits = setBits;
     const qint64 count = qint64(width) * height;
-    std::vector<unsigned char> raw(size_t(count) * size_t(bits / 8));
-    const Hdf5Handle space(H5Dget_space(data), H5Sclose);
+    std::vector<unsigned char> raw(size_t(count) * size_t(setBits / 8));
+    const Hdf5Handle space(H5Dget_space(set), H5Sclose);
     const hsize_t start[3] = {index, 0, 0};
     const hsize_t size[3] = {1, hsize_t(height), hsize_t(width)};
     const Hdf5Handle memory(H5Screate_simple(3, size, nullptr), H5Sclose);
     if (H5Sselect_hyperslab(space, H5S_SELECT_SET, start, nullptr, size, nullptr) < 0
-        || H5Dread(data, memoryType(kind, bits), memory, space, H5P_DEFAULT, raw.data()) < 0) {
+        || H5Dread(set, memoryType(setKind, setBits), memory, space, H5P_DEFAULT, raw.data()) < 0) {
         why = FollowSource::tr("frame %1 cannot be read").arg(index);
         return false;
     }
     sizeSamples(frame.samples, count);
-    widenSamples(kind, bits, raw.data(), count, frame.samples.data());
+    widenSamples(setKind, setBits, raw.data(), count, frame.samples.data());
     return true;
 }
 
@@ -250,6 +305,11 @@ FollowSource::Poll Hdf5Follow::poll()
         problem();
         return out;
     }
+    if (!fieldsRead) {
+        flat = readField("/exchange/data_white");
+        dark = readField("/exchange/data_dark");
+        fieldsRead = true;
+    }
     const hsize_t ready = std::min(frames, energies);
     while (taken < ready) {
         double eV = 0;
@@ -267,6 +327,12 @@ FollowSource::Poll Hdf5Follow::poll()
         f.height = height;
         f.dataset = dataName();
         f.energyDataset = energyName();
+        f.flat = flat;
+        f.dark = dark;
+        if (flat)
+            f.flatDataset = QStringLiteral("/exchange/data_white");
+        if (dark)
+            f.darkDataset = QStringLiteral("/exchange/data_dark");
         if (!readFrame(taken, f.pixels, why))
             break;
         out.frames.push_back(std::move(f));

@@ -232,7 +232,7 @@ public:
     };
     // ---- detector frames: PanelFrames, forwarded (FourPsFrames.cpp) ----
     QVector<int> readFrameRows(const QMap<int, FrameSource>& fresh = {},
-                               const QMap<int, double>& energies = {});
+                               const QMap<int, double>& energies = {}, bool freshOnly = false);
     int frameBinning() const;
     void setFrameBinning(int n);
     // Flat and dark field files for TIFF rows that name none of their own.

@@ -4,9 +4,10 @@
 
 // The panel's public face of its detector-frame rows, which PanelFrames holds.
 
-QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh, const QMap<int, double>& energies)
+QVector<int> FourPs::readFrameRows(const QMap<int, FrameSource>& fresh, const QMap<int, double>& energies,
+                                   bool freshOnly)
 {
-    return frameRows->readRows(fresh, energies);
+    return frameRows->readRows(fresh, energies, freshOnly);
 }
 int FourPs::frameBinning() const
 {

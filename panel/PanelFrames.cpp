@@ -105,10 +105,14 @@ QString PanelFrames::alignmentKey() const
     return key;
 }
 
-QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QMap<int, double>& energies)
+QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QMap<int, double>& energies,
+                                   bool freshOnly)
 {
+    const bool others = !freshOnly || panel.AlignFrames->isChecked();
     std::vector<FrameRead> reads;
     for (int r = 0; r < panel.energyPoints.size(); ++r) {
+        if (!others && !fresh.contains(r))
+            continue;
         FrameRead read;
         read.row = r;
         read.map.counts = panel.ErrorsFrom->currentIndex() == 1;

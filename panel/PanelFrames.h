@@ -29,8 +29,11 @@ public:
     // new sources, with the binning chosen; aligns the used rows' frames when
     // "Align Frames" is on. A row whose frame cannot be read keeps what it
     // had, with a line in the log. A fresh row given an energy takes it with
-    // its frame. Gives back the rows newly taken.
-    QVector<int> readRows(const QMap<int, FrameSource>& fresh = {}, const QMap<int, double>& energies = {});
+    // its frame. Gives back the rows newly taken. freshOnly: the other rows
+    // are not read again unless the alignment needs them (a scan followed
+    // frame by frame).
+    QVector<int> readRows(const QMap<int, FrameSource>& fresh = {}, const QMap<int, double>& energies = {},
+                          bool freshOnly = false);
     int binning() const;
     void setBinning(int n);
     // Flat and dark field files for TIFF rows that name none of their own.

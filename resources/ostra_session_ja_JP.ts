@@ -870,6 +870,66 @@
             <source>SD maps: %1 pixels have a fraction held at zero; their SDs are those of the fractions left free.</source>
             <translation>SD マップ: %1 個の画素で比率がゼロに固定されました。それらの SD は固定されなかった比率のものです。</translation>
         </message>
+        <message>
+            <source>The settling time %1 s is not a number of seconds from 0 to %2.</source>
+            <translation>待ち時間 %1 s は 0 から %2 までの秒数ではありません。</translation>
+        </message>
+        <message>
+            <source>Following [%1]: %2 of the rows are used.</source>
+            <translation>[%1] を追跡しています: 使用中の行は %2 行です。</translation>
+        </message>
+        <message>
+            <source>Following [%1] stopped: %2 frames taken, %3 of %4 rows filled.</source>
+            <translation>[%1] の追跡を終了しました: %2 フレームを取り込み、%4 行のうち %3 行が埋まりました。</translation>
+        </message>
+        <message>
+            <source>Following %1: %2 of %3 rows, no frame yet</source>
+            <translation>%1 を追跡中: %3 行中 %2 行、フレームはまだありません</translation>
+        </message>
+        <message>
+            <source>Following %1: %2 of %3 rows, last frame %4 eV %5 s ago</source>
+            <translation>%1 を追跡中: %3 行中 %2 行、最後のフレームは %4 eV、%5 秒前</translation>
+        </message>
+        <message>
+            <source>Following %1: %2 of %3 rows, last frame %4 s ago</source>
+            <translation>%1 を追跡中: %3 行中 %2 行、最後のフレームは %4 秒前</translation>
+        </message>
+        <message>
+            <source>frame %1 of [%2]</source>
+            <translation>[%2] のフレーム %1</translation>
+        </message>
+        <message>
+            <source>the source is gone</source>
+            <translation>追跡元がなくなりました</translation>
+        </message>
+        <message>
+            <source>%1 at %2 eV repeats the energy of %3: the later frame counts.</source>
+            <translation>%2 eV の %1 は %3 と同じエネルギーです: 後のフレームを使います。</translation>
+        </message>
+        <message>
+            <source>at %1 eV</source>
+            <translation>(%1 eV)</translation>
+        </message>
+        <message>
+            <source>without an energy</source>
+            <translation>(エネルギーなし)</translation>
+        </message>
+        <message>
+            <source>Frame %1: %2 %3, to row %4.</source>
+            <translation>フレーム %1: %2 %3 を行 %4 へ。</translation>
+        </message>
+        <message>
+            <source>Frame %1: %2 %3 lies far from the energy of every free row: not used.</source>
+            <translation>フレーム %1: %2 %3 はどの空き行のエネルギーからも離れています: 使いません。</translation>
+        </message>
+        <message>
+            <source>Frame %1: %2 %3: no row without an energy is left for it, not used.</source>
+            <translation>フレーム %1: %2 %3: エネルギーのない空き行が残っていません。使いません。</translation>
+        </message>
+        <message>
+            <source>frame %1 of %2</source>
+            <translation>%2 のフレーム %1</translation>
+        </message>
     </context>
     <context>
         <name>FrameAbsorbance</name>

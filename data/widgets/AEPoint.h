@@ -21,6 +21,7 @@ class AEPoint : public QFrame, public A2DData, private Ui_AEPoint
     friend class PanelSession;
     friend class EnergyPlanning;
     friend class PanelFrames;
+    friend class PanelFollow;
 
 public:
     explicit AEPoint(QWidget* parent = nullptr);

@@ -432,11 +432,15 @@ void TestDemo::acquiredTiffFramesAreTheDataset()
     QCOMPARE(demo.exitCode(), 0);
     const QStringList frames = QDir(at.filePath("scan")).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(frames.size(), 8);  // nothing left behind
-    for (const QString& name : frames)
-        QCOMPARE(contents(at.filePath("scan/" + name)), contents(at.filePath("whole/" + name)));
+    // Named with their unit, as the readers of a followed scan know energies.
+    for (const QString& name : frames) {
+        QVERIFY(name.endsWith("eV.tif"));
+        QCOMPARE(contents(at.filePath("scan/" + name)),
+                 contents(at.filePath("whole/" + QString(name).replace("eV.tif", ".tif"))));
+    }
     const QJsonObject s = QJsonDocument::fromJson(contents(at.filePath("out/demo.ostra"))).object();
     QCOMPARE(s["energyPoints"].toArray()[3].toObject()["image"].toString(),
-             at.filePath("scan/frame_8404.5.tif"));
+             at.filePath("scan/frame_8404.5eV.tif"));
 }
 
 void TestDemo::acquiredHdf5FramesAreTheDataset()

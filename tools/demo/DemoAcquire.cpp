@@ -56,7 +56,7 @@ QString framePath(const DemoOptions& options, double energy)
     if (options.layouts == DemoOptions::Hdf5)
         return QFileInfo(options.acquire).absoluteFilePath();
     return QDir(options.acquire)
-        .absoluteFilePath(QStringLiteral("frame_%1.tif").arg(DemoImageFiles::energyText(energy)));
+        .absoluteFilePath(QStringLiteral("frame_%1eV.tif").arg(DemoImageFiles::energyText(energy)));
 }
 
 bool run(const DemoOptions& options, const QVector<double>& energies,
