@@ -16,6 +16,7 @@
 #include "PanelFollow.h"
 #include "PanelSession.h"
 #include "RegionStats.h"
+#include "RunPlan.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ int run(const BatchOptions& options)
             print(stderr, QStringLiteral("ostra-batch: ") + line);
             status = 1;
         };
-        if (options.exports() && !BatchExport::run(panel, options, sessionPath, report))
+        if (options.exports() && !BatchExport::run(panel, RunPlan::Exports::of(options), sessionPath, report))
             status = 1;
         if (!options.stats.isEmpty()) {
             QString reason = panel.writeRefusal(options.stats);

@@ -38,14 +38,21 @@ void planSessions(const BatchOptions& options, RunPlan& plan)
 
 }  // namespace
 
+RunPlan::Exports RunPlan::Exports::of(const BatchOptions& options)
+{
+    Exports e;
+    e.tiff = options.exportTiff;
+    e.png = options.exportPng;
+    e.csv = options.exportCsv;
+    e.kinds = options.kinds;
+    e.stackKinds = options.stackKinds;
+    return e;
+}
+
 int RunPlan::build(const BatchOptions& options, RunPlan& plan, QString& error)
 {
     RunPlan p;
-    p.exports.tiff = options.exportTiff;
-    p.exports.png = options.exportPng;
-    p.exports.csv = options.exportCsv;
-    p.exports.kinds = options.kinds;
-    p.exports.stackKinds = options.stackKinds;
+    p.exports = Exports::of(options);
     p.summary = options.summary;
     p.fields = options.fields;
     p.noWrite = options.noWrite;

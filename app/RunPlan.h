@@ -35,6 +35,7 @@ struct RunPlan
         QString csv;
         QVector<int> kinds;       // the panel's map kinds; empty: the result file's columns
         QVector<int> stackKinds;  // the stack kinds; empty: the usual few
+        static Exports of(const BatchOptions& options);
         bool any() const { return !tiff.isEmpty() || !png.isEmpty() || !csv.isEmpty(); }
         // Kinds that name only stack maps leave the panel's map unexported,
         // and map kinds alone the stack's.

@@ -22,7 +22,8 @@ struct TextImageLoad
 // as photons (A2DData::absorbanceVariance); the file is then read twice.
 // With a progress, the stretches of a large text are counted and a cancel
 // stops the read between them.
-TextImageLoad loadTextImage(const QString& path, A2DData& image, bool counts = false, Progress* progress = nullptr);
+TextImageLoad loadTextImage(const QString& path, A2DData& image, bool counts = false,
+                            Progress* progress = nullptr);
 TextImageLoad loadTextImageData(const QByteArray& data, A2DData& image, bool counts = false);
 // The variances alone, into an image already read from the same file; false
 // when the file is not of the intensity-pair layout or no longer gives the

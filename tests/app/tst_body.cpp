@@ -135,14 +135,22 @@ void TestBody::fileMenu_data()
     QTest::addColumn<bool>("japanese");
     QTest::addColumn<QStringList>("texts");  // menu title, then its seven items
     QTest::newRow("English") << false
-                             << QStringList{"&File",         "&Open Session...",         "&Save Session...",
-                                            "Open Stac&k...", "&Analyse the Whole Stack", "&Write Result",
-                                            "&Export",       "&Quit"};
-    QTest::newRow("Japanese") << true
-                              << QStringList{"ファイル(&F)",          "セッションを開く(&O)...",
-                                             "セッションを保存(&S)...", "スタックを開く(&K)...",
-                                             "スタック全体を解析(&A)",  "結果を書き出す(&W)",
-                                             "エクスポート(&E)",        "終了(&Q)"};
+                             << QStringList{"&File",
+                                            "&Open Session...",
+                                            "&Save Session...",
+                                            "Open Stac&k...",
+                                            "&Analyse the Whole Stack",
+                                            "&Write Result",
+                                            "&Export",
+                                            "&Quit"};
+    QTest::newRow("Japanese") << true << QStringList{"ファイル(&F)",
+                                                     "セッションを開く(&O)...",
+                                                     "セッションを保存(&S)...",
+                                                     "スタックを開く(&K)...",
+                                                     "スタック全体を解析(&A)",
+                                                     "結果を書き出す(&W)",
+                                                     "エクスポート(&E)",
+                                                     "終了(&Q)"};
 }
 
 void TestBody::fileMenu()
