@@ -1,6 +1,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <QLabel>
 #include <QLineEdit>
@@ -618,7 +619,8 @@ void TestColorBar::barLabelsStandAtTheirColours()
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     if (stretched) {
         QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(10, 1));
-        QMouseEvent move(QEvent::MouseMove, QPointF(10, 150), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(10, 150), QPointF(10, 150), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&bar, &move);
         QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(10, 150));
         QVERIFY(bar.stretched());
@@ -639,9 +641,11 @@ void TestColorBar::barLabelsStandAtTheirColours()
         const int row = int(std::lround((bar.zmax - v) / (bar.zmax - bar.zmin) * 400));
         QVERIFY2(std::fabs(t.at.y() - row) < t.pixelSize * 1.5,
                  qPrintable(QString("%1 drawn at %2, its row %3").arg(t.text).arg(t.at.y()).arg(row)));
-        const QRgb at = img.pixel(5, std::min(row, 399));
+        // The strip's outermost rows may carry its edge line (Qt 6 draws it
+        // there): the row next to it has the label's colour within two rows.
+        const QRgb at = img.pixel(5, std::clamp(row, 1, 398));
         bool near = false;
-        for (double dv = -0.004; dv <= 0.004; dv += 0.0002)
+        for (double dv = -0.007; dv <= 0.007; dv += 0.0002)
             near = near || bar.rgbAt(v + dv) == at;
         QVERIFY2(near, qPrintable(QString("%1 at row %2").arg(t.text).arg(row)));
     }
