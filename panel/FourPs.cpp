@@ -612,6 +612,8 @@ void FourPs::receiveNewRef4(QString)
 
 void FourPs::receiveNewDispFiles(QStringList paths)
 {
+    // One recalculation for the choice, not one per file.
+    const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
     for (const QString& path : qAsConst(paths)) {
         auto* spectrum = new AMutE;
         if (!spectrum->readFile(path)) {

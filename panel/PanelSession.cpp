@@ -742,7 +742,16 @@ bool PanelSession::save(FourPs& panel, const QString& path)
         panel.showMessage(why);
         return false;
     }
-    if (!capture(panel).write(path, problem)) {
+    const SessionFile session = capture(panel);
+    // Opening would refuse it, and the work would be lost with the window.
+    double percent = 0.0;
+    if (session.maskThreshold && !MaskControls::percentOf(session.maskThreshold->percent, percent)) {
+        panel.showMessage(
+            tr("Can't save the session [%1]: the mask threshold \"%2\" is not a number of at least 0. Correct it or untick the threshold.")
+                .arg(path, session.maskThreshold->percent));
+        return false;
+    }
+    if (!session.write(path, problem)) {
         panel.showMessage(tr("Can't save the session [%1]: %2").arg(path, problem));
         return false;
     }

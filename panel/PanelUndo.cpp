@@ -85,7 +85,7 @@ public:
     bool mergeWith(const QUndoCommand* other) override
     {
         const auto* next = static_cast<const Step*>(other);
-        if (next->field != field || next->madeAt - madeAt > mergeWindow)
+        if (next->field != field || next->madeAt - madeAt > owner.mergeWindow)
             return false;
         after = next->after;
         afterJson = next->afterJson;

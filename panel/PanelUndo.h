@@ -21,7 +21,7 @@ public:
 
     QUndoStack* stack() const { return history; }
     // Edits of one field closer together than this (ms) are one step.
-    static constexpr qint64 mergeWindow = 2000;
+    void setMergeWindow(qint64 ms) { mergeWindow = ms; }
 
     // Compares the inputs with the last step once control is back in the
     // event loop, so that a change made of many (a stack filling rows, a plan
@@ -50,6 +50,7 @@ private:
     SessionFile current;
     QByteArray currentJson;
     QElapsedTimer clock;  // when steps were made, for merging
+    qint64 mergeWindow = 2000;
     bool restoring = false;
     bool pending = false;
 };

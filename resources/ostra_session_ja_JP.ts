@@ -1635,6 +1635,10 @@
         <source>The result files beside the session [%1] are not those it was written with: [%2] is not the file written with it.</source>
         <translation>セッション[%1]の隣にある結果ファイルは、このセッションと共に書き込まれたものではありません: [%2]は共に書き込まれたファイルではありません。</translation>
     </message>
+    <message>
+        <source>Can&apos;t save the session [%1]: the mask threshold &quot;%2&quot; is not a number of at least 0. Correct it or untick the threshold.</source>
+        <translation>セッション[%1]を保存できません: マスクのしきい値「%2」は 0 以上の数ではありません。値を直すか、しきい値のチェックを外してください。</translation>
+    </message>
 </context>
 <context>
     <name>PanelTips</name>

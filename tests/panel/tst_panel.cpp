@@ -359,9 +359,9 @@ void TestPanel::displayOnlyFiles()
     QCOMPARE(list->itemText(1), chosen[2]);
     QCOMPARE(panel.displayOnlySpectra().size(), 2);
     QCOMPARE(panel.displayOnlySpectra()[1]->path, chosen[2]);
-    // setEdge twice, each refreshing the loaded reference's column, which
-    // recalculates once: three refusals each.
-    QCOMPARE(logLines(panel).size(), logBefore + 6);
+    // setEdge twice, each refreshing the loaded reference's column, and one
+    // recalculation for the choice: its three refusals.
+    QCOMPARE(logLines(panel).size(), logBefore + 3);
     for (const AMutE* m : panel.displayOnlySpectra())
         QCOMPARE(m->edge, named<QLineEdit>(panel, "EdgeE")->text().toDouble());
 }

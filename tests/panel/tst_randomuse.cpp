@@ -1327,8 +1327,14 @@ void Soak::useSession()
         note(QStringLiteral("save the session to \"%1\"").arg(path));
         const QByteArray keptRo =
             d.readOnlyDir.isEmpty() ? QByteArray() : readBytes(d.readOnlyDir + "/existing.ostra");
+        const QString logBefore = logText();
         const bool saved = body->saveSession(path);
-        if (good) {
+        // A threshold typed wrong is refused, since the session could not be opened.
+        const bool refusedThreshold =
+            !saved && logText().mid(logBefore.size()).contains(QLatin1String("the mask threshold"));
+        if (good && refusedThreshold) {
+            return;
+        } else if (good) {
             const QJsonDocument doc = QJsonDocument::fromJson(readBytes(path));
             if (!saved || !doc.isObject() || !doc.object().contains(QStringLiteral("ostraSession")))
                 fail(QStringLiteral("saving the session to \"%1\" gave %2 and no readable session")

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <cmath>
@@ -339,6 +340,19 @@ void TestRegions::typedThreshold()
         FourPs::tr("The mask threshold \"%1\" is not a number of at least 0: it is not applied.").arg(typed);
     QCOMPARE(logLines(*panel).mid(before).contains(refusal), !applied);
     QCOMPARE(panel->appliedMask().isEmpty(), !applied);
+
+    // Saved, such a session could not be opened again: it is not saved.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("t.ostra"));
+    QCOMPARE(PanelSession::save(*panel, path), applied);
+    QCOMPARE(QFile::exists(path), applied);
+    if (!applied)
+        QCOMPARE(
+            logLines(*panel).last(),
+            PanelSession::tr("Can't save the session [%1]: the mask threshold \"%2\" is not a number of at "
+                             "least 0. Correct it or untick the threshold.")
+                .arg(path, typed));
 }
 
 QTEST_MAIN(TestRegions)

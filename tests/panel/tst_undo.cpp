@@ -256,6 +256,8 @@ void TestUndo::fastRepeatsOfOneFieldAreOneStep()
     QLineEdit* edge = panel->findChild<QLineEdit*>("EdgeE");
     const QString first = edge->text();
     QUndoStack* history = panel->undoHistory()->stack();
+    // However slow the machine, these are fast repeats.
+    panel->undoHistory()->setMergeWindow(60000);
     for (const char* typed : {"8351", "8352", "8353"}) {
         typeInto(edge, typed);
         QCoreApplication::processEvents();
