@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <QVector>
 
 #include <limits>
@@ -28,6 +29,7 @@ struct MapSnapshot
     enum class Outline { None, Polyline, Rectangle, Ellipse };
     Outline outline = Outline::None;
     QVector<QPointF> corners;  // in map pixels
+    QRectF marked;             // a pixel picked by a click, in map pixels; empty: none
 };
 
 namespace MapDrawer {

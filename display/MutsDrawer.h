@@ -70,6 +70,13 @@ QColor regionColour();
 // a point.
 bool naturalRange(const MutsSnapshot& s, double& x0, double& y0, double& x1, double& y1);
 
+// Scales a region's points onto the target (its values at the points'
+// energies, NaN where it has none) by the scale and offset of least
+// squares, the spread by the scale alone: the region's absorbance carries
+// its thickness and the images' background, the target its own
+// normalisation. One usable point shifts only; none leaves them as they are.
+void fitOnto(QVector<MutsSnapshot::RegionPoint>& region, const QVector<double>& target);
+
 void draw(const MutsSnapshot& s, DispABase* frame, QPainter* p);
 
 // The legend's box where draw() puts it in the frame as it stands, its

@@ -673,6 +673,26 @@
         <source>The Residual and R-factor maps are empty: the fit has %1 energy points for its %2 coefficients, and a residual needs more points than coefficients.</source>
         <translation>残差と R 因子のマップは空です: フィットのエネルギー点は %1 個で係数は %2 個です。残差には係数より多くの点が必要です。</translation>
     </message>
+    <message>
+        <source>Region (%1 px)</source>
+        <translation>領域 (%1 px)</translation>
+    </message>
+    <message>
+        <source>Export spectrum</source>
+        <translation>スペクトルのエクスポート</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV ファイル (*.csv)</translation>
+    </message>
+    <message>
+        <source>The region has no pixel with an absorbance at the used rows.</source>
+        <translation>領域には、使用する行で吸光度を持つピクセルがありません。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 を書き込めません: %2</translation>
+    </message>
 </context>
 <context>
     <name>FrameAbsorbance</name>
@@ -1280,6 +1300,22 @@
     <message>
         <source>Fits the mean absorbance of the mask&apos;s pixels (the whole map without one) at the rows&apos; energies as the target is fitted, by the chosen method; the result goes to the log and the points to &quot;Muts&quot;.</source>
         <translation>マスク内 (マスクがなければマップ全体) のピクセルの各行のエネルギーでの平均吸光度を、選んだ方法でターゲットと同じようにフィットします。結果はログに、点は &quot;Muts&quot; に表示されます。</translation>
+    </message>
+    <message>
+        <source>Show spectrum</source>
+        <translation>スペクトル表示</translation>
+    </message>
+    <message>
+        <source>Draws in &quot;Muts&quot; the mean absorbance of the region (the pixel clicked with &quot;No region&quot;, or the mask&apos;s pixels, or the whole map) at the used rows&apos; energies, its standard deviation as error bars, scaled onto the target.</source>
+        <translation>領域（「領域なし」でクリックしたピクセル、マスクのピクセル、またはマップ全体）の平均吸光度を、使用する行のエネルギーで「Muts」に描きます。標準偏差はエラーバーとし、ターゲットに合わせて拡大縮小します。</translation>
+    </message>
+    <message>
+        <source>Export spectrum...</source>
+        <translation>スペクトルのエクスポート...</translation>
+    </message>
+    <message>
+        <source>Writes the region&apos;s mean absorbance at the used rows as CSV: energy, mean, SD and pixel count, unscaled.</source>
+        <translation>使用する行での領域の平均吸光度を CSV で書き出します: エネルギー、平均、標準偏差、ピクセル数（拡大縮小なし）。</translation>
     </message>
 </context>
 <context>

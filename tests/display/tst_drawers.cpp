@@ -78,6 +78,8 @@ private slots:
     void lcfVsMpsAxesIncrease();
     void histogramLegendFollowsShownSeries();
     void mapCellColours();
+    void regionFitOntoTarget_data();
+    void regionFitOntoTarget();
     void mapScaleBar_data();
     void mapScaleBar();
 };
@@ -265,6 +267,45 @@ void TestDrawers::mapCellColours()
     QCOMPARE(cell(1, 1), bar.rgbAt(0.25));
     QCOMPARE(cell(2, 1), bar.rgbAt(-1.0));  // beyond the data
     QVERIFY(bar.rgbAt(-1.0) != bar.rgbAt(0.25));
+}
+
+void TestDrawers::regionFitOntoTarget_data()
+{
+    QTest::addColumn<QVector<double>>("means");
+    QTest::addColumn<QVector<double>>("target");
+    QTest::addColumn<QVector<double>>("shown");  // the means as drawn
+    QTest::addColumn<double>("sdFactor");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // A region twice as thick as the target and on a background of 0.3 lies
+    // on the target once scaled.
+    QTest::newRow("scale and offset") << QVector<double>{0.5, 1.3, 2.3} << QVector<double>{0.1, 0.5, 1.0}
+                                      << QVector<double>{0.1, 0.5, 1.0} << 0.5;
+    QTest::newRow("target unknown at a point")
+        << QVector<double>{0.5, 1.3, 2.3, 3.3} << QVector<double>{0.1, 0.5, 1.0, nan}
+        << QVector<double>{0.1, 0.5, 1.0, 1.5} << 0.5;
+    QTest::newRow("one usable point: shifted")
+        << QVector<double>{2.0, 3.0} << QVector<double>{0.5, nan} << QVector<double>{0.5, 1.5} << 1.0;
+    QTest::newRow("no target: as measured")
+        << QVector<double>{2.0, 3.0} << QVector<double>{nan, nan} << QVector<double>{2.0, 3.0} << 1.0;
+    QTest::newRow("flat region: shifted")
+        << QVector<double>{2.0, 2.0} << QVector<double>{0.5, 1.5} << QVector<double>{1.0, 1.0} << 1.0;
+}
+
+void TestDrawers::regionFitOntoTarget()
+{
+    QFETCH(QVector<double>, means);
+    QFETCH(QVector<double>, target);
+    QFETCH(QVector<double>, shown);
+    QFETCH(double, sdFactor);
+    QVector<MutsSnapshot::RegionPoint> region;
+    for (int j = 0; j < means.size(); ++j)
+        region.append({8300.0 + j, means[j], 0.2});
+    MutsDrawer::fitOnto(region, target);
+    for (int j = 0; j < means.size(); ++j) {
+        QVERIFY2(std::fabs(region[j].mean - shown[j]) < 1e-12, qPrintable(QString::number(region[j].mean)));
+        QVERIFY(std::fabs(region[j].sd - 0.2 * sdFactor) < 1e-12);
+        QCOMPARE(region[j].energy, 8300.0 + j);
+    }
 }
 
 void TestDrawers::mapScaleBar_data()
