@@ -76,6 +76,21 @@ bool hasMap(const MapSnapshot& s)
     return s.bar && s.width > 0 && s.height > 0;
 }
 
+void valueRange(const MapSnapshot& s, double& min, double& max)
+{
+    min = 1e300;
+    max = -1e300;
+    for (qint64 k = 0; s.values && k < s.count; ++k) {
+        const double v = s.values[k];
+        if (ColorScale::isNoData(v))
+            continue;
+        if (v < min)
+            min = v;
+        if (v > max)
+            max = v;
+    }
+}
+
 void placeFrame(DispArea* area)
 {
     area->coord.fitFrame();

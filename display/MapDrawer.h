@@ -35,6 +35,9 @@ struct MapSnapshot
 namespace MapDrawer {
 
 bool hasMap(const MapSnapshot& s);
+// The smallest and largest value the map has (1e300 and -1e300 for none):
+// the colour range of a map seen whole.
+void valueRange(const MapSnapshot& s, double& min, double& max);
 // Margins for the pixel axes, and square pixels within them.
 void placeFrame(DispArea* area);
 void draw(const MapSnapshot& s, DispArea* area, QPainter* p);
