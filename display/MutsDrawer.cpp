@@ -174,6 +174,14 @@ bool naturalRange(const MutsSnapshot& s, double& x0, double& y0, double& x1, dou
     values(s, x0, x1, ymin, ymax, dy);
     y0 = ymin - dy;
     y1 = ymax + dy;
+    // A region's points, their error bars too, stay in view.
+    for (const MutsSnapshot::RegionPoint& r : s.region) {
+        if (r.energy < x0 || r.energy > x1 || !std::isfinite(r.mean))
+            continue;
+        const double e = std::isfinite(r.sd) ? r.sd : 0.0;
+        y0 = std::min(y0, r.mean - e);
+        y1 = std::max(y1, r.mean + e);
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "AtomicFile.h"
 
 #include "ChCoord.h"
+#include "DispABase.h"
 #include "CalcInput.h"
 #include "DispArea.h"
 #include "DispMBase.h"
@@ -345,6 +346,9 @@ bool PanelMasks::showSpectrum()
         any = any || p.pixels > 0;
     if (!any)
         panel.showMessage(FourPs::tr("The region has no pixel with an absorbance at the used rows."));
+    // The view fits again, so that the points are in it.
+    if (DispABase* muts = panel.displays->disp(Displays::Muts))
+        muts->clearScale();
     panel.displays->update();
     return any;
 }

@@ -90,21 +90,30 @@ void TestDrawers::mutsNaturalRange_data()
     QTest::addColumn<bool>("fullRange");
     QTest::addColumn<double>("pre");
     QTest::addColumn<double>("post");
-    QTest::addColumn<QRectF>("view");  // x0, y0 to x1, y1
+    QTest::addColumn<QRectF>("view");              // x0, y0 to x1, y1
+    QTest::addColumn<QVector<QPointF>>("region");  // energy and mean, SD 0.1
     const QVector<QPointF> rising = edge();
     // Between 8320 and 8360 eV the values run 0.3 .. 0.7: 0.02 each way.
-    QTest::newRow("edge range") << rising << false << 8320.0 << 8360.0 << QRectF(8320, 0.28, 40, 0.44);
-    QTest::newRow("whole range") << rising << true << 8320.0 << 8360.0 << QRectF(8300, 0.05, 100, 1.1);
+    QTest::newRow("edge range") << rising << false << 8320.0 << 8360.0 << QRectF(8320, 0.28, 40, 0.44)
+                                << QVector<QPointF>{};
+    QTest::newRow("whole range") << rising << true << 8320.0 << 8360.0 << QRectF(8300, 0.05, 100, 1.1)
+                                 << QVector<QPointF>{};
     // An edge far from the spectrum: the values of all its points.
     QTest::newRow("edge beside the data")
-        << rising << false << 9000.0 << 9100.0 << QRectF(9000, 0.05, 100, 1.1);
+        << rising << false << 9000.0 << 9100.0 << QRectF(9000, 0.05, 100, 1.1) << QVector<QPointF>{};
     QTest::newRow("flat curve") << QVector<QPointF>{{8300, 2.0}, {8400, 2.0}} << false << 8300.0 << 8400.0
-                                << QRectF(8300, 1.9, 100, 0.2);
+                                << QRectF(8300, 1.9, 100, 0.2) << QVector<QPointF>{};
     QTest::newRow("flat at zero") << QVector<QPointF>{{8300, 0.0}, {8400, 0.0}} << false << 8300.0 << 8400.0
-                                  << QRectF(8300, -0.5, 100, 1.0);
+                                  << QRectF(8300, -0.5, 100, 1.0) << QVector<QPointF>{};
     // A normalised value of a zero edge jump would make the range infinite.
-    QTest::newRow("infinite value left out") << QVector<QPointF>{{8300, 1.0}, {8350, HUGE_VAL}, {8400, 2.0}}
-                                             << false << 8300.0 << 8400.0 << QRectF(8300, 0.95, 100, 1.1);
+    QTest::newRow("infinite value left out")
+        << QVector<QPointF>{{8300, 1.0}, {8350, HUGE_VAL}, {8400, 2.0}} << false << 8300.0 << 8400.0
+        << QRectF(8300, 0.95, 100, 1.1) << QVector<QPointF>{};
+    // Its error bars reach 0.1 beyond a region point at 1.5; one outside
+    // the energies shown is no matter.
+    QTest::newRow("region kept in view")
+        << rising << false << 8320.0 << 8360.0 << QRectF(8320, 0.28, 40, 1.32)
+        << QVector<QPointF>{{8340, 1.5}, {8500, -3.0}};
 }
 
 void TestDrawers::mutsNaturalRange()
@@ -114,8 +123,11 @@ void TestDrawers::mutsNaturalRange()
     QFETCH(double, pre);
     QFETCH(double, post);
     QFETCH(QRectF, view);
+    QFETCH(QVector<QPointF>, region);
     MutsSnapshot s;
     s.curves << curve("a", points);
+    for (const QPointF& r : region)
+        s.region.append({r.x(), r.y(), 0.1});
     s.fullRange = fullRange;
     s.preEdgeEnd = pre;
     s.postEdgeStart = post;
