@@ -190,6 +190,51 @@ QVector<double> regionMeans(const CalcInput& in, const Mask& mask)
     return means;
 }
 
+QVector<RegionSpectrumPoint> regionSpectrum(const CalcInput& in, const Mask& mask)
+{
+    QVector<RegionSpectrumPoint> points;
+    for (const EnergyRow& row : in.rows) {
+        if (!row.use)
+            continue;
+        const PixelView image(row.image);
+        const bool masked =
+            row.image && mask.fits(row.image->width, row.image->height) && mask.keep.size() <= image.count;
+        const auto taken = [&](qint64 i) {
+            return (!masked || (i < mask.keep.size() && mask.kept(i))) && std::isfinite(image.at(i));
+        };
+        // Two passes: the deviations from the mean, not the difference of
+        // two large sums, which loses the digits of a small spread.
+        double sum = 0.0;
+        qint64 n = 0;
+        for (qint64 i = 0; i < image.count; ++i)
+            if (taken(i)) {
+                sum += image.at(i);
+                ++n;
+            }
+        RegionSpectrumPoint p;
+        p.energy = row.energy;
+        p.pixels = n;
+        p.mean = n > 0 ? sum / n : kNaN;
+        double squares = 0.0;
+        for (qint64 i = 0; n > 1 && i < image.count; ++i)
+            if (taken(i))
+                squares += (image.at(i) - p.mean) * (image.at(i) - p.mean);
+        p.sd = n > 1 ? std::sqrt(squares / double(n - 1)) : n == 1 ? 0.0 : kNaN;
+        points.append(p);
+    }
+    return points;
+}
+
+QByteArray regionSpectrumCsv(const QVector<RegionSpectrumPoint>& points)
+{
+    const auto num = [](double v) { return QByteArray::number(v, 'g', 10); };
+    QByteArray csv("energy,mean,sd,pixels\r\n");
+    for (const RegionSpectrumPoint& p : points)
+        csv +=
+            num(p.energy) + ',' + num(p.mean) + ',' + num(p.sd) + ',' + QByteArray::number(p.pixels) + "\r\n";
+    return csv;
+}
+
 QByteArray statisticsCsv(const QVector<QuantityStats>& rows)
 {
     const auto field = [](const QString& text) {

@@ -22,6 +22,17 @@ struct QuantityStats
     double p95 = 0.0;
 };
 
+// The absorbance of a region at one used row: mean and sample standard
+// deviation (n - 1; 0 for one pixel) over the kept pixels that have a finite
+// absorbance, and how many those are. NaN for a row without such pixels.
+struct RegionSpectrumPoint
+{
+    double energy = 0.0;  // eV, the row's
+    double mean = 0.0;
+    double sd = 0.0;
+    qint64 pixels = 0;
+};
+
 namespace Methods {
 
 // The p-th quantile (p in 0 .. 1) of sorted values, by linear interpolation
@@ -73,6 +84,15 @@ void countKeptPixels(MapResult& result, const Mask& mask, const QVector<double>&
 // such pixels gives NaN. What the target calculation fits for a region
 // (CalcInput::regionMut).
 QVector<double> regionMeans(const CalcInput& in, const Mask& mask);
+
+// One point per used row, in table order, over the pixels the mask keeps
+// (all with an empty mask or one of another size than the row's image).
+QVector<RegionSpectrumPoint> regionSpectrum(const CalcInput& in, const Mask& mask);
+
+// The points as CSV: a title line "energy,mean,sd,pixels", then one line
+// per point, numbers in ten significant digits ("nan" where there are none),
+// CRLF line ends.
+QByteArray regionSpectrumCsv(const QVector<RegionSpectrumPoint>& points);
 
 // The rows as CSV (RFC 4180: CRLF line ends, a field quoted when it holds
 // a comma, a quote or a line break): a title line

@@ -4,7 +4,10 @@
 
 #include "SessionFile.h"
 
+#include "AtomicFile.h"
+
 #include "ChCoord.h"
+#include "DispABase.h"
 #include "CalcInput.h"
 #include "DispArea.h"
 #include "DispMBase.h"
@@ -81,6 +84,13 @@ PanelMasks::PanelMasks(FourPs& owner)
     connect(m->pixelSize, &QLineEdit::textChanged, &panel, [this] { panel.updateMaps(true); });
     connect(m->statsButton, &QPushButton::clicked, this, &PanelMasks::showStatistics);
     connect(m->fitButton, &QPushButton::clicked, this, &PanelMasks::fitRegion);
+    connect(m->spectrumButton, &QPushButton::clicked, this, &PanelMasks::showSpectrum);
+    connect(m->exportSpectrumButton, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(&panel, FourPs::tr("Export spectrum"), QString(),
+                                                          FourPs::tr("CSV files (*.csv)"));
+        if (!path.isEmpty())
+            exportSpectrum(path);
+    });
     connect(m->regionMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         corners.clear();
         panel.resultMap->area()->update();
@@ -225,6 +235,7 @@ void PanelMasks::clear()
     corners.clear();
     drawn.clear();
     replay.clear();
+    marked = -1;
     panel.calcBoth();
     panel.resultMap->area()->update();
 }
@@ -240,6 +251,7 @@ void PanelMasks::addRegion(const MaskRegion& region)
     }
     Masks::applyRegion(base, region);
     drawn << region;
+    marked = -1;
     imagePath.clear();  // drawn: no image holds it until it is saved
     pending = false;
     panel.calcBoth();
@@ -249,10 +261,23 @@ void PanelMasks::addRegion(const MaskRegion& region)
 void PanelMasks::pressed(MouseC* m)
 {
     const MaskControls::RegionMode mode = controlsFrame->mode();
-    if (mode == MaskControls::None || !m || !panel.resultVectorsAvailable())
+    if (!m || !panel.resultVectorsAvailable())
         return;
     const ChCoord& c = panel.resultMap->area()->coord;
     const QPointF at(c.toRealX(m->pressPos.x()), c.toRealY(m->pressPos.y()));
+    if (mode == MaskControls::None) {
+        // Without a region tool a click picks the pixel whose spectrum to show.
+        const int w = panel.mapResult.width, h = panel.mapResult.height;
+        if (at.x() >= 0 && at.x() < w && at.y() >= 0 && at.y() < h) {
+            marked = qint64(at.y()) * w + qint64(at.x());
+            markedWidth = w;
+            markedHeight = h;
+        } else {
+            marked = -1;
+        }
+        panel.resultMap->area()->update();
+        return;
+    }
     if (mode != MaskControls::Polygon) {
         corners = {at, at};
     } else if (corners.size() >= 3
@@ -291,8 +316,63 @@ void PanelMasks::released(MouseC* m)
     addRegion(region);
 }
 
+qint64 PanelMasks::markedPixel() const
+{
+    return marked >= 0 && markedWidth == panel.mapResult.width && markedHeight == panel.mapResult.height
+               ? marked
+               : -1;
+}
+
+Mask PanelMasks::spectrumMask() const
+{
+    const qint64 pixel = markedPixel();
+    if (pixel >= 0) {
+        Mask one = Mask::maskingAll(markedWidth, markedHeight);
+        one.keep[int(pixel)] = 1;
+        return one;
+    }
+    const int w = panel.mapResult.width, h = panel.mapResult.height;
+    return shownOne.fits(w, h) ? shownOne : base;
+}
+
+bool PanelMasks::showSpectrum()
+{
+    const CalcInput in = panel.readCalcInput();
+    const Mask mask = spectrumMask();
+    spectrum = Methods::regionSpectrum(in, mask);
+    spectrumPixels = mask.isEmpty() ? panel.mapResult.count() : mask.keptCount();
+    bool any = false;
+    for (const RegionSpectrumPoint& p : spectrum)
+        any = any || p.pixels > 0;
+    if (!any)
+        panel.showMessage(FourPs::tr("The region has no pixel with an absorbance at the used rows."));
+    // The view fits again, so that the points are in it.
+    if (DispABase* muts = panel.displays->disp(Displays::Muts))
+        muts->clearScale();
+    panel.displays->update();
+    return any;
+}
+
+bool PanelMasks::exportSpectrum(const QString& file)
+{
+    QString error = WriteGuard::refusal(file, panel.sessionInputs());
+    const QByteArray csv =
+        Methods::regionSpectrumCsv(Methods::regionSpectrum(panel.readCalcInput(), spectrumMask()));
+    QString reason;
+    if (error.isEmpty() && !AtomicFile::save(file, csv, reason))
+        error = FourPs::tr("%1 cannot be written: %2").arg(file, reason);
+    if (!error.isEmpty()) {
+        panel.showMessage(error);
+        return false;
+    }
+    return true;
+}
+
 void PanelMasks::outline(MapSnapshot& s) const
 {
+    const qint64 pixel = markedPixel();
+    if (pixel >= 0)
+        s.marked = QRectF(double(pixel % markedWidth), double(pixel / markedWidth), 1, 1);
     s.corners = corners;
     if (corners.isEmpty())
         return;

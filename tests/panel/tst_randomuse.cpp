@@ -875,10 +875,12 @@ void Soak::pressButton()
         for (QPushButton* b : root->findChildren<QPushButton*>()) {
             const QString name = b->objectName();
             // Write has its own step with its checks; Sel. and Clear have theirs.
-            // The mask's Load and Save open file dialogs of their own.
+            // The mask's Load and Save and the spectrum's export open file
+            // dialogs of their own.
             if (name != QLatin1String("WriteB") && name != QLatin1String("SelectB")
                 && name != QLatin1String("ClearB") && name != QLatin1String("MaskLoadB")
-                && name != QLatin1String("MaskSaveB") && !insideDialog(b))
+                && name != QLatin1String("MaskSaveB") && name != QLatin1String("RegionSpectrumExportB")
+                && !insideDialog(b))
                 buttons << b;
         }
     QPushButton* b = pick(buttons);
