@@ -48,8 +48,10 @@ bool sideBySide(const QRect& region, const QVector<Window>& windows, double shar
 }
 
 // The windows stacked in `region`: the first at its top right, each next
-// one a step lower and to the left, all cut to what the region leaves them.
-bool stacked(const QRect& region, const QVector<Window>& windows, QVector<QRect>& out)
+// one a step lower and to the left, all cut to what the region leaves them
+// but not narrower than `share` of the way from their least widths to the
+// widths they would like.
+bool stacked(const QRect& region, const QVector<Window>& windows, double share, QVector<QRect>& out)
 {
     const int n = int(windows.size());
     const int roomWidth = region.width() - (n - 1) * StackStep;
@@ -57,7 +59,8 @@ bool stacked(const QRect& region, const QVector<Window>& windows, QVector<QRect>
     out.clear();
     for (int k = 0; k < n; ++k) {
         const Window& w = windows[k];
-        if (w.least.width() > roomWidth || w.least.height() > roomHeight)
+        const int fair = w.least.width() + int(share * (w.wanted.width() - w.least.width()));
+        if (std::max(fair, w.least.width()) > roomWidth || w.least.height() > roomHeight)
             return false;
         const int width = std::min(w.wanted.width(), roomWidth);
         const int height = std::min(w.wanted.height(), roomHeight);
@@ -67,16 +70,17 @@ bool stacked(const QRect& region, const QVector<Window>& windows, QVector<QRect>
     return true;
 }
 
-// Side by side while that leaves the windows most of the width they would
-// like (a graph window a fifth as wide shows nothing), else stacked, else
-// side by side at what is left.
-constexpr double FairShare = 0.6;
+// Side by side or stacked as long as that leaves the windows two fifths
+// of the way from their least widths to those they would like (a graph
+// window a tenth as wide shows nothing); only where no region does, at
+// what is left.
+constexpr double FairShare = 0.4;
 
-bool arrange(const QRect& region, const QVector<Window>& windows, QVector<QRect>& out)
+bool arrange(const QRect& region, const QVector<Window>& windows, bool fair, QVector<QRect>& out)
 {
+    const double share = fair ? FairShare : 0.0;
     return !region.isEmpty()
-           && (sideBySide(region, windows, FairShare, out) || stacked(region, windows, out)
-               || sideBySide(region, windows, 0.0, out));
+           && (sideBySide(region, windows, share, out) || stacked(region, windows, share, out));
 }
 
 }  // namespace
@@ -105,18 +109,20 @@ QVector<QRect> beside(const QRect& available, const QRect& panel, const QRect& k
     QVector<bool> placed(n, false);
     for (int k = 0; k < n; ++k) {
         const Window self{wanted[k] + frame, least[k].expandedTo(QSize(1, 1)) + frame};
-        for (int r = 0; r < regions.size() && !placed[k]; ++r) {
-            QVector<Window> windows;
-            for (int m : qAsConst(members[r]))
-                windows.append(Window{wanted[m] + frame, least[m].expandedTo(QSize(1, 1)) + frame});
-            windows.append(self);
-            QVector<QRect> rects;
-            if (!arrange(regions[r], windows, rects))
-                continue;
-            members[r].append(k);
-            for (int j = 0; j < members[r].size(); ++j)
-                outer[members[r][j]] = rects[j];
-            placed[k] = true;
+        for (const bool fair : {true, false}) {
+            for (int r = 0; r < regions.size() && !placed[k]; ++r) {
+                QVector<Window> windows;
+                for (int m : qAsConst(members[r]))
+                    windows.append(Window{wanted[m] + frame, least[m].expandedTo(QSize(1, 1)) + frame});
+                windows.append(self);
+                QVector<QRect> rects;
+                if (!arrange(regions[r], windows, fair, rects))
+                    continue;
+                members[r].append(k);
+                for (int j = 0; j < members[r].size(); ++j)
+                    outer[members[r][j]] = rects[j];
+                placed[k] = true;
+            }
         }
     }
     QVector<QRect> out;

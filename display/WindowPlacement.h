@@ -21,9 +21,9 @@ namespace WindowPlacement {
 // above and below what is kept clear (the taller first). Each window goes
 // to the first region that holds it with those placed there before, side
 // by side from the region's right edge at the sizes they would like (or
-// narrower, keeping most of what they would like), else stacked, each a
-// step below and to the left of the one before, else side by side as
-// narrow as they must be. A window that no region holds is fitted to
+// narrower, keeping most of the width they would like), else stacked,
+// each a step below and to the left of the one before; only when no
+// region holds it so, to the first that holds it at all. A window that no region holds is fitted to
 // the screen at its right edge, covering what it must.
 QVector<QRect> beside(const QRect& available, const QRect& panel, const QRect& keepClear,
                       const QVector<QSize>& wanted, const QVector<QSize>& least);

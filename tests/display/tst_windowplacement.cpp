@@ -30,14 +30,18 @@ void TestWindowPlacement::besideThePanel_data()
     QTest::addColumn<QRect>("keepClear");
     QTest::addColumn<QString>("where");  // per window: r(ight), a(bove), b(elow), s(creen)
 
-    // A wide screen leaves room to the right of the panel for the graphs
-    // and a map; the last goes above the table.
+    // A wide screen leaves room to the right of the panel for the graphs;
+    // the maps go above the table, side by side.
     QTest::newRow("1920 x 1080") << QRect(0, 27, 1920, 1053) << QRect(0, 27, 1302, 768)
-                                 << QRect(10, 460, 1270, 300) << "rra";
+                                 << QRect(10, 460, 1270, 300) << "raa";
     // A laptop: no room beside the panel; above its table, stacked.
     QTest::newRow("1366 x 768") << QRect(0, 0, 1366, 768) << QRect(0, 0, 1302, 768)
                                 << QRect(13, 360, 1318, 243) << "aaa";
     // The table near the top: below it is the larger room.
+    // Beside a narrower panel (the Japanese one) a strip too narrow for
+    // the graphs to show anything: they are stacked above the table too.
+    QTest::newRow("1366 x 768, a narrow strip beside")
+        << QRect(0, 0, 1366, 768) << QRect(0, 0, 1224, 768) << QRect(13, 360, 1190, 243) << "aaa";
     QTest::newRow("table at the top")
         << QRect(0, 0, 1366, 768) << QRect(0, 0, 1302, 768) << QRect(13, 40, 1318, 200) << "bbb";
     // No room anywhere for a map: the screen's right edge, over the table.
