@@ -48,6 +48,9 @@ struct State
     QPointer<BusyDialog> dialog;
     QElapsedTimer clock;  // since the first run of the steps, or this run
     int dialogAfter = DialogAfterMs;
+    // A cancel in one of several steps stops the steps after it too, also
+    // where each has a Progress of its own (a row each).
+    bool stepsCancelled = false;
     std::function<void(Progress&)> onStart;
 };
 
@@ -186,8 +189,21 @@ void run(const QString& what, const std::function<void()>& work)
 void run(const QString& what, const std::function<void()>& work, Progress* progress, QWidget* window)
 {
     State& s = state();
+    if (progress && s.stepsDepth > 0 && s.stepsCancelled)
+        progress->cancel();
     if (progress && s.onStart && onMainThread())
         s.onStart(*progress);
+    // Set however the work ends, also when it throws.
+    struct NoteCancel
+    {
+        State& s;
+        Progress* progress;
+        ~NoteCancel()
+        {
+            if (progress && progress->cancelled() && s.stepsDepth > 0)
+                s.stepsCancelled = true;
+        }
+    } noteCancel{s, progress};
     if (!s.bar || s.waiting || !onMainThread()) {
         work();
         finishedOne(s, progress != nullptr);
@@ -296,6 +312,7 @@ Steps::Steps(int total)
     if (s.stepsDepth++ == 0) {
         s.stepsTotal = total;
         s.stepsDone = 0;
+        s.stepsCancelled = false;
         s.clock.start();
     }
 }

@@ -50,7 +50,8 @@ void setDialogAfter(int ms);
 
 // Several runs shown as one: the bar counts `total` steps and stays up from
 // one to the next. Runs inside it advance the count, and the dialog of
-// measured runs stays up from one to the next as well.
+// measured runs stays up from one to the next as well; once one of them is
+// cancelled, the measured runs after it start cancelled.
 class Steps
 {
 public:

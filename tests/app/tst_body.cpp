@@ -283,22 +283,26 @@ void TestBody::windowFitsTheScreen()
     QVERIFY(log->height() >= 3 * log->fontMetrics().lineSpacing());
     QVERIFY(body.rect().contains(QRect(log->mapTo(&body, QPoint(0, 0)), log->size())));
 
-    auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("panelScroll"));
-    QVERIFY(body.rect().contains(QRect(scroll->mapTo(&body, QPoint(0, 0)), scroll->size())));
-    QWidget* viewport = scroll->viewport();
-    QList<QWidget*> controls;
-    for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
-        if (w->isVisibleTo(panel)
-            && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
-                || qobject_cast<QComboBox*>(w)))
-            controls << w;
+    // The settings and the table with what follows it scroll each in an
+    // area of its own.
+    QList<QPair<QScrollArea*, QWidget*>> controls;
+    for (const char* name : {"panelScroll", "tableScroll"}) {
+        auto* scroll = panel->findChild<QScrollArea*>(QLatin1String(name));
+        QVERIFY2(scroll, name);
+        QVERIFY(body.rect().contains(QRect(scroll->mapTo(&body, QPoint(0, 0)), scroll->size())));
+        for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+            if (w->isVisibleTo(panel)
+                && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
+                    || qobject_cast<QComboBox*>(w)))
+                controls.append({scroll, w});
+        }
     }
     QVERIFY(controls.size() > 100);
-    for (QWidget* w : qAsConst(controls)) {
+    for (const auto& [scroll, w] : qAsConst(controls)) {
         scroll->ensureWidgetVisible(w, 0, 0);
         // A line edit is scrolled to its cursor, not to its corner.
-        const QRect shown(w->mapTo(viewport, QPoint(0, 0)), w->size());
-        QVERIFY2(viewport->rect().intersects(shown), qPrintable(w->objectName()));
+        const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        QVERIFY2(scroll->viewport()->rect().intersects(shown), qPrintable(w->objectName()));
     }
 }
 

@@ -1188,6 +1188,13 @@ void Soak::writeResult()
         fail(QStringLiteral("writing to \"%1\", which %2, warned %3 times about overwriting")
                  .arg(path, existed ? "existed" : "did not exist")
                  .arg(warned));
+    // A cancelled write leaves the file of before, or none.
+    if (added.contains(
+            QStringLiteral("Cancelled: nothing is written, and [%1] is kept as it was.").arg(path))) {
+        if (existed ? readBytes(path) != bytesBefore : QFileInfo::exists(path))
+            fail(QStringLiteral("a cancelled write to \"%1\" changed it").arg(path));
+        return;
+    }
     if (good) {
         if (added.contains(QLatin1String("Can't open the file"))
             || added.contains(QLatin1String("Can't write the file")))
