@@ -731,6 +731,10 @@
         <source>Row %1 is not shifted: the shift found, dx = %2, dy = %3 pixels, has a confidence of %4, below %5.</source>
         <translation>行 %1 はずらしません: 求めたずれ dx = %2、dy = %3 画素の信頼度 %4 が %5 未満です。</translation>
     </message>
+    <message>
+        <source>Row %1 is not shifted: its shift of dx = %2, dy = %3 pixels is within what its noise allows (%4 pixels; confidence %5).</source>
+        <translation>行 %1 はずらしません: ずれ dx = %2、dy = %3 画素は雑音で説明できる範囲（%4 画素）内です（信頼度 %5）。</translation>
+    </message>
 </context>
 <context>
     <name>FrameImage</name>
