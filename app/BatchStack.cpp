@@ -110,6 +110,7 @@ StackInput inputOf(const SessionFile& s)
     in.dark = st.dark.value_or(s.dark.value_or(QString()));
     in.binning = st.binning.value_or(s.binning.value_or(1));
     in.align = st.align.value_or(s.align.value_or(false));
+    in.repair = st.repair.value_or(s.repair.value_or(false));
     return in;
 }
 
@@ -347,11 +348,8 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
             return refuse(error);
         keep = mask.keep;
     }
-    // Said rather than ignored: the frames' defective pixels stay as read.
-    if (session.stack->repair.value_or(false))
-        print(stderr,
-              QStringLiteral("ostra-batch: warning: the stack analysis does not repair defective pixels "
-                             "yet: \"repair\" is kept in the session but not applied to the stack"));
+    for (const QString& line : source.repairLog())
+        print(stdout, QStringLiteral("Stack: ") + line);
     for (const QString& line : source.alignmentLog())
         print(stdout, QStringLiteral("Stack: ") + line);
     print(stdout, QStringLiteral("Stack: %1, %2 frames of %3 x %4 pixels, energies from %5")

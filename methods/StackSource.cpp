@@ -61,14 +61,78 @@ inline bool plainLog(double x)
     return x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max();
 }
 
-// Rows [row, row + rows) of binned pixels, frame by frame, from raw samples
-// [frame][rawRow][x], into out[frame][r][x].
+// A repaired raw sample of a band: frame j of the band's list, raw row r
+// of the band, column x, and what the repair puts there.
+struct Fix
+{
+    int frame;
+    int row;
+    int x;
+    double value;
+};
+
+// The median of the valid values, the mean of the middle two for an even
+// count: the rule the rows' repair follows, so that a band and a row give
+// the same value.
+double medianOfValid(double* values, int n)
+{
+    if (n == 0)
+        return NaN;
+    std::nth_element(values, values + n / 2, values + n);
+    const double upper = values[n / 2];
+    if (n % 2)
+        return upper;
+    return 0.5 * (upper + *std::max_element(values, values + n / 2));
+}
+
+// The defective pixels of raw rows [rawRow, rawRow + rawRows) of every
+// frame of the band, each the median of its valid 3 x 3 neighbours (neither
+// defective nor NaN) as read: `raw` holds `rowsRead` rows from rawRow -
+// above on, frame after frame, so that the rows around the band are there.
 template <class T>
-void convert(const unsigned char* rawBytes, int frames, int rawWidth, int rawRows, int bin, int outWidth,
-             int rows, int firstRow, bool divided, const double* darkSum, const double* openLog, float* out)
+std::vector<Fix> repairBand(const unsigned char* rawBytes, int frames, int rawWidth, int rawHeight,
+                            int rawRow, int rawRows, int above, int rowsRead, const DefectMap& defects)
 {
     const T* raw = reinterpret_cast<const T*>(rawBytes);
-    const qint64 frameValues = qint64(rawWidth) * rawRows;
+    const qint64 frameValues = qint64(rawWidth) * rowsRead;
+    const auto from =
+        std::lower_bound(defects.pixels.begin(), defects.pixels.end(), qint64(rawRow) * rawWidth);
+    const auto to = std::lower_bound(from, defects.pixels.end(), qint64(rawRow + rawRows) * rawWidth);
+    std::vector<Fix> fixes;
+    fixes.reserve(size_t(to - from) * size_t(frames));
+    for (int j = 0; j < frames; ++j) {
+        const T* plane = raw + frameValues * j;
+        for (auto it = from; it != to; ++it) {
+            const int x = int(*it % rawWidth);
+            const int y = int(*it / rawWidth);
+            double around[8];
+            int m = 0;
+            for (int yy = std::max(0, y - 1); yy <= std::min(rawHeight - 1, y + 1); ++yy)
+                for (int xx = std::max(0, x - 1); xx <= std::min(rawWidth - 1, x + 1); ++xx) {
+                    const qint64 q = qint64(yy) * rawWidth + xx;
+                    if (q == *it || defects.bad[size_t(q)])
+                        continue;
+                    const double v = double(plane[qint64(yy - rawRow + above) * rawWidth + xx]);
+                    if (std::isfinite(v))
+                        around[m++] = v;
+                }
+            fixes.push_back({j, y - rawRow, x, medianOfValid(around, m)});
+        }
+    }
+    return fixes;
+}
+
+// Rows [row, row + rows) of binned pixels, frame by frame, from raw samples
+// [frame][rawRow][x] (`frameValues` apart), into out[frame][r][x]. The
+// fixes, in the order of frames, rows and columns, replace the samples
+// they name.
+template <class T>
+void convert(const unsigned char* rawBytes, int frames, int rawWidth, qint64 frameValues, int bin,
+             int outWidth, int rows, int firstRow, bool divided, const double* darkSum, const double* openLog,
+             const std::vector<Fix>& fixes, float* out)
+{
+    const T* raw = reinterpret_cast<const T*>(rawBytes);
+    size_t fix = 0;
     const qint64 bandPixels = qint64(outWidth) * rows;
     const double scale = 1.0 / (double(bin) * bin);
     std::vector<double> sums(static_cast<size_t>(outWidth));
@@ -87,6 +151,16 @@ void convert(const unsigned char* rawBytes, int frames, int rawWidth, int rawRow
                         for (int dx = 0; dx < bin; ++dx)
                             sums[size_t(x)] += double(line[qint64(x) * bin + dx]);
                 }
+            }
+            for (; fix < fixes.size() && fixes[fix].frame == f && fixes[fix].row < (r + 1) * bin; ++fix) {
+                const Fix& at = fixes[fix];
+                const int x = at.x / bin;
+                if (x >= outWidth)
+                    continue;
+                if (bin == 1)
+                    sums[size_t(x)] = at.value;
+                else
+                    sums[size_t(x)] += at.value - double(plane[qint64(at.row) * rawWidth + at.x]);
             }
             float* to = out + bandPixels * f + qint64(r) * outWidth;
             const qint64 q = qint64(firstRow + r) * outWidth;
@@ -227,6 +301,26 @@ bool StackSource::open(const StackInput& in, QString& error)
         return false;
     }
     divided = hasFlat;
+    defects = DefectMap();
+    if (in.repair && hasFlat) {
+        // Found from the fields as read, then repaired in them as in every
+        // frame, before the fields are summed and logged.
+        defects = FrameDefects::find(flat, hasDark ? &dark : nullptr);
+        FrameDefects::repair(flat, defects);
+        if (hasDark)
+            FrameDefects::repair(dark, defects);
+        qint64 left = 0;
+        for (qint64 p : defects.pixels)
+            left += std::isnan(flat.samples[size_t(p)]) ? 1 : 0;
+        repairing << (left > 0
+                          ? tr("%1 of %2 defective pixels are repaired in every frame; the others have no "
+                               "valid neighbour and are missing")
+                                .arg(defects.count() - left)
+                                .arg(defects.count())
+                          : tr("%1 defective pixels are repaired in every frame").arg(defects.count()));
+        if (defects.pixels.empty())
+            defects = DefectMap();
+    }
     if (divided) {
         // Fields are summed over a block like the counts they divide.
         const qint64 pixels = qint64(outWidth) * outHeight;
@@ -351,15 +445,27 @@ bool StackSource::measureShifts(QString& error)
 bool StackSource::readFrames(int row, int rows, const std::vector<int>& frameList, float* out, QString& error)
 {
     const int rawRows = rows * bin;
+    const int rawRow = row * bin;
+    // A repair needs the rows on either side of the band for the
+    // neighbours of its first and last rows.
+    const bool fixing = !defects.pixels.empty();
+    const int above = fixing && rawRow > 0 ? 1 : 0;
+    const int below = fixing && rawRow + rawRows < rawHeight ? 1 : 0;
+    const int rowsRead = rawRows + above + below;
+    const qint64 sampleBytes = bits / 8;
     thread_local std::vector<unsigned char> raw;
-    raw.resize(size_t(qint64(rawWidth) * rawRows * (bits / 8) * qint64(frameList.size())));
-    if (!readRaw(frameList, row * bin, rawRows, raw.data(), error))
+    raw.resize(size_t(qint64(rawWidth) * rowsRead * sampleBytes * qint64(frameList.size())));
+    if (!readRaw(frameList, rawRow - above, rowsRead, raw.data(), error))
         return false;
     const int count = int(frameList.size());
     const auto run = [&](auto sample) {
         using T = decltype(sample);
-        convert<T>(raw.data(), count, rawWidth, rawRows, bin, outWidth, rows, row, divided, darkSum.data(),
-                   openLog.data(), out);
+        const std::vector<Fix> fixes = fixing ? repairBand<T>(raw.data(), count, rawWidth, rawHeight, rawRow,
+                                                              rawRows, above, rowsRead, defects)
+                                              : std::vector<Fix>();
+        convert<T>(raw.data() + qint64(above) * rawWidth * sampleBytes, count, rawWidth,
+                   qint64(rawWidth) * rowsRead, bin, outWidth, rows, row, divided, darkSum.data(),
+                   openLog.data(), fixes, out);
     };
     switch (kind) {
     case SampleKind::Unsigned:

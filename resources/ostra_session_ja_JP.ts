@@ -2316,6 +2316,14 @@
         <source>the frames are aligned to frame %1 (%2 eV); the largest shift is %3 pixels</source>
         <translation>フレームをフレーム %1 (%2 eV) に位置合わせしました。最大のずれは %3 画素です</translation>
     </message>
+    <message>
+        <source>%1 of %2 defective pixels are repaired in every frame; the others have no valid neighbour and are missing</source>
+        <translation>欠陥画素 %2 個のうち %1 個を全フレームで補修します。残りは有効な隣接画素がないため欠損です</translation>
+    </message>
+    <message>
+        <source>%1 defective pixels are repaired in every frame</source>
+        <translation>欠陥画素 %1 個を全フレームで補修します</translation>
+    </message>
 </context>
 <context>
     <name>StepGuard</name>
