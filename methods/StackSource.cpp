@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "EnergyList.h"
@@ -13,6 +12,7 @@
 #include "FrameAbsorbance.h"
 #include "Hdf5Stack.h"
 #include "Parallel.h"
+#include "StackCounts.h"
 #include "TiffStack.h"
 
 namespace {
@@ -23,53 +23,6 @@ QString orDefault(const QString& text, const QString& fallback)
 {
     return text.isEmpty() ? fallback : text;
 }
-
-// ln x for a positive normal x, to about 1e-12 relative: the logarithms of
-// a stack's counts are most of the work of reading it, and the library's
-// handles every case where these need only one.
-inline double logOf(double x)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    // The exponent as a double without an integer conversion (which SSE2
-    // has not for 64 bits): its bits under those of 2^52.
-    const std::uint64_t exponentBits = (bits >> 52) | 0x4330000000000000ULL;
-    double exponent;
-    std::memcpy(&exponent, &exponentBits, sizeof exponent);
-    exponent -= 4503599627370496.0 + 1023.0;
-    const std::uint64_t mantissaBits = (bits & 0x000FFFFFFFFFFFFFULL) | 0x3FF0000000000000ULL;
-    double m;
-    std::memcpy(&m, &mantissaBits, sizeof m);
-    // m in [1, 2) to [sqrt(1/2), sqrt(2)), where the series is short.
-    const double high = m > 1.4142135623730951 ? 1.0 : 0.0;
-    m *= 1.0 - 0.5 * high;
-    exponent += high;
-    // ln m = 2 atanh(t), t = (m - 1) / (m + 1), |t| < 0.172.
-    const double t = (m - 1.0) / (m + 1.0);
-    const double t2 = t * t;
-    const double series =
-        2.0
-        + t2
-              * (2.0 / 3
-                 + t2 * (2.0 / 5 + t2 * (2.0 / 7 + t2 * (2.0 / 9 + t2 * (2.0 / 11 + t2 * (2.0 / 13))))));
-    return t * series + exponent * 0.6931471805599453;
-}
-
-// Whether logOf serves x: a positive normal number.
-inline bool plainLog(double x)
-{
-    return x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max();
-}
-
-// A repaired raw sample of a band: frame j of the band's list, raw row r
-// of the band, column x, and what the repair puts there.
-struct Fix
-{
-    int frame;
-    int row;
-    int x;
-    double value;
-};
 
 // The median of the valid values, the mean of the middle two for an even
 // count: the rule the rows' repair follows, so that a band and a row give
@@ -90,15 +43,16 @@ double medianOfValid(double* values, int n)
 // defective nor NaN) as read: `raw` holds `rowsRead` rows from rawRow -
 // above on, frame after frame, so that the rows around the band are there.
 template <class T>
-std::vector<Fix> repairBand(const unsigned char* rawBytes, int frames, int rawWidth, int rawHeight,
-                            int rawRow, int rawRows, int above, int rowsRead, const DefectMap& defects)
+std::vector<StackCounts::Fix> repairBand(const unsigned char* rawBytes, int frames, int rawWidth,
+                                         int rawHeight, int rawRow, int rawRows, int above, int rowsRead,
+                                         const DefectMap& defects)
 {
     const T* raw = reinterpret_cast<const T*>(rawBytes);
     const qint64 frameValues = qint64(rawWidth) * rowsRead;
     const auto from =
         std::lower_bound(defects.pixels.begin(), defects.pixels.end(), qint64(rawRow) * rawWidth);
     const auto to = std::lower_bound(from, defects.pixels.end(), qint64(rawRow + rawRows) * rawWidth);
-    std::vector<Fix> fixes;
+    std::vector<StackCounts::Fix> fixes;
     fixes.reserve(size_t(to - from) * size_t(frames));
     for (int j = 0; j < frames; ++j) {
         const T* plane = raw + frameValues * j;
@@ -120,73 +74,6 @@ std::vector<Fix> repairBand(const unsigned char* rawBytes, int frames, int rawWi
         }
     }
     return fixes;
-}
-
-// Rows [row, row + rows) of binned pixels, frame by frame, from raw samples
-// [frame][rawRow][x] (`frameValues` apart), into out[frame][r][x]. The
-// fixes, in the order of frames, rows and columns, replace the samples
-// they name.
-template <class T>
-void convert(const unsigned char* rawBytes, int frames, int rawWidth, qint64 frameValues, int bin,
-             int outWidth, int rows, int firstRow, bool divided, const double* darkSum, const double* openLog,
-             const std::vector<Fix>& fixes, float* out)
-{
-    const T* raw = reinterpret_cast<const T*>(rawBytes);
-    size_t fix = 0;
-    const qint64 bandPixels = qint64(outWidth) * rows;
-    const double scale = 1.0 / (double(bin) * bin);
-    std::vector<double> sums(static_cast<size_t>(outWidth));
-    for (int f = 0; f < frames; ++f) {
-        const T* plane = raw + frameValues * f;
-        for (int r = 0; r < rows; ++r) {
-            if (bin == 1) {
-                const T* line = plane + qint64(r) * rawWidth;
-                for (int x = 0; x < outWidth; ++x)
-                    sums[size_t(x)] = double(line[x]);
-            } else {
-                std::fill(sums.begin(), sums.end(), 0.0);
-                for (int dy = 0; dy < bin; ++dy) {
-                    const T* line = plane + (qint64(r) * bin + dy) * rawWidth;
-                    for (int x = 0; x < outWidth; ++x)
-                        for (int dx = 0; dx < bin; ++dx)
-                            sums[size_t(x)] += double(line[qint64(x) * bin + dx]);
-                }
-            }
-            for (; fix < fixes.size() && fixes[fix].frame == f && fixes[fix].row < (r + 1) * bin; ++fix) {
-                const Fix& at = fixes[fix];
-                const int x = at.x / bin;
-                if (x >= outWidth)
-                    continue;
-                if (bin == 1)
-                    sums[size_t(x)] = at.value;
-                else
-                    sums[size_t(x)] += at.value - double(plane[qint64(at.row) * rawWidth + at.x]);
-            }
-            float* to = out + bandPixels * f + qint64(r) * outWidth;
-            const qint64 q = qint64(firstRow + r) * outWidth;
-            if (divided) {
-                const double* dark = darkSum + q;
-                const double* open = openLog + q;
-                double* through = sums.data();
-                int odd = 0;
-                for (int x = 0; x < outWidth; ++x) {
-                    through[x] -= dark[x];
-                    odd += plainLog(through[x]) ? 0 : 1;
-                }
-                if (odd == 0) {
-                    for (int x = 0; x < outWidth; ++x)
-                        to[x] = float(open[x] - logOf(through[x]));
-                } else {
-                    // Written so that NaN fails too.
-                    for (int x = 0; x < outWidth; ++x)
-                        to[x] = through[x] > 0.0 ? float(open[x] - std::log(through[x])) : float(NaN);
-                }
-            } else {
-                for (int x = 0; x < outWidth; ++x)
-                    to[x] = float(bin == 1 ? sums[size_t(x)] : sums[size_t(x)] * scale);
-            }
-        }
-    }
 }
 
 }  // namespace
@@ -458,42 +345,39 @@ bool StackSource::readFrames(int row, int rows, const std::vector<int>& frameLis
     if (!readRaw(frameList, rawRow - above, rowsRead, raw.data(), error))
         return false;
     const int count = int(frameList.size());
-    const auto run = [&](auto sample) {
-        using T = decltype(sample);
-        const std::vector<Fix> fixes = fixing ? repairBand<T>(raw.data(), count, rawWidth, rawHeight, rawRow,
-                                                              rawRows, above, rowsRead, defects)
-                                              : std::vector<Fix>();
-        convert<T>(raw.data() + qint64(above) * rawWidth * sampleBytes, count, rawWidth,
-                   qint64(rawWidth) * rowsRead, bin, outWidth, rows, row, divided, darkSum.data(),
-                   openLog.data(), fixes, out);
+    const auto repairAs = [&](auto sample) {
+        return repairBand<decltype(sample)>(raw.data(), count, rawWidth, rawHeight, rawRow, rawRows, above,
+                                            rowsRead, defects);
     };
-    switch (kind) {
-    case SampleKind::Unsigned:
-        if (bits == 8)
-            run(uint8_t());
-        else if (bits == 16)
-            run(uint16_t());
-        else if (bits == 32)
-            run(uint32_t());
-        else
-            run(uint64_t());
-        break;
-    case SampleKind::Signed:
-        if (bits == 8)
-            run(int8_t());
-        else if (bits == 16)
-            run(int16_t());
-        else if (bits == 32)
-            run(int32_t());
-        else
-            run(int64_t());
-        break;
-    case SampleKind::Float:
-        if (bits == 32)
-            run(float());
-        else
-            run(double());
-        break;
+    std::vector<StackCounts::Fix> fixes;
+    if (fixing) {
+        switch (kind) {
+        case SampleKind::Unsigned:
+            fixes = bits == 8    ? repairAs(uint8_t())
+                    : bits == 16 ? repairAs(uint16_t())
+                    : bits == 32 ? repairAs(uint32_t())
+                                 : repairAs(uint64_t());
+            break;
+        case SampleKind::Signed:
+            fixes = bits == 8    ? repairAs(int8_t())
+                    : bits == 16 ? repairAs(int16_t())
+                    : bits == 32 ? repairAs(int32_t())
+                                 : repairAs(int64_t());
+            break;
+        case SampleKind::Float:
+            fixes = bits == 32 ? repairAs(float()) : repairAs(double());
+            break;
+        }
     }
+    StackCounts::Band band;
+    band.frames = count;
+    band.rawWidth = rawWidth;
+    band.frameValues = qint64(rawWidth) * rowsRead;
+    band.bin = bin;
+    band.outWidth = outWidth;
+    band.rows = rows;
+    band.firstRow = row;
+    StackCounts::convert(kind, bits, raw.data() + qint64(above) * rawWidth * sampleBytes, band,
+                         divided ? darkSum.data() : nullptr, divided ? openLog.data() : nullptr, fixes, out);
     return true;
 }
