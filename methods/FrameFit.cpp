@@ -64,17 +64,30 @@ void cubicWeights(double t, double w[4], double dw[4])
     dw[3] = 0.5 * (3 * t2 - 2 * t);
 }
 
-// The value and gradient at (x, y), by cubic convolution; false off the
-// grid or next to a missing value.
-bool sample(const FrameFit::Smooth& s, double x, double y, double& v, double& gx, double& gy)
+// A grid read at whole positions less one shift: every point has the same
+// fraction, so the weights are worked out once.
+struct Shifted
 {
-    const double fx = std::floor(x);
-    const double fy = std::floor(y);
+    Shifted(double dx, double dy)
+        : ox(int(std::floor(-dx)))
+        , oy(int(std::floor(-dy)))
+    {
+        cubicWeights(-dx - ox, wx, dwx);
+        cubicWeights(-dy - oy, wy, dwy);
+    }
+    int ox;
+    int oy;
+    double wx[4], dwx[4], wy[4], dwy[4];
+};
+
+// The value and gradient at (x - dx, y - dy) for whole x and y, by cubic
+// convolution; false off the grid or next to a missing value.
+bool sample(const FrameFit::Smooth& s, const Shifted& k, int x, int y, double& v, double& gx, double& gy)
+{
+    const int fx = x + k.ox;
+    const int fy = y + k.oy;
     if (!(fx >= 1 && fy >= 1 && fx + 2 < s.width && fy + 2 < s.height))
         return false;
-    double wx[4], dwx[4], wy[4], dwy[4];
-    cubicWeights(x - fx, wx, dwx);
-    cubicWeights(y - fy, wy, dwy);
     v = 0.0;
     gx = 0.0;
     gy = 0.0;
@@ -85,12 +98,12 @@ bool sample(const FrameFit::Smooth& s, double x, double y, double& v, double& gx
         double row = 0.0;
         double rowSlope = 0.0;
         for (int i = 0; i < 4; ++i) {
-            row += wx[i] * line[i];
-            rowSlope += dwx[i] * line[i];
+            row += k.wx[i] * line[i];
+            rowSlope += k.dwx[i] * line[i];
         }
-        v += wy[j] * row;
-        gx += wy[j] * rowSlope;
-        gy += dwy[j] * row;
+        v += k.wy[j] * row;
+        gx += k.wy[j] * rowSlope;
+        gy += k.dwy[j] * row;
     }
     return std::isfinite(v) && std::isfinite(gx) && std::isfinite(gy);
 }
@@ -154,11 +167,12 @@ double spreadOf(const FrameFit::Smooth& frame, const std::vector<int>& points,
     std::vector<double> g(count * 2, NaN);
     std::vector<double> left(count, NaN);
     std::vector<double> row(static_cast<size_t>(m));
+    const Shifted found(dx, dy);
     for (size_t q = 0; q < count; ++q) {
         double v = 0.0;
         double gx = 0.0;
         double gy = 0.0;
-        if (!sample(frame, points[2 * q] - dx, points[2 * q + 1] - dy, v, gx, gy))
+        if (!sample(frame, found, points[2 * q], points[2 * q + 1], v, gx, gy))
             continue;
         std::copy(values.begin() + qint64(q) * nb, values.begin() + qint64(q + 1) * nb, row.begin());
         row[size_t(nb)] = 1.0;
@@ -312,14 +326,16 @@ bool FrameFit::refine(const std::vector<const Smooth*>& basis, const std::vector
     std::vector<int> points;
     std::vector<double> values;
     std::vector<double> at(static_cast<size_t>(nb));
+    std::vector<Shifted> placed;
+    for (int j = 0; j < nb; ++j)
+        placed.emplace_back(basisShifts[size_t(j)].dx / f, basisShifts[size_t(j)].dy / f);
     for (int y = 0; y < frame.height; y += stride)
         for (int x = 0; x < frame.width; x += stride) {
             bool inside = true;
             for (int j = 0; j < nb && inside; ++j) {
                 double bgx = 0.0;
                 double bgy = 0.0;
-                inside = sample(*basis[size_t(j)], x - basisShifts[size_t(j)].dx / f,
-                                y - basisShifts[size_t(j)].dy / f, at[size_t(j)], bgx, bgy);
+                inside = sample(*basis[size_t(j)], placed[size_t(j)], x, y, at[size_t(j)], bgx, bgy);
             }
             if (!inside)
                 continue;
@@ -333,12 +349,13 @@ bool FrameFit::refine(const std::vector<const Smooth*>& basis, const std::vector
         std::vector<double> b(size_t(n), 0.0);
         qint64 used = 0;
         double vv = 0.0;
+        const Shifted moved(dx, dy);
         for (size_t q = 0; q < points.size() / 2; ++q) {
             double v = 0.0;
             double gx = 0.0;
             double gy = 0.0;
             // aligned(p) = frame(p - d)
-            if (!sample(frame, points[2 * q] - dx, points[2 * q + 1] - dy, v, gx, gy))
+            if (!sample(frame, moved, points[2 * q], points[2 * q + 1], v, gx, gy))
                 continue;
             std::copy(values.begin() + qint64(q) * nb, values.begin() + qint64(q + 1) * nb, row.begin());
             // frame(p - d - e) ~ frame(p - d) - grad . e = sum c_j basis_j + c
