@@ -318,9 +318,14 @@ bool StackSource::measureShifts(QString& error)
         for (size_t k = 0; k < measured.size(); ++k)
             found[size_t(first) + k] = measured[k];
     }
+    // Applied as the rows apply theirs: a shift too small, too unsure or
+    // within its noise leaves its frame where it is, and costs no pixel.
     double largest = 0.0;
-    for (const FrameShift& s : found)
+    for (FrameShift& s : found) {
+        if (FrameAlign::use(s) != FrameAlign::Use::Applied)
+            s.dx = s.dy = 0.0;
         largest = std::max(largest, std::hypot(s.dx, s.dy));
+    }
     shifts = found;
     aligning << tr("the frames are aligned to frame %1 (%2 eV); the largest shift is %3 pixels")
                     .arg(reference)

@@ -1,6 +1,9 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <tuple>
 
 #include "FrameImage.h"
 #include "Hdf5Writer.h"
@@ -271,6 +274,58 @@ private slots:
         // Without the repair the pixels it mends read otherwise (missing or
         // off) in every frame.
         QVERIFY(unrepaired >= Frames * 3);
+    }
+
+    // Frames of a sample that did not move, each with noise of its own:
+    // aligned, none is shifted by what its noise suggests, so the bands are
+    // the frames as read and no pixel is lost at the edges.
+    void stillFramesStayPut()
+    {
+        const int w = 64, h = 64, n = 8;
+        std::mt19937 noise(5);
+        std::normal_distribution<double> gauss(0.0, 0.002);
+        std::vector<DetectorFrame> still;
+        QByteArray list;
+        for (int k = 0; k < n; ++k) {
+            DetectorFrame f;
+            f.width = w;
+            f.height = h;
+            f.kind = SampleKind::Float;
+            f.bits = 32;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    double v = 0.2 + 0.1 * k;
+                    for (const auto& [bx, by, size] : {std::tuple<double, double, double>{20, 22, 4},
+                                                       {41, 30, 6},
+                                                       {30, 47, 3},
+                                                       {12, 50, 5}})
+                        v += (0.3 + 0.05 * k)
+                             * std::exp(-((x - bx) * (x - bx) + (y - by) * (y - by)) / (2 * size * size));
+                    f.samples.push_back(float(v + gauss(noise)));
+                }
+            still.push_back(f);
+            list += QByteArray::number(8300 + 10 * k) + '\n';
+        }
+        QString error;
+        QVERIFY2(writeTiffStack(path("still.tif"), still, TiffLayout(), error), qPrintable(error));
+        QVERIFY(writeText(path("still.txt"), list));
+        StackInput in;
+        in.file = path("still.tif");
+        StackSource plain;
+        QVERIFY2(plain.open(in, error), qPrintable(error));
+        in.align = true;
+        StackSource aligned;
+        QVERIFY2(aligned.open(in, error), qPrintable(error));
+        QCOMPARE(
+            aligned.alignmentLog(),
+            QStringList{"the frames are aligned to frame 7 (8370 eV); the largest shift is 0.00 pixels"});
+        std::vector<int> all;
+        for (int f = 0; f < n; ++f)
+            all.push_back(f);
+        std::vector<float> asRead(size_t(w * h * n)), moved(size_t(w * h * n));
+        QVERIFY(plain.read(0, h, all, asRead.data(), error));
+        QVERIFY(aligned.read(0, h, all, moved.data(), error));
+        QVERIFY(std::memcmp(asRead.data(), moved.data(), asRead.size() * sizeof(float)) == 0);
     }
 
     void refusals_data()
