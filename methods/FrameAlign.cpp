@@ -36,9 +36,20 @@ constexpr double NearRadius = 2.5;
 // reference and the frames that matched well, which together hold whatever
 // mix of the sample's components it shows.
 constexpr double LeastCoherence = 0.3;
-// Above this share the correlation's own peak is kept: the fit's smoothing
-// costs sharp frames more precision than it gains.
+// Above this share the correlation's own peak is kept where the fit has
+// too few frames to hold the mix that a frame shows.
 constexpr double ClearCoherence = 0.35;
+// Frames in a fit's basis (the reference among them) from which on the
+// fit holds the mix of the sample's components any frame shows, and so
+// replaces even a sharp correlation's peak, in passes.
+constexpr int MixBasis = 3;
+// ... and where the frames are this many blocks across, sixteen widths of
+// the fit's smoothing: on a smaller frame the smoothing takes the detail
+// the correlation places it by.
+constexpr int LeastFitBlocks = 64;
+// Passes end when no frame moved by more than Steady pixels in the last.
+constexpr int MostPasses = 6;
+constexpr double Steady = 0.002;
 constexpr qint64 LeastRowsEach = 64;
 // Peaks of the fitted mix this many blocks apart, or more, are two peaks:
 // three widths of the smoothing that the fit sees the frames with.
@@ -558,13 +569,17 @@ void refineFaint(const AbsorbanceMap& reference, const std::vector<const Absorba
         found[size_t(faint[size_t(i)])] = fitted[size_t(i)];
 }
 
-// Every frame but the reference whose correlation is not clear fitted once
-// more, to the reference and all
-// the other frames at the shifts found for them: the fit sees the frames
-// smoothed and with each row's mean removed, so noise that every frame
-// shares (that of one flat field) and stripes along the rows do not pull it
-// towards no shift as they pull a correlation of the fine detail. Each fit
-// starts from the shifts found before, not from the other fits.
+// Every frame but the reference fitted to the reference and all the other
+// frames at the shifts found for them: the fit sees the frames smoothed and
+// with each row's mean removed, so noise that every frame shares (that of
+// one flat field) and stripes along the rows do not pull it towards no
+// shift as they pull a correlation of the fine detail. That pull biases
+// even a sharp correlation's peak, so where the basis holds the mix every
+// frame is fitted, in passes; with fewer frames only those whose
+// correlation is not clear are. A pass starts each fit from the shifts the
+// one before found, never from another fit of the same pass, so the order
+// of the threads does not matter; each next one takes up what the one before
+// moved the other frames by, until none moves.
 void refineAll(const AbsorbanceMap& reference, const std::vector<const AbsorbanceMap*>& frames, int factor,
                const std::vector<double>& coherence, int bands, std::vector<FrameShift>& found)
 {
@@ -585,29 +600,56 @@ void refineAll(const AbsorbanceMap& reference, const std::vector<const Absorbanc
     });
     const int fits = int(others.size());
     const int fitBands = qBound(1, fits, bands);
-    std::vector<FrameShift> fitted(static_cast<size_t>(fits));
+    const auto basisOf = [&](int k, std::vector<const FrameFit::Smooth*>& basis,
+                             std::vector<FrameShift>& basisShifts) {
+        basis = {&smooth[size_t(n)]};
+        basisShifts = {FrameShift()};
+        for (int j : others)
+            if (j != k) {
+                basis.push_back(&smooth[size_t(j)]);
+                basisShifts.push_back(found[size_t(j)]);
+            }
+    };
+    const bool mixed = int(others.size()) >= MixBasis
+                       && std::min(smooth[size_t(n)].width, smooth[size_t(n)].height) >= LeastFitBlocks;
+    for (int pass = 0; pass < (mixed ? MostPasses : 1); ++pass) {
+        std::vector<FrameShift> fitted(static_cast<size_t>(fits));
+        Parallel::inBands(fitBands, [&](int t) {
+            for (int i = t; i < fits; i += fitBands) {
+                const int k = others[size_t(i)];
+                std::vector<const FrameFit::Smooth*> basis;
+                std::vector<FrameShift> basisShifts;
+                basisOf(k, basis, basisShifts);
+                FrameShift shift = found[size_t(k)];
+                const bool fit = mixed || coherence[size_t(k)] < ClearCoherence;
+                fitted[size_t(i)] = fit && FrameFit::refine(basis, basisShifts, smooth[size_t(k)], shift)
+                                        ? shift
+                                        : found[size_t(k)];
+            }
+        });
+        double moved = 0.0;
+        for (int i = 0; i < fits; ++i) {
+            FrameShift& was = found[size_t(others[size_t(i)])];
+            moved = std::max(moved, std::hypot(fitted[size_t(i)].dx - was.dx, fitted[size_t(i)].dy - was.dy));
+            was = fitted[size_t(i)];
+        }
+        if (moved < Steady)
+            break;
+    }
+    std::vector<double> confidence(static_cast<size_t>(fits), 0.0);
     Parallel::inBands(fitBands, [&](int t) {
         for (int i = t; i < fits; i += fitBands) {
             const int k = others[size_t(i)];
-            std::vector<const FrameFit::Smooth*> basis{&smooth[size_t(n)]};
-            std::vector<FrameShift> basisShifts{FrameShift()};
-            for (int j : others)
-                if (j != k) {
-                    basis.push_back(&smooth[size_t(j)]);
-                    basisShifts.push_back(found[size_t(j)]);
-                }
-            FrameShift shift = found[size_t(k)];
-            const bool clear = coherence[size_t(k)] >= ClearCoherence;
-            fitted[size_t(i)] = !clear && FrameFit::refine(basis, basisShifts, smooth[size_t(k)], shift)
-                                    ? shift
-                                    : found[size_t(k)];
+            std::vector<const FrameFit::Smooth*> basis;
+            std::vector<FrameShift> basisShifts;
+            basisOf(k, basis, basisShifts);
             FrameShift searched;
-            fitted[size_t(i)].confidence =
+            confidence[size_t(i)] =
                 searchMix(basis, basisShifts, smooth[size_t(k)], searched) ? searched.confidence : 0.0;
         }
     });
     for (int i = 0; i < fits; ++i)
-        found[size_t(others[size_t(i)])] = fitted[size_t(i)];
+        found[size_t(others[size_t(i)])].confidence = confidence[size_t(i)];
 }
 
 }  // namespace
@@ -789,7 +831,10 @@ FrameAlign::Use FrameAlign::use(const FrameShift& shift)
 {
     if (!std::isfinite(shift.dx) || !std::isfinite(shift.dy) || !(shift.confidence >= LeastConfidence))
         return Use::Unsure;
-    return std::hypot(shift.dx, shift.dy) < LeastShift ? Use::TooSmall : Use::Applied;
+    const double length = std::hypot(shift.dx, shift.dy);
+    if (length < LeastShift)
+        return Use::TooSmall;
+    return length < Significance * shift.spread ? Use::Unmeasurable : Use::Applied;
 }
 
 QString FrameAlign::shiftMessage(int row, const FrameShift& shift)
@@ -806,6 +851,10 @@ QString FrameAlign::shiftMessage(int row, const FrameShift& shift)
         return tr("Row %1 is not shifted: its shift of dx = %2, dy = %3 pixels is below %4 pixels (confidence %5).")
             .arg(row)
             .arg(dx, dy, QString::number(LeastShift), confidence);
+    case Use::Unmeasurable:
+        return tr("Row %1 is not shifted: its shift of dx = %2, dy = %3 pixels is within what its noise allows (%4 pixels; confidence %5).")
+            .arg(row)
+            .arg(dx, dy, QString::number(Significance * shift.spread, 'f', 3), confidence);
     case Use::Unsure:
         break;
     }

@@ -85,6 +85,7 @@ StackInput inputOf(const SessionFile& s)
     in.dark = st.dark.value_or(s.dark.value_or(QString()));
     in.binning = st.binning.value_or(s.binning.value_or(1));
     in.align = st.align.value_or(s.align.value_or(false));
+    in.repair = st.repair.value_or(s.repair.value_or(false));
     return in;
 }
 

@@ -10,6 +10,7 @@
 
 #include "DetectorFrame.h"
 #include "FrameAlign.h"
+#include "FrameDefects.h"
 #include "StackAnalysis.h"
 
 class Hdf5Stack;
@@ -33,6 +34,9 @@ struct StackInput
     // Each frame laid over the frame of the highest energy, where the
     // sample's absorption gives most to register, as the rows align theirs.
     bool align = false;
+    // Dead and hot pixels, found from the flat and dark fields, repaired in
+    // every frame and in the fields as the rows repair theirs.
+    bool repair = false;
 };
 
 // A stack's frames turned into absorbance band by band, as float, never
@@ -50,6 +54,9 @@ public:
     const QString& energySource() const { return energiesFrom; }
     // What the alignment did, for the log; empty without one.
     const QStringList& alignmentLog() const { return aligning; }
+    // What the repair of defective pixels found, for the log; empty
+    // without one.
+    const QStringList& repairLog() const { return repairing; }
 
     int width() const override { return outWidth; }
     int height() const override { return outHeight; }
@@ -85,4 +92,6 @@ private:
     std::vector<double> openLog;
     std::vector<FrameShift> shifts;  // by frame; empty: not aligned
     QStringList aligning;
+    DefectMap defects;  // at the frames' full size; empty: no repair
+    QStringList repairing;
 };

@@ -1008,6 +1008,10 @@
             <source>Row %1 is not shifted: the shift found, dx = %2, dy = %3 pixels, has a confidence of %4, below %5.</source>
             <translation>行 %1 はずらしません: 求めたずれ dx = %2、dy = %3 画素の信頼度 %4 が %5 未満です。</translation>
         </message>
+        <message>
+            <source>Row %1 is not shifted: its shift of dx = %2, dy = %3 pixels is within what its noise allows (%4 pixels; confidence %5).</source>
+            <translation>行 %1 はずらしません: ずれ dx = %2、dy = %3 画素は雑音で説明できる範囲（%4 画素）内です（信頼度 %5）。</translation>
+        </message>
     </context>
     <context>
         <name>FrameImage</name>
@@ -2711,6 +2715,14 @@
         <message>
             <source>the frames are aligned to frame %1 (%2 eV); the largest shift is %3 pixels</source>
             <translation>フレームをフレーム %1 (%2 eV) に位置合わせしました。最大のずれは %3 画素です</translation>
+        </message>
+        <message>
+            <source>%1 of %2 defective pixels are repaired in every frame; the others have no valid neighbour and are missing</source>
+            <translation>欠陥画素 %2 個のうち %1 個を全フレームで補修します。残りは有効な隣接画素がないため欠損です</translation>
+        </message>
+        <message>
+            <source>%1 defective pixels are repaired in every frame</source>
+            <translation>欠陥画素 %1 個を全フレームで補修します</translation>
         </message>
     </context>
     <context>

@@ -151,6 +151,26 @@ private slots:
                                 .arg(residual(path("drift/plain.csv")))));
     }
 
+    void repairIsApplied()
+    {
+        // The stack's repair is applied, said in the log, and changes
+        // nothing where the detector has no defect.
+        QJsonObject s = jsonOf(path("h5/demo.ostra"));
+        QJsonObject stack = s.value("stack").toObject();
+        stack.insert("repair", true);
+        s.insert("stack", stack);
+        QVERIFY(writeJson(path("h5/repaired.ostra"), s));
+        const Run plain = batch({"--summary", path("h5/plain.csv"), path("h5/demo.ostra")});
+        const Run repaired = batch({"--summary", path("h5/repaired.csv"), path("h5/repaired.ostra")});
+        QVERIFY2(plain.status == 0 && repaired.status == 0, qPrintable(plain.err + repaired.err));
+        QVERIFY2(repaired.out.contains("Stack: 0 defective pixels are repaired in every frame"),
+                 qPrintable(repaired.out));
+        QVERIFY2(!repaired.err.contains("repair"), qPrintable(repaired.err));
+        QVERIFY(!plain.out.contains("defective"));
+        QCOMPARE(fileBytes(path("h5/repaired.csv")).replace("repaired", "demo"),
+                 fileBytes(path("h5/plain.csv")).replace("plain", "demo"));
+    }
+
     void resultsFileReadsInH5py()
     {
         const QString results = path("h5/results.h5");
