@@ -1,6 +1,7 @@
 #include "StackWindow.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "DispArea.h"
 #include "DispMBase.h"
 #include "AEPoint.h"
+#include "BusyWork.h"
 #include "FourPs.h"
 #include "FrameImage.h"
 #include "GuardedRead.h"
@@ -95,6 +97,9 @@ StackWindow::StackWindow(FourPs& owner)
     setWindowFlag(Qt::Window);
     setWindowTitle(tr("Stack"));
     analysisProgress->setRange(0, 1000);
+    memoryNote = new QLabel(this);
+    memoryNote->setObjectName(QStringLiteral("memoryNote"));
+    statusLine->addPermanentWidget(memoryNote);
     // Tooltips say what each field is; the labels stay short so that the
     // window fits a laptop's screen.
     const int column = settingsBox->sizeHint().width();
@@ -138,7 +143,7 @@ void StackWindow::setUpViews()
     spectrumPlot = new DispABase(this);
     spectrumPlot->setObjectName(QStringLiteral("stackSpectrumGraph"));
     spectrumPlot->titleLabel()->setText(tr("Spectrum"));
-    spectrumPlot->setXYTitle(tr("Energy (eV)"), tr("Absorbance"));
+    spectrumPlot->setXYTitle(tr("Energy (eV)"), tr("Normalised"));
     spectrumHolder->addWidget(spectrumPlot);
     histogramPlot = new DispABase(this);
     histogramPlot->setObjectName(QStringLiteral("stackHistogram"));
@@ -184,7 +189,8 @@ void StackWindow::wire()
     connect(analyseButton, &QPushButton::clicked, this, &StackWindow::analyse);
     connect(cancelButton, &QPushButton::clicked, this, &StackWindow::cancel);
     connect(useInPanelButton, &QPushButton::clicked, this, &StackWindow::useInPanel);
-    connect(showNormalised, &QCheckBox::toggled, this, [this] {
+    connect(showNormalised, &QCheckBox::toggled, this, [this](bool normalised) {
+        spectrumPlot->setXYTitle(tr("Energy (eV)"), normalised ? tr("Normalised") : tr("Absorbance"));
         spectrumPlot->clearScale();
         spectrumPlot->update();
     });
@@ -340,8 +346,27 @@ bool StackWindow::openStack(const StackInput& in)
     readFrame(frameSlider->value());
     refreshModel();
     storeState();
-    // A spectrum from the start: the middle pixel's.
+    // A spectrum from the start: the middle pixel's. Where it is slow to
+    // read because every frame is decoded whole for it, the samples are kept
+    // in memory, so that the next clicks answer at once.
+    QElapsedTimer clock;
+    clock.start();
     showPixel(source->width() / 2, source->height() / 2);
+    memoryNote->clear();
+    if (source->compressed() && clock.elapsed() > SlowPixelMs) {
+        bool keptThem = false;
+        QString why;
+        BusyWork::run(tr("Keeping the samples of %1 in memory").arg(QFileInfo(in.file).fileName()),
+                      [&] { keptThem = source->keepSamples(why); });
+        if (keptThem) {
+            memoryNote->setText(tr("Samples in memory: %1 MB").arg(source->keptBytes() >> 20));
+            say(tr("The samples of [%1] are kept in memory (%2 MB): its frames are compressed, and a pixel's spectrum would decode every one of them.")
+                    .arg(in.file)
+                    .arg(source->keptBytes() >> 20));
+        } else {
+            say(tr("The samples of [%1] are read from the file for every spectrum: %2").arg(in.file, why));
+        }
+    }
     spectrumPlot->clearScale();
     spectrumPlot->update();
     screePlot->update();

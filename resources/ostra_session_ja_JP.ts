@@ -2344,6 +2344,18 @@
         <source>the frames are aligned to frame %1 (%2 eV); the largest shift is %3 pixels</source>
         <translation>フレームをフレーム %1 (%2 eV) に位置合わせしました。最大のずれは %3 画素です</translation>
     </message>
+    <message>
+        <source>%1 holds samples of %2 bits; only 16 bits or fewer are kept in memory</source>
+        <translation>%1 のサンプルは %2 ビットです。メモリに保持するのは 16 ビット以下だけです</translation>
+    </message>
+    <message>
+        <source>the %1 MB of samples of %2 would take more than half the memory</source>
+        <translation>%2 のサンプル %1 MB はメモリの半分を超えます</translation>
+    </message>
+    <message>
+        <source>there is not enough memory for the %1 MB of samples of %2</source>
+        <translation>%2 のサンプル %1 MB に必要なメモリが足りません</translation>
+    </message>
 </context>
 <context>
     <name>StackSpectrum</name>
@@ -2721,6 +2733,26 @@
     <message>
         <source>White line</source>
         <translation>ホワイトライン</translation>
+    </message>
+    <message>
+        <source>Keeping the samples of %1 in memory</source>
+        <translation>%1 のサンプルをメモリに保持しています</translation>
+    </message>
+    <message>
+        <source>Samples in memory: %1 MB</source>
+        <translation>メモリ上のサンプル: %1 MB</translation>
+    </message>
+    <message>
+        <source>The samples of [%1] are kept in memory (%2 MB): its frames are compressed, and a pixel&apos;s spectrum would decode every one of them.</source>
+        <translation>[%1] のサンプルをメモリに保持しています (%2 MB): フレームが圧縮されており、ピクセルのスペクトルごとにすべてのフレームを展開することになるためです。</translation>
+    </message>
+    <message>
+        <source>The samples of [%1] are read from the file for every spectrum: %2</source>
+        <translation>[%1] のサンプルはスペクトルごとにファイルから読み込みます: %2</translation>
+    </message>
+    <message>
+        <source>Cluster %1</source>
+        <translation>クラスター %1</translation>
     </message>
 </context>
 <context>
