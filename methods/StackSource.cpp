@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include "EnergyList.h"
@@ -281,9 +283,25 @@ bool StackSource::keepSamples(QString& error)
         error = tr("there is not enough memory for the %1 MB of samples of %2").arg(bytes >> 20).arg(name);
         return false;
     }
-    for (int k = 0; k < frameCount; ++k)
-        if (!readRaw({k}, 0, rawHeight, samples.data() + frameBytes * k, error))
-            return false;
+    // Frames decoded side by side: decoding, not reading, is what takes
+    // the time.
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex errorLock;
+    Parallel::together(
+        std::max(1, std::min(Parallel::available(), frameCount)),
+        [&] {
+            QString why;
+            for (int k = next++; k < frameCount && !failed; k = next++)
+                if (!readRaw({k}, 0, rawHeight, samples.data() + frameBytes * k, why)) {
+                    const std::lock_guard<std::mutex> lock(errorLock);
+                    if (!failed.exchange(true))
+                        error = why;
+                }
+        },
+        [] {});
+    if (failed)
+        return false;
     kept = std::move(samples);
     return true;
 }

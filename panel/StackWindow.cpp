@@ -346,27 +346,33 @@ bool StackWindow::openStack(const StackInput& in)
     readFrame(frameSlider->value());
     refreshModel();
     storeState();
-    // A spectrum from the start: the middle pixel's. Where it is slow to
-    // read because every frame is decoded whole for it, the samples are kept
-    // in memory, so that the next clicks answer at once.
-    QElapsedTimer clock;
-    clock.start();
-    showPixel(source->width() / 2, source->height() / 2);
+    // Where a pixel's spectrum is slow to read because every frame is
+    // decoded whole for it (one row of one frame, timed, tells), the samples
+    // are kept in memory, so that the clicks answer at once.
     memoryNote->clear();
-    if (source->compressed() && clock.elapsed() > SlowPixelMs) {
-        bool keptThem = false;
+    if (source->compressed()) {
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<float> row(size_t(source->width()));
         QString why;
-        BusyWork::run(tr("Keeping the samples of %1 in memory").arg(QFileInfo(in.file).fileName()),
-                      [&] { keptThem = source->keepSamples(why); });
-        if (keptThem) {
-            memoryNote->setText(tr("Samples in memory: %1 MB").arg(source->keptBytes() >> 20));
-            say(tr("The samples of [%1] are kept in memory (%2 MB): its frames are compressed, and a pixel's spectrum would decode every one of them.")
-                    .arg(in.file)
-                    .arg(source->keptBytes() >> 20));
-        } else {
-            say(tr("The samples of [%1] are read from the file for every spectrum: %2").arg(in.file, why));
+        const bool read = source->read(source->height() / 2, 1, {source->frames() / 2}, row.data(), why);
+        if (read && clock.nsecsElapsed() / 1e6 * source->frames() > double(SlowPixelMs)) {
+            bool keptThem = false;
+            BusyWork::run(tr("Keeping the samples of %1 in memory").arg(QFileInfo(in.file).fileName()),
+                          [&] { keptThem = source->keepSamples(why); });
+            if (keptThem) {
+                memoryNote->setText(tr("Samples in memory: %1 MB").arg(source->keptBytes() >> 20));
+                say(tr("The samples of [%1] are kept in memory (%2 MB): its frames are compressed, and a pixel's spectrum would decode every one of them.")
+                        .arg(in.file)
+                        .arg(source->keptBytes() >> 20));
+            } else {
+                say(tr("The samples of [%1] are read from the file for every spectrum: %2")
+                        .arg(in.file, why));
+            }
         }
     }
+    // A spectrum from the start: the middle pixel's.
+    showPixel(source->width() / 2, source->height() / 2);
     spectrumPlot->clearScale();
     spectrumPlot->update();
     screePlot->update();
