@@ -120,9 +120,11 @@ StackWindow::StackWindow(FourPs& owner)
 
 StackWindow::~StackWindow()
 {
-    // The panel goes first: a field that loses its focus as the window
-    // closes must not reach it.
-    restoring = true;
+    // The fields outlive this part of the window: one that loses its focus
+    // as the window closes must reach neither it nor the panel, which has
+    // gone first.
+    for (QWidget* w : findChildren<QWidget*>())
+        disconnect(w, nullptr, this, nullptr);
     // The thread reads the stack and fills its job: it ends before they go.
     if (worker.joinable()) {
         job->progress.cancel();
