@@ -2,10 +2,15 @@
 
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <new>
 
 #include "EnergyList.h"
 #include "FrameAlign.h"
@@ -230,9 +235,70 @@ bool StackSource::open(const StackInput& in, QString& error)
     return !in.align || measureShifts(error);
 }
 
+bool StackSource::compressed() const
+{
+    return hdf5 && hdf5->compressed();
+}
+
+bool StackSource::keepSamples(QString& error)
+{
+    if (!kept.empty())
+        return true;
+    const qint64 frameBytes = qint64(rawWidth) * rawHeight * (bits / 8);
+    const qint64 bytes = frameBytes * frameCount;
+    if (bits > 16 || bytes <= 0) {
+        error =
+            tr("%1 holds samples of %2 bits; only 16 bits or fewer are kept in memory").arg(name).arg(bits);
+        return false;
+    }
+    const qint64 memory = qint64(sysconf(_SC_PHYS_PAGES)) * qint64(sysconf(_SC_PAGESIZE));
+    if (memory > 0 && bytes > memory / 2) {
+        error =
+            tr("the %1 MB of samples of %2 would take more than half the memory").arg(bytes >> 20).arg(name);
+        return false;
+    }
+    std::vector<unsigned char> samples;
+    try {
+        samples.resize(size_t(bytes));
+    } catch (const std::bad_alloc&) {
+        error = tr("there is not enough memory for the %1 MB of samples of %2").arg(bytes >> 20).arg(name);
+        return false;
+    }
+    // Frames decoded side by side: decoding, not reading, is what takes
+    // the time.
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex errorLock;
+    Parallel::together(
+        std::max(1, std::min(Parallel::available(), frameCount)),
+        [&] {
+            QString why;
+            for (int k = next++; k < frameCount && !failed; k = next++)
+                if (!readRaw({k}, 0, rawHeight, samples.data() + frameBytes * k, why)) {
+                    const std::lock_guard<std::mutex> lock(errorLock);
+                    if (!failed.exchange(true))
+                        error = why;
+                }
+        },
+        [] {});
+    if (failed)
+        return false;
+    kept = std::move(samples);
+    return true;
+}
+
 bool StackSource::readRaw(const std::vector<int>& frameList, int rawRow, int rawRows, unsigned char* raw,
                           QString& error)
 {
+    if (!kept.empty()) {
+        const qint64 rowBytes = qint64(rawWidth) * (bits / 8);
+        const qint64 bandBytes = rowBytes * rawRows;
+        for (size_t j = 0; j < frameList.size(); ++j)
+            std::memcpy(raw + bandBytes * qint64(j),
+                        kept.data() + (qint64(frameList[j]) * rawHeight + rawRow) * rowBytes,
+                        size_t(bandBytes));
+        return true;
+    }
     if (hdf5)
         return hdf5->readBand(frameList, rawRow, rawRows, raw, error);
     const qint64 bandBytes = qint64(rawWidth) * rawRows * (bits / 8);

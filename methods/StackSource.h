@@ -58,6 +58,16 @@ public:
     // without one.
     const QStringList& repairLog() const { return repairing; }
 
+    // The stack's frames are stored compressed, so that a pixel's spectrum
+    // decodes every frame.
+    bool compressed() const;
+    // Keeps every frame's samples (16 bits or fewer) in memory, so that
+    // reads no longer touch the file; false, with the reason, when they
+    // would take more than half the machine's memory or a read fails.
+    // Before any read from another thread.
+    bool keepSamples(QString& error);
+    qint64 keptBytes() const { return qint64(kept.size()); }
+
     int width() const override { return outWidth; }
     int height() const override { return outHeight; }
     int frames() const override { return frameCount; }
@@ -90,7 +100,8 @@ private:
     bool divided = false;
     std::vector<double> darkSum;
     std::vector<double> openLog;
-    std::vector<FrameShift> shifts;  // by frame; empty: not aligned
+    std::vector<FrameShift> shifts;   // by frame; empty: not aligned
+    std::vector<unsigned char> kept;  // frames x rawHeight x rawWidth samples; empty: read from the file
     QStringList aligning;
     DefectMap defects;  // at the frames' full size; empty: no repair
     QStringList repairing;

@@ -1,6 +1,7 @@
 #include "StackWindow.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "DispArea.h"
 #include "DispMBase.h"
 #include "AEPoint.h"
+#include "BusyWork.h"
 #include "FourPs.h"
 #include "FrameImage.h"
 #include "GuardedRead.h"
@@ -95,6 +97,9 @@ StackWindow::StackWindow(FourPs& owner)
     setWindowFlag(Qt::Window);
     setWindowTitle(tr("Stack"));
     analysisProgress->setRange(0, 1000);
+    memoryNote = new QLabel(this);
+    memoryNote->setObjectName(QStringLiteral("memoryNote"));
+    statusLine->addPermanentWidget(memoryNote);
     // Tooltips say what each field is; the labels stay short so that the
     // window fits a laptop's screen.
     const int column = settingsBox->sizeHint().width();
@@ -115,9 +120,11 @@ StackWindow::StackWindow(FourPs& owner)
 
 StackWindow::~StackWindow()
 {
-    // The panel goes first: a field that loses its focus as the window
-    // closes must not reach it.
-    restoring = true;
+    // The fields outlive this part of the window: one that loses its focus
+    // as the window closes must reach neither it nor the panel, which has
+    // gone first.
+    for (QWidget* w : findChildren<QWidget*>())
+        disconnect(w, nullptr, this, nullptr);
     // The thread reads the stack and fills its job: it ends before they go.
     if (worker.joinable()) {
         job->progress.cancel();
@@ -138,7 +145,7 @@ void StackWindow::setUpViews()
     spectrumPlot = new DispABase(this);
     spectrumPlot->setObjectName(QStringLiteral("stackSpectrumGraph"));
     spectrumPlot->titleLabel()->setText(tr("Spectrum"));
-    spectrumPlot->setXYTitle(tr("Energy (eV)"), tr("Absorbance"));
+    spectrumPlot->setXYTitle(tr("Energy (eV)"), tr("Normalised"));
     spectrumHolder->addWidget(spectrumPlot);
     histogramPlot = new DispABase(this);
     histogramPlot->setObjectName(QStringLiteral("stackHistogram"));
@@ -184,7 +191,8 @@ void StackWindow::wire()
     connect(analyseButton, &QPushButton::clicked, this, &StackWindow::analyse);
     connect(cancelButton, &QPushButton::clicked, this, &StackWindow::cancel);
     connect(useInPanelButton, &QPushButton::clicked, this, &StackWindow::useInPanel);
-    connect(showNormalised, &QCheckBox::toggled, this, [this] {
+    connect(showNormalised, &QCheckBox::toggled, this, [this](bool normalised) {
+        spectrumPlot->setXYTitle(tr("Energy (eV)"), normalised ? tr("Normalised") : tr("Absorbance"));
         spectrumPlot->clearScale();
         spectrumPlot->update();
     });
@@ -340,6 +348,31 @@ bool StackWindow::openStack(const StackInput& in)
     readFrame(frameSlider->value());
     refreshModel();
     storeState();
+    // Where a pixel's spectrum is slow to read because every frame is
+    // decoded whole for it (one row of one frame, timed, tells), the samples
+    // are kept in memory, so that the clicks answer at once.
+    memoryNote->clear();
+    if (source->compressed()) {
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<float> row(size_t(source->width()));
+        QString why;
+        const bool read = source->read(source->height() / 2, 1, {source->frames() / 2}, row.data(), why);
+        if (read && clock.nsecsElapsed() / 1e6 * source->frames() > double(SlowPixelMs)) {
+            bool keptThem = false;
+            BusyWork::run(tr("Keeping the samples of %1 in memory").arg(QFileInfo(in.file).fileName()),
+                          [&] { keptThem = source->keepSamples(why); });
+            if (keptThem) {
+                memoryNote->setText(tr("Samples in memory: %1 MB").arg(source->keptBytes() >> 20));
+                say(tr("The samples of [%1] are kept in memory (%2 MB): its frames are compressed, and a pixel's spectrum would decode every one of them.")
+                        .arg(in.file)
+                        .arg(source->keptBytes() >> 20));
+            } else {
+                say(tr("The samples of [%1] are read from the file for every spectrum: %2")
+                        .arg(in.file, why));
+            }
+        }
+    }
     // A spectrum from the start: the middle pixel's.
     showPixel(source->width() / 2, source->height() / 2);
     spectrumPlot->clearScale();

@@ -21,6 +21,7 @@ class DispABase;
 class DispMBase;
 class FourPs;
 class MouseC;
+class QLabel;
 class QStylePainter;
 class StackModel;
 
@@ -51,6 +52,9 @@ public:
     bool hasStack() const { return bool(source); }
     const StackInput& stackInput() const { return input; }
     int frameCount() const;
+    // Bytes of samples kept in memory for a compressed stack; 0 for none.
+    qint64 keptSampleBytes() const { return source ? source->keptBytes() : 0; }
+    QSize stackSize() const { return source ? QSize(source->width(), source->height()) : QSize(); }
     const std::vector<double>& frameEnergies() const;
 
     // Starts the analysis with the window's settings; false (and why in the
@@ -150,6 +154,11 @@ private:
     bool dragging = false;
     QPoint dragFrom, dragTo;
     bool restoring = false;
+
+    // A pixel's spectrum slower than this to read from a compressed file
+    // keeps the samples in memory: a click is to answer within 50 ms.
+    static constexpr qint64 SlowPixelMs = 50;
+    QLabel* memoryNote = nullptr;  // in the status bar while samples are kept
 
     DispMBase* frameMap = nullptr;
     DispMBase* kindMap = nullptr;

@@ -2512,6 +2512,14 @@
             <source>Write Result</source>
             <translation>結果を書き出す</translation>
         </message>
+        <message>
+            <source>Open Stack...</source>
+            <translation>スタックを開く...</translation>
+        </message>
+        <message>
+            <source>Analyse the Whole Stack</source>
+            <translation>スタック全体を解析</translation>
+        </message>
     </context>
     <context>
         <name>StackAnalysis</name>
@@ -2723,6 +2731,18 @@
         <message>
             <source>%1 defective pixels are repaired in every frame</source>
             <translation>欠陥画素 %1 個を全フレームで補修します</translation>
+        </message>
+        <message>
+            <source>%1 holds samples of %2 bits; only 16 bits or fewer are kept in memory</source>
+            <translation>%1 のサンプルは %2 ビットです。メモリに保持するのは 16 ビット以下だけです</translation>
+        </message>
+        <message>
+            <source>the %1 MB of samples of %2 would take more than half the memory</source>
+            <translation>%2 のサンプル %1 MB はメモリの半分を超えます</translation>
+        </message>
+        <message>
+            <source>there is not enough memory for the %1 MB of samples of %2</source>
+            <translation>%2 のサンプル %1 MB に必要なメモリが足りません</translation>
         </message>
     </context>
     <context>
@@ -3101,6 +3121,26 @@
         <message>
             <source>White line</source>
             <translation>ホワイトライン</translation>
+        </message>
+        <message>
+            <source>Keeping the samples of %1 in memory</source>
+            <translation>%1 のサンプルをメモリに保持しています</translation>
+        </message>
+        <message>
+            <source>Samples in memory: %1 MB</source>
+            <translation>メモリ上のサンプル: %1 MB</translation>
+        </message>
+        <message>
+            <source>The samples of [%1] are kept in memory (%2 MB): its frames are compressed, and a pixel's spectrum would decode every one of them.</source>
+            <translation>[%1] のサンプルをメモリに保持しています (%2 MB): フレームが圧縮されており、ピクセルのスペクトルごとにすべてのフレームを展開することになるためです。</translation>
+        </message>
+        <message>
+            <source>The samples of [%1] are read from the file for every spectrum: %2</source>
+            <translation>[%1] のサンプルはスペクトルごとにファイルから読み込みます: %2</translation>
+        </message>
+        <message>
+            <source>Cluster %1</source>
+            <translation>クラスター %1</translation>
         </message>
     </context>
     <context>

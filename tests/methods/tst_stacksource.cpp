@@ -127,15 +127,21 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("binning");
+        QTest::addColumn<bool>("kept");  // the samples kept in memory first
         for (const char* f : {"plain.h5", "deflate.h5", "strips.tif", "tiles.tif", "lzw.tif"})
             for (int b : {1, 2}) {
-                QTest::newRow(qPrintable(QStringLiteral("%1, binning %2").arg(f).arg(b))) << QString(f) << b;
+                QTest::newRow(qPrintable(QStringLiteral("%1, binning %2").arg(f).arg(b)))
+                    << QString(f) << b << false;
             }
+        QTest::newRow("deflate.h5, binning 1, kept in memory") << "deflate.h5" << 1 << true;
+        QTest::newRow("deflate.h5, binning 2, kept in memory") << "deflate.h5" << 2 << true;
+        QTest::newRow("lzw.tif, binning 2, kept in memory") << "lzw.tif" << 2 << true;
     }
     void bandsAreTheRowsFrames()
     {
         QFETCH(QString, file);
         QFETCH(int, binning);
+        QFETCH(bool, kept);
         StackInput in;
         in.file = path(file);
         in.hdf5 = file.endsWith(".h5");
@@ -151,6 +157,11 @@ private slots:
         QCOMPARE(source.width(), W / binning);
         QCOMPARE(source.height(), H / binning);
         QCOMPARE(source.frames(), Frames);
+        QCOMPARE(source.compressed(), file == QLatin1String("deflate.h5"));
+        if (kept) {
+            QVERIFY2(source.keepSamples(error), qPrintable(error));
+            QVERIFY(source.keptBytes() > 0);
+        }
         const int w = source.width(), h = source.height();
         // Bands of uneven sizes, read out of order.
         const int split = 3 / binning + 1;
