@@ -176,7 +176,7 @@ void MapSdTest::matchesExplicitCovariance()
     result.store = plain.store;
     const MapRun run = Methods::calcMap(in, ranges, result);
     QVERIFY2(run.ok, qPrintable(run.log.join('\n')));
-    QVERIFY(result.hasKind(MapKind::ValenceSD) && result.hasKind(MapKind::Residual));
+    QVERIFY(result.hasKind(MapKind::ValenceSD) && !result.hasKind(MapKind::Residual));
 
     const NeqData d = Methods::collectNeqData(in);
     const int n = d.E.size(), m = d.R.size(), p = Methods::neqCoefficients(m, vic);
