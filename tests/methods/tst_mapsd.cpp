@@ -3,7 +3,9 @@
 #include "MapCalc.h"
 #include "MapHistogramRanges.h"
 #include "MapKind.h"
+#include "Mask.h"
 #include "Neq.h"
+#include "RegionStats.h"
 
 #include <Eigen/Core>
 #include <Eigen/QR>
@@ -128,6 +130,7 @@ private slots:
     void matchesExplicitCovariance();
     void coverage_data();
     void coverage();
+    void regionErrors();
     void countsModeNeedsCounts();
     void undefinedWithoutSpareRows();
 };
@@ -344,6 +347,47 @@ void MapSdTest::coverage()
           QTest::currentDataTag(), kept, got1, within1, got2, within2);
     QVERIFY(std::fabs(got1 - within1) <= 0.03);
     QVERIFY(std::fabs(got2 - within2) <= 0.02);
+}
+
+// A region's mean pixel SD and the standard error of its mean over the
+// pixels the mask keeps; the statistics file has the two columns only for a
+// map with SDs, and otherwise its bytes of before.
+void MapSdTest::regionErrors()
+{
+    CalcInput in = input(2, false, 1e4, true);
+    MapResult plain;
+    QVERIFY(Methods::calcMap(in, ranges, plain).ok);
+    const QVector<double> valences{2.0, 3.0};
+    const QByteArray before = Methods::statisticsCsv(Methods::regionStatistics(plain, Mask(), valences));
+    QVERIFY(before.startsWith("quantity,pixels,mean,sd,median,p5,p95\r\nValence,"));
+    QVERIFY(!before.contains("se_of_mean"));
+
+    in.options.fitSD = true;
+    MapResult result;
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    Mask mask = Mask::keepingAll(result.width, result.height);
+    for (int i = 0; i < mask.keep.size(); i += 3)
+        mask.keep[i] = 0;
+    const QVector<QuantityStats> rows = Methods::regionStatistics(result, mask, valences);
+    double sum = 0.0, squares = 0.0;
+    int n = 0;
+    for (qint64 i = 0; i < result.count(); ++i) {
+        if (!mask.kept(i))
+            continue;
+        const double sd = result.value(i, result.entryOf(MapKind::Ratio2SD));
+        sum += sd;
+        squares += sd * sd;
+        ++n;
+    }
+    QCOMPARE(rows.size(), 4);  // valence, two fractions, the edge step
+    QVERIFY(rows[0].hasErrors && rows[2].hasErrors && !rows[3].hasErrors);
+    QCOMPARE(rows[2].name, QString("alpha2"));
+    QCOMPARE(rows[2].count, qint64(n));
+    QVERIFY(qFuzzyCompare(rows[2].meanSD, sum / n));
+    QVERIFY(qFuzzyCompare(rows[2].standardError, std::sqrt(squares) / n));
+    const QByteArray csv = Methods::statisticsCsv(rows);
+    QVERIFY(csv.startsWith("quantity,pixels,mean,sd,median,p5,p95,pixel_sd_mean,se_of_mean\r\n"));
+    QVERIFY(csv.contains(",nan,nan\r\n"));  // the edge step has no SD
 }
 
 void MapSdTest::countsModeNeedsCounts()
