@@ -1,4 +1,5 @@
 #include "FitUncertainty.h"
+#include "EnergyPlan.h"
 #include "Fixtures.h"
 #include "MapCalc.h"
 #include "MapHistogramRanges.h"
@@ -130,6 +131,8 @@ private slots:
     void matchesExplicitCovariance();
     void coverage_data();
     void coverage();
+    void plannedEnergiesKeepTheirPromise_data();
+    void plannedEnergiesKeepTheirPromise();
     void regionErrors();
     void countsModeNeedsCounts();
     void undefinedWithoutSpareRows();
@@ -347,6 +350,86 @@ void MapSdTest::coverage()
           QTest::currentDataTag(), kept, got1, within1, got2, within2);
     QVERIFY(std::fabs(got1 - within1) <= 0.03);
     QVERIFY(std::fabs(got2 - within2) <= 0.02);
+}
+
+void MapSdTest::plannedEnergiesKeepTheirPromise_data()
+{
+    QTest::addColumn<bool>("vic");
+    QTest::addColumn<int>("energies");
+    QTest::addColumn<double>("photons");
+    QTest::newRow("linear, 6 energies") << false << 6 << 1e4;
+    QTest::newRow("linear, 5 energies, dim") << false << 5 << 2e3;
+    QTest::newRow("Victoreen, 7 energies") << true << 7 << 1e4;
+}
+
+// The planner's predicted SD of the valence is what a map of Poisson images
+// taken at the planned energies shows: the scatter of its valence over
+// pixels of one true mixture, and the SDs it gives them.
+void MapSdTest::plannedEnergiesKeepTheirPromise()
+{
+    QFETCH(bool, vic);
+    QFETCH(int, energies);
+    QFETCH(double, photons);
+
+    CalcInput in = Fixtures::emptyInput();
+    in.refs[0] = {true, &ref1, 2.0};
+    in.refs[1] = {true, &ref2, 3.0};
+    Methods::PlanRequest request;
+    request.method = vic ? Methods::PlanMethod::NeqVictoreen : Methods::PlanMethod::NeqLinear;
+    request.energies = energies;
+    request.counts = photons;
+    request.thickness = 1.0;
+    request.matrix = 0.5;
+    const Methods::PlanResult plan = Methods::EnergyPlanner::plan(in.refs, request);
+    QVERIFY2(plan.ok, qPrintable(plan.error));
+    QCOMPARE(plan.energies.size(), energies);
+
+    in.options.nonEquiv = true;
+    in.options.bgLinear = !vic;
+    in.options.errors = ErrorSource::Counts;
+    in.options.fitSD = true;
+    const int width = 64, height = 64;
+    std::mt19937 random(11);
+    for (int r = 0; r < 8; ++r) {
+        EnergyRow& row = in.rows[r];
+        row.use = r < energies;
+        row.vPoint = false;
+        if (!row.use)
+            continue;
+        row.energy = plan.energies[r];
+        // The planner's sample: equal shares of edge steps summing to T on
+        // the matrix's absorbance.
+        const double mu = request.matrix
+                          + request.thickness * 0.5
+                                * (ref1.valueAt(SubPre, row.energy) / ref1.edgeJump()
+                                   + ref2.valueAt(SubPre, row.energy) / ref2.edgeJump());
+        std::shared_ptr<double[]> var(new double[size_t(width * height)]);
+        images[r] = Fixtures::absorbanceImage(width, height, [&](int x, int y) {
+            std::poisson_distribution<long> through(photons * std::exp(-mu)), open(photons);
+            const double I = double(through(random)), I0 = double(open(random));
+            var[size_t(x + width * y)] = 1.0 / I + 1.0 / I0;
+            return std::log(I0 / I);
+        });
+        images[r].setAbsorbanceVariance(var);
+        row.image = &images[r];
+        row.loaded = true;
+    }
+    MapResult result;
+    const MapRun run = Methods::calcMap(in, ranges, result);
+    QVERIFY2(run.ok, qPrintable(run.log.join('\n')));
+    double sum = 0.0, sum2 = 0.0, given = 0.0;
+    const double n = double(result.count());
+    for (qint64 i = 0; i < result.count(); ++i) {
+        const double v = result.value(i, result.entryOf(MapKind::Valence));
+        sum += v;
+        sum2 += v * v;
+        given += result.value(i, result.entryOf(MapKind::ValenceSD));
+    }
+    const double measured = std::sqrt((sum2 - sum * sum / n) / (n - 1));
+    qInfo("%s: predicted %.5f, measured %.5f, mapped SD %.5f", QTest::currentDataTag(), plan.plannedSD,
+          measured, given / n);
+    QVERIFY(std::fabs(measured / plan.plannedSD - 1.0) < 0.10);
+    QVERIFY(std::fabs(given / n / plan.plannedSD - 1.0) < 0.10);
 }
 
 // A region's mean pixel SD and the standard error of its mean over the
