@@ -7,8 +7,10 @@
 #include "Mask.h"
 #include "Neq.h"
 #include "RegionStats.h"
+#include "StackLcf.h"
 
 #include <Eigen/Core>
+#include <Eigen/LU>
 #include <Eigen/QR>
 
 #include <QtTest>
@@ -133,6 +135,8 @@ private slots:
     void coverage();
     void plannedEnergiesKeepTheirPromise_data();
     void plannedEnergiesKeepTheirPromise();
+    void stackLcfErrors_data();
+    void stackLcfErrors();
     void regionErrors();
     void countsModeNeedsCounts();
     void undefinedWithoutSpareRows();
@@ -430,6 +434,87 @@ void MapSdTest::plannedEnergiesKeepTheirPromise()
           measured, given / n);
     QVERIFY(std::fabs(measured / plan.plannedSD - 1.0) < 0.10);
     QVERIFY(std::fabs(given / n / plan.plannedSD - 1.0) < 0.10);
+}
+
+void MapSdTest::stackLcfErrors_data()
+{
+    QTest::addColumn<bool>("sumToOne");
+    QTest::newRow("free fractions") << false;
+    QTest::newRow("fractions sum to one") << true;
+}
+
+// The stack LCF's SDs against the covariance of the same fit made explicitly:
+// least squares by QR on the references, or with the sum fixed on the
+// differences from the last reference, the last fraction what is left.
+void MapSdTest::stackLcfErrors()
+{
+    QFETCH(bool, sumToOne);
+    const int n = 40, m = 3;
+    std::vector<std::vector<double>> refs(m, std::vector<double>(n));
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    std::vector<double> y(n);
+    const double truth[m] = {0.2, 0.5, 0.3}, valences[m] = {2.0, 3.0, 4.0};
+    for (int i = 0; i < n; ++i) {
+        const double e = i / double(n - 1);
+        refs[0][i] = 1.0 / (1.0 + std::exp(-(e - 0.3) * 20));
+        refs[1][i] = 1.0 / (1.0 + std::exp(-(e - 0.5) * 15)) + 0.3 * std::exp(-std::pow((e - 0.55) * 10, 2));
+        refs[2][i] = 1.0 / (1.0 + std::exp(-(e - 0.7) * 25));
+        y[i] = noise(random);
+        for (int k = 0; k < m; ++k)
+            y[i] += truth[k] * refs[k][i];
+    }
+    StackLcf lcf;
+    QVERIFY(lcf.prepare(refs, sumToOne, false));
+    const StackLcf::Fit fit = lcf.fit(y.data());
+    QVERIFY(fit.ok);
+    double valenceSD = 0.0, fractionSD[kStackMaxReferences];
+    lcf.errors(fit, valences, valenceSD, fractionSD);
+
+    const int q = sumToOne ? m - 1 : m;
+    Eigen::MatrixXd X(n, q);
+    Eigen::VectorXd b(n);
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < q; ++k)
+            X(i, k) = sumToOne ? refs[k][i] - refs[m - 1][i] : refs[k][i];
+        b[i] = sumToOne ? y[i] - refs[m - 1][i] : y[i];
+    }
+    const Eigen::VectorXd z = X.colPivHouseholderQr().solve(b);
+    const double sigma2 = (X * z - b).squaredNorm() / (n - q);
+    // The covariance of all m fractions: T maps the free ones onto them.
+    Eigen::MatrixXd T = Eigen::MatrixXd::Zero(m, q);
+    for (int k = 0; k < q; ++k) {
+        T(k, k) = 1.0;
+        if (sumToOne)
+            T(m - 1, k) = -1.0;
+    }
+    const Eigen::MatrixXd C = sigma2 * T * (X.transpose() * X).inverse() * T.transpose();
+    Eigen::VectorXd f = T * z;
+    if (sumToOne)
+        f[m - 1] += 1.0;
+    for (int k = 0; k < m; ++k) {
+        QVERIFY(std::fabs(fit.fraction[k] - f[k]) < 1e-10);
+        QVERIFY2(near(fractionSD[k], std::sqrt(C(k, k)), 1e-8),
+                 qPrintable(
+                     QString("fraction %1: %2, want %3").arg(k).arg(fractionSD[k]).arg(std::sqrt(C(k, k)))));
+    }
+    // The valence by finite differences of its function of the fractions.
+    Eigen::VectorXd g(m);
+    for (int k = 0; k < m; ++k) {
+        const double h = 1e-6;
+        Eigen::VectorXd up = f, down = f;
+        up[k] += h;
+        down[k] -= h;
+        const auto valenceOf = [&](const Eigen::VectorXd& x) {
+            double w = 0.0;
+            for (int r = 0; r < m; ++r)
+                w += x[r] * valences[r];
+            return w / x.sum();
+        };
+        g[k] = (valenceOf(up) - valenceOf(down)) / (2 * h);
+    }
+    QVERIFY2(near(valenceSD, std::sqrt(g.dot(C * g)), 1e-6),
+             qPrintable(QString("valence SD %1, want %2").arg(valenceSD).arg(std::sqrt(g.dot(C * g)))));
 }
 
 // A region's mean pixel SD and the standard error of its mean over the
