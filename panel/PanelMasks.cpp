@@ -36,6 +36,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -399,16 +400,25 @@ QVector<QuantityStats> PanelMasks::statistics() const
 
 QString PanelMasks::statisticsText() const
 {
-    QStringList lines{FourPs::tr("Quantity\tPixels\tMean\tSD\tMedian\t5 %\t95 %")};
-    for (const QuantityStats& s : statistics()) {
-        lines << QStringList{RegionStatsDialog::shownName(panel, s.name),
-                             QString::number(s.count),
-                             number(s.mean),
-                             number(s.sd),
-                             number(s.median),
-                             number(s.p5),
-                             number(s.p95)}
-                     .join(QLatin1Char('\t'));
+    const QVector<QuantityStats> rows = statistics();
+    const bool errors =
+        std::any_of(rows.begin(), rows.end(), [](const QuantityStats& s) { return s.hasErrors; });
+    QString head = FourPs::tr("Quantity\tPixels\tMean\tSD\tMedian\t5 %\t95 %");
+    if (errors)
+        head += QLatin1Char('\t') + FourPs::tr("Pixel SD\tSE of mean");
+    QStringList lines{head};
+    for (const QuantityStats& s : rows) {
+        QStringList cells{RegionStatsDialog::shownName(panel, s.name),
+                          QString::number(s.count),
+                          number(s.mean),
+                          number(s.sd),
+                          number(s.median),
+                          number(s.p5),
+                          number(s.p95)};
+        if (errors)
+            cells << (s.hasErrors ? number(s.meanSD) : QString())
+                  << (s.hasErrors ? number(s.standardError) : QString());
+        lines << cells.join(QLatin1Char('\t'));
     }
     return lines.join(QLatin1Char('\n'));
 }

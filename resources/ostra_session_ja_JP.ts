@@ -950,6 +950,10 @@
             <source>%1 cannot be written: %2</source>
             <translation>%1 を書き込めません: %2</translation>
         </message>
+        <message>
+            <source>Pixel SD	SE of mean</source>
+            <translation>画素の SD	平均の標準誤差</translation>
+        </message>
     </context>
     <context>
         <name>FrameAbsorbance</name>
@@ -2190,6 +2194,10 @@
         <message>
             <source>%1: %2 pixels, mean %3, SD %4, median %5, 5 % %6, 95 % %7</source>
             <translation>%1: %2 ピクセル、平均 %3、標準偏差 %4、中央値 %5、5 % 点 %6、95 % 点 %7</translation>
+        </message>
+        <message>
+            <source>; pixel SD %1 on average, standard error of the mean %2</source>
+            <translation>; 画素の SD は平均 %1、平均の標準誤差 %2</translation>
         </message>
     </context>
     <context>
