@@ -17,7 +17,7 @@
 # --cores C    all cores, two cores, or both one after the other (default both)
 # --sets LIST  the datasets, comma-separated (default text):
 #                text      plain text images of counts, five and six digits
-#                counts7   the same counts times 100, seven digits
+#                counts7   the same counts with two more digits: seven, a few eight
 #                decimals  the same as absorbance with six decimals, x y value
 #                detector  a 2048 x 2048 x 8 HDF5 stack of counts with flats
 #                          and darks, as ostra-demo --layout hdf5 writes it
