@@ -4,16 +4,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include "BusyWork.h"
 #include "DispMBase.h"
 #include "Displays.h"
+#include "FollowDialog.h"
 #include "FourPs.h"
 #include "HelpPages.h"
 #include "PanelSession.h"
@@ -59,6 +63,17 @@ Body::Body(QWidget* parent)
         exports->clear();
         fourPs->fillExportMenu(exports);
     });
+    file->addSeparator();
+    file->addAction(QCoreApplication::translate("SessionMenu", "Follow Acquisition..."), this,
+                    &Body::followAcquisition)
+        ->setObjectName(QStringLiteral("followAction"));
+    stopFollowAction = file->addAction(QCoreApplication::translate("SessionMenu", "Stop Following"), this,
+                                       &Body::stopFollowing);
+    stopFollowAction->setObjectName(QStringLiteral("stopFollowingAction"));
+    stopFollowAction->setEnabled(false);
+    followClock = new QTimer(this);
+    followClock->setInterval(1000);
+    connect(followClock, &QTimer::timeout, this, &Body::showFollowStatus);
     file->addSeparator();
     // The graph and map windows are windows of their own, so closing this one
     // alone would leave them open.
@@ -250,4 +265,60 @@ void Body::planEnergies()
 {
     PlanDialog dialog(*fourPs, this);
     dialog.exec();
+}
+
+void Body::followAcquisition()
+{
+    PanelFollow::Settings settings = lastFollow;
+    if (askToFollow) {
+        if (!askToFollow(settings))
+            return;
+    } else {
+        FollowDialog dialog(this);
+        dialog.setSettings(settings);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        settings = dialog.settings();
+    }
+    stopFollowing();
+    lastFollow = settings;
+    // The result the panel writes lands in the folder perhaps: it is no frame.
+    const QString result = PanelSession::capture(*fourPs).output.value_or(QString());
+    if (!result.isEmpty())
+        settings.ownOutput = [result](const QString& file) { return file == result; };
+    follow = new PanelFollow(*fourPs);
+    connect(follow, &PanelFollow::statusChanged, this, &Body::showFollowStatus);
+    connect(follow, &PanelFollow::stopped, this, &Body::showFollowStatus);
+    QString error;
+    if (!follow->start(settings, error)) {
+        fourPs->showMessage(QCoreApplication::translate("SessionMenu", "Following [%1] did not start: %2")
+                                .arg(settings.source, error));
+        delete follow;
+        return;
+    }
+    followClock->start();
+    showFollowStatus();
+}
+
+void Body::stopFollowing()
+{
+    if (follow)
+        follow->stop();
+    showFollowStatus();
+}
+
+void Body::showFollowStatus()
+{
+    const bool on = follow && follow->isFollowing();
+    stopFollowAction->setEnabled(on);
+    if (on) {
+        followShown = follow->status(QDateTime::currentMSecsSinceEpoch());
+        statusbar->showMessage(followShown);
+        return;
+    }
+    followClock->stop();
+    // Unless something else took the status bar meanwhile.
+    if (!followShown.isEmpty() && statusbar->currentMessage() == followShown)
+        statusbar->clearMessage();
+    followShown.clear();
 }

@@ -4,11 +4,15 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
+#include <QPointer>
+
 #include <functional>
 
+#include "PanelFollow.h"
 #include "ui_Body.h"
 
 class FourPs;
+class QTimer;
 
 class Body : public QMainWindow, private Ui::Body
 {
@@ -31,6 +35,10 @@ public:
     // Asked on closing with changed inputs: Save, Discard or Cancel. The
     // program shows a question box; tests answer it themselves.
     std::function<QMessageBox::StandardButton()> askToSave;
+    // File > Follow Acquisition... asks for the source and the settling
+    // time in a dialog; tests answer themselves. False: cancelled.
+    std::function<bool(PanelFollow::Settings&)> askToFollow;
+    PanelFollow* following() const { return follow; }
 
 public slots:
     void chooseSessionToOpen();
@@ -41,6 +49,9 @@ public slots:
     void showAbout();
     // Tools > Plan Energies...: a modal dialog over the panel.
     void planEnergies();
+    void followAcquisition();
+    // Keeps every frame taken.
+    void stopFollowing();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -54,4 +65,12 @@ private:
     QString lastSession;
     QByteArray savedInputs;
     QWidget* methodsWindow = nullptr;
+    // The scan followed, a collaborator of the panel; it goes with the panel
+    // when a session replaces it.
+    void showFollowStatus();
+    QPointer<PanelFollow> follow;
+    PanelFollow::Settings lastFollow;
+    QAction* stopFollowAction = nullptr;
+    QTimer* followClock = nullptr;
+    QString followShown;  // the status bar's text, while it is ours
 };

@@ -121,12 +121,14 @@ void TestBody::panelSitsInBodyLayout()
 void TestBody::fileMenu_data()
 {
     QTest::addColumn<bool>("japanese");
-    QTest::addColumn<QStringList>("texts");  // menu title, then its five items
-    QTest::newRow("English") << false << QStringList{"File",         "Open Session...", "Save Session...",
-                                                     "Write Result", "Export",          "Quit"};
-    QTest::newRow("Japanese") << true
-                              << QStringList{"ファイル",       "セッションを開く...", "セッションを保存...",
-                                             "結果を書き出す", "エクスポート",        "終了"};
+    QTest::addColumn<QStringList>("texts");  // menu title, then its items
+    QTest::newRow("English") << false
+                             << QStringList{
+                                    "File",   "Open Session...",       "Save Session...", "Write Result",
+                                    "Export", "Follow Acquisition...", "Stop Following",  "Quit"};
+    QTest::newRow("Japanese")
+        << true << QStringList{"ファイル",     "セッションを開く...", "セッションを保存...", "結果を書き出す",
+                               "エクスポート", "測定の追跡...",       "追跡の停止",          "終了"};
 }
 
 void TestBody::fileMenu()
@@ -148,9 +150,9 @@ void TestBody::fileMenu()
             if (!a->isSeparator())
                 items << a;
         }
-        QCOMPARE(items.size(), 5);
-        const QStringList keys{"Ctrl+O", "Ctrl+S", "Ctrl+W", "", "Ctrl+Q"};
-        for (int k = 0; k < 5; ++k) {
+        QCOMPARE(items.size(), texts.size() - 1);
+        const QStringList keys{"Ctrl+O", "Ctrl+S", "Ctrl+W", "", "", "", "Ctrl+Q"};
+        for (int k = 0; k < items.size(); ++k) {
             QCOMPARE(items[k]->text(), texts[k + 1]);
             QCOMPARE(items[k]->shortcut().toString(QKeySequence::PortableText), keys[k]);
         }
