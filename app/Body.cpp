@@ -280,6 +280,19 @@ void Body::followAcquisition()
             return;
         settings = dialog.settings();
     }
+    startFollowing(settings);
+}
+
+bool Body::startFollowing(const QString& source, QString* message)
+{
+    PanelFollow::Settings settings = lastFollow;
+    settings.source = source;
+    return startFollowing(settings, message);
+}
+
+bool Body::startFollowing(const PanelFollow::Settings& chosen, QString* message)
+{
+    PanelFollow::Settings settings = chosen;
     stopFollowing();
     lastFollow = settings;
     // The result the panel writes lands in the folder perhaps: it is no frame.
@@ -291,13 +304,17 @@ void Body::followAcquisition()
     connect(follow, &PanelFollow::stopped, this, &Body::showFollowStatus);
     QString error;
     if (!follow->start(settings, error)) {
-        fourPs->showMessage(QCoreApplication::translate("SessionMenu", "Following [%1] did not start: %2")
-                                .arg(settings.source, error));
+        const QString why = QCoreApplication::translate("SessionMenu", "Following [%1] did not start: %2")
+                                .arg(settings.source, error);
+        fourPs->showMessage(why);
+        if (message)
+            *message = why;
         delete follow;
-        return;
+        return false;
     }
     followClock->start();
     showFollowStatus();
+    return true;
 }
 
 void Body::stopFollowing()

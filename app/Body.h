@@ -39,6 +39,10 @@ public:
     // time in a dialog; tests answer themselves. False: cancelled.
     std::function<bool(PanelFollow::Settings&)> askToFollow;
     PanelFollow* following() const { return follow; }
+    // What accepting the dialog starts; false, with the reason (also in the
+    // log), when the source cannot be followed.
+    bool startFollowing(const PanelFollow::Settings& settings, QString* message = nullptr);
+    bool startFollowing(const QString& source, QString* message = nullptr);
 
 public slots:
     void chooseSessionToOpen();
