@@ -4,11 +4,12 @@
 //     writes the demo's scan once into DIR (2048 x 2048 by default), then
 //     lands its eight frames one by one in DIR/live, as an acquisition
 //     program does, while the analysis panel follows the folder: renamed
-//     into it whole, and written in place in four pieces 0.1 s apart. For
-//     each frame, the time from the file being complete (renamed, or its
-//     last piece written) until the panel's map has been recalculated with
-//     it, the settling time (0.5 s) included. Medians over the frames whose
-//     map ran.
+//     into it whole, and written in place in four pieces 0.1 s apart; then
+//     the last frame lands five times more under new names, each replacing
+//     the one before. For each of these, the time from the file being
+//     complete (renamed, or its last piece written) until the panel's map
+//     has been recalculated with it, the settling time (0.5 s) included:
+//     their median.
 //
 //   ostra-bench-follow pieces [--frames N] [--seed S] DIR
 //     a writer thread writes N small TIFF frames (32 x 24 pixels of random
@@ -46,6 +47,9 @@
 #include "TiffWriter.h"
 
 namespace {
+
+// Landings of a frame into a complete scan, each timed.
+constexpr int Landings = 5;
 
 double median(std::vector<double> v)
 {
@@ -128,8 +132,16 @@ int latency(int size, const QString& dir)
             return 1;
         }
         std::vector<double> waits;
-        for (const QString& name : frames) {
-            const QByteArray bytes = bytesOf(QDir(scan).filePath(name));
+        // The first seven frames make the rows ready; then the last one
+        // lands again and again under new names, each replacing the one
+        // before at its energy, so that every landing makes a map.
+        QStringList landings = frames;
+        const QString last = frames.last();
+        for (int k = 1; k <= Landings; ++k)
+            landings << QStringLiteral("again%1_%2").arg(k).arg(last.section(QLatin1Char('_'), 1));
+        for (int k = 0; k < landings.size(); ++k) {
+            const QString name = landings[k];
+            const QByteArray bytes = bytesOf(QDir(scan).filePath(k < frames.size() ? name : last));
             const QString target = QDir(live).filePath(name);
             if (inPlace) {
                 writePieces(target, bytes, 4, {100, 100, 100});
@@ -152,9 +164,9 @@ int latency(int size, const QString& dir)
             loop.exec();
             const double seconds = clock.nsecsElapsed() / 1e9;
             const bool mapped = panel.lastMapRefusal().isEmpty();
-            std::printf("  %-6s %-22s %.3f s%s\n", inPlace ? "pieces" : "rename", qPrintable(name), seconds,
-                        mapped ? "" : " (map not yet made)");
-            if (mapped)
+            std::printf("  %-6s %-26s %.3f s%s\n", inPlace ? "pieces" : "rename", qPrintable(name), seconds,
+                        mapped ? "" : " (no map yet)");
+            if (mapped && k >= frames.size())
                 waits.push_back(seconds);
         }
         std::printf("%s: median %.3f s from the frame complete to the map made with it (%zu frames)\n",
