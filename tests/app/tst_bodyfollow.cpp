@@ -1,6 +1,9 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -21,6 +24,7 @@ private slots:
     void initTestCase();
     void followsTheScanIntoRowsAndMaps_data();
     void followsTheScanIntoRowsAndMaps();
+    void textImagesByTheirEnergyOrFromTheTop();
     void dialogRefusesWhatCannotBeFollowed_data();
     void dialogRefusesWhatCannotBeFollowed();
 
@@ -108,6 +112,60 @@ void TestBodyFollow::followsTheScanIntoRowsAndMaps()
     QVERIFY(status->currentMessage().isEmpty());
     QCOMPARE(panel->energyPointRows()[7]->imageFile(), path("live/frame_8352eV.tif"));
     QVERIFY(panel->lastMapRefusal().isEmpty());
+}
+
+// Text images name their energy in an ENERGY line; one without an energy
+// goes to the first row that has none, whose energy stays empty.
+void TestBodyFollow::textImagesByTheirEnergyOrFromTheTop()
+{
+    QProcess demo;
+    demo.start(OSTRA_DEMO_EXE, {"--size", "32", path("plain")});
+    QVERIFY(demo.waitForFinished(60000));
+    QCOMPARE(demo.exitCode(), 0);
+    QFile sessionFile(path("plain/demo.ostra"));
+    QVERIFY(sessionFile.open(QIODevice::ReadOnly));
+    QJsonObject session = QJsonDocument::fromJson(sessionFile.readAll()).object();
+    sessionFile.close();
+    QJsonArray rows = session["energyPoints"].toArray();
+    for (int r = 4; r < rows.size(); ++r) {
+        QJsonObject row = rows[r].toObject();
+        row["energy"] = "";
+        rows[r] = row;
+    }
+    session["energyPoints"] = rows;
+    QVERIFY(sessionFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    sessionFile.write(QJsonDocument(session).toJson());
+    sessionFile.close();
+    QByteArray withoutEnergy;
+    {
+        QFile image(path("plain/img_8390.dat"));
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : image.readAll().split('\n'))
+            if (!line.startsWith("# ENERGY"))
+                withoutEnergy += line + '\n';
+    }
+
+    QDir(path("live")).removeRecursively();
+    QVERIFY(QDir().mkpath(path("live")));
+    Body body;
+    QVERIFY(body.openSession(path("plain/demo.ostra")));
+    QString message;
+    PanelFollow::Settings s;
+    s.source = path("live");
+    s.settleSeconds = 0;
+    QVERIFY2(body.startFollowing(s, &message), qPrintable(message));
+    QSignalSpy taken(body.following(), &PanelFollow::taken);
+    QVERIFY(QFile::copy(path("plain/img_8381.dat"), path("live/a.dat")));
+    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 1, 10000);
+    QFile odd(path("live/b.dat"));
+    QVERIFY(odd.open(QIODevice::WriteOnly) && odd.write(withoutEnergy) == withoutEnergy.size());
+    odd.close();
+    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 2, 10000);
+    const QVector<AEPoint*>& rowWidgets = body.panel()->energyPointRows();
+    QCOMPARE(rowWidgets[1]->imageFile(), path("live/a.dat"));  // the row at 8381 eV
+    QCOMPARE(rowWidgets[4]->imageFile(), path("live/b.dat"));  // the first without an energy
+    QVERIFY(rowWidgets[0]->imageFile().isEmpty());
+    QCOMPARE(body.following()->rowsFilled(), 2);
 }
 
 void TestBodyFollow::dialogRefusesWhatCannotBeFollowed_data()
