@@ -225,7 +225,7 @@ QVector<int> PanelFollow::plan() const
     std::vector<int> live;
     std::vector<double> energies;
     for (int k = 0; k < int(frames.size()); ++k) {
-        if (frames[size_t(k)].replaced)
+        if (frames[size_t(k)].replaced || frames[size_t(k)].released)
             continue;
         live.push_back(k);
         energies.push_back(frames[size_t(k)].frame.eV);
@@ -326,7 +326,18 @@ void PanelFollow::place(std::vector<FollowedFrame> arrived)
                           .arg(frameName(t), energy));
         }
     }
-    if (loadRows(want)) {
+    const bool changed = loadRows(want);
+    // The pixels of HDF5 frames no row holds are let go: a scan of many
+    // frames would otherwise be kept whole in memory. Such a frame takes no
+    // row later.
+    for (size_t k = 0; k < frames.size(); ++k) {
+        Taken& t = frames[k];
+        if (t.frame.kind == FollowedFrame::Kind::Hdf5 && !t.released && !rowFrame.contains(int(k))) {
+            t.frame.pixels = DetectorFrame();
+            t.released = true;
+        }
+    }
+    if (changed) {
         panel.calcBoth();
         emit rowsChanged(framesTaken());
     }

@@ -80,6 +80,7 @@ private:
         FollowedFrame frame;
         int number = 0;         // from 1, in the order taken
         bool replaced = false;  // a later frame at its energy took its place
+        bool released = false;  // HDF5: its pixels were let go when no row held it
     };
     static bool rowUsed(const AEPoint* row);
     // The row's energy in eV; 0 when it has none.
