@@ -2528,6 +2528,18 @@
             <source>Analyse the Whole Stack</source>
             <translation>スタック全体を解析</translation>
         </message>
+        <message>
+            <source>&amp;Follow Acquisition...</source>
+            <translation>測定の追跡(&amp;F)...</translation>
+        </message>
+        <message>
+            <source>S&amp;top Following</source>
+            <translation>追跡の停止(&amp;T)</translation>
+        </message>
+        <message>
+            <source>Following [%1] did not start: %2</source>
+            <translation>[%1] の追跡を開始できませんでした: %2</translation>
+        </message>
     </context>
     <context>
         <name>StackAnalysis</name>
@@ -3401,6 +3413,69 @@
         <message>
             <source>Nothing is written: %1 is an input of this session (%2)</source>
             <translation>何も書き込みません: %1はこのセッションの入力です (%2)</translation>
+        </message>
+    </context>
+    <context>
+        <name>FollowDialog</name>
+        <message>
+            <source>Follow Acquisition</source>
+            <translation>測定の追跡</translation>
+        </message>
+        <message>
+            <source>Each frame that lands in the folder, or is appended to the HDF5 file, goes to the row of its energy, and the maps follow the scan. The rows keep their energies; the images they hold now are let go.</source>
+            <translation>フォルダに届いたフレーム、または HDF5 ファイルに追加されたフレームは、そのエネルギーの行に入り、マップはスキャンに合わせて更新されます。行のエネルギーはそのままで、今の画像は外されます。</translation>
+        </message>
+        <message>
+            <source>&amp;Folder or HDF5 file:</source>
+            <translation>フォルダまたは HDF5 ファイル(&amp;F):</translation>
+        </message>
+        <message>
+            <source>F&amp;older...</source>
+            <translation>フォルダ(&amp;O)...</translation>
+        </message>
+        <message>
+            <source>&amp;HDF5 File...</source>
+            <translation>HDF5 ファイル(&amp;H)...</translation>
+        </message>
+        <message>
+            <source>&amp;Settling time (s):</source>
+            <translation>待ち時間 (s)(&amp;S):</translation>
+        </message>
+        <message>
+            <source>A file in the folder counts as complete when its size and modification time have not changed for this long.</source>
+            <translation>フォルダのファイルは、大きさと更新時刻がこの時間変わらなければ書き終わったとみなします。</translation>
+        </message>
+        <message>
+            <source>&amp;Follow</source>
+            <translation>追跡(&amp;F)</translation>
+        </message>
+        <message>
+            <source>Name the folder or the HDF5 file the scan is written to.</source>
+            <translation>スキャンが書き込まれるフォルダまたは HDF5 ファイルを指定してください。</translation>
+        </message>
+        <message>
+            <source>%1 does not exist (yet): start following once the scan has created it.</source>
+            <translation>%1 は(まだ)存在しません: スキャンが作成してから追跡を始めてください。</translation>
+        </message>
+        <message>
+            <source>%1 is neither a folder nor an HDF5 file.</source>
+            <translation>%1 はフォルダでも HDF5 ファイルでもありません。</translation>
+        </message>
+        <message>
+            <source>The settling time is a number of seconds from 0 to %1.</source>
+            <translation>待ち時間は 0 から %1 までの秒数です。</translation>
+        </message>
+        <message>
+            <source>Follow: choose the folder the frames land in</source>
+            <translation>追跡: フレームが届くフォルダを選択</translation>
+        </message>
+        <message>
+            <source>Follow: choose the HDF5 file being written</source>
+            <translation>追跡: 書き込み中の HDF5 ファイルを選択</translation>
+        </message>
+        <message>
+            <source>HDF5 files (*.h5 *.hdf5 *.nxs);;All files (*)</source>
+            <translation>HDF5 ファイル (*.h5 *.hdf5 *.nxs);;すべてのファイル (*)</translation>
         </message>
     </context>
 </TS>

@@ -133,7 +133,7 @@ void TestBody::panelSitsInBodyLayout()
 void TestBody::fileMenu_data()
 {
     QTest::addColumn<bool>("japanese");
-    QTest::addColumn<QStringList>("texts");  // menu title, then its seven items
+    QTest::addColumn<QStringList>("texts");  // menu title, then its items
     QTest::newRow("English") << false
                              << QStringList{"&File",
                                             "&Open Session...",
@@ -142,6 +142,8 @@ void TestBody::fileMenu_data()
                                             "&Analyse the Whole Stack",
                                             "&Write Result",
                                             "&Export",
+                                            "&Follow Acquisition...",
+                                            "S&top Following",
                                             "&Quit"};
     QTest::newRow("Japanese") << true << QStringList{"ファイル(&F)",
                                                      "セッションを開く(&O)...",
@@ -150,6 +152,8 @@ void TestBody::fileMenu_data()
                                                      "スタック全体を解析(&A)",
                                                      "結果を書き出す(&W)",
                                                      "エクスポート(&E)",
+                                                     "測定の追跡(&F)...",
+                                                     "追跡の停止(&T)",
                                                      "終了(&Q)"};
 }
 
@@ -172,9 +176,9 @@ void TestBody::fileMenu()
             if (!a->isSeparator())
                 items << a;
         }
-        QCOMPARE(items.size(), 7);
-        const QStringList keys{"Ctrl+O", "Ctrl+S", "", "", "Ctrl+W", "", "Ctrl+Q"};
-        for (int k = 0; k < 7; ++k) {
+        QCOMPARE(items.size(), texts.size() - 1);
+        const QStringList keys{"Ctrl+O", "Ctrl+S", "", "", "Ctrl+W", "", "", "", "Ctrl+Q"};
+        for (int k = 0; k < items.size(); ++k) {
             QCOMPARE(items[k]->text(), texts[k + 1]);
             QCOMPARE(items[k]->shortcut().toString(QKeySequence::PortableText), keys[k]);
         }
