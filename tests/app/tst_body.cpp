@@ -135,26 +135,21 @@ void TestBody::fileMenu_data()
     QTest::addColumn<bool>("japanese");
     QTest::addColumn<QStringList>("texts");  // menu title, then its items
     QTest::newRow("English") << false
-                             << QStringList{"&File",
-                                            "&Open Session...",
-                                            "&Save Session...",
-                                            "Open Stac&k...",
-                                            "&Analyse the Whole Stack",
-                                            "&Write Result",
-                                            "&Export",
-                                            "&Follow Acquisition...",
-                                            "S&top Following",
+                             << QStringList{"&File",          "&Open Session...",         "&Save Session...",
+                                            "Open Stac&k...", "&Analyse the Whole Stack", "&Write Result",
+                                            "&Export",        "&Follow Acquisition...",   "S&top Following",
                                             "&Quit"};
-    QTest::newRow("Japanese") << true << QStringList{"ファイル(&F)",
-                                                     "セッションを開く(&O)...",
-                                                     "セッションを保存(&S)...",
-                                                     "スタックを開く(&K)...",
-                                                     "スタック全体を解析(&A)",
-                                                     "結果を書き出す(&W)",
-                                                     "エクスポート(&E)",
-                                                     "測定の追跡(&F)...",
-                                                     "追跡の停止(&T)",
-                                                     "終了(&Q)"};
+    QTest::newRow("Japanese") << true
+                              << QStringList{"ファイル(&F)",
+                                             "セッションを開く(&O)...",
+                                             "セッションを保存(&S)...",
+                                             "スタックを開く(&K)...",
+                                             "スタック全体を解析(&A)",
+                                             "結果を書き出す(&W)",
+                                             "エクスポート(&E)",
+                                             "測定の追跡(&F)...",
+                                             "追跡の停止(&T)",
+                                             "終了(&Q)"};
 }
 
 void TestBody::fileMenu()
