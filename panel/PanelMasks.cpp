@@ -19,6 +19,7 @@
 #include "RefChoice.h"
 #include "TargetCalc.h"
 #include "TargetResult.h"
+#include "WidgetExport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -87,8 +88,8 @@ PanelMasks::PanelMasks(FourPs& owner)
     connect(m->fitButton, &QPushButton::clicked, this, &PanelMasks::fitRegion);
     connect(m->spectrumButton, &QPushButton::clicked, this, &PanelMasks::showSpectrum);
     connect(m->exportSpectrumButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(&panel, FourPs::tr("Export spectrum"), QString(),
-                                                          FourPs::tr("CSV files (*.csv)"));
+        const QString path =
+            WidgetExport::askFileName(&panel, FourPs::tr("Export spectrum"), FourPs::tr("CSV files (*.csv)"));
         if (!path.isEmpty())
             exportSpectrum(path);
     });
@@ -341,10 +342,11 @@ bool PanelMasks::showSpectrum()
     const CalcInput in = panel.readCalcInput();
     const Mask mask = spectrumMask();
     spectrum = Methods::regionSpectrum(in, mask);
-    spectrumPixels = mask.isEmpty() ? panel.mapResult.count() : mask.keptCount();
-    bool any = false;
+    // The pixels that gave numbers, as the legend names them.
+    spectrumPixels = 0;
     for (const RegionSpectrumPoint& p : spectrum)
-        any = any || p.pixels > 0;
+        spectrumPixels = std::max(spectrumPixels, p.pixels);
+    const bool any = spectrumPixels > 0;
     if (!any)
         panel.showMessage(FourPs::tr("The region has no pixel with an absorbance at the used rows."));
     // The view fits again, so that the points are in it.
@@ -366,6 +368,7 @@ bool PanelMasks::exportSpectrum(const QString& file)
         panel.showMessage(error);
         return false;
     }
+    panel.showMessage(FourPs::tr("Exported %1").arg(file));
     return true;
 }
 
