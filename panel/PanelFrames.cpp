@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +129,7 @@ QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QM
         panel.showMessage(FourPs::tr("Cancelled: no image is read, and the rows keep what they had."));
         for (int r : fresh.keys())
             panel.energyPoints[r]->keepShownFile();
+        restoreSettings();
         return true;
     };
     // The bar and the dialog stay up from the first read to the alignment.
@@ -281,7 +283,29 @@ QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QM
     // The key is that of the rows as they now are.
     if (panel.AlignFrames->isChecked())
         alignedFor = alignmentKey();
+    keepSettings();
     return taken;
+}
+
+void PanelFrames::keepSettings()
+{
+    readWith.known = true;
+    readWith.binning = panel.Binning->currentIndex();
+    readWith.align = panel.AlignFrames->isChecked();
+    readWith.repair = panel.RepairCB->isChecked();
+}
+
+void PanelFrames::restoreSettings()
+{
+    if (!readWith.known)
+        return;
+    // Quietly: putting them back reads nothing again.
+    const QSignalBlocker binning(panel.Binning);
+    const QSignalBlocker align(panel.AlignFrames);
+    const QSignalBlocker repair(panel.RepairCB);
+    panel.Binning->setCurrentIndex(readWith.binning);
+    panel.AlignFrames->setChecked(readWith.align);
+    panel.RepairCB->setChecked(readWith.repair);
 }
 
 void PanelFrames::receiveDetectorFile(QString path)
