@@ -353,6 +353,10 @@ void PanelFrames::receiveDetectorFile(QString path)
         panel.showMessage(note);
     if (stack.frames > 1) {
         fillRowsFromStack(base, stack);
+        // The row it was chosen on shows what it holds where the stack gave
+        // it nothing (no frame near its energy, or a cancelled read).
+        if (from->frameSource().file != base.file)
+            from->keepShownFile();
     } else {
         // A frame at a known energy goes to the row chosen by the one rule
         // too: its energy replaces no typed energy it lies far from.
