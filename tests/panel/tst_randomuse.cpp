@@ -459,6 +459,8 @@ private:
     void editField();
     void toggleButton();
     void useFrames();
+    void useFramesNow();
+    QStringList rowStates() const;
     void pressButton();
     void useFileDialog();
     void dropFile();
@@ -758,7 +760,43 @@ void Soak::chooseImages()
     panel->mapFilesSelector()->newFiles(paths);
 }
 
+// What each row holds and the settings it was read with, as a cancelled
+// read must leave them.
+QStringList Soak::rowStates() const
+{
+    QStringList rows;
+    for (int r = 0; r < panel->energyPointRows().size(); ++r) {
+        const AEPoint* row = panel->energyPointRows()[r];
+        const auto* file = qobject_cast<AFileSelect*>(tableCell(r, 10));
+        const auto* energy = qobject_cast<QLineEdit*>(tableCell(r, 4));
+        rows << QStringLiteral("%1 | %2 %3 | %4 x %5 | %6 | %7")
+                    .arg(file ? file->fileNameText() : QString(), row->frameSource().file)
+                    .arg(row->frameSource().frame)
+                    .arg(row->width)
+                    .arg(row->height)
+                    .arg(row->isEmpty() ? QStringLiteral("-")
+                                        : QString::number(row->absorbanceAt(0), 'g', 17))
+                    .arg(energy ? energy->text() : QString());
+    }
+    rows << QStringLiteral("binning %1, align %2")
+                .arg(panel->findChild<QComboBox*>(QStringLiteral("Binning"))->currentText())
+                .arg(panel->findChild<QCheckBox*>(QStringLiteral("AlignFrames"))->isChecked());
+    return rows;
+}
+
 void Soak::useFrames()
+{
+    const QStringList before = rowStates();
+    const int logBefore = logText().size();
+    useFramesNow();
+    if (logText().mid(logBefore).contains(
+            QLatin1String("Cancelled: no image is read, and the rows keep what they had."))
+        && rowStates() != before)
+        fail(QStringLiteral("a cancelled read changed the rows:\n  %1\nwere\n  %2")
+                 .arg(rowStates().join(QStringLiteral("\n  ")), before.join(QStringLiteral("\n  "))));
+}
+
+void Soak::useFramesNow()
 {
     const int kind = below(6);
     if (kind < 2) {
