@@ -249,7 +249,21 @@ bool Body::openSession(const QString& path, QString* message)
         return false;
     }
     FourPs* fresh = new FourPs;
+    const int cancelsBefore = BusyWork::cancels();
     PanelSession::load(*fresh, session, path);
+    // A read stopped half-way would leave a panel with the session's fields
+    // and only some of its images: the panel open so far stays instead.
+    if (BusyWork::cancels() != cancelsBefore) {
+        delete fresh;
+        const QString said = QCoreApplication::translate(
+                                 "SessionMenu", "Cancelled: the session [%1] is not opened, and the panel "
+                                                "keeps what it had.")
+                                 .arg(path);
+        fourPs->showMessage(said);
+        if (message)
+            *message = said;
+        return false;
+    }
 
     FourPs* old = fourPs;
     for (QWidget* window :

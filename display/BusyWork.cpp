@@ -52,6 +52,7 @@ struct State
     // where each has a Progress of its own (a row each).
     bool stepsCancelled = false;
     std::function<void(Progress&)> onStart;
+    int cancels = 0;  // measured runs that ended cancelled, ever
 };
 
 State& state()
@@ -169,8 +170,10 @@ void setStatusBar(QStatusBar* bar)
     delete s.box;
     delete s.dialog;
     const int dialogAfter = s.dialogAfter;
+    const int cancels = s.cancels;
     auto onStart = std::move(s.onStart);
     s = State();
+    s.cancels = cancels;
     s.bar = bar;
     s.dialogAfter = dialogAfter;
     s.onStart = std::move(onStart);
@@ -179,6 +182,11 @@ void setStatusBar(QStatusBar* bar)
 bool busy()
 {
     return state().waiting;
+}
+
+int cancels()
+{
+    return state().cancels;
 }
 
 void run(const QString& what, const std::function<void()>& work)
@@ -200,8 +208,11 @@ void run(const QString& what, const std::function<void()>& work, Progress* progr
         Progress* progress;
         ~NoteCancel()
         {
-            if (progress && progress->cancelled() && s.stepsDepth > 0)
-                s.stepsCancelled = true;
+            if (progress && progress->cancelled()) {
+                ++s.cancels;
+                if (s.stepsDepth > 0)
+                    s.stepsCancelled = true;
+            }
         }
     } noteCancel{s, progress};
     if (!s.bar || s.waiting || !onMainThread()) {

@@ -19,6 +19,8 @@
 
 #include "TypeInto.h"
 #include "Body.h"
+#include "BusyWork.h"
+#include "Progress.h"
 #include "Translations.h"
 #include "DispMBase.h"
 #include "Displays.h"
@@ -87,6 +89,7 @@ private slots:
     void exportMenuNamesEveryGraph();
     void openedSessionReplacesThePanel();
     void sessionSavedAndReopened();
+    void cancelledOpeningKeepsThePanel();
     void shortcutsPressThePanelsButtons_data();
     void shortcutsPressThePanelsButtons();
     void standardButtonsInTheWindowsLanguage_data();
@@ -481,6 +484,36 @@ void TestBody::sessionSavedAndReopened()
     // Saved with its windows: only the data map was open.
     QVERIFY(body.panel()->dataMapWindow()->isVisible());
     QVERIFY(!body.panel()->displayWindow()->isVisible());
+}
+
+// A cancel while a session's images are read would leave a panel with the
+// session's fields and only some of its images: the panel open so far stays.
+void TestBody::cancelledOpeningKeepsThePanel()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("row1.txt"));
+    QVERIFY(writeBytes(image, "0 0 1.5\n1 0 1.5\n0 1 1.5\n1 1 1.5\n"));
+    const QString path = dir.filePath(QStringLiteral("rows.ostra"));
+    QVERIFY(writeBytes(path, QStringLiteral(R"({"ostraSession": 1, "fields": {"EdgeE": "8333"},
+                                "energyPoints": [{"image": "%1", "energy": "8300"}]})")
+                                 .arg(image)
+                                 .toUtf8()));
+    Body body;
+    FourPs* old = body.panel();
+    edgeField(body)->setText(QStringLiteral("8000"));
+    BusyWork::setOnStart([](Progress& p) { p.cancel(); });
+    QString message;
+    const bool opened = body.openSession(path, &message);
+    BusyWork::setOnStart(nullptr);
+    QVERIFY(!opened);
+    QVERIFY2(message.contains(QStringLiteral("is not opened")), qPrintable(message));
+    QCOMPARE(body.panel(), old);
+    QCOMPARE(edgeField(body)->text(), QStringLiteral("8000"));
+    // Nothing stopped: the same session opens.
+    QVERIFY(body.openSession(path));
+    QVERIFY(body.panel() != old);
+    QCOMPARE(edgeField(body)->text(), QStringLiteral("8333"));
 }
 
 void TestBody::shortcutsPressThePanelsButtons_data()
