@@ -567,12 +567,17 @@ bool StackWindow::analyse()
     }
     // Windows without their frames are said at once, not from the thread.
     {
-        StackModel check;
+        auto check = std::make_shared<StackModel>();
         QStringList notes;
-        if (!StackModel::build(j->settings, source->energies(), check, notes, error)) {
+        if (!StackModel::build(j->settings, source->energies(), *check, notes, error)) {
             say(tr("The stack analysis refused to run: %1").arg(error));
             return false;
         }
+        // The shown spectrum follows the panel's references as they are now.
+        model = check;
+        modelProblem.clear();
+        if (!shownMu.empty())
+            showMu(shownMu, spectrumName);
     }
     if (const std::optional<QString>& m = panel.stackSettings.value_or(SessionFile::Stack()).mask;
         m && !m->isEmpty()) {
