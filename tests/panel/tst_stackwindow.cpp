@@ -64,6 +64,8 @@ private slots:
     void init();
     void cleanup();
     void openingShowsTheFrames();
+    void badFilesAreRefused_data();
+    void badFilesAreRefused();
     void analysingShowsEveryKind();
     void clickedPixelIsTheFilesValues();
     void drawnRectangleIsTheDirectMean();
@@ -155,6 +157,37 @@ void TestStackWindow::openingShowsTheFrames()
     QVERIFY2(std::fabs(shown - frame[size_t(7 * width + 5)])
                  < 1e-5 * std::fabs(frame[size_t(7 * width + 5)]) + 1e-6,
              qPrintable(w->frameView()->valEdit()->text()));
+}
+
+void TestStackWindow::badFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QFile whole(file("stack.h5"));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text") << QByteArray("8300 1.0\n8310 1.1\n");
+    QTest::newRow("HDF5 cut short") << whole.read(64 * 1024);
+    QTest::newRow("binary noise") << QByteArray(5000, '\xa7');
+}
+
+// A file that is no stack leaves the stack shown as it was.
+void TestStackWindow::badFilesAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    StackWindow* w = openedWindow();
+    QVERIFY(w);
+    const QString bad = file("bad.h5");
+    QFile out(bad);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+    out.close();
+    QVERIFY(!w->openFile(bad));
+    QVERIFY2(w->findChild<QStatusBar*>()->currentMessage().startsWith(
+                 QStringLiteral("The stack [%1] was not opened: ").arg(bad)),
+             qPrintable(w->findChild<QStatusBar*>()->currentMessage()));
+    QCOMPARE(w->stackInput().file, stack);
+    QCOMPARE(w->frameCount(), Frames);
+    QCOMPARE(panel->stackSettings->file.value_or(QString()), stack);
 }
 
 void TestStackWindow::analysingShowsEveryKind()
