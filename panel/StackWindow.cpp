@@ -176,6 +176,8 @@ void StackWindow::wire()
     connect(kindMap, &DispMBase::draw, this, &StackWindow::drawMap);
     connect(spectrumPlot, &DispABase::draw, this, &StackWindow::drawSpectrum);
     connect(histogramPlot, &DispABase::draw, this, &StackWindow::drawHistogram);
+    // A range typed into the colour bar's fields counts the histogram over it.
+    connect(kindMap->colorBar(), &cBar::newScale, this, &StackWindow::countHistogram);
     connect(screePlot, &DispABase::draw, this, &StackWindow::drawScree);
     for (DispMBase* view : {frameMap, kindMap}) {
         connect(view, &DispMBase::mPressed, this, [this, view](MouseC* m) { pressed(view, m); });
@@ -322,6 +324,7 @@ bool StackWindow::openStack(const StackInput& in)
     input = in;
     source = opened;
     results.reset();
+    counted = Counted();
     shownMu.clear();
     spectrum = StackSpectrum();
     picked = QRect();
@@ -650,6 +653,7 @@ void StackWindow::analysisEnded()
         analysisProgress->setValue(1000);
         auto r = std::make_shared<StackResult>(std::move(done->result));
         results = r;
+        counted = Counted();  // a new map may lie where an old one lay
         say(tr("Stack: %1 pixels analysed, %2 masked").arg(r->analysed).arg(r->masked));
         fillKinds();
         screePlot->clearScale();
@@ -684,10 +688,12 @@ void StackWindow::fillKinds()
             at = kindBox->count() > 0 ? 0 : -1;
         kindBox->setCurrentIndex(at);
     }
-    if (kindBox->currentIndex() >= 0)
+    if (kindBox->currentIndex() >= 0) {
         showKind(StackKind(kindBox->currentData().toInt()));
-    else
+    } else {
+        countHistogram();
         kindMap->area()->update();
+    }
 }
 
 bool StackWindow::showKind(StackKind kind)
@@ -719,8 +725,6 @@ bool StackWindow::showKind(StackKind kind)
     kindMap->setZRange(lo, hi);
     kindMap->titleLabel()->setText(tr("Map: %1").arg(stackKindName(kind)));
     kindMap->area()->update();
-    histogramPlot->clearScale();
-    histogramPlot->update();
     spectrumPlot->update();
     storeState();
     return true;

@@ -21,6 +21,7 @@
 #include "ChCoord.h"
 #include "DispArea.h"
 #include "DispMBase.h"
+#include "cBar.h"
 #include "FourPs.h"
 #include "FrameImage.h"
 #include "NearestFrame.h"
@@ -204,6 +205,19 @@ void TestStackWindow::analysingShowsEveryKind()
     QCOMPARE(w->shownKind(), StackKind::LcfValence);
     kinds->setCurrentIndex(kinds->findText(QStringLiteral("E0-half")));
     QCOMPARE(w->shownKind(), StackKind::E0Half);
+    // The histogram is the shown kind's: every pixel with a value in a bin,
+    // the largest in the last (the colour bar spans the map's values).
+    const HistBins& bins = w->histogram();
+    int counted = bins.under + bins.over;
+    for (int c : bins.counts)
+        counted += c;
+    int finite = 0;
+    for (float v : *w->result()->map(StackKind::E0Half))
+        finite += std::isfinite(v) ? 1 : 0;
+    QCOMPARE(counted, finite);
+    QCOMPARE(bins.under, 0);
+    QCOMPARE(bins.over, 0);
+    QCOMPARE(bins.from, double(w->mapView()->colorBar()->zmin));
     // The map's read-out is the kind's value at the pixel.
     QTest::mouseMove(w->mapView()->area(), screenOf(w->mapView(), 3, 4));
     const float e0 = (*w->result()->map(StackKind::E0Half))[size_t(4 * Size + 3)];
