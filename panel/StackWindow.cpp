@@ -176,6 +176,8 @@ void StackWindow::wire()
     connect(kindMap, &DispMBase::draw, this, &StackWindow::drawMap);
     connect(spectrumPlot, &DispABase::draw, this, &StackWindow::drawSpectrum);
     connect(histogramPlot, &DispABase::draw, this, &StackWindow::drawHistogram);
+    // A range typed into the colour bar's fields counts the histogram over it.
+    connect(kindMap->colorBar(), &cBar::newScale, this, &StackWindow::countHistogram);
     connect(screePlot, &DispABase::draw, this, &StackWindow::drawScree);
     for (DispMBase* view : {frameMap, kindMap}) {
         connect(view, &DispMBase::mPressed, this, [this, view](MouseC* m) { pressed(view, m); });
@@ -322,6 +324,7 @@ bool StackWindow::openStack(const StackInput& in)
     input = in;
     source = opened;
     results.reset();
+    counted = Counted();
     shownMu.clear();
     spectrum = StackSpectrum();
     picked = QRect();
@@ -567,12 +570,17 @@ bool StackWindow::analyse()
     }
     // Windows without their frames are said at once, not from the thread.
     {
-        StackModel check;
+        auto check = std::make_shared<StackModel>();
         QStringList notes;
-        if (!StackModel::build(j->settings, source->energies(), check, notes, error)) {
+        if (!StackModel::build(j->settings, source->energies(), *check, notes, error)) {
             say(tr("The stack analysis refused to run: %1").arg(error));
             return false;
         }
+        // The shown spectrum follows the panel's references as they are now.
+        model = check;
+        modelProblem.clear();
+        if (!shownMu.empty())
+            showMu(shownMu, spectrumName);
     }
     if (const std::optional<QString>& m = panel.stackSettings.value_or(SessionFile::Stack()).mask;
         m && !m->isEmpty()) {
@@ -645,6 +653,7 @@ void StackWindow::analysisEnded()
         analysisProgress->setValue(1000);
         auto r = std::make_shared<StackResult>(std::move(done->result));
         results = r;
+        counted = Counted();  // a new map may lie where an old one lay
         say(tr("Stack: %1 pixels analysed, %2 masked").arg(r->analysed).arg(r->masked));
         fillKinds();
         screePlot->clearScale();
@@ -679,10 +688,12 @@ void StackWindow::fillKinds()
             at = kindBox->count() > 0 ? 0 : -1;
         kindBox->setCurrentIndex(at);
     }
-    if (kindBox->currentIndex() >= 0)
+    if (kindBox->currentIndex() >= 0) {
         showKind(StackKind(kindBox->currentData().toInt()));
-    else
+    } else {
+        countHistogram();
         kindMap->area()->update();
+    }
 }
 
 bool StackWindow::showKind(StackKind kind)
@@ -714,8 +725,6 @@ bool StackWindow::showKind(StackKind kind)
     kindMap->setZRange(lo, hi);
     kindMap->titleLabel()->setText(tr("Map: %1").arg(stackKindName(kind)));
     kindMap->area()->update();
-    histogramPlot->clearScale();
-    histogramPlot->update();
     spectrumPlot->update();
     storeState();
     return true;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "HistBins.h"
 #include "SessionFile.h"
 #include "StackAnalysis.h"
 #include "StackSource.h"
@@ -87,6 +88,9 @@ public:
     bool exportGraph(const QString& path, QString& error);
     bool exportResults(const QString& path, QString& error);
 
+    // The shown map's histogram over its colour bar's range.
+    const HistBins& histogram() const { return mapBins; }
+
     DispMBase* frameView() const { return frameMap; }
     DispMBase* mapView() const { return kindMap; }
     DispABase* spectrumGraph() const { return spectrumPlot; }
@@ -129,6 +133,17 @@ private:
     void released(DispMBase* view, MouseC* m);
     void readOut(DispMBase* view, double x, double y);
     const std::vector<float>* shownMap() const;
+    // The shown map's values counted over its colour bar's range: what the
+    // histogram draws, made again when the kind or the range changes.
+    void countHistogram();
+    HistBins mapBins;
+    // What mapBins were counted for: a handle dragged along the colour bar
+    // changes none of it.
+    struct Counted
+    {
+        const std::vector<float>* map = nullptr;
+        double lo = 0.0, hi = 0.0;
+    } counted;
 
     FourPs& panel;
     StackInput input;

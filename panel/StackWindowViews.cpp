@@ -308,28 +308,39 @@ void StackWindow::drawSpectrum(QStylePainter* p)
     }
 }
 
+void StackWindow::countHistogram()
+{
+    const std::vector<float>* map = shownMap();
+    const cBar* bar = kindMap->colorBar();
+    const double lo = bar->zmin, hi = bar->zmax;
+    if (map && map == counted.map && lo == counted.lo && hi == counted.hi)
+        return;
+    counted = Counted{map, lo, hi};
+    mapBins = HistBins();
+    histogramPlot->update();
+    if (!map || !(hi > lo))
+        return;
+    constexpr int Bins = 64;
+    const double width = (hi - lo) / Bins;
+    mapBins.resetTo(lo + 0.5 * width, hi - 0.5 * width, Bins);
+    // The range's top value is the last bin's, not beyond it.
+    for (float v : *map)
+        if (std::isfinite(v))
+            mapBins.add(double(v) == hi ? hi - 0.5 * width : double(v));
+    histogramPlot->clearScale();
+    histogramPlot->update();
+}
+
 void StackWindow::drawHistogram(QStylePainter* p)
 {
     ChCoord& c = histogramPlot->coord();
     c.fitFrame();
     whiten(c, p);
-    const std::vector<float>* map = shownMap();
-    if (!map)
-        return;
-    const cBar* bar = kindMap->colorBar();
-    const double lo = bar->zmin, hi = bar->zmax;
-    if (!(hi > lo))
-        return;
-    constexpr int Bins = 64;
-    HistBins bins;
-    const double width = (hi - lo) / Bins;
-    bins.resetTo(lo + 0.5 * width, hi - 0.5 * width, Bins);
-    for (float v : *map)
-        if (std::isfinite(v))
-            bins.add(double(v));
+    const HistBins& bins = mapBins;
     if (bins.boxes <= 0)
         return;
-    histogramPlot->setScale(lo, 0, hi, std::max(1, bins.maxCount) * 1.05);
+    const cBar* bar = kindMap->colorBar();
+    histogramPlot->setScale(bins.from, 0, bins.to, std::max(1, bins.maxCount) * 1.05);
     for (int b = 0; b < bins.boxes; ++b) {
         const double x0 = bins.from + b * bins.width;
         const double sx0 = c.toScreenX(x0), sx1 = c.toScreenX(x0 + bins.width);

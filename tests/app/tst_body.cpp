@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -26,6 +27,7 @@
 #include "Displays.h"
 #include "FourPs.h"
 #include "ScreenFit.h"
+#include "StackWindow.h"
 
 namespace {
 
@@ -88,6 +90,7 @@ private slots:
     void closingAsksToSaveChangedInputs();
     void exportMenuNamesEveryGraph();
     void openedSessionReplacesThePanel();
+    void wholeStackActionOpensTheRowsStack();
     void sessionSavedAndReopened();
     void cancelledOpeningKeepsThePanel();
     void shortcutsPressThePanelsButtons_data();
@@ -467,6 +470,41 @@ void TestBody::openedSessionReplacesThePanel()
     QVERIFY(body.panel()->displayWindow()->isVisible());
     QVERIFY(body.panel()->resultMapWindow()->isVisible());
     QVERIFY(!body.panel()->dataMapWindow()->isVisible());
+}
+
+// The rows take a few frames of a stack; the menu opens the whole of it.
+void TestBody::wholeStackActionOpensTheRowsStack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess demo;
+    demo.start(QStringLiteral(OSTRA_DEMO_EXE),
+               {QStringLiteral("--layout"), QStringLiteral("hdf5"), QStringLiteral("--frames"),
+                QStringLiteral("20"), QStringLiteral("--size"), QStringLiteral("32"), dir.path()});
+    QVERIFY(demo.waitForFinished(60000));
+    QCOMPARE(demo.exitCode(), 0);
+    Body body;
+    QVERIFY(body.openSession(dir.filePath(QStringLiteral("demo.ostra"))));
+    auto* action = body.findChild<QAction*>(QStringLiteral("analyseWholeStackAction"));
+    QVERIFY(action);
+    const auto log = [&] {
+        return body.panel()->findChild<QTextEdit*>(QStringLiteral("Message"))->toPlainText();
+    };
+    action->trigger();
+    QVERIFY(!StackWindow::existing(*body.panel()));
+    QVERIFY(log().contains(QStringLiteral("No energy row holds a frame of a stack")));
+
+    FrameSource stack;
+    stack.file = dir.filePath(QStringLiteral("stack.h5"));
+    stack.hdf5 = true;
+    QVERIFY(body.panel()->takeStackFrames(stack));
+    QVERIFY(log().contains(QStringLiteral("holds 20 frames, of which the rows take")));
+    action->trigger();
+    StackWindow* window = StackWindow::existing(*body.panel());
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->stackInput().file, stack.file);
+    QCOMPARE(window->frameCount(), 20);
 }
 
 void TestBody::sessionSavedAndReopened()
