@@ -2567,6 +2567,10 @@
         <source>Following [%1] did not start: %2</source>
         <translation>[%1] の追跡を開始できませんでした: %2</translation>
     </message>
+    <message>
+        <source>Cancelled: the session [%1] is not opened, and the panel keeps what it had.</source>
+            <translation>取り消しました: セッション [%1] は開かれず、パネルはそれまでの内容を保ちます。</translation>
+    </message>
 </context>
 <context>
     <name>StackAnalysis</name>
