@@ -255,10 +255,10 @@ bool Body::openSession(const QString& path, QString* message)
     // and only some of its images: the panel open so far stays instead.
     if (BusyWork::cancels() != cancelsBefore) {
         delete fresh;
-        const QString said = QCoreApplication::translate(
-                                 "SessionMenu", "Cancelled: the session [%1] is not opened, and the panel "
-                                                "keeps what it had.")
-                                 .arg(path);
+        const QString said =
+            QCoreApplication::translate(
+                "SessionMenu", "Cancelled: the session [%1] is not opened, and the panel keeps what it had.")
+                .arg(path);
         fourPs->showMessage(said);
         if (message)
             *message = said;
