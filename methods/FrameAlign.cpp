@@ -46,8 +46,11 @@ constexpr int MixBasis = 3;
 // the fit's smoothing: on a smaller frame the smoothing takes the detail
 // the correlation places it by.
 constexpr int LeastFitBlocks = 64;
-// Passes end when no frame moved by more than Steady pixels in the last.
-constexpr int MostPasses = 6;
+// Passes end when no frame moved by more than Steady pixels in the last,
+// or after MostPasses, the last of which also measures the spreads. Later
+// passes still move a faint frame by a hundredth of a pixel or two, well
+// within its spread, at the cost of a pass each.
+constexpr int MostPasses = 4;
 constexpr double Steady = 0.002;
 constexpr qint64 LeastRowsEach = 64;
 // Peaks of the fitted mix this many blocks apart, or more, are two peaks:
@@ -611,7 +614,11 @@ void refineAll(const AbsorbanceMap& reference, const std::vector<const Absorbanc
     };
     const bool mixed = int(others.size()) >= MixBasis
                        && std::min(smooth[size_t(n)].width, smooth[size_t(n)].height) >= LeastFitBlocks;
-    for (int pass = 0; pass < (mixed ? MostPasses : 1); ++pass) {
+    const int passes = mixed ? MostPasses : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        // The spreads come from the last pass, or from one more after the
+        // shifts have settled.
+        const bool last = pass == passes - 1;
         std::vector<FrameShift> fitted(static_cast<size_t>(fits));
         Parallel::inBands(fitBands, [&](int t) {
             for (int i = t; i < fits; i += fitBands) {
@@ -621,9 +628,10 @@ void refineAll(const AbsorbanceMap& reference, const std::vector<const Absorbanc
                 basisOf(k, basis, basisShifts);
                 FrameShift shift = found[size_t(k)];
                 const bool fit = mixed || coherence[size_t(k)] < ClearCoherence;
-                fitted[size_t(i)] = fit && FrameFit::refine(basis, basisShifts, smooth[size_t(k)], shift)
-                                        ? shift
-                                        : found[size_t(k)];
+                fitted[size_t(i)] =
+                    fit && FrameFit::refine(basis, basisShifts, smooth[size_t(k)], shift, nullptr, last)
+                        ? shift
+                        : found[size_t(k)];
             }
         });
         double moved = 0.0;
@@ -632,8 +640,10 @@ void refineAll(const AbsorbanceMap& reference, const std::vector<const Absorbanc
             moved = std::max(moved, std::hypot(fitted[size_t(i)].dx - was.dx, fitted[size_t(i)].dy - was.dy));
             was = fitted[size_t(i)];
         }
-        if (moved < Steady)
+        if (last)
             break;
+        if (moved < Steady)
+            pass = passes - 2;
     }
     std::vector<double> confidence(static_cast<size_t>(fits), 0.0);
     Parallel::inBands(fitBands, [&](int t) {
