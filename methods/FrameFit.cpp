@@ -307,7 +307,7 @@ FrameFit::Smooth FrameFit::smooth(const AbsorbanceMap& frame, int factor)
 }
 
 bool FrameFit::refine(const std::vector<const Smooth*>& basis, const std::vector<FrameShift>& basisShifts,
-                      const Smooth& frame, FrameShift& shift, double* misfit)
+                      const Smooth& frame, FrameShift& shift, double* misfit, bool measureSpread)
 {
     const int nb = int(std::min(basis.size(), size_t(MostBasis)));
     if (nb == 0 || frame.width < 4 || frame.height < 4)
@@ -394,7 +394,8 @@ bool FrameFit::refine(const std::vector<const Smooth*>& basis, const std::vector
         if (std::abs(ex) + std::abs(ey) < Settled) {
             shift.dx = dx * f;
             shift.dy = dy * f;
-            shift.spread = f * spreadOf(frame, points, values, nb, stride, dx, dy, z);
+            if (measureSpread)
+                shift.spread = f * spreadOf(frame, points, values, nb, stride, dx, dy, z);
             return true;
         }
     }
