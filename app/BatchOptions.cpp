@@ -17,7 +17,7 @@ QString BatchOptions::usage()
         "       and, with any run: [--export-tiff DIR] [--export-png DIR] [--export-csv DIR]\n"
         "                          [--kinds K,...]\n"
         "       ostra-batch --plan-energies N [--counts C] [--thickness T] [--matrix A]\n"
-        "                   [--method neq-linear|neq-victoreen] SESSION.ostra\n"
+        "                   [--method neq-linear|neq-victoreen|four-points] SESSION.ostra\n"
         "Loads each session into the analysis panel without a window, runs the full\n"
         "recalculation and prints the lines it adds to the message log; a session\n"
         "with a stack then runs the full-spectrum stack analysis.\n"
@@ -66,8 +66,9 @@ QString BatchOptions::usage()
         "  --counts C    photons I0 per pixel per frame for the plan (default 10000)\n"
         "  --thickness T the sample's edge step in absorbance (default 1)\n"
         "  --matrix A    the absorbance of the matrix around it (default 0.5)\n"
-        "  --method M    the fit planned for: neq-linear or neq-victoreen (default: the\n"
-        "                session's background)\n"
+        "  --method M    the method planned for: neq-linear, neq-victoreen (default: the\n"
+        "                session's background) or four-points (4 to 8 energies: isosbestic\n"
+        "                rows and the V point, whose line ends in <TAB>V)\n"
         "  -h, --help    print this text and exit\n"
         "  --version     print the version and exit\n"
         "Exit status, the highest over the sessions: 0 done; 1 the map calculation or the\n"
@@ -212,13 +213,10 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
             (name == QLatin1String("--counts") ? o.planCounts : matrix ? o.planMatrix : o.planThickness) = v;
             planModel = true;
         } else if (valueOption(arguments, k, QStringLiteral("--method"), value, missing)) {
-            if (value == QLatin1String("four-points")) {
-                error = QStringLiteral("--method four-points: the planner models the fitting methods only; "
-                                       "plan for neq-linear or neq-victoreen");
-                return Bad;
-            }
-            if (value != QLatin1String("neq-linear") && value != QLatin1String("neq-victoreen")) {
-                error = QStringLiteral("--method is neq-linear or neq-victoreen, not \"%1\"").arg(value);
+            if (value != QLatin1String("neq-linear") && value != QLatin1String("neq-victoreen")
+                && value != QLatin1String("four-points")) {
+                error = QStringLiteral("--method is neq-linear, neq-victoreen or four-points, not \"%1\"")
+                            .arg(value);
                 return Bad;
             }
             o.planMethod = value;
