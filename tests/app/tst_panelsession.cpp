@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +27,7 @@
 #include "FourPs.h"
 #include "MapImage.h"
 #include "MapImageLayout.h"
+#include "MapKind.h"
 #include "PanelSession.h"
 #include "PixelView.h"
 #include "TiffStack.h"
@@ -251,6 +254,7 @@ class TestPanelSession : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void errorsAndGainSurvive();
     void stackSettingsSurviveASave();
     void everyKindOfControlSurvives_data();
     void everyKindOfControlSurvives();
@@ -550,6 +554,11 @@ void TestPanelSession::brokenSessionLosesNothing_data()
         << edited("\"img_8475.dat\"", "\"pipe.fifo\"") << "is not a regular file (a pipe)";
     QTest::newRow("a device for a reference")
         << edited("\"ref_v3.dat\"", "\"/dev/urandom\"") << "is not a regular file (a device)";
+    QTest::newRow("errors neither residual nor counts")
+        << edited("\"ostraSession\": 1", "\"ostraSession\": 3, \"errors\": \"sometimes\"")
+        << "errors is \"sometimes\"";
+    QTest::newRow("gain not positive") << edited("\"ostraSession\": 1", "\"ostraSession\": 3, \"gain\": -2")
+                                       << "gain is not a positive number";
     QTest::newRow("missing display-only file")
         << edited("\"displayOnly\": [", "\"displayOnly\": [\"disp_gone.dat\"") << "disp_gone.dat";
 }
@@ -691,6 +700,44 @@ void TestPanelSession::exportsOnlyTheKindsTheMethodGives()
 
 // The window does not run the full-spectrum analysis, but a session opened
 // there and saved again, or written beside a result, must not lose it.
+// Where the errors come from and the gain are kept once chosen, as are SD
+// kinds that are on; a session that uses none of them is written as before
+// they existed, without their keys or buttons.
+void TestPanelSession::errorsAndGainSurvive()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    FourPs plain;
+    QVERIFY(PanelSession::open(plain, demo));
+    const QString untouched = out.filePath(QStringLiteral("untouched.ostra"));
+    QVERIFY(PanelSession::save(plain, untouched));
+    const QByteArray bytes = fileBytes(untouched);
+    QVERIFY(!bytes.contains("\"errors\"") && !bytes.contains("\"gain\"") && !bytes.contains("SD\""));
+    QVERIFY(bytes.contains("\"ostraSession\": 1"));
+
+    FourPs original;
+    QVERIFY(PanelSession::open(original, demo));
+    original.findChild<QComboBox*>(QStringLiteral("ErrorsFrom"))->setCurrentIndex(1);
+    original.findChild<QLineEdit*>(QStringLiteral("GainE"))->setText(QStringLiteral("2.5"));
+    original.findChild<QAbstractButton*>(QStringLiteral("RecValenceSD"))->setChecked(true);
+    const QString saved = out.filePath(QStringLiteral("saved.ostra"));
+    QVERIFY(PanelSession::save(original, saved));
+    const QJsonObject o = QJsonDocument::fromJson(fileBytes(saved)).object();
+    QCOMPARE(o.value("ostraSession").toInt(), 3);
+    QCOMPARE(o.value("errors").toString(), QStringLiteral("counts"));
+    QCOMPARE(o.value("gain").toDouble(), 2.5);
+    QCOMPARE(o.value("checks").toObject().value("RecValenceSD").toBool(), true);
+    QVERIFY(!o.value("checks").toObject().contains("RecRatio1SD"));
+
+    FourPs reopened;
+    QVERIFY(PanelSession::open(reopened, saved));
+    QCOMPARE(reopened.findChild<QComboBox*>(QStringLiteral("ErrorsFrom"))->currentIndex(), 1);
+    QCOMPARE(reopened.findChild<QLineEdit*>(QStringLiteral("GainE"))->text(), QStringLiteral("2.5"));
+    QVERIFY(reopened.isRecorded(MapKind::ValenceSD));
+    // The demo's plain text images have no counts: the map says which row.
+    QVERIFY(logLines(reopened).filter(QStringLiteral("has no counts to take errors from")).size() > 0);
+}
+
 void TestPanelSession::stackSettingsSurviveASave()
 {
     QTemporaryDir dir;
