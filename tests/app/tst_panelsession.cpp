@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -30,6 +32,7 @@
 #include "MapKind.h"
 #include "PanelSession.h"
 #include "PixelView.h"
+#include "TDData0.h"
 #include "TiffStack.h"
 #include "cBar.h"
 
@@ -255,6 +258,8 @@ class TestPanelSession : public QObject
 private slots:
     void initTestCase();
     void errorsAndGainSurvive();
+    void countsCoverTheTruth_data();
+    void countsCoverTheTruth();
     void stackSettingsSurviveASave();
     void everyKindOfControlSurvives_data();
     void everyKindOfControlSurvives();
@@ -736,6 +741,62 @@ void TestPanelSession::errorsAndGainSurvive()
     QVERIFY(reopened.isRecorded(MapKind::ValenceSD));
     // The demo's plain text images have no counts: the map says which row.
     QVERIFY(logLines(reopened).filter(QStringLiteral("has no counts to take errors from")).size() > 0);
+}
+
+void TestPanelSession::countsCoverTheTruth_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("intensity pairs") << "pair";
+    QTest::newRow("TIFF frames, one flat and dark field") << "tiff";
+    QTest::newRow("HDF5 frames, fields averaged") << "hdf5";
+}
+
+// Errors from the counts, read through each reader that knows them: on the
+// demo maker's Poisson images the true valence lies within one SD of the
+// mapped one for 68 % of the pixels and within two for 95 %.
+void TestPanelSession::countsCoverTheTruth()
+{
+    QFETCH(QString, layout);
+    QTemporaryDir dir;
+    QProcess demoMaker;
+    demoMaker.start(QStringLiteral(OSTRA_DEMO_EXE),
+                    {"--size", "64", "--layout", layout, "--counts", "10000", "--seed", "3", dir.path()});
+    QVERIFY(demoMaker.waitForFinished(120000) && demoMaker.exitCode() == 0);
+    QString session;
+    for (const QString& name : QDir(dir.path()).entryList({"*.ostra"}))
+        session = dir.filePath(name);
+    QJsonObject o = jsonOf(session);
+    o["ostraSession"] = 3;
+    o["errors"] = QStringLiteral("counts");
+    QJsonObject checks = o["checks"].toObject();
+    checks["RecValenceSD"] = true;
+    o["checks"] = checks;
+    QVERIFY(writeJson(session, o));
+
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, session));
+    const MapResult& map = panel.lastMapResult();
+    QVERIFY2(map.hasKind(MapKind::ValenceSD), qPrintable(logLines(panel).join('\n')));
+    A2DData truth;
+    QVERIFY(loadProcessedImage(dir.filePath("truth_fraction.2dd"), truth));
+    QVector<double> fraction(truth.width * truth.height, qQNaN());
+    for (int k = 0; k < truth.pixelCount(); ++k)
+        fraction[int(truth.pixelY(k)) * truth.width + int(truth.pixelX(k))] = truth.absorbanceAt(k);
+    int n = 0, one = 0, two = 0;
+    for (qint64 i = 0; i < map.count(); ++i) {
+        const double f = fraction.value(int(map.y(i)) * truth.width + int(map.x(i)), qQNaN());
+        const double z = (map.value(i, map.entryOf(MapKind::Valence)) - (2.0 * f + 3.0 * (1.0 - f)))
+                         / map.value(i, map.entryOf(MapKind::ValenceSD));
+        if (!std::isfinite(z))
+            continue;
+        ++n;
+        one += std::fabs(z) < 1.0 ? 1 : 0;
+        two += std::fabs(z) < 2.0 ? 1 : 0;
+    }
+    QVERIFY(n > 4000);
+    qInfo("%s: %.3f within 1 SD, %.3f within 2 SD", qPrintable(layout), double(one) / n, double(two) / n);
+    QVERIFY(std::fabs(double(one) / n - 0.683) <= 0.03);
+    QVERIFY(std::fabs(double(two) / n - 0.955) <= 0.02);
 }
 
 void TestPanelSession::stackSettingsSurviveASave()
