@@ -332,6 +332,9 @@ int run(const BatchOptions& options, const SessionFile& session, const QString& 
     QString error;
     if (!settingsOf(session, settings, error))
         return refuse(error);
+    // An SD kind asked for on the command line is made for its export.
+    for (int k : options.stackKinds)
+        settings.errors = settings.errors || k >= int(StackKind::LcfValenceSD);
     StackSource source;
     bool opened = false;
     try {
