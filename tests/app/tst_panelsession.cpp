@@ -260,6 +260,7 @@ private slots:
     void errorsAndGainSurvive();
     void countsCoverTheTruth_data();
     void countsCoverTheTruth();
+    void choosingCountsReadsTheRows();
     void stackSettingsSurviveASave();
     void everyKindOfControlSurvives_data();
     void everyKindOfControlSurvives();
@@ -797,6 +798,34 @@ void TestPanelSession::countsCoverTheTruth()
     qInfo("%s: %.3f within 1 SD, %.3f within 2 SD", qPrintable(layout), double(one) / n, double(two) / n);
     QVERIFY(std::fabs(double(one) / n - 0.683) <= 0.03);
     QVERIFY(std::fabs(double(two) / n - 0.955) <= 0.02);
+}
+
+// Choosing counting statistics in the window reads the counts of the rows
+// already held, and choosing the residual again lets them go.
+void TestPanelSession::choosingCountsReadsTheRows()
+{
+    QTemporaryDir dir;
+    QProcess demoMaker;
+    demoMaker.start(QStringLiteral(OSTRA_DEMO_EXE), {"--size", "32", "--layout", "pair", dir.path()});
+    QVERIFY(demoMaker.waitForFinished(60000) && demoMaker.exitCode() == 0);
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, dir.filePath("demo.ostra")));
+    const auto counted = [&panel] {
+        int n = 0;
+        for (const AEPoint* row : panel.energyPointRows())
+            n += row->loaded && row->absorbanceVariance() ? 1 : 0;
+        return n;
+    };
+    QCOMPARE(counted(), 0);  // nothing read that nobody asked for
+    auto* errors = panel.findChild<QComboBox*>(QStringLiteral("ErrorsFrom"));
+    errors->setCurrentIndex(1);
+    QCOMPARE(counted(), 8);
+    const int before = logLines(panel).size();
+    panel.calcBoth();
+    QCOMPARE(logLines(panel).mid(before).filter(QStringLiteral("has no counts")).size(), 0);
+    QVERIFY(panel.lastMapResult().count() > 0);
+    errors->setCurrentIndex(0);
+    QCOMPARE(counted(), 0);
 }
 
 void TestPanelSession::stackSettingsSurviveASave()
