@@ -20,7 +20,7 @@ QString BatchOptions::usage()
         "       ostra-batch --follow DIR|FILE.h5 [--until N | --idle S] [--settle S]\n"
         "                   [--write FILE | --no-write] SESSION.ostra\n"
         "       ostra-batch --plan-energies N [--counts C] [--thickness T] [--matrix A]\n"
-        "                   [--method neq-linear|neq-victoreen] SESSION.ostra\n"
+        "                   [--method neq-linear|neq-victoreen|four-points] SESSION.ostra\n"
         "Loads each session into the analysis panel without a window, runs the full\n"
         "recalculation and prints the lines it adds to the message log; a session\n"
         "with a stack then runs the full-spectrum stack analysis.\n"
@@ -69,8 +69,9 @@ QString BatchOptions::usage()
         "  --counts C    photons I0 per pixel per frame for the plan (default 10000)\n"
         "  --thickness T the sample's edge step in absorbance (default 1)\n"
         "  --matrix A    the absorbance of the matrix around it (default 0.5)\n"
-        "  --method M    the fit planned for: neq-linear or neq-victoreen (default: the\n"
-        "                session's background)\n"
+        "  --method M    the method planned for: neq-linear, neq-victoreen (default: the\n"
+        "                session's background) or four-points (4 to 8 energies: isosbestic\n"
+        "                rows and the V point, whose line ends in <TAB>V)\n"
         "  --follow DIR|FILE.h5\n"
         "                follow a scan as it is taken: each frame that lands in DIR (TIFF\n"
         "                frames or text images) or is appended to FILE.h5 goes to its row of\n"
@@ -224,13 +225,10 @@ BatchOptions::Parsed BatchOptions::parse(const QStringList& arguments, BatchOpti
             (name == QLatin1String("--counts") ? o.planCounts : matrix ? o.planMatrix : o.planThickness) = v;
             planModel = true;
         } else if (valueOption(arguments, k, QStringLiteral("--method"), value, missing)) {
-            if (value == QLatin1String("four-points")) {
-                error = QStringLiteral("--method four-points: the planner models the fitting methods only; "
-                                       "plan for neq-linear or neq-victoreen");
-                return Bad;
-            }
-            if (value != QLatin1String("neq-linear") && value != QLatin1String("neq-victoreen")) {
-                error = QStringLiteral("--method is neq-linear or neq-victoreen, not \"%1\"").arg(value);
+            if (value != QLatin1String("neq-linear") && value != QLatin1String("neq-victoreen")
+                && value != QLatin1String("four-points")) {
+                error = QStringLiteral("--method is neq-linear, neq-victoreen or four-points, not \"%1\"")
+                            .arg(value);
                 return Bad;
             }
             o.planMethod = value;

@@ -215,6 +215,9 @@ int run(const RunPlan& plan, const RunPlan::Run& run, const SessionFile& session
     QString error;
     if (!StackSession::settingsOf(session, settings, error))
         return refuse(error);
+    // An SD kind asked for on the command line is made for its export.
+    for (int k : options.stackKinds)
+        settings.errors = settings.errors || k >= int(StackKind::LcfValenceSD);
     StackSource source;
     bool opened = false;
     try {

@@ -313,6 +313,11 @@ struct NeqPixels
                         v[neqEntry(MapKind::Residual, N)] = rms[lane];
                         v[neqEntry(MapKind::RFactor, N)] = rFactor[lane];
                     }
+                    if (S && !Q) {
+                        // The quality's places, kept for the SDs' sake.
+                        v[neqEntry(MapKind::Residual, N)] = 0.0;
+                        v[neqEntry(MapKind::RFactor, N)] = 0.0;
+                    }
                     if (S) {
                         v[neqEntry(MapKind::ValenceSD, N)] = valenceSD[lane];
                         for (int r = 0; r < N; ++r)

@@ -397,6 +397,14 @@
         <source>No energies in the common range of the references can determine the fit.</source>
         <translation>参照の共通範囲のどのエネルギーでもフィットを決定できません。</translation>
     </message>
+    <message>
+        <source>%1 energies cannot be planned for the four-points method: it takes three or more isosbestic rows and the V point, 4 to %2 energies.</source>
+        <translation>4点法では %1 個のエネルギーを計画できません: 3 個以上の等吸収点の行と V 点、合わせて 4 から %2 個のエネルギーが必要です。</translation>
+    </message>
+    <message>
+        <source>The first two references meet at only %1 energies of their common range (on a grid of %2 eV), fewer than the %3 isosbestic rows asked for.</source>
+        <translation>最初の二つの参照が共通範囲で交わるのは (%2 eV 刻みで) %1 個のエネルギーだけで、求められた等吸収点の行 %3 個に足りません。</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogTitles</name>
@@ -2189,10 +2197,6 @@
         <translation>マトリックスの吸光度(&amp;M):</translation>
     </message>
     <message>
-        <source>&amp;Background of the fit:</source>
-        <translation>フィットのバックグラウンド(&amp;B):</translation>
-    </message>
-    <message>
         <source>Linear</source>
         <translation>Linear</translation>
     </message>
@@ -2219,6 +2223,14 @@
     <message>
         <source>Predicted SD of the valence: %1 planned, %2 now.</source>
         <translation>価数の予測標準偏差: 計画 %1、現在 %2。</translation>
+    </message>
+    <message>
+        <source>Four points (isosbestic rows and V)</source>
+        <translation>4点法 (等吸収点の行と V 点)</translation>
+    </message>
+    <message>
+        <source>Method (&amp;background of the fit):</source>
+        <translation>方法 (フィットのバックグラウンド)(&amp;B):</translation>
     </message>
 </context>
 <context>

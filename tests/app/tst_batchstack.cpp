@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 #include "DemoFixture.h"
@@ -114,6 +115,33 @@ private slots:
             ++lines;
         }
         QCOMPARE(lines, w * h);
+    }
+
+    // The LCF's SD maps, asked for by --kinds: the size of the valence's
+    // actual error against the demo's truth.
+    void lcfSdMapsMatchTheErrors()
+    {
+        const QString out = path("h5/sd");
+        const Run r = batch({"--no-write", "--export-tiff", out, "--kinds", "LCF-Valence,LCF-Valence-SD",
+                             path("h5/demo.ostra")});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        int w = 0, h = 0;
+        const std::vector<double> valence = tiffValues(out + "/demo_LCF-Valence.tif", w, h);
+        std::vector<double> sd = tiffValues(out + "/demo_LCF-Valence-SD.tif", w, h);
+        QCOMPARE(int(sd.size()), 48 * 48);
+        TDData0 truth(0, 0);
+        QVERIFY(truth.read(path("h5/truth_fraction.2dd")));
+        double ss = 0;
+        for (int p = 0; p < w * h; ++p) {
+            const double d = valence[size_t(p)] - (3.0 - truth.values[p]);
+            ss += d * d;
+            QVERIFY(sd[size_t(p)] > 0.0);
+        }
+        const double rms = std::sqrt(ss / (w * h));
+        std::nth_element(sd.begin(), sd.begin() + long(sd.size() / 2), sd.end());
+        const double median = sd[sd.size() / 2];
+        QVERIFY2(rms > 0.5 * median && rms < 2.0 * median,
+                 qPrintable(QString("error %1, SD %2").arg(rms).arg(median)));
     }
 
     void alignmentUndoesADrift()

@@ -220,7 +220,10 @@ void TestCommandLine::batch_data()
                                      << ""
                                      << "" << false << false;
     QTest::newRow("plan, four points")
-        << QStringList{"--plan-energies", "6", "--method", "four-points", "s.ostra"} << bad << ""
+        << QStringList{"--plan-energies", "6", "--method", "four-points", "s.ostra"} << run << "s.ostra"
+        << "" << false << false;
+    QTest::newRow("plan, unknown method")
+        << QStringList{"--plan-energies", "6", "--method", "three-points", "s.ostra"} << bad << ""
         << "" << false << false;
     QTest::newRow("plan writes nothing")
         << QStringList{"--plan-energies", "6", "--write", "o.dat", "s.ostra"} << bad << ""

@@ -137,6 +137,8 @@ private slots:
     void plannedEnergiesKeepTheirPromise();
     void stackLcfErrors_data();
     void stackLcfErrors();
+    void fourPointsPlan_data();
+    void fourPointsPlan();
     void regionErrors();
     void countsModeNeedsCounts();
     void undefinedWithoutSpareRows();
@@ -515,6 +517,79 @@ void MapSdTest::stackLcfErrors()
     }
     QVERIFY2(near(valenceSD, std::sqrt(g.dot(C * g)), 1e-6),
              qPrintable(QString("valence SD %1, want %2").arg(valenceSD).arg(std::sqrt(g.dot(C * g)))));
+}
+
+void MapSdTest::fourPointsPlan_data()
+{
+    QTest::addColumn<int>("energies");
+    QTest::newRow("four") << 4;
+    QTest::newRow("six") << 6;
+}
+
+// A four-points plan: isosbestic rows where the normalised references meet,
+// one V point, and the SD it predicts is the scatter of the least-square
+// form's valence over Poisson images taken there.
+void MapSdTest::fourPointsPlan()
+{
+    QFETCH(int, energies);
+    CalcInput in = Fixtures::emptyInput();
+    in.refs[0] = {true, &ref1, 2.0};
+    in.refs[1] = {true, &ref2, 3.0};
+    Methods::PlanRequest request;
+    request.method = Methods::PlanMethod::FourPoints;
+    request.energies = energies;
+    request.counts = 1e4;
+    const Methods::PlanResult plan = Methods::EnergyPlanner::plan(in.refs, request);
+    QVERIFY2(plan.ok, qPrintable(plan.error));
+    QCOMPARE(plan.energies.size(), energies);
+    QVERIFY(plan.vPoint >= 0 && plan.vPoint < energies);
+    const double J1 = ref1.edgeJump(), J2 = ref2.edgeJump();
+    for (int k = 0; k < energies; ++k) {
+        const double e = plan.energies[k];
+        const double contrast = ref1.valueAt(SubPre, e) / J1 - ref2.valueAt(SubPre, e) / J2;
+        QVERIFY2(k == plan.vPoint ? std::fabs(contrast) > 0.1 : std::fabs(contrast) <= 0.01,
+                 qPrintable(QString("%1 eV: %2").arg(e).arg(contrast)));
+    }
+    QVERIFY(near(Methods::EnergyPlanner::predictedFourPointsSD(in.refs, request, plan.energies, plan.vPoint),
+                 plan.plannedSD, 1e-4));
+
+    in.options.nonEquiv = false;
+    in.options.exactForm = false;
+    in.options.leastSquareForm = true;
+    const int width = 64, height = 64;
+    std::mt19937 random(13);
+    for (int r = 0; r < 8; ++r) {
+        EnergyRow& row = in.rows[r];
+        row.use = r < energies;
+        row.vPoint = r == plan.vPoint;
+        if (!row.use)
+            continue;
+        row.energy = plan.energies[r];
+        row.mut[0] = ref1.valueAt(SubPre, row.energy);
+        row.mut[1] = ref2.valueAt(SubPre, row.energy);
+        const double mu = request.matrix + request.thickness * 0.5 * (row.mut[0] / J1 + row.mut[1] / J2);
+        images[r] = Fixtures::absorbanceImage(width, height, [&](int, int) {
+            std::poisson_distribution<long> through(request.counts * std::exp(-mu)), open(request.counts);
+            return std::log(double(open(random)) / double(through(random)));
+        });
+        row.image = &images[r];
+        row.loaded = true;
+    }
+    MapResult result;
+    const MapRun run = Methods::calcMap(in, ranges, result);
+    QVERIFY2(run.ok, qPrintable(run.log.join('\n')));
+    double sum = 0.0, sum2 = 0.0;
+    const double n = double(result.count());
+    for (qint64 i = 0; i < result.count(); ++i) {
+        const double v = 2.0 * result.a(i) + 3.0 * (1.0 - result.a(i));
+        sum += v;
+        sum2 += v * v;
+    }
+    const double measured = std::sqrt((sum2 - sum * sum / n) / (n - 1));
+    qInfo("%s: predicted %.5f, measured %.5f, mean valence %.4f", QTest::currentDataTag(), plan.plannedSD,
+          measured, sum / n);
+    QVERIFY(std::fabs(measured / plan.plannedSD - 1.0) < 0.10);
+    QVERIFY(std::fabs(sum / n - 2.5) < 3 * plan.plannedSD);  // the isosbestic rows hold: no bias to speak of
 }
 
 // A region's mean pixel SD and the standard error of its mean over the
