@@ -71,8 +71,8 @@ int run(const RunPlan& batch)
                                ? session.checks.value(QStringLiteral("NonEquivBGVic"), false)
                                : model.method == QLatin1String("neq-victoreen");
     request.method = model.method == QLatin1String("four-points") ? Methods::PlanMethod::FourPoints
-                     : victoreen                                        ? Methods::PlanMethod::NeqVictoreen
-                                                                        : Methods::PlanMethod::NeqLinear;
+                     : victoreen                                  ? Methods::PlanMethod::NeqVictoreen
+                                                                  : Methods::PlanMethod::NeqLinear;
     request.subPostForRef = session.checks.value(QStringLiteral("SubPostEforRef"), false);
     for (const SessionFile::EnergyPoint& p : session.energyPoints) {
         bool ok = false;

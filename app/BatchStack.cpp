@@ -216,7 +216,7 @@ int run(const RunPlan& plan, const RunPlan::Run& run, const SessionFile& session
     if (!StackSession::settingsOf(session, settings, error))
         return refuse(error);
     // An SD kind asked for on the command line is made for its export.
-    for (int k : options.stackKinds)
+    for (int k : plan.exports.stackKinds)
         settings.errors = settings.errors || k >= int(StackKind::LcfValenceSD);
     StackSource source;
     bool opened = false;

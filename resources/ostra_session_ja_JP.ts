@@ -2581,7 +2581,7 @@
     </message>
     <message>
         <source>Cancelled: the session [%1] is not opened, and the panel keeps what it had.</source>
-            <translation>取り消しました: セッション [%1] は開かれず、パネルはそれまでの内容を保ちます。</translation>
+        <translation>取り消しました: セッション [%1] は開かれず、パネルはそれまでの内容を保ちます。</translation>
     </message>
 </context>
 <context>
