@@ -229,8 +229,8 @@ void FourPs::fillExportMenu(QMenu* menu)
 {
     const WidgetExport::Refusal refusal = WidgetExport::refusalFor(this);
     if (displays) {
-        WidgetExport::addAction(menu, displays, tr("Graph Window..."), refusal);
-        QMenu* graphs = menu->addMenu(tr("Graph"));
+        WidgetExport::addAction(menu, displays, tr("&Graph Window..."), refusal);
+        QMenu* graphs = menu->addMenu(tr("G&raph"));
         graphs->setObjectName(QStringLiteral("exportGraphMenu"));
         for (int id = Displays::Ref1; id <= Displays::M2M3; ++id) {
             const DispABase* graph = displays->disp(Displays::DispId(id));
@@ -241,16 +241,16 @@ void FourPs::fillExportMenu(QMenu* menu)
     }
     menu->addSeparator();
     if (resultMap)
-        WidgetExport::addAction(menu, resultMap->content(), tr("Result Map Window..."), refusal);
+        WidgetExport::addAction(menu, resultMap->content(), tr("Result &Map Window..."), refusal);
     if (dataMap)
-        WidgetExport::addAction(menu, dataMap->content(), tr("Data Map Window..."), refusal);
+        WidgetExport::addAction(menu, dataMap->content(), tr("&Data Map Window..."), refusal);
     menu->addSeparator();
     QAction* resultExport =
-        menu->addAction(tr("Result Map (PNG, TIFF, CSV)..."), this, &FourPs::askToExportResultMap);
+        menu->addAction(tr("Res&ult Map (PNG, TIFF, CSV)..."), this, &FourPs::askToExportResultMap);
     resultExport->setObjectName(QStringLiteral("exportResultMapAction"));
     resultExport->setEnabled(resultVectorsAvailable());
     QAction* dataExport =
-        menu->addAction(tr("Data Map (PNG, TIFF, CSV)..."), this, &FourPs::askToExportDataMap);
+        menu->addAction(tr("D&ata Map (PNG, TIFF, CSV)..."), this, &FourPs::askToExportDataMap);
     dataExport->setObjectName(QStringLiteral("exportDataMapAction"));
     dataExport->setEnabled(dataMapRow() != nullptr);
 }

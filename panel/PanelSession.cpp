@@ -505,10 +505,14 @@ void PanelSession::applyAs(FourPs& panel, const SessionFile& s, bool restoring)
     // A checked button of an exclusive group cannot be unchecked, only
     // replaced: clear first, then set.
     const QVector<QAbstractButton*> buttons = formButtons(panel);
+    // A session keeps an SD button only when it is on: on a restore, one it
+    // leaves out is off.
     for (bool state : {false, true}) {
         for (QAbstractButton* b : buttons) {
             const auto it = s.checks.constFind(b->objectName());
-            if (it != s.checks.constEnd() && it.value() == state)
+            const bool stored = it != s.checks.constEnd();
+            if ((stored && it.value() == state)
+                || (!stored && !state && restoring && isSdButton(b->objectName())))
                 b->setChecked(state);
         }
     }

@@ -722,28 +722,28 @@
         <translation>%1 eV の吸光度 ln(I0/I)</translation>
     </message>
     <message>
-        <source>Graph Window...</source>
-        <translation>グラフウィンドウ...</translation>
+        <source>&amp;Graph Window...</source>
+        <translation>グラフウィンドウ(&amp;G)...</translation>
     </message>
     <message>
-        <source>Graph</source>
-        <translation>グラフ</translation>
+        <source>G&amp;raph</source>
+        <translation>グラフ(&amp;R)</translation>
     </message>
     <message>
-        <source>Result Map Window...</source>
-        <translation>結果マップウィンドウ...</translation>
+        <source>Result &amp;Map Window...</source>
+        <translation>結果マップウィンドウ(&amp;M)...</translation>
     </message>
     <message>
-        <source>Data Map Window...</source>
-        <translation>データマップウィンドウ...</translation>
+        <source>&amp;Data Map Window...</source>
+        <translation>データマップウィンドウ(&amp;D)...</translation>
     </message>
     <message>
-        <source>Result Map (PNG, TIFF, CSV)...</source>
-        <translation>結果マップ (PNG, TIFF, CSV)...</translation>
+        <source>Res&amp;ult Map (PNG, TIFF, CSV)...</source>
+        <translation>結果マップ (PNG, TIFF, CSV)(&amp;U)...</translation>
     </message>
     <message>
-        <source>Data Map (PNG, TIFF, CSV)...</source>
-        <translation>データマップ (PNG, TIFF, CSV)...</translation>
+        <source>D&amp;ata Map (PNG, TIFF, CSV)...</source>
+        <translation>データマップ (PNG, TIFF, CSV)(&amp;A)...</translation>
     </message>
     <message>
         <source>Export Result Map</source>

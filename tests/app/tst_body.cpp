@@ -434,8 +434,9 @@ void TestBody::exportMenuNamesEveryGraph()
     for (const QAction* a : exports->actions())
         if (!a->isSeparator())
             texts << a->text();
-    QCOMPARE(texts, (QStringList{"Graph Window...", "Graph", "Result Map Window...", "Data Map Window...",
-                                 "Result Map (PNG, TIFF, CSV)...", "Data Map (PNG, TIFF, CSV)..."}));
+    // Each with its own mnemonic, as every other command.
+    QCOMPARE(texts, (QStringList{"&Graph Window...", "G&raph", "Result &Map Window...", "&Data Map Window...",
+                                 "Res&ult Map (PNG, TIFF, CSV)...", "D&ata Map (PNG, TIFF, CSV)..."}));
     const QMenu* graphs = exports->findChild<QMenu*>(QStringLiteral("exportGraphMenu"));
     QVERIFY(graphs);
     QStringList graphTexts;

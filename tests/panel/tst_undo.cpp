@@ -148,6 +148,9 @@ void TestUndo::change(const QString& kind)
         typeInto(panel->findChild<QLineEdit*>("EdgeE"), "8352");
     } else if (kind == "check box") {
         QTest::keyClick(cell(3, 1), Qt::Key_Space);  // row 4's Use
+    } else if (kind == "SD column") {
+        // Kept in a session only when on: an undo has to turn it off again.
+        panel->findChild<QCheckBox*>("RecValenceSD")->click();
     } else if (kind == "radio button") {
         QTest::mouseClick(panel->findChild<QRadioButton*>("radioButton"), Qt::LeftButton);
     } else if (kind == "reference file") {
@@ -189,6 +192,7 @@ void TestUndo::everyKindOfChangeTakenBackAndRedone_data()
     QTest::newRow("edge") << "edge" << 0;
     QTest::newRow("check box") << "check box" << 0;
     QTest::newRow("radio button") << "radio button" << 0;
+    QTest::newRow("SD column") << "SD column" << 0;
     QTest::newRow("reference file") << "reference file" << 0;
     QTest::newRow("cleared file") << "cleared file" << 1;
     QTest::newRow("stack") << "stack" << 4;
@@ -223,7 +227,9 @@ void TestUndo::everyKindOfChangeTakenBackAndRedone()
     change(kind);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(recalculations(*panel) - runs, 1);
+    // A Record Select box changes what is written, not what is fitted; its
+    // undo and redo still recalculate once, as every restore does.
+    QCOMPARE(recalculations(*panel) - runs, kind == "SD column" ? 0 : 1);
     QCoreApplication::processEvents();
     QCOMPARE(history->count(), 1);
     const QByteArray after = saved(*panel, path);
