@@ -16,6 +16,7 @@
 #include "FileDialogTitles.h"
 #include "PanelFrames.h"
 #include "PanelMasks.h"
+#include "PanelTips.h"
 #include "CalcInput.h"
 #include "DispABase.h"
 #include "DispArea.h"
@@ -400,6 +401,11 @@ void FourPs::wireHistogramSeries()
          std::initializer_list<QAbstractButton*>{HgValence, HgRatio1, HgRatio2, HgRatio3, HgRatio4, HgAmount,
                                                  HgdMut1, HgdMut2, HgdMut3, HgdMut4, HgMut0, HgC1, HgC2})
         connect(b, &QAbstractButton::toggled, displays, QOverload<>::of(&QWidget::update));
+}
+
+void FourPs::setUpToolTips()
+{
+    PanelTips::apply(*this);
 }
 
 // ---- queries ----

@@ -302,7 +302,7 @@ private:
     void setUpConditions();
     void setUpMarkers();
     void wireHistogramSeries();
-    void setUpToolTips();  // FourPsTips.cpp
+    void setUpToolTips();  // PanelTips
     // ---- energy-point table (FourPsTable.cpp) ----
     void buildEnergyTable();
     void setEnergyDefaults();
