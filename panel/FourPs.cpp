@@ -16,6 +16,7 @@
 #include "FileDialogTitles.h"
 #include "PanelFrames.h"
 #include "PanelMasks.h"
+#include "PanelRows.h"
 #include "PanelTips.h"
 #include "CalcInput.h"
 #include "DispABase.h"
@@ -50,6 +51,7 @@ FourPs::FourPs(QWidget* parent)
     setUpEnergyRows();
 
     buildEnergyTable();
+    setUpHistograms();
     FileDialogTitles::apply(*this);
     setEnergyDefaults();
     setEdge();
@@ -247,6 +249,18 @@ void FourPs::setUpEnergyRows()
     }
 }
 
+void FourPs::setUpHistograms()
+{
+    valenceFields.reset(new HistgramEdits(HgAFrom, HgATo, HgABoxes, HgAAuto));
+    thicknessFields.reset(new HistgramEdits(HgTFrom, HgTTo, HgTBoxes, HgTAuto));
+    valenceHist = new Histgram(valenceFields.get(), this);
+    thicknessHist = new Histgram(thicknessFields.get(), this);
+    for (int k = 0; k < refFiles.refs.size(); ++k) {
+        ratioHists.append(new Histgram(valenceFields.get(), this));
+        dMutHists.append(new Histgram(thicknessFields.get(), this));
+    }
+}
+
 void FourPs::wireInputs()
 {
     connect(PreEEndDE, &QLineEdit::editingFinished, this, &FourPs::setEdge);
@@ -375,7 +389,7 @@ void FourPs::allMutMarkerLetGo()
     const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
     const int row = draggedEnergyRow();
     if (row >= 0) {
-        refreshRowMu(energyPoints[row]);
+        energyTable->refreshMu(energyPoints[row]);
         displays->update();
     } else {
         setEdge();

@@ -23,6 +23,7 @@ class AEPoint : public QFrame, public A2DData, private Ui_AEPoint
     friend class PanelFrames;
     friend class PanelFollow;
     friend class PanelTips;
+    friend class PanelRows;
 
 public:
     explicit AEPoint(QWidget* parent = nullptr);
