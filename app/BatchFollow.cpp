@@ -51,20 +51,6 @@ bool isOwnOutput(const BatchOptions& options, const QString& result, const QStri
 
 namespace BatchFollow {
 
-QString usage()
-{
-    return QStringLiteral(
-        "  --follow DIR|FILE.h5\n"
-        "                follow a scan as it is taken: each frame that lands in DIR (TIFF\n"
-        "                frames or text images) or is appended to FILE.h5 goes to its row of\n"
-        "                the one session, and the result and exports are written again each\n"
-        "                time the map changes; one line per frame taken\n"
-        "  --until N     with --follow: end after N frames\n"
-        "  --idle S      with --follow: end after S seconds without a new frame\n"
-        "  --settle S    with --follow: a file counts as complete when its size and time have\n"
-        "                not changed for S seconds (default 0.5)\n");
-}
-
 int parseOption(const QStringList& arguments, int& k, BatchOptions& o, QString& error)
 {
     const QString& a = arguments[k];

@@ -18,8 +18,6 @@ namespace BatchFollow {
 int parseOption(const QStringList& arguments, int& k, BatchOptions& options, QString& error);
 // What --follow allows beside it, once every option is read.
 bool check(const BatchOptions& options, int sessions, QString& error);
-// The usage lines of the options.
-QString usage();
 
 int run(const BatchOptions& options);
 

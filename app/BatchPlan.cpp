@@ -70,20 +70,26 @@ int run(const RunPlan& batch)
     const bool victoreen = model.method.isEmpty()
                                ? session.checks.value(QStringLiteral("NonEquivBGVic"), false)
                                : model.method == QLatin1String("neq-victoreen");
-    request.method = victoreen ? Methods::PlanMethod::NeqVictoreen : Methods::PlanMethod::NeqLinear;
+    request.method = model.method == QLatin1String("four-points") ? Methods::PlanMethod::FourPoints
+                     : victoreen                                  ? Methods::PlanMethod::NeqVictoreen
+                                                                  : Methods::PlanMethod::NeqLinear;
     request.subPostForRef = session.checks.value(QStringLiteral("SubPostEforRef"), false);
     for (const SessionFile::EnergyPoint& p : session.energyPoints) {
         bool ok = false;
         const double e = p.energy.value_or(QString()).toDouble(&ok);
-        if (p.use.value_or(false) && ok && std::isfinite(e))
+        if (p.use.value_or(false) && ok && std::isfinite(e)) {
+            if (p.vpoint.value_or(false))
+                request.currentVPoint = request.current.size();
             request.current << e;
+        }
     }
 
     const Methods::PlanResult plan = Methods::EnergyPlanner::plan(rows, request);
     if (!plan.ok)
         return refuse(plan.error);
-    for (double e : plan.energies)
-        print(stdout, QStringLiteral("energy\t") + QString::number(e, 'g', 10));
+    for (int k = 0; k < plan.energies.size(); ++k)
+        print(stdout, QStringLiteral("energy\t") + QString::number(plan.energies[k], 'g', 10)
+                          + (k == plan.vPoint ? QStringLiteral("\tV") : QString()));
     print(stdout, QStringLiteral("predicted SD of valence\t%1\t%2")
                       .arg(number(plan.plannedSD), number(plan.currentSD)));
     return 0;

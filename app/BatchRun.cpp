@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "AtomicFile.h"
 #include "BatchExport.h"
 #include "BatchFollow.h"
@@ -86,6 +90,12 @@ int runSession(const RunPlan& plan, const RunPlan::Run& run, QStringList* summar
     PanelSession::apply(panel, session);
     PanelSession::logOpened(panel, sessionPath);
     PanelSession::checkOutputs(panel, session, sessionPath);
+#ifdef __GLIBC__
+    // What reading left free (a frame's samples before their absorbance,
+    // a text image's coordinates) goes back to the system here, so that the
+    // map's planes do not come on top of it.
+    malloc_trim(0);
+#endif
     if (inputs)
         *inputs += panel.sessionInputs();
     timing(plan, QStringLiteral("load"), clock.nsecsElapsed() / 1e9);

@@ -215,6 +215,9 @@ int run(const RunPlan& plan, const RunPlan::Run& run, const SessionFile& session
     QString error;
     if (!StackSession::settingsOf(session, settings, error))
         return refuse(error);
+    // An SD kind asked for on the command line is made for its export.
+    for (int k : plan.exports.stackKinds)
+        settings.errors = settings.errors || k >= int(StackKind::LcfValenceSD);
     StackSource source;
     bool opened = false;
     try {
@@ -232,11 +235,8 @@ int run(const RunPlan& plan, const RunPlan::Run& run, const SessionFile& session
             return refuse(error);
         keep = mask.keep;
     }
-    // Said rather than ignored: the frames' defective pixels stay as read.
-    if (session.stack->repair.value_or(false))
-        print(stderr,
-              QStringLiteral("ostra-batch: warning: the stack analysis does not repair defective pixels "
-                             "yet: \"repair\" is kept in the session but not applied to the stack"));
+    for (const QString& line : source.repairLog())
+        print(stdout, QStringLiteral("Stack: ") + line);
     for (const QString& line : source.alignmentLog())
         print(stdout, QStringLiteral("Stack: ") + line);
     print(stdout, QStringLiteral("Stack: %1, %2 frames of %3 x %4 pixels, energies from %5")

@@ -4,17 +4,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUndoStack>
 
 #include "BusyWork.h"
 #include "DispMBase.h"
 #include "Displays.h"
+#include "FollowDialog.h"
 #include "FourPs.h"
 #include "HelpPages.h"
 #include "PanelSession.h"
@@ -70,6 +74,17 @@ Body::Body(QWidget* parent)
         exports->clear();
         fourPs->fillExportMenu(exports);
     });
+    file->addSeparator();
+    file->addAction(QCoreApplication::translate("SessionMenu", "&Follow Acquisition..."), this,
+                    &Body::followAcquisition)
+        ->setObjectName(QStringLiteral("followAction"));
+    stopFollowAction = file->addAction(QCoreApplication::translate("SessionMenu", "S&top Following"), this,
+                                       &Body::stopFollowing);
+    stopFollowAction->setObjectName(QStringLiteral("stopFollowingAction"));
+    stopFollowAction->setEnabled(false);
+    followClock = new QTimer(this);
+    followClock->setInterval(1000);
+    connect(followClock, &QTimer::timeout, this, &Body::showFollowStatus);
     file->addSeparator();
     // The graph and map windows are windows of their own, so closing this one
     // alone would leave them open.
@@ -234,7 +249,21 @@ bool Body::openSession(const QString& path, QString* message)
         return false;
     }
     FourPs* fresh = new FourPs;
+    const int cancelsBefore = BusyWork::cancels();
     PanelSession::load(*fresh, session, path);
+    // A read stopped half-way would leave a panel with the session's fields
+    // and only some of its images: the panel open so far stays instead.
+    if (BusyWork::cancels() != cancelsBefore) {
+        delete fresh;
+        const QString said =
+            QCoreApplication::translate(
+                "SessionMenu", "Cancelled: the session [%1] is not opened, and the panel keeps what it had.")
+                .arg(path);
+        fourPs->showMessage(said);
+        if (message)
+            *message = said;
+        return false;
+    }
 
     FourPs* old = fourPs;
     for (QWidget* window :
@@ -320,4 +349,77 @@ void Body::planEnergies()
 {
     PlanDialog dialog(*fourPs, this);
     dialog.exec();
+}
+
+void Body::followAcquisition()
+{
+    PanelFollow::Settings settings = lastFollow;
+    if (askToFollow) {
+        if (!askToFollow(settings))
+            return;
+    } else {
+        FollowDialog dialog(this);
+        dialog.setSettings(settings);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        settings = dialog.settings();
+    }
+    startFollowing(settings);
+}
+
+bool Body::startFollowing(const QString& source, QString* message)
+{
+    PanelFollow::Settings settings = lastFollow;
+    settings.source = source;
+    return startFollowing(settings, message);
+}
+
+bool Body::startFollowing(const PanelFollow::Settings& chosen, QString* message)
+{
+    PanelFollow::Settings settings = chosen;
+    stopFollowing();
+    lastFollow = settings;
+    // The result the panel writes lands in the folder perhaps: it is no frame.
+    const QString result = PanelSession::capture(*fourPs).output.value_or(QString());
+    if (!result.isEmpty())
+        settings.ownOutput = [result](const QString& file) { return file == result; };
+    follow = new PanelFollow(*fourPs);
+    connect(follow, &PanelFollow::statusChanged, this, &Body::showFollowStatus);
+    connect(follow, &PanelFollow::stopped, this, &Body::showFollowStatus);
+    QString error;
+    if (!follow->start(settings, error)) {
+        const QString why = QCoreApplication::translate("SessionMenu", "Following [%1] did not start: %2")
+                                .arg(settings.source, error);
+        fourPs->showMessage(why);
+        if (message)
+            *message = why;
+        delete follow;
+        return false;
+    }
+    followClock->start();
+    showFollowStatus();
+    return true;
+}
+
+void Body::stopFollowing()
+{
+    if (follow)
+        follow->stop();
+    showFollowStatus();
+}
+
+void Body::showFollowStatus()
+{
+    const bool on = follow && follow->isFollowing();
+    stopFollowAction->setEnabled(on);
+    if (on) {
+        followShown = follow->status(QDateTime::currentMSecsSinceEpoch());
+        statusbar->showMessage(followShown);
+        return;
+    }
+    followClock->stop();
+    // Unless something else took the status bar meanwhile.
+    if (!followShown.isEmpty() && statusbar->currentMessage() == followShown)
+        statusbar->clearMessage();
+    followShown.clear();
 }

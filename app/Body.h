@@ -4,12 +4,16 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
+#include <QPointer>
+
 #include <functional>
 
+#include "PanelFollow.h"
 #include "ui_Body.h"
 
 class FourPs;
 class QAction;
+class QTimer;
 
 class Body : public QMainWindow, private Ui::Body
 {
@@ -32,6 +36,14 @@ public:
     // Asked on closing with changed inputs: Save, Discard or Cancel. The
     // program shows a question box; tests answer it themselves.
     std::function<QMessageBox::StandardButton()> askToSave;
+    // File > Follow Acquisition... asks for the source and the settling
+    // time in a dialog; tests answer themselves. False: cancelled.
+    std::function<bool(PanelFollow::Settings&)> askToFollow;
+    PanelFollow* following() const { return follow; }
+    // What accepting the dialog starts; false, with the reason (also in the
+    // log), when the source cannot be followed.
+    bool startFollowing(const PanelFollow::Settings& settings, QString* message = nullptr);
+    bool startFollowing(const QString& source, QString* message = nullptr);
 
 public slots:
     void chooseSessionToOpen();
@@ -47,6 +59,9 @@ public slots:
     void analyseRowsStack();
     // Tools > Plan Energies...: a modal dialog over the panel.
     void planEnergies();
+    void followAcquisition();
+    // Keeps every frame taken.
+    void stopFollowing();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -64,4 +79,12 @@ private:
     QWidget* methodsWindow = nullptr;
     QAction* undoAction = nullptr;
     QAction* redoAction = nullptr;
+    // The scan followed, a collaborator of the panel; it goes with the panel
+    // when a session replaces it.
+    void showFollowStatus();
+    QPointer<PanelFollow> follow;
+    PanelFollow::Settings lastFollow;
+    QAction* stopFollowAction = nullptr;
+    QTimer* followClock = nullptr;
+    QString followShown;  // the status bar's text, while it is ours
 };

@@ -65,11 +65,14 @@ QStringList makeHeader()
       << "r_factor_mean"
       << "r_factor_median";
     Q_ASSERT(h.size() == ColumnCount);
-    for (const char* kind : kStackKindNames)
+    // The kinds before the SDs: a summary's columns are those of every
+    // series, with SDs or without.
+    for (int k = 0; k <= int(StackKind::ClusterDistance); ++k)
         for (const char* s : {"mean", "median"})
-            h << QStringLiteral("%1_%2").arg(
-                QString::fromLatin1(kind).toLower().replace(QLatin1Char('-'), QLatin1Char('_')),
-                QLatin1String(s));
+            h << QStringLiteral("%1_%2").arg(QString::fromLatin1(kStackKindNames[size_t(k)])
+                                                 .toLower()
+                                                 .replace(QLatin1Char('-'), QLatin1Char('_')),
+                                             QLatin1String(s));
     return h;
 }
 

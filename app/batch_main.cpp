@@ -1,12 +1,30 @@
 #include <QApplication>
 
+#include <climits>
 #include <cstdio>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "BatchOptions.h"
 #include "BatchRun.h"
 
 int main(int argc, char* argv[])
 {
+#ifdef __GLIBC__
+    // Fresh pages cost more than anything else a run does with its memory
+    // (the system clears each one; on a virtual machine it may first have to
+    // be given one), and a run allocates and frees buffers of the size of a
+    // frame or a map over and over: a frame's samples for each row, pieces
+    // of the result file. Taken from the heap and kept there, the pages
+    // freed by one are reused by the next instead of being returned and
+    // faulted in again. The process ends with the run, so nothing is held
+    // for long; what reading leaves is returned before the map (see
+    // BatchRun).
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
     // Read before the application exists, so that help, the version and a
     // bad command line are answered wherever the program runs.
     QStringList arguments;

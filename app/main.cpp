@@ -44,6 +44,8 @@ int main(int argc, char* argv[])
         QString message;
         if (!line.session.isEmpty() && !body.openSession(line.session, &message))
             std::fprintf(stderr, "ostra: %s\n", message.toLocal8Bit().constData());
+        if (!line.follow.isEmpty() && !body.startFollowing(line.follow, &message))
+            std::fprintf(stderr, "ostra: %s\n", message.toLocal8Bit().constData());
         code = app.exec();
     }
     return code;

@@ -145,9 +145,9 @@ int main(int argc, char* argv[])
             applied ? FrameAlign::shifted(maps[size_t(k)], s).missing - maps[size_t(k)].missing : 0;
         std::printf(
             "  row %d: dx %8.3f dy %8.3f  truth %7.3f %7.3f  off %.3f  confidence %.2f  %s, %lld pixels "
-            "dropped\n",
+            "dropped, spread %.3f\n",
             k + 1, s.dx, s.dy, dx, dy, off, s.confidence, applied ? "applied" : "not applied",
-            static_cast<long long>(dropped));
+            static_cast<long long>(dropped), s.spread);
     }
     std::printf("worst row %.3f px off\n", worst);
     std::printf("reading %d frames: %.3f s, with the repair %.3f s (%.1f %% more)\n", n, plain, repaired,

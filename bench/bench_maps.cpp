@@ -101,6 +101,14 @@ void fillImages(std::vector<A2DData>& images, const AMutE& r1, const AMutE& r2)
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("absorbance of the %zu images made: %.1f ms (%.1f ns per pixel and image)\n", images.size(),
                 ms, ms * 1e6 / (double(kSide) * kSide * double(images.size())));
+    // The counting statistics, for the maps with errors from them.
+    for (A2DData& image : images) {
+        std::shared_ptr<double[]> var(new double[size_t(kSide) * kSide]);
+        const double* mu = image.absorbance();
+        for (qint64 p = 0; p < qint64(kSide) * kSide; ++p)
+            var[size_t(p)] = (1.0 + std::exp(mu[p])) / (1000.0 + double(p % 97));
+        image.setAbsorbanceVariance(var);
+    }
 }
 
 double seconds(std::chrono::steady_clock::time_point since)
@@ -134,13 +142,17 @@ struct Form
     bool linear;
     bool quality = false;      // the residual RMS and R-factor too
     bool nonNegative = false;  // "Fractions >= 0"
+    // The standard deviations: 0 none, 1 from the residual, 2 from the
+    // counts (the fit weighted by them).
+    int errors = 0;
 };
 
 }  // namespace
 
 // Optional arguments: the names of the forms to time ("3ps", "exact",
 // "least square", "NEQ linear", "NEQ Vic.", "NEQ lin. qual", "NEQ Vic. qual",
-// "NEQ lin. >= 0", "LS qual", "NEQ masked", "LCF"), all when none is given
+// "NEQ lin. >= 0", "LS qual", "NEQ lin. SD", "NEQ Vic. SD", "NEQ lin. >=0 SD",
+// "NEQ lin. counts", "NEQ lin. cnt SD", "NEQ masked", "LCF"), all when none is given
 // ("NEQ masked" needs "NEQ linear");
 // "--store records" or "--store planes" for one result store (both by
 // default); "--runs N" for the repeated runs of each form (default 7).
@@ -199,6 +211,11 @@ int main(int argc, char** argv)
         {"NEQ Vic. qual", "11111111", kNoRow, true, false, false, true},
         {"NEQ lin. >= 0", "11111111", kNoRow, true, false, true, false, true},
         {"LS qual", "11111111", 2, false, false, true, true},
+        {"NEQ lin. SD", "11111111", kNoRow, true, false, true, false, false, 1},
+        {"NEQ Vic. SD", "11111111", kNoRow, true, false, false, false, false, 1},
+        {"NEQ lin. >=0 SD", "11111111", kNoRow, true, false, true, false, true, 1},
+        {"NEQ lin. counts", "11111111", kNoRow, true, false, true, false, false, 2},
+        {"NEQ lin. cnt SD", "11111111", kNoRow, true, false, true, false, false, 3},
     };
     const int cores = Parallel::available();
     const double pixels = double(kSide) * kSide;
@@ -224,6 +241,8 @@ int main(int argc, char** argv)
             in.options.bgLinear = f.linear;
             in.options.fitQuality = f.quality;
             in.options.nonNegative = f.nonNegative;
+            in.options.fitSD = f.errors == 1 || f.errors == 3;
+            in.options.errors = f.errors >= 2 ? ErrorSource::Counts : ErrorSource::Residual;
 
             double first = 0.0, single = 1e300;
             std::vector<double> again;

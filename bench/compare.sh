@@ -17,7 +17,7 @@
 # --cores C    all cores, two cores, or both one after the other (default both)
 # --sets LIST  the datasets, comma-separated (default text):
 #                text      plain text images of counts, five and six digits
-#                counts7   the same counts times 100, seven digits
+#                counts7   the same counts with two more digits: seven, a few eight
 #                decimals  the same as absorbance with six decimals, x y value
 #                detector  a 2048 x 2048 x 8 HDF5 stack of counts with flats
 #                          and darks, as ostra-demo --layout hdf5 writes it
@@ -210,6 +210,7 @@ print_mode() {
     label="all $(nproc) cores"; tl=""; tm=">= 10x"; tw=">= 25x"
   fi
   echo
+  [ "$load" = yes ] && label="$label, stress-ng --cpu 4 beside"
   echo "ostra against the numpy peer, $set: $side x $side pixels, 8 energy points, $label,"
   echo "median of $runs interleaved runs; peer: pandas.read_csv and pinv, ostra: ostra-batch"
   awk -v pl="$p_load" -v pf="$p_fit" -v pb="$p_both" -v ol="$o_load" -v om="$o_map" \
@@ -280,6 +281,7 @@ print_detector() {
     [ "$set" = aligned ] && target=">= 10x"
   fi
   echo
+  [ "$load" = yes ] && label="$label, stress-ng --cpu 4 beside"
   echo "ostra against the detector peer, $set: $side x $side x 8 HDF5 counts with flats and darks,"
   echo "$label, median of $runs interleaved runs, whole processes writing the valence as float32 TIFF"
   awk -v p="$(median 1 "$t")" -v o="$(median 2 "$t")" -v rss="$(median 3 "$t")" -v target="$target" 'BEGIN {

@@ -58,6 +58,8 @@ private:
     Read readFrame(const QString& file, FollowedFrame& frame, QString& why);
     QString listPath() const;
     void readList();
+    // Whether the list has line k (from 0), read again when it had not.
+    bool listHas(size_t k);
 
     QHash<QString, Seen> seen;
     QSet<QString> taken;
@@ -90,6 +92,13 @@ void FolderFollow::readList()
         listEnergies = eV;
 }
 
+bool FolderFollow::listHas(size_t k)
+{
+    if (k >= listEnergies.size())
+        readList();
+    return k < listEnergies.size();
+}
+
 FolderFollow::Read FolderFollow::readFrame(const QString& file, FollowedFrame& frame, QString& why)
 {
     frame = FollowedFrame();
@@ -98,6 +107,10 @@ FolderFollow::Read FolderFollow::readFrame(const QString& file, FollowedFrame& f
     switch (DetectorFile::kindOf(file)) {
     case DetectorFile::Kind::Tiff: {
         frame.kind = FollowedFrame::Kind::Tiff;
+        // A frame that waits for its line of the list is not read until it is there.
+        double named = 0;
+        if (!FileNameEnergy::parse(file, named) && QFileInfo::exists(listPath()) && !listHas(listUsed))
+            return Read::Waiting;
         TiffStack stack;
         DetectorFrame pixels;
         if (!stack.open(file, why) || !stack.readFrame(0, pixels, why))
@@ -159,9 +172,7 @@ FolderFollow::Read FolderFollow::readFrame(const QString& file, FollowedFrame& f
     if (!std::isfinite(eV) && !FileNameEnergy::parse(file, eV))
         eV = std::numeric_limits<double>::quiet_NaN();
     if (!std::isfinite(eV) && QFileInfo::exists(listPath())) {
-        if (listUsed >= listEnergies.size())
-            readList();
-        if (listUsed >= listEnergies.size())
+        if (!listHas(listUsed))
             return Read::Waiting;
         eV = listEnergies[listUsed++];
     }

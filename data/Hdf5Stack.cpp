@@ -198,6 +198,12 @@ int Hdf5Stack::bits() const
     return d->dataShape.bits;
 }
 
+bool Hdf5Stack::compressed() const
+{
+    return !d->dataShape.filters.empty() || d->dataShape.libraryExpands
+           || (!d->dataShape.libraryChunk.empty() && d->dataShape.libraryChecksum);
+}
+
 void Hdf5Stack::close()
 {
     std::lock_guard<std::mutex> guard(hdf5Lock());

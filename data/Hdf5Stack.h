@@ -41,6 +41,9 @@ public:
     int height() const;
     SampleKind kind() const;
     int bits() const;
+    // The frames are stored compressed: a row costs the decoding of the
+    // whole chunk that holds it.
+    bool compressed() const;
 
     // Reads one frame alone (a hyperslab of the dataset).
     bool readFrame(int index, DetectorFrame& frame, QString& error) const;

@@ -347,8 +347,10 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     const bool pair = startsPairLayout(lines);
     const Parser parser(lines, pair);
     std::vector<Chunk> chunks = splitLines(lines, tuning);
+    // Two passes over the stretches, then the image made of what they read,
+    // which for a large image takes as long as a pass.
     if (tuning.progress)
-        tuning.progress->setTotal(qint64(chunks.size()) * 2);
+        tuning.progress->setTotal(qint64(chunks.size()) * 3);
     for (Chunk& c : chunks)
         c.counts = pair && tuning.counts;
 
@@ -395,6 +397,8 @@ TextImageLoad TextImageDetail::loadBytes(const char* data, qint64 size, A2DData&
     }
     takePixels(planes, stored, image, gridWidth);
     planes = Planes();
+    if (tuning.progress)
+        tuning.progress->advance(qint64(chunks.size()));
     if (pair)
         image.sizeFromCoordinates();
     qCDebug(readerLog) << "size" << image.width << image.height;

@@ -48,7 +48,11 @@ struct State
     QPointer<BusyDialog> dialog;
     QElapsedTimer clock;  // since the first run of the steps, or this run
     int dialogAfter = DialogAfterMs;
+    // A cancel in one of several steps stops the steps after it too, also
+    // where each has a Progress of its own (a row each).
+    bool stepsCancelled = false;
     std::function<void(Progress&)> onStart;
+    int cancels = 0;  // measured runs that ended cancelled, ever
 };
 
 State& state()
@@ -166,8 +170,10 @@ void setStatusBar(QStatusBar* bar)
     delete s.box;
     delete s.dialog;
     const int dialogAfter = s.dialogAfter;
+    const int cancels = s.cancels;
     auto onStart = std::move(s.onStart);
     s = State();
+    s.cancels = cancels;
     s.bar = bar;
     s.dialogAfter = dialogAfter;
     s.onStart = std::move(onStart);
@@ -178,6 +184,11 @@ bool busy()
     return state().waiting;
 }
 
+int cancels()
+{
+    return state().cancels;
+}
+
 void run(const QString& what, const std::function<void()>& work)
 {
     run(what, work, nullptr);
@@ -186,8 +197,24 @@ void run(const QString& what, const std::function<void()>& work)
 void run(const QString& what, const std::function<void()>& work, Progress* progress, QWidget* window)
 {
     State& s = state();
+    if (progress && s.stepsDepth > 0 && s.stepsCancelled)
+        progress->cancel();
     if (progress && s.onStart && onMainThread())
         s.onStart(*progress);
+    // Set however the work ends, also when it throws.
+    struct NoteCancel
+    {
+        State& s;
+        Progress* progress;
+        ~NoteCancel()
+        {
+            if (progress && progress->cancelled()) {
+                ++s.cancels;
+                if (s.stepsDepth > 0)
+                    s.stepsCancelled = true;
+            }
+        }
+    } noteCancel{s, progress};
     if (!s.bar || s.waiting || !onMainThread()) {
         work();
         finishedOne(s, progress != nullptr);
@@ -296,6 +323,7 @@ Steps::Steps(int total)
     if (s.stepsDepth++ == 0) {
         s.stepsTotal = total;
         s.stepsDone = 0;
+        s.stepsCancelled = false;
         s.clock.start();
     }
 }

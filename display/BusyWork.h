@@ -26,6 +26,11 @@ void setStatusBar(QStatusBar* bar);
 // True while run() waits for work.
 bool busy();
 
+// How many measured runs have ended cancelled so far: work made of several
+// runs (opening a session) compares it before and after to tell whether the
+// user stopped any part of it.
+int cancels();
+
 // Runs work() as described above. A run asked for while another one waits
 // (from a timer, say) does its work on the calling thread. An exception the
 // work throws is thrown again here.
@@ -50,7 +55,8 @@ void setDialogAfter(int ms);
 
 // Several runs shown as one: the bar counts `total` steps and stays up from
 // one to the next. Runs inside it advance the count, and the dialog of
-// measured runs stays up from one to the next as well.
+// measured runs stays up from one to the next as well; once one of them is
+// cancelled, the measured runs after it start cancelled.
 class Steps
 {
 public:

@@ -21,6 +21,18 @@ const QColor gridColour(200, 200, 200);
 
 void drawOutline(QPainter* p, const ChCoord& c, const MapSnapshot& s)
 {
+    if (!s.marked.isEmpty()) {
+        const QRectF cell = QRectF(QPointF(c.toScreenX(s.marked.left()), c.toScreenY(s.marked.top())),
+                                   QPointF(c.toScreenX(s.marked.right()), c.toScreenY(s.marked.bottom())))
+                                .normalized();
+        if (std::isfinite(cell.width()) && std::isfinite(cell.height()) && cell.width() < 1e6) {
+            p->save();
+            p->setPen(QPen(QColor(0, 160, 255), 2));
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(cell);
+            p->restore();
+        }
+    }
     if (s.outline == MapSnapshot::Outline::None || s.corners.isEmpty())
         return;
     QVector<QPointF> screen;
@@ -62,6 +74,21 @@ void drawScaleBar(QPainter* p, const ChCoord& c, double pixelSize)
 bool hasMap(const MapSnapshot& s)
 {
     return s.bar && s.width > 0 && s.height > 0;
+}
+
+void valueRange(const MapSnapshot& s, double& min, double& max)
+{
+    min = 1e300;
+    max = -1e300;
+    for (qint64 k = 0; s.values && k < s.count; ++k) {
+        const double v = s.values[k];
+        if (ColorScale::isNoData(v))
+            continue;
+        if (v < min)
+            min = v;
+        if (v > max)
+            max = v;
+    }
 }
 
 void placeFrame(DispArea* area)

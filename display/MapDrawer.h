@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <QVector>
 
 #include <limits>
@@ -28,11 +29,15 @@ struct MapSnapshot
     enum class Outline { None, Polyline, Rectangle, Ellipse };
     Outline outline = Outline::None;
     QVector<QPointF> corners;  // in map pixels
+    QRectF marked;             // a pixel picked by a click, in map pixels; empty: none
 };
 
 namespace MapDrawer {
 
 bool hasMap(const MapSnapshot& s);
+// The smallest and largest value the map has (1e300 and -1e300 for none):
+// the colour range of a map seen whole.
+void valueRange(const MapSnapshot& s, double& min, double& max);
 // Margins for the pixel axes, and square pixels within them.
 void placeFrame(DispArea* area);
 void draw(const MapSnapshot& s, DispArea* area, QPainter* p);

@@ -89,9 +89,43 @@ void energyRange(const MutsSnapshot& s, double& eLow, double& eHigh)
     }
 }
 
+bool onScreen(double sx, double sy)
+{
+    return std::isfinite(sx) && std::isfinite(sy) && std::fabs(sx) < 1e6 && std::fabs(sy) < 1e6;
+}
+
 bool fitShown(const MutsSnapshot& s)
 {
     return s.hasFit && s.fit.size() > 1;
+}
+
+int legendEntries(const MutsSnapshot& s)
+{
+    int n = (fitShown(s) ? 1 : 0) + (s.region.isEmpty() ? 0 : 1);
+    for (const MutsSnapshot::Curve& curve : s.curves)
+        n += curve.valid ? 1 : 0;
+    return n;
+}
+
+// Each mean a dot, its standard deviation a bar with short caps.
+void drawRegion(QPainter* p, const ChCoord& c, const QVector<MutsSnapshot::RegionPoint>& region)
+{
+    p->setPen(GraphPaint::pen(MutsDrawer::regionColour(), 2));
+    p->setBrush(MutsDrawer::regionColour());
+    for (const MutsSnapshot::RegionPoint& r : region) {
+        const double sx = c.toScreenX(r.energy), sy = c.toScreenY(r.mean);
+        if (!onScreen(sx, sy))
+            continue;
+        if (std::isfinite(r.sd) && r.sd > 0) {
+            GraphPaint::realLine(p, c, r.energy, r.mean - r.sd, r.energy, r.mean + r.sd);
+            for (double y : {r.mean - r.sd, r.mean + r.sd}) {
+                const double cy = c.toScreenY(y);
+                GraphPaint::screenLine(p, c, sx - 4, cy, sx + 4, cy);
+            }
+        }
+        p->drawEllipse(QPointF(sx, sy), 3.0, 3.0);
+    }
+    p->setBrush(Qt::NoBrush);
 }
 
 void polyline(QPainter* p, const ChCoord& c, const QVector<QPointF>& points)
@@ -100,12 +134,36 @@ void polyline(QPainter* p, const ChCoord& c, const QVector<QPointF>& points)
         GraphPaint::realLine(p, c, points[j - 1].x(), points[j - 1].y(), points[j].x(), points[j].y());
 }
 
-bool onScreen(double sx, double sy)
-{
-    return std::isfinite(sx) && std::isfinite(sy) && std::fabs(sx) < 1e6 && std::fabs(sy) < 1e6;
-}
-
 }  // namespace
+
+void fitOnto(QVector<MutsSnapshot::RegionPoint>& region, const QVector<double>& target)
+{
+    double sm = 0, st = 0;
+    int n = 0;
+    const auto usable = [&](int j) {
+        return j < target.size() && std::isfinite(target[j]) && std::isfinite(region[j].mean);
+    };
+    for (int j = 0; j < region.size(); ++j)
+        if (usable(j)) {
+            sm += region[j].mean;
+            st += target[j];
+            ++n;
+        }
+    if (n == 0)
+        return;
+    const double mm = sm / n, mt = st / n;
+    double smm = 0, smt = 0;
+    for (int j = 0; j < region.size(); ++j)
+        if (usable(j)) {
+            smm += (region[j].mean - mm) * (region[j].mean - mm);
+            smt += (region[j].mean - mm) * (target[j] - mt);
+        }
+    const double scale = n > 1 && smm > 0 ? smt / smm : 1.0;
+    for (MutsSnapshot::RegionPoint& r : region) {
+        r.mean = mt + scale * (r.mean - mm);
+        r.sd *= std::fabs(scale);
+    }
+}
 
 bool naturalRange(const MutsSnapshot& s, double& x0, double& y0, double& x1, double& y1)
 {
@@ -116,6 +174,14 @@ bool naturalRange(const MutsSnapshot& s, double& x0, double& y0, double& x1, dou
     values(s, x0, x1, ymin, ymax, dy);
     y0 = ymin - dy;
     y1 = ymax + dy;
+    // A region's points, their error bars too, stay in view.
+    for (const MutsSnapshot::RegionPoint& r : s.region) {
+        if (r.energy < x0 || r.energy > x1 || !std::isfinite(r.mean))
+            continue;
+        const double e = std::isfinite(r.sd) ? r.sd : 0.0;
+        y0 = std::min(y0, r.mean - e);
+        y1 = std::max(y1, r.mean + e);
+    }
     return true;
 }
 
@@ -124,13 +190,10 @@ QRectF legendBox(const ChCoord& c, const MutsSnapshot& s)
     // At the corner of the frame where it hides the fewest points of the
     // curves shown.
     const GraphLegend::Geometry lg(c);
-    int entries = fitShown(s) ? 1 : 0;
+    const int entries = legendEntries(s);
     QVector<QPointF> points;
     for (const MutsSnapshot::Curve& curve : s.curves) {
-        if (!curve.valid)
-            continue;
-        ++entries;
-        if (!curve.shown)
+        if (!curve.valid || !curve.shown)
             continue;
         for (const QPointF& q : curve.points) {
             const QPointF at(c.toScreenX(q.x()), c.toScreenY(q.y()));
@@ -220,6 +283,7 @@ void draw(const MutsSnapshot& s, DispABase* frame, QPainter* p)
             p->drawRect(QRectF(sx - 3, sy - 3, 6, 6));
     }
     p->setBrush(Qt::NoBrush);
+    drawRegion(p, c, s.region);
 
     frame->area()->drawFrame(p, true);
 
@@ -232,6 +296,8 @@ void draw(const MutsSnapshot& s, DispABase* frame, QPainter* p)
     // spectra, whose places a click counts.
     if (fitShown(s))
         entries.append({fitColour(), s.fitName, GraphLegend::Entry::Line, Qt::white});
+    if (!s.region.isEmpty())
+        entries.append({regionColour(), s.regionName, GraphLegend::Entry::Line, Qt::white});
     QRectF box = legendBox(c, s);
     box.setHeight(GraphLegend::Geometry(c).box);
     GraphLegend::draw(p, c, box, entries);

@@ -66,9 +66,16 @@ QColor fitColour();
 QColor regionColour();
 
 // The natural view: the edge's energy range (or the whole one), and the
-// values within it widened by a twentieth each way; false when no curve has
-// a point.
+// values within it widened by a twentieth each way, and further for a
+// region's points and error bars; false when no curve has a point.
 bool naturalRange(const MutsSnapshot& s, double& x0, double& y0, double& x1, double& y1);
+
+// Scales a region's points onto the target (its values at the points'
+// energies, NaN where it has none) by the scale and offset of least
+// squares, the spread by the scale alone: the region's absorbance carries
+// its thickness and the images' background, the target its own
+// normalisation. One usable point shifts only; none leaves them as they are.
+void fitOnto(QVector<MutsSnapshot::RegionPoint>& region, const QVector<double>& target);
 
 void draw(const MutsSnapshot& s, DispABase* frame, QPainter* p);
 

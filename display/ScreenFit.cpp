@@ -33,6 +33,28 @@ QPoint placed(const QRect& geometry, const QRect& available)
     return QPoint(x, y);
 }
 
+namespace {
+
+QRect& setArea()
+{
+    static QRect area;
+    return area;
+}
+
+}  // namespace
+
+QRect availableOn(const QScreen* screen)
+{
+    if (!setArea().isEmpty())
+        return setArea();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void setAvailable(const QRect& area)
+{
+    setArea() = area;
+}
+
 void fitNow(QWidget* window, QWidget* anchor, const Wanted& wanted)
 {
     QScreen* screen = anchor ? anchor->window()->screen() : window->screen();
@@ -40,13 +62,13 @@ void fitNow(QWidget* window, QWidget* anchor, const Wanted& wanted)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect available = screen->availableGeometry();
+    const QRect available = availableOn(screen);
     const QSize minimum = window->minimumSize().expandedTo(window->minimumSizeHint());
     const QSize size = wanted ? wanted() : window->size();
     window->resize(fitted(size, minimum, available));
     // A window nobody has placed is left to the window manager, unless it
     // would open on another screen than the one asked for.
-    if (!window->testAttribute(Qt::WA_Moved) && window->screen() == screen)
+    if (!window->testAttribute(Qt::WA_Moved) && window->screen() == screen && setArea().isEmpty())
         return;
     const QRect now(window->pos(), window->size());
     const QPoint to = placed(now, available);

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QScreen;
 class QWidget;
 
 // Nothing about windows is kept between runs, so each window opens at the
@@ -36,6 +37,14 @@ void fitOnFirstShow(QWidget* window, QWidget* anchor = nullptr, Wanted wanted = 
 
 // Fits `window` now, as fitOnFirstShow does when it is shown.
 void fitNow(QWidget* window, QWidget* anchor = nullptr, const Wanted& wanted = {});
+
+// The free area of the screen (its available geometry), or the one set by
+// setAvailable.
+QRect availableOn(const QScreen* screen);
+// Every window is fitted to this area as if a screen gave it, for the
+// tests of a laptop's screen on a platform whose screen has another size;
+// an empty one gives the screens' own again.
+void setAvailable(const QRect& area);
 
 // Shows a window the user asks for at the front, also when it is minimised
 // or hidden behind others.

@@ -19,8 +19,7 @@ struct CalcOptions
     // when a quality kind is shown or recorded, since it costs time.
     bool fitQuality = false;
     // Whether a map computes the standard deviations of its fractions and
-    // valence: only when an SD kind is shown or recorded. They bring the fit
-    // quality with them.
+    // valence: only when an SD kind is shown or recorded.
     bool fitSD = false;
     // With Counts the non-isosbestic fit weights every energy by its
     // counting statistics, whether or not the SDs are computed: the values

@@ -1,6 +1,7 @@
 #include "EnergyPlan.h"
 
 #include "CalcChecks.h"
+#include "FourPoints.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
@@ -365,7 +366,222 @@ bool checkRequest(const PlanRequest& r, QString& error)
 
 int EnergyPlanner::coefficients(int references, PlanMethod method)
 {
+    if (method == PlanMethod::FourPoints)
+        return 3;
     return references + (method == PlanMethod::NeqVictoreen ? 3 : 2);
+}
+
+namespace {
+
+// The four-points form of the first two references on the planner's sample
+// (equal shares): the least-square solution's a as a function of the
+// absorbances at the chosen rows, whose photon statistics carry to a and
+// from it to the valence, a V1 + (1 - a) V2.
+class FourPointsModel
+{
+public:
+    const Model& model;
+    double rho = 1.0;
+
+    explicit FourPointsModel(const Model& m)
+        : model(m)
+        , rho(m.jumps[0] / m.jumps[1])
+    {
+    }
+
+    double r(int k, double e) const { return model.spectra[k]->valueAt(model.mode, e); }
+    // The normalised references' difference: 0 at an isosbestic point.
+    double contrast(double e) const { return r(0, e) / model.jumps[0] - r(1, e) / model.jumps[1]; }
+    double sample(double e) const
+    {
+        return model.matrix + model.thickness * 0.5 * (r(0, e) / model.jumps[0] + r(1, e) / model.jumps[1]);
+    }
+
+    // var(valence) at the isosbestic energies iso and the V point ev: the
+    // derivatives of a by central differences of the solver itself.
+    double variance(const std::vector<double>& iso, double ev) const
+    {
+        const int n = int(iso.size());
+        if (n < 3)
+            return kNaN;
+        QVector<double> T(n), R1(n), R2(n), E(n);
+        for (int j = 0; j < n; ++j) {
+            E[j] = iso[size_t(j)];
+            R1[j] = r(0, E[j]);
+            R2[j] = r(1, E[j]);
+            T[j] = sample(E[j]);
+        }
+        const double R1V = r(0, ev), R2V = r(1, ev), TV = sample(ev);
+        const auto a = [&](double tv) {
+            double t = 0.0;
+            return solveFourPointsLeastSquare(tv, R1V, R2V, ev, T, R1, R2, E, rho, t);
+        };
+        const auto var = [&](double y) { return (1.0 + std::exp(y)) / model.counts; };
+        const double h = 1e-5;
+        double sum = 0.0;
+        for (int j = 0; j <= n; ++j) {
+            double* value = j < n ? &T[j] : nullptr;
+            const double keep = j < n ? T[j] : TV;
+            double up, down;
+            if (value) {
+                *value = keep + h;
+                up = a(TV);
+                *value = keep - h;
+                down = a(TV);
+                *value = keep;
+            } else {
+                up = a(TV + h);
+                down = a(TV - h);
+            }
+            const double d = (up - down) / (2 * h);
+            sum += d * d * var(keep);
+        }
+        const double dv = model.valences[0] - model.valences[1];
+        const double v = dv * dv * sum;
+        return std::isfinite(v) ? v : kNaN;
+    }
+};
+
+// Isosbestic candidates: energies where the normalised references differ by
+// at most this share of their unit step, so that the form's model holds.
+constexpr double kIsosbesticTolerance = 0.01;
+
+}  // namespace
+
+double EnergyPlanner::predictedFourPointsSD(const QVector<RefRow>& refs, const PlanRequest& request,
+                                            const QVector<double>& energies, int vPoint)
+{
+    QString error;
+    Model model;
+    double lo = 0, hi = 0;
+    if (vPoint < 0 || vPoint >= energies.size() || !checkRequest(request, error)
+        || !buildModel(refs, request, model, lo, hi, error))
+        return kNaN;
+    const FourPointsModel fp(model);
+    std::vector<double> iso;
+    for (int k = 0; k < energies.size(); ++k)
+        if (k != vPoint)
+            iso.push_back(energies[k]);
+    return std::sqrt(fp.variance(iso, energies[vPoint]));
+}
+
+static PlanResult planFourPoints(const QVector<RefRow>& refs, const PlanRequest& request)
+{
+    PlanResult out;
+    out.currentSD = kNaN;
+    Model model;
+    double lo = 0, hi = 0;
+    if (!checkRequest(request, out.error) || !buildModel(refs, request, model, lo, hi, out.error))
+        return out;
+    out.fitted = 2;
+    out.coefficients = 3;
+    const int n = request.energies;
+    if (n < 4 || n > maxEnergies) {
+        out.error = EnergyPlanner::tr("%1 energies cannot be planned for the four-points method: it takes "
+                                      "three or more isosbestic rows and the V point, 4 to %2 energies.")
+                        .arg(n)
+                        .arg(maxEnergies);
+        return out;
+    }
+    const FourPointsModel fp(model);
+    const double g = request.grid;
+    std::vector<double> iso, all;
+    for (double k = std::ceil(lo / g); k * g <= hi; k += 1) {
+        const double e = k * g;
+        const double c = fp.contrast(e);
+        if (!std::isfinite(c) || !std::isfinite(fp.sample(e)))
+            continue;
+        all.push_back(e);
+        if (std::fabs(c) <= kIsosbesticTolerance)
+            iso.push_back(e);
+    }
+    if (int(iso.size()) < n - 1) {
+        out.error = EnergyPlanner::tr("The first two references meet at only %1 energies of their common "
+                                      "range (on a grid of %2 eV), fewer than the %3 isosbestic rows asked "
+                                      "for.")
+                        .arg(iso.size())
+                        .arg(g)
+                        .arg(n - 1);
+        return out;
+    }
+    // The V point first where the references differ most; three isosbestic
+    // rows spread over the candidates; then rows added one at a time, each
+    // the best; then single exchanges of an isosbestic row and moves of the
+    // V point, until neither lowers the SD. Deterministic.
+    double ev = all.front();
+    for (double e : all)
+        if (std::fabs(fp.contrast(e)) > std::fabs(fp.contrast(ev)))
+            ev = e;
+    std::vector<double> chosen{iso.front(), iso[iso.size() / 2], iso.back()};
+    const auto sdOf = [&](const std::vector<double>& set, double v) { return fp.variance(set, v); };
+    const auto taken = [&](const std::vector<double>& set, double e) {
+        return e == ev || std::find(set.begin(), set.end(), e) != set.end();
+    };
+    while (int(chosen.size()) < n - 1) {
+        double best = kNaN, pick = 0;
+        for (double e : iso) {
+            if (taken(chosen, e))
+                continue;
+            std::vector<double> trial = chosen;
+            trial.push_back(e);
+            const double v = sdOf(trial, ev);
+            if (std::isfinite(v) && !(v >= best)) {
+                best = v;
+                pick = e;
+            }
+        }
+        if (!std::isfinite(best))
+            break;
+        chosen.push_back(pick);
+    }
+    if (int(chosen.size()) < n - 1) {
+        out.error =
+            EnergyPlanner::tr("No energies in the common range of the references can determine the fit.");
+        return out;
+    }
+    double current = sdOf(chosen, ev);
+    for (bool improved = true; improved;) {
+        improved = false;
+        for (size_t k = 0; k < chosen.size(); ++k) {
+            for (double e : iso) {
+                if (taken(chosen, e))
+                    continue;
+                std::vector<double> trial = chosen;
+                trial[k] = e;
+                const double v = sdOf(trial, ev);
+                if (v < current * (1 - 1e-12)) {
+                    current = v;
+                    chosen = trial;
+                    improved = true;
+                }
+            }
+        }
+        for (double e : all) {
+            if (taken(chosen, e))
+                continue;
+            const double v = sdOf(chosen, e);
+            if (v < current * (1 - 1e-12)) {
+                current = v;
+                ev = e;
+                improved = true;
+            }
+        }
+    }
+    if (!std::isfinite(current)) {
+        out.error =
+            EnergyPlanner::tr("No energies in the common range of the references can determine the fit.");
+        return out;
+    }
+    chosen.push_back(ev);
+    std::sort(chosen.begin(), chosen.end());
+    for (double e : chosen)
+        out.energies << e;
+    out.vPoint = int(std::find(chosen.begin(), chosen.end(), ev) - chosen.begin());
+    out.plannedSD = std::sqrt(current);
+    out.currentSD =
+        EnergyPlanner::predictedFourPointsSD(refs, request, request.current, request.currentVPoint);
+    out.ok = true;
+    return out;
 }
 
 double EnergyPlanner::predictedSD(const QVector<RefRow>& refs, const PlanRequest& request,
@@ -390,6 +606,8 @@ double EnergyPlanner::predictedSD(const QVector<RefRow>& refs, const PlanRequest
 
 PlanResult EnergyPlanner::plan(const QVector<RefRow>& refs, const PlanRequest& request)
 {
+    if (request.method == PlanMethod::FourPoints)
+        return planFourPoints(refs, request);
     PlanResult out;
     out.currentSD = kNaN;
     Model model;

@@ -8,10 +8,10 @@
 
 namespace Methods {
 
-// Which fit the energies are planned for. The four-points forms take their
-// valence from fixed roles (isosbestic rows and the V point), which this
-// planner does not model.
-enum class PlanMethod { NeqLinear, NeqVictoreen };
+// Which method the energies are planned for. FourPoints plans the
+// least-square four-points form of the first two references: isosbestic
+// rows, where their edge-normalised spectra meet, and one V point.
+enum class PlanMethod { NeqLinear, NeqVictoreen, FourPoints };
 
 // The sample that the plan predicts for: I0 photons per pixel per frame, its
 // edge step T and the absorbance A of the matrix around it, all in
@@ -26,6 +26,7 @@ struct PlanRequest
     double grid = 0.25;          // eV between candidate energies
     bool subPostForRef = false;  // the references with the post-edge line taken off
     QVector<double> current;     // the energies the session uses now, for comparison
+    int currentVPoint = -1;      // FourPoints: the V point's index in current (-1: none)
 };
 
 struct PlanResult
@@ -37,6 +38,7 @@ struct PlanResult
     double currentSD = 0.0;  // NaN when the current energies cannot determine the fit
     int fitted = 0;          // references in the model
     int coefficients = 0;    // p: references and background terms
+    int vPoint = -1;         // FourPoints: the V point's index in energies
 };
 
 class EnergyPlanner
@@ -58,8 +60,15 @@ public:
     static PlanResult plan(const QVector<RefRow>& refs, const PlanRequest& request);
 
     // The number of fit coefficients for m references: m plus the
-    // background's two (linear) or three (Victoreen) terms.
+    // background's two (linear) or three (Victoreen) terms; for FourPoints
+    // the three of the isosbestic line (offset, slope and scale).
     static int coefficients(int references, PlanMethod method);
+
+    // FourPoints: the predicted SD of the valence at these energies, the
+    // one at index vPoint the V point and the others isosbestic rows; NaN
+    // with fewer than three isosbestic rows or no V point.
+    static double predictedFourPointsSD(const QVector<RefRow>& refs, const PlanRequest& request,
+                                        const QVector<double>& energies, int vPoint);
 };
 
 }  // namespace Methods

@@ -36,9 +36,23 @@ constexpr double NearRadius = 2.5;
 // reference and the frames that matched well, which together hold whatever
 // mix of the sample's components it shows.
 constexpr double LeastCoherence = 0.3;
-// Above this share the correlation's own peak is kept: the fit's smoothing
-// costs sharp frames more precision than it gains.
+// Above this share the correlation's own peak is kept where the fit has
+// too few frames to hold the mix that a frame shows.
 constexpr double ClearCoherence = 0.35;
+// Frames in a fit's basis (the reference among them) from which on the
+// fit holds the mix of the sample's components any frame shows, and so
+// replaces even a sharp correlation's peak, in passes.
+constexpr int MixBasis = 3;
+// ... and where the frames are this many blocks across, sixteen widths of
+// the fit's smoothing: on a smaller frame the smoothing takes the detail
+// the correlation places it by.
+constexpr int LeastFitBlocks = 64;
+// Passes end when no frame moved by more than Steady pixels in the last,
+// or after MostPasses, the last of which also measures the spreads. Later
+// passes still move a faint frame by a hundredth of a pixel or two, well
+// within its spread, at the cost of a pass each.
+constexpr int MostPasses = 4;
+constexpr double Steady = 0.002;
 constexpr qint64 LeastRowsEach = 64;
 // Peaks of the fitted mix this many blocks apart, or more, are two peaks:
 // three widths of the smoothing that the fit sees the frames with.
@@ -499,12 +513,14 @@ bool searchMix(const std::vector<const FrameFit::Smooth*>& basis, const std::vec
 // enough, each at the shift found for it. What one fit finds depends on
 // those shifts only, not on the other fits, so the order of the threads
 // does not matter.
-void refineFaint(const AbsorbanceMap& reference, const std::vector<const AbsorbanceMap*>& frames, int factor,
-                 const std::vector<double>& coherence, int bands, std::vector<FrameShift>& found)
+void refineFaint(const AbsorbanceMap& reference, const std::vector<const AbsorbanceMap*>& frames,
+                 const std::vector<FrameFit::Smooth>& smooth, const std::vector<double>& coherence, int bands,
+                 std::vector<FrameShift>& found)
 {
+    const size_t n = frames.size();
     std::vector<int> faint;
     std::vector<int> firm;
-    for (int k = 0; k < int(frames.size()); ++k) {
+    for (int k = 0; k < int(n); ++k) {
         if (coherence[size_t(k)] < LeastCoherence)
             faint.push_back(k);
         else if (frames[size_t(k)] != &reference)
@@ -515,22 +531,14 @@ void refineFaint(const AbsorbanceMap& reference, const std::vector<const Absorba
     // The firmest first, when there are more than a fit takes.
     std::stable_sort(firm.begin(), firm.end(),
                      [&](int a, int b) { return coherence[size_t(a)] > coherence[size_t(b)]; });
-    std::vector<int> smoothed{-1};
-    smoothed.insert(smoothed.end(), firm.begin(), firm.end());
-    smoothed.insert(smoothed.end(), faint.begin(), faint.end());
-    std::vector<FrameFit::Smooth> smooth(smoothed.size());
-    const int all = int(smoothed.size());
-    const int smoothBands = qBound(1, all, bands);
-    Parallel::inBands(smoothBands, [&](int t) {
-        for (int i = t; i < all; i += smoothBands)
-            smooth[size_t(i)] = FrameFit::smooth(
-                smoothed[size_t(i)] < 0 ? reference : *frames[size_t(smoothed[size_t(i)])], factor);
-    });
-    std::vector<const FrameFit::Smooth*> basis{&smooth[0]};
+    const auto smoothOf = [&](int k) -> const FrameFit::Smooth& {
+        return frames[size_t(k)] == &reference ? smooth[n] : smooth[size_t(k)];
+    };
+    std::vector<const FrameFit::Smooth*> basis{&smooth[n]};
     std::vector<FrameShift> basisShifts{FrameShift()};
-    for (size_t i = 0; i < firm.size(); ++i) {
-        basis.push_back(&smooth[i + 1]);
-        basisShifts.push_back(found[size_t(firm[i])]);
+    for (int k : firm) {
+        basis.push_back(&smoothOf(k));
+        basisShifts.push_back(found[size_t(k)]);
     }
     const int fits = int(faint.size());
     const int fitBands = qBound(1, fits, bands);
@@ -539,7 +547,7 @@ void refineFaint(const AbsorbanceMap& reference, const std::vector<const Absorba
         for (int i = t; i < fits; i += fitBands) {
             // From the correlation's estimate and from the search's: the fit
             // that leaves less unexplained counts.
-            const FrameFit::Smooth& frame = smooth[size_t(1 + firm.size()) + size_t(i)];
+            const FrameFit::Smooth& frame = smoothOf(faint[size_t(i)]);
             FrameShift starts[2] = {found[size_t(faint[size_t(i)])], FrameShift()};
             const int tries = searchMix(basis, basisShifts, frame, starts[1]) ? 2 : 1;
             fitted[size_t(i)] = starts[0];
@@ -547,7 +555,7 @@ void refineFaint(const AbsorbanceMap& reference, const std::vector<const Absorba
             for (int s = 0; s < tries; ++s) {
                 FrameShift shift = starts[s];
                 double misfit = 0.0;
-                if (FrameFit::refine(basis, basisShifts, frame, shift, &misfit) && misfit < least) {
+                if (FrameFit::refine(basis, basisShifts, frame, shift, &misfit, false) && misfit < least) {
                     least = misfit;
                     fitted[size_t(i)] = shift;
                 }
@@ -558,15 +566,20 @@ void refineFaint(const AbsorbanceMap& reference, const std::vector<const Absorba
         found[size_t(faint[size_t(i)])] = fitted[size_t(i)];
 }
 
-// Every frame but the reference whose correlation is not clear fitted once
-// more, to the reference and all
-// the other frames at the shifts found for them: the fit sees the frames
-// smoothed and with each row's mean removed, so noise that every frame
-// shares (that of one flat field) and stripes along the rows do not pull it
-// towards no shift as they pull a correlation of the fine detail. Each fit
-// starts from the shifts found before, not from the other fits.
-void refineAll(const AbsorbanceMap& reference, const std::vector<const AbsorbanceMap*>& frames, int factor,
-               const std::vector<double>& coherence, int bands, std::vector<FrameShift>& found)
+// Every frame but the reference fitted to the reference and all the other
+// frames at the shifts found for them: the fit sees the frames smoothed and
+// with each row's mean removed, so noise that every frame shares (that of
+// one flat field) and stripes along the rows do not pull it towards no
+// shift as they pull a correlation of the fine detail. That pull biases
+// even a sharp correlation's peak, so where the basis holds the mix every
+// frame is fitted, in passes; with fewer frames only those whose
+// correlation is not clear are. A pass starts each fit from the shifts the
+// one before found, never from another fit of the same pass, so the order
+// of the threads does not matter; each next one takes up what the one before
+// moved the other frames by, until none moves.
+void refineAll(const AbsorbanceMap& reference, const std::vector<const AbsorbanceMap*>& frames,
+               const std::vector<FrameFit::Smooth>& smooth, const std::vector<double>& coherence, int bands,
+               std::vector<FrameShift>& found)
 {
     const int n = int(frames.size());
     std::vector<int> others;
@@ -575,39 +588,65 @@ void refineAll(const AbsorbanceMap& reference, const std::vector<const Absorbanc
             others.push_back(k);
     if (others.empty())
         return;
-    std::vector<FrameFit::Smooth> smooth(size_t(n) + 1);
-    const int all = n + 1;
-    const int smoothBands = qBound(1, all, bands);
-    Parallel::inBands(smoothBands, [&](int t) {
-        for (int i = t; i < all; i += smoothBands)
-            if (i == n || frames[size_t(i)] != &reference)
-                smooth[size_t(i)] = FrameFit::smooth(i == n ? reference : *frames[size_t(i)], factor);
-    });
     const int fits = int(others.size());
     const int fitBands = qBound(1, fits, bands);
-    std::vector<FrameShift> fitted(static_cast<size_t>(fits));
+    const auto basisOf = [&](int k, std::vector<const FrameFit::Smooth*>& basis,
+                             std::vector<FrameShift>& basisShifts) {
+        basis = {&smooth[size_t(n)]};
+        basisShifts = {FrameShift()};
+        for (int j : others)
+            if (j != k) {
+                basis.push_back(&smooth[size_t(j)]);
+                basisShifts.push_back(found[size_t(j)]);
+            }
+    };
+    const bool mixed = int(others.size()) >= MixBasis
+                       && std::min(smooth[size_t(n)].width, smooth[size_t(n)].height) >= LeastFitBlocks;
+    const int passes = mixed ? MostPasses : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        // The spreads come from the last pass, or from one more after the
+        // shifts have settled.
+        const bool last = pass == passes - 1;
+        std::vector<FrameShift> fitted(static_cast<size_t>(fits));
+        Parallel::inBands(fitBands, [&](int t) {
+            for (int i = t; i < fits; i += fitBands) {
+                const int k = others[size_t(i)];
+                std::vector<const FrameFit::Smooth*> basis;
+                std::vector<FrameShift> basisShifts;
+                basisOf(k, basis, basisShifts);
+                FrameShift shift = found[size_t(k)];
+                const bool fit = mixed || coherence[size_t(k)] < ClearCoherence;
+                fitted[size_t(i)] =
+                    fit && FrameFit::refine(basis, basisShifts, smooth[size_t(k)], shift, nullptr, last)
+                        ? shift
+                        : found[size_t(k)];
+            }
+        });
+        double moved = 0.0;
+        for (int i = 0; i < fits; ++i) {
+            FrameShift& was = found[size_t(others[size_t(i)])];
+            moved = std::max(moved, std::hypot(fitted[size_t(i)].dx - was.dx, fitted[size_t(i)].dy - was.dy));
+            was = fitted[size_t(i)];
+        }
+        if (last)
+            break;
+        if (moved < Steady)
+            pass = passes - 2;
+    }
+    std::vector<double> confidence(static_cast<size_t>(fits), 0.0);
     Parallel::inBands(fitBands, [&](int t) {
         for (int i = t; i < fits; i += fitBands) {
             const int k = others[size_t(i)];
-            std::vector<const FrameFit::Smooth*> basis{&smooth[size_t(n)]};
-            std::vector<FrameShift> basisShifts{FrameShift()};
-            for (int j : others)
-                if (j != k) {
-                    basis.push_back(&smooth[size_t(j)]);
-                    basisShifts.push_back(found[size_t(j)]);
-                }
-            FrameShift shift = found[size_t(k)];
-            const bool clear = coherence[size_t(k)] >= ClearCoherence;
-            fitted[size_t(i)] = !clear && FrameFit::refine(basis, basisShifts, smooth[size_t(k)], shift)
-                                    ? shift
-                                    : found[size_t(k)];
+            std::vector<const FrameFit::Smooth*> basis;
+            std::vector<FrameShift> basisShifts;
+            basisOf(k, basis, basisShifts);
             FrameShift searched;
-            fitted[size_t(i)].confidence =
+            confidence[size_t(i)] =
                 searchMix(basis, basisShifts, smooth[size_t(k)], searched) ? searched.confidence : 0.0;
         }
     });
     for (int i = 0; i < fits; ++i)
-        found[size_t(others[size_t(i)])] = fitted[size_t(i)];
+        found[size_t(others[size_t(i)])].confidence = confidence[size_t(i)];
 }
 
 }  // namespace
@@ -694,12 +733,23 @@ bool FrameAlign::measureShifts(const AbsorbanceMap& reference,
             error = tr("Frame %1 has no pixels to align by.").arg(k);
             return false;
         }
-    refineFaint(reference, frames, factor, coherence, bands, found);
+    // Each frame as the fits see it, once for both kinds of fit; the last
+    // is the reference, which a frame that is the reference shares.
+    std::vector<FrameFit::Smooth> smooth(size_t(n) + 1);
+    const int smoothBands = qBound(1, n + 1, cores);
+    Parallel::inBands(smoothBands, [&](int t) {
+        for (int i = t; i <= n; i += smoothBands)
+            if (i == n || frames[size_t(i)] != &reference)
+                smooth[size_t(i)] = FrameFit::smooth(i == n ? reference : *frames[size_t(i)], factor);
+    });
+    if (stopped())
+        return false;
+    refineFaint(reference, frames, smooth, coherence, bands, found);
     if (progress)
         progress->advance();
     if (stopped())
         return false;
-    refineAll(reference, frames, factor, coherence, bands, found);
+    refineAll(reference, frames, smooth, coherence, bands, found);
     if (progress)
         progress->advance();
     if (stopped())
@@ -789,7 +839,10 @@ FrameAlign::Use FrameAlign::use(const FrameShift& shift)
 {
     if (!std::isfinite(shift.dx) || !std::isfinite(shift.dy) || !(shift.confidence >= LeastConfidence))
         return Use::Unsure;
-    return std::hypot(shift.dx, shift.dy) < LeastShift ? Use::TooSmall : Use::Applied;
+    const double length = std::hypot(shift.dx, shift.dy);
+    if (length < LeastShift)
+        return Use::TooSmall;
+    return length < Significance * shift.spread ? Use::Unmeasurable : Use::Applied;
 }
 
 QString FrameAlign::shiftMessage(int row, const FrameShift& shift)
@@ -806,6 +859,10 @@ QString FrameAlign::shiftMessage(int row, const FrameShift& shift)
         return tr("Row %1 is not shifted: its shift of dx = %2, dy = %3 pixels is below %4 pixels (confidence %5).")
             .arg(row)
             .arg(dx, dy, QString::number(LeastShift), confidence);
+    case Use::Unmeasurable:
+        return tr("Row %1 is not shifted: its shift of dx = %2, dy = %3 pixels is within what its noise allows (%4 pixels; confidence %5).")
+            .arg(row)
+            .arg(dx, dy, QString::number(Significance * shift.spread, 'f', 3), confidence);
     case Use::Unsure:
         break;
     }

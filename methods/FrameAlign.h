@@ -19,6 +19,10 @@ struct FrameShift
     // the reference and the other frames over every shift: near 1 for a
     // clear match, near 0 when another place matches as well.
     double confidence = 1.0;
+    // The standard error of the shift's length, in pixels, from what the
+    // fit left over, tile by tile; 0 when not known. It holds the noise of
+    // the frame that is moved, not that of the frames it is laid over.
+    double spread = 0.0;
 };
 
 // Registration of frames taken at different energies, whose sample has
@@ -49,12 +53,17 @@ public:
     // they would weigh more than half.
     static AbsorbanceMap shifted(const AbsorbanceMap& frame, const FrameShift& shift);
 
-    // A shift is applied unless its confidence is below LeastConfidence or
-    // it moves the frame by less than LeastShift pixels, which no reader of
-    // the maps could tell from noise.
+    // A shift is applied unless its confidence is below LeastConfidence, it
+    // moves the frame by less than LeastShift pixels, which no reader of
+    // the maps could tell from noise, or it lies within Significance times
+    // its spread of none (Unmeasurable): a frame with little detail of its
+    // own measures its position only that well, and moving a still frame
+    // by its noise costs sharpness for nothing. The frames it is laid over
+    // add errors of about the same size as the spread, hence four of it.
     static constexpr double LeastConfidence = 0.3;
     static constexpr double LeastShift = 0.05;
-    enum class Use { Applied, TooSmall, Unsure };
+    static constexpr double Significance = 4.0;
+    enum class Use { Applied, TooSmall, Unsure, Unmeasurable };
     static Use use(const FrameShift& shift);
 
     // The log line for a shift, applied or not. dx and dy are the

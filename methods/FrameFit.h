@@ -32,8 +32,10 @@ Smooth smooth(const AbsorbanceMap& frame, int factor);
 // `frame` over the sum of the basis frames, each at its own shift, starting
 // from `shift`. False, with `shift` unchanged, when the fit does not settle
 // or wanders further than a first estimate can be off.
-// `misfit`, when given, is the mean squared difference left.
+// `misfit`, when given, is the mean squared difference left. With
+// `measureSpread`, the shift's spread is worked out too (it costs about a
+// step of the fit); without, it is left as it was.
 bool refine(const std::vector<const Smooth*>& basis, const std::vector<FrameShift>& basisShifts,
-            const Smooth& frame, FrameShift& shift, double* misfit = nullptr);
+            const Smooth& frame, FrameShift& shift, double* misfit = nullptr, bool measureSpread = true);
 
 }  // namespace FrameFit

@@ -85,8 +85,7 @@ constexpr bool isQualityKind(MapKind kind)
 }
 
 // The standard deviations cost a covariance a pixel, so a map has them only
-// when they are asked for; a map that has them has the fit quality too, since
-// the residual is what one of their sources is made of.
+// when they are asked for.
 constexpr bool isSdKind(MapKind kind)
 {
     return int(kind) >= int(MapKind::ValenceSD) && int(kind) <= int(MapKind::Ratio4SD);
@@ -95,8 +94,8 @@ constexpr bool isSdKind(MapKind kind)
 // The non-isosbestic value vector of refRows reference rows: the kinds in
 // their order, each Ratio, dMut and Ratio SD group as long as the rows are,
 // so with the panel's four rows entry k is kind k. The quality kinds follow
-// when the fit computed them, and the SD kinds after those (sd implies the
-// quality).
+// when the fit computed them, and the SD kinds after their places (which a
+// map with SDs keeps, 0 without the quality).
 constexpr int neqValueCount(int refRows, bool quality = false, bool sd = false)
 {
     return 2 * refRows + 5 + (quality || sd ? 2 : 0) + (sd ? refRows + 1 : 0);

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace MapCalcDetail {
 
@@ -53,31 +54,24 @@ struct NeqTables
     double normal[SmallLu::kMax * SmallLu::kMax] = {};
     double inverse[NeqErrors::kMaxRefs * NeqErrors::kMaxRefs] = {};
     bool invertible = false;
+    // With A that block, w the weights and v the valences: var(share_k) =
+    // sigma^2 / S^2 (w_k^2 A_kk - 2 share_k w_k (Aw)_k + share_k^2 w'Aw),
+    // var(valence) = sigma^2 / S^2 ((wv)'A(wv) - 2 V (wv)'Aw + V^2 w'Aw).
+    struct
+    {
+        double jumpSquare[NeqErrors::kMaxRefs] = {};  // w_k^2 A_kk
+        double jumpTimes[NeqErrors::kMaxRefs] = {};   // w_k (Aw)_k
+        double ww = 0.0, vw = 0.0, vv = 0.0;
+    } sd;
     double gain = 1.0;
     // Pixels with an active constraint, summed over the blocks.
     std::atomic<qint64>* held = nullptr;
 };
 
-// How a block computes: Plain, with the fit quality, with the standard
-// deviations from each pixel's residual, or with the fit weighted by the
-// counting statistics and the SDs from them.
-enum class NeqMode { Plain, Quality, ResidualSD, CountsSD, CountsFit, CountsQuality };
-
-constexpr bool hasQuality(NeqMode mode)
-{
-    return mode == NeqMode::Quality || mode == NeqMode::ResidualSD || mode == NeqMode::CountsSD
-           || mode == NeqMode::CountsQuality;
-}
-
-constexpr bool hasSD(NeqMode mode)
-{
-    return mode == NeqMode::ResidualSD || mode == NeqMode::CountsSD;
-}
-
-constexpr bool weighted(NeqMode mode)
-{
-    return mode == NeqMode::CountsSD || mode == NeqMode::CountsFit || mode == NeqMode::CountsQuality;
-}
+// How a block computes, a set of these: with the fit quality, with the
+// standard deviations (from each pixel's residual unless weighted), with the
+// fit weighted by the counting statistics.
+constexpr int kQuality = 1, kSD = 2, kWeighted = 4;
 
 // Where the non-isosbestic loop puts its numbers.
 struct NeqOut
@@ -98,14 +92,14 @@ inline void fitQuality(double rss, double signal, int rows, int coefficients, do
     rFactor = defined ? rss / signal : qQNaN();
 }
 
-template <int M, bool Vic, NeqMode Mode>
+template <int M, bool Vic, int Mode>
 struct NeqPixels
 {
     static constexpr int NC = M + 2 + (Vic ? 1 : 0);
     static constexpr int G = kBlock / kLanes;
-    static constexpr bool Q = hasQuality(Mode);
-    static constexpr bool S = hasSD(Mode);
-    static constexpr bool W = weighted(Mode);
+    static constexpr bool Q = Mode & kQuality;
+    static constexpr bool S = Mode & kSD;
+    static constexpr bool W = Mode & kWeighted;
 
     // The weighted fits of the lanes of group g: the absorbances of row j
     // at Y[j * G + g], their variances (at unit gain) rows later.
@@ -128,19 +122,11 @@ struct NeqPixels
         }
     }
 
-    // The covariance of an unweighted fit's reference coefficients from its
-    // residual: sigma^2 (X'X)^-1 over the coefficients left free, NaN
-    // where the rows do not outnumber them.
+    // The covariance of the reference coefficients of an unweighted fit
+    // with references held at zero: sigma^2 (X'X)^-1 over the coefficients
+    // left free, NaN where the rows do not outnumber them.
     static void residualCovariance(const NeqTables& tb, double rss, int held, double* cov)
     {
-        int q = NC;
-        const double free = tb.rows - q;
-        if (!held) {
-            const double sigma2 = tb.rows > q && tb.invertible ? rss / free : qQNaN();
-            for (int k = 0; k < M * M; ++k)
-                cov[k] = sigma2 * tb.inverse[k];
-            return;
-        }
         int p = 0;
         double trial[M * M];
         if (NeqErrors::heldCovariance(NC, M, tb.normal, held, 1.0, trial, p) && tb.rows > p) {
@@ -227,6 +213,17 @@ struct NeqPixels
             // the data allow.
             Lanes rms = lanes(0.0), rFactor = lanes(0.0);
             Lanes rss = lanes(0.0);
+            if (S && !W && !Q) {
+                // Enough digits for a standard deviation; the exact sums
+                // below are for the fit quality, which reports them.
+                const double* phi = tb.basis.whole.data();
+                for (int j = 0; j < tb.rows; ++j) {
+                    Lanes r = Y[j * G + g];
+                    for (int k = 0; k < NC; ++k)
+                        r = r - Z[k] * phi[j * NC + k];
+                    rss = rss + r * r;
+                }
+            }
             if (Q) {
                 Lanes signal;
                 FitResidual::sums<NC>(tb.basis, M, Y + g, G, Z, rss, signal);
@@ -237,22 +234,6 @@ struct NeqPixels
                     rFactor[lane] = b;
                 }
             }
-            double valenceSD[kLanes] = {}, ratioSD[M][kLanes] = {};
-            if (S) {
-                for (int lane = 0; lane < kLanes; ++lane) {
-                    if (!W)
-                        residualCovariance(tb, rss[lane], held[lane], cov[lane]);
-                    if (held[lane] && lane < valid)
-                        ++heldPixels;
-                    double c[M], sd[M];
-                    for (int r = 0; r < M; ++r)
-                        c[r] = Z[r][lane];
-                    NeqErrors::shareErrors(M, c, tb.w, tb.valences, cov[lane], valenceSD[lane], sd);
-                    for (int r = 0; r < M; ++r)
-                        ratioSD[r][lane] = sd[r];
-                }
-            }
-
             Lanes ratio[M];
             Lanes amount = lanes(0.0);
             for (int r = 0; r < M; ++r) {
@@ -271,6 +252,44 @@ struct NeqPixels
             for (int r = 0; r < M; ++r) {
                 dMut[r] = ratio[r] * t;
                 valence = valence + ratio[r] * tb.valences[r];
+            }
+
+            double valenceSD[kLanes] = {}, ratioSD[M][kLanes] = {};
+            if (S) {
+                if (!W) {
+                    // sigma^2 (X'X)^-1 carried to the shares and the valence
+                    // through the sums of the inverse the map made once;
+                    // rounding may take a variance of nothing below zero.
+                    Lanes f;
+                    for (int lane = 0; lane < kLanes; ++lane)
+                        f[lane] = tb.rows > NC && tb.invertible ? rss[lane] / double(tb.rows - NC) : qQNaN();
+                    f = f / (amount * amount);
+                    for (int r = 0; r < M; ++r) {
+                        const Lanes v = f
+                                        * (lanes(tb.sd.jumpSquare[r]) - 2.0 * ratio[r] * tb.sd.jumpTimes[r]
+                                           + ratio[r] * ratio[r] * tb.sd.ww);
+                        for (int lane = 0; lane < kLanes; ++lane)
+                            ratioSD[r][lane] = std::sqrt(v[lane] < 0.0 ? 0.0 : v[lane]);
+                    }
+                    const Lanes v =
+                        f * (lanes(tb.sd.vv) - 2.0 * valence * tb.sd.vw + valence * valence * tb.sd.ww);
+                    for (int lane = 0; lane < kLanes; ++lane)
+                        valenceSD[lane] = std::sqrt(v[lane] < 0.0 ? 0.0 : v[lane]);
+                }
+                for (int lane = 0; lane < kLanes; ++lane) {
+                    if (!W && !held[lane])
+                        continue;
+                    if (held[lane] && lane < valid)
+                        ++heldPixels;
+                    if (!W)
+                        residualCovariance(tb, rss[lane], held[lane], cov[lane]);
+                    double c[M], sd[M];
+                    for (int r = 0; r < M; ++r)
+                        c[r] = Z[r][lane];
+                    NeqErrors::shareErrors(M, c, tb.w, tb.valences, cov[lane], valenceSD[lane], sd);
+                    for (int r = 0; r < M; ++r)
+                        ratioSD[r][lane] = sd[r];
+                }
             }
 
             const qint64 i0 = first + g * kLanes;
@@ -294,6 +313,11 @@ struct NeqPixels
                         v[neqEntry(MapKind::Residual, N)] = rms[lane];
                         v[neqEntry(MapKind::RFactor, N)] = rFactor[lane];
                     }
+                    if (S && !Q) {
+                        // The quality's places, kept for the SDs' sake.
+                        v[neqEntry(MapKind::Residual, N)] = 0.0;
+                        v[neqEntry(MapKind::RFactor, N)] = 0.0;
+                    }
                     if (S) {
                         v[neqEntry(MapKind::ValenceSD, N)] = valenceSD[lane];
                         for (int r = 0; r < N; ++r)
@@ -314,9 +338,9 @@ struct NeqPixels
                         out.planes[NC + 1][i] = rFactor[lane];
                     }
                     if (S) {
-                        out.planes[NC + 2][i] = valenceSD[lane];
+                        out.planes[NC + (Q ? 2 : 0)][i] = valenceSD[lane];
                         for (int r = 0; r < M; ++r)
-                            out.planes[NC + 3 + r][i] = ratioSD[r][lane];
+                            out.planes[NC + (Q ? 3 : 1) + r][i] = ratioSD[r][lane];
                     }
                     out.planes[NC + (Q ? 2 : 0) + (S ? M + 1 : 0)][i] = amount[lane];
                 }
@@ -341,7 +365,7 @@ struct NeqPixels
 
 using NeqBlock = void (*)(const NeqTables&, const NeqOut&, const double*, int, qint64, Hists&);
 
-template <NeqMode Mode>
+template <int Mode>
 NeqBlock neqBlockOf(int m, bool vic)
 {
     switch (m * 2 + (vic ? 1 : 0)) {
@@ -362,31 +386,23 @@ NeqBlock neqBlockOf(int m, bool vic)
     }
 }
 
-NeqBlock neqBlock(int m, bool vic, NeqMode mode)
+template <int... Modes>
+NeqBlock neqBlockIn(int m, bool vic, int mode, std::integer_sequence<int, Modes...>)
 {
-    switch (mode) {
-    case NeqMode::Plain:
-        return neqBlockOf<NeqMode::Plain>(m, vic);
-    case NeqMode::Quality:
-        return neqBlockOf<NeqMode::Quality>(m, vic);
-    case NeqMode::ResidualSD:
-        return neqBlockOf<NeqMode::ResidualSD>(m, vic);
-    case NeqMode::CountsSD:
-        return neqBlockOf<NeqMode::CountsSD>(m, vic);
-    case NeqMode::CountsFit:
-        return neqBlockOf<NeqMode::CountsFit>(m, vic);
-    case NeqMode::CountsQuality:
-        return neqBlockOf<NeqMode::CountsQuality>(m, vic);
-    }
-    return nullptr;
+    NeqBlock found = nullptr;
+    ((found = Modes == mode ? neqBlockOf<Modes>(m, vic) : found), ...);
+    return found;
 }
 
-NeqMode neqMode(const CalcOptions& o)
+NeqBlock neqBlock(int m, bool vic, int mode)
 {
-    const bool quality = o.fitQuality || o.fitSD;
-    if (o.errors == ErrorSource::Counts)
-        return o.fitSD ? NeqMode::CountsSD : quality ? NeqMode::CountsQuality : NeqMode::CountsFit;
-    return o.fitSD ? NeqMode::ResidualSD : quality ? NeqMode::Quality : NeqMode::Plain;
+    return neqBlockIn(m, vic, mode, std::make_integer_sequence<int, 8>());
+}
+
+int neqMode(const CalcOptions& o)
+{
+    return (o.fitQuality ? kQuality : 0) | (o.fitSD ? kSD : 0)
+           | (o.errors == ErrorSource::Counts ? kWeighted : 0);
 }
 
 }  // namespace
@@ -406,12 +422,13 @@ MapRun MapForms::nonEquiv(bool vic)
     hists.ratio = QVector<HistBins>(N, resetBins(HistRange::fractions(s.ranges.valence)));
     hists.dMut = QVector<HistBins>(N, resetBins(s.ranges.thickness));
     const int m = d.R.size();
-    const NeqMode mode = neqMode(s.in.options);
-    const bool quality = hasQuality(mode);
-    const bool sd = hasSD(mode);
+    const int mode = neqMode(s.in.options);
+    const bool quality = mode & kQuality;
+    const bool sd = mode & kSD;
+    const bool weighted = mode & kWeighted;
     const NeqBlock block = neqBlock(m, vic, mode);
     Q_ASSERT(block);  // calcMap asks for two fitted references; there are at most four
-    if (weighted(mode)) {
+    if (weighted) {
         for (int row : d.usedRows) {
             if (!imageOf(row) || !imageOf(row)->absorbanceVariance()) {
                 run.log.append(
@@ -478,6 +495,18 @@ MapRun MapForms::nonEquiv(bool vic)
         for (int r = 0; r < m; ++r)
             for (int c = 0; c < m; ++c)
                 tb.inverse[r * m + c] = tb.invertible ? full[r * nc + c] : qQNaN();
+        for (int r = 0; r < m; ++r) {
+            double aw = 0.0;
+            for (int c = 0; c < m; ++c) {
+                const double a = tb.inverse[r * m + c];
+                aw += a * d.w[c];
+                tb.sd.ww += d.w[r] * a * d.w[c];
+                tb.sd.vw += d.w[r] * d.valences[r] * a * d.w[c];
+                tb.sd.vv += d.w[r] * d.valences[r] * a * d.w[c] * d.valences[c];
+            }
+            tb.sd.jumpSquare[r] = d.w[r] * d.w[r] * tb.inverse[r * m + r];
+            tb.sd.jumpTimes[r] = d.w[r] * aw;
+        }
         tb.held = &heldPixels;
     }
     tb.gain = s.in.options.gain;
@@ -496,7 +525,7 @@ MapRun MapForms::nonEquiv(bool vic)
     for (int row : d.usedRows)
         views.append(PixelView(imageOf(row)));
     // The weighted fit reads each row's variances as images after the rows.
-    if (weighted(mode)) {
+    if (weighted) {
         for (int row : d.usedRows)
             views.append(PixelView::varianceOf(imageOf(row)));
     }
@@ -539,7 +568,7 @@ MapRun MapForms::nonEquiv(bool vic)
     run.ok = true;
     if (quality && tb.rows <= nc)
         run.log.append(undefinedQualityMessage(tb.rows, nc));
-    if (sd && !weighted(mode) && tb.rows <= nc)
+    if (sd && !weighted && tb.rows <= nc)
         run.log.append(
             QCoreApplication::translate(
                 "FourPs",

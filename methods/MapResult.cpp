@@ -53,11 +53,12 @@ double neqValue(const MapPlanes& p, qint64 i, int entry)
         return p.plane(qualityPlane)[i];
     if (p.quality && entry == neqEntry(MapKind::RFactor, N))
         return p.plane(qualityPlane + 1)[i];
+    const int sdPlane = qualityPlane + (p.quality ? 2 : 0);
     if (p.sd && entry == neqEntry(MapKind::ValenceSD, N))
-        return p.plane(qualityPlane + 2)[i];
+        return p.plane(sdPlane)[i];
     const int ratioSDs = neqEntry(MapKind::Ratio1SD, N);
     if (p.sd && entry >= ratioSDs && entry < ratioSDs + m)
-        return p.plane(qualityPlane + 3 + entry - ratioSDs)[i];
+        return p.plane(sdPlane + 1 + entry - ratioSDs)[i];
     return 0.0;  // an SD of a row that is not fitted, or no SD
 }
 

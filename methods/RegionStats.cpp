@@ -156,12 +156,33 @@ QVector<QuantityStats> regionStatistics(const MapResult& result, const Mask& mas
         }
         return v;
     };
+    // The pixels' SDs of a quantity, where both it and they are finite.
+    const auto withErrors = [&](QuantityStats q, MapKind kind, MapKind sdKind) {
+        if (!result.nonEquiv || !result.hasKind(sdKind))
+            return q;
+        const QVector<double> v = kept(kind), sd = kept(sdKind);
+        double sum = 0.0, squares = 0.0;
+        qint64 n = 0;
+        for (int i = 0; i < v.size() && i < sd.size(); ++i) {
+            if (!std::isfinite(v[i]) || !std::isfinite(sd[i]))
+                continue;
+            sum += sd[i];
+            squares += sd[i] * sd[i];
+            ++n;
+        }
+        q.hasErrors = true;
+        q.meanSD = n > 0 ? sum / n : kNaN;
+        q.standardError = n > 0 ? std::sqrt(squares) / n : kNaN;
+        return q;
+    };
     QVector<QuantityStats> rows;
     const auto nameOf = [](MapKind k) { return QString::fromLatin1(kMapKinds[size_t(k)].fileName); };
-    rows.append(describe(nameOf(MapKind::Valence), kept(MapKind::Valence)));
+    rows.append(withErrors(describe(nameOf(MapKind::Valence), kept(MapKind::Valence)), MapKind::Valence,
+                           MapKind::ValenceSD));
     const int m = fittedOf(result, valences);
     for (int r = 0; r < m; ++r)
-        rows.append(describe(QString::fromLatin1(kMapKinds[size_t(r)].fileName), kept(MapKind(r))));
+        rows.append(withErrors(describe(QString::fromLatin1(kMapKinds[size_t(r)].fileName), kept(MapKind(r))),
+                               MapKind(r), MapKind(int(MapKind::Ratio1SD) + r)));
     rows.append(
         describe(result.nonEquiv ? nameOf(MapKind::Amount) : QStringLiteral("t"), kept(MapKind::Amount)));
     return rows;
@@ -190,6 +211,51 @@ QVector<double> regionMeans(const CalcInput& in, const Mask& mask)
     return means;
 }
 
+QVector<RegionSpectrumPoint> regionSpectrum(const CalcInput& in, const Mask& mask)
+{
+    QVector<RegionSpectrumPoint> points;
+    for (const EnergyRow& row : in.rows) {
+        if (!row.use)
+            continue;
+        const PixelView image(row.image);
+        const bool masked =
+            row.image && mask.fits(row.image->width, row.image->height) && mask.keep.size() <= image.count;
+        const auto taken = [&](qint64 i) {
+            return (!masked || (i < mask.keep.size() && mask.kept(i))) && std::isfinite(image.at(i));
+        };
+        // Two passes: the deviations from the mean, not the difference of
+        // two large sums, which loses the digits of a small spread.
+        double sum = 0.0;
+        qint64 n = 0;
+        for (qint64 i = 0; i < image.count; ++i)
+            if (taken(i)) {
+                sum += image.at(i);
+                ++n;
+            }
+        RegionSpectrumPoint p;
+        p.energy = row.energy;
+        p.pixels = n;
+        p.mean = n > 0 ? sum / n : kNaN;
+        double squares = 0.0;
+        for (qint64 i = 0; n > 1 && i < image.count; ++i)
+            if (taken(i))
+                squares += (image.at(i) - p.mean) * (image.at(i) - p.mean);
+        p.sd = n > 1 ? std::sqrt(squares / double(n - 1)) : n == 1 ? 0.0 : kNaN;
+        points.append(p);
+    }
+    return points;
+}
+
+QByteArray regionSpectrumCsv(const QVector<RegionSpectrumPoint>& points)
+{
+    const auto num = [](double v) { return QByteArray::number(v, 'g', 10); };
+    QByteArray csv("energy,mean,sd,pixels\r\n");
+    for (const RegionSpectrumPoint& p : points)
+        csv +=
+            num(p.energy) + ',' + num(p.mean) + ',' + num(p.sd) + ',' + QByteArray::number(p.pixels) + "\r\n";
+    return csv;
+}
+
 QByteArray statisticsCsv(const QVector<QuantityStats>& rows)
 {
     const auto field = [](const QString& text) {
@@ -199,10 +265,16 @@ QByteArray statisticsCsv(const QVector<QuantityStats>& rows)
         return f;
     };
     const auto num = [](double v) { return QByteArray::number(v, 'g', 10); };
-    QByteArray csv("quantity,pixels,mean,sd,median,p5,p95\r\n");
+    const bool errors =
+        std::any_of(rows.begin(), rows.end(), [](const QuantityStats& s) { return s.hasErrors; });
+    QByteArray csv("quantity,pixels,mean,sd,median,p5,p95");
+    csv += errors ? ",pixel_sd_mean,se_of_mean\r\n" : "\r\n";
     for (const QuantityStats& s : rows) {
         csv += field(s.name) + ',' + QByteArray::number(s.count) + ',' + num(s.mean) + ',' + num(s.sd) + ','
-               + num(s.median) + ',' + num(s.p5) + ',' + num(s.p95) + "\r\n";
+               + num(s.median) + ',' + num(s.p5) + ',' + num(s.p95);
+        if (errors)
+            csv += ',' + num(s.hasErrors ? s.meanSD : kNaN) + ',' + num(s.hasErrors ? s.standardError : kNaN);
+        csv += "\r\n";
     }
     return csv;
 }

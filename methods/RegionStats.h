@@ -20,6 +20,25 @@ struct QuantityStats
     double median = 0.0;
     double p5 = 0.0;
     double p95 = 0.0;
+    // For the valence and the fractions of a map with their SD kinds: the
+    // mean of the pixels' SDs, and the standard error of the region's mean
+    // from them, sqrt(sum SD_i^2) / n, which holds for pixels whose errors
+    // are independent (counting statistics are; a blurred image's are not).
+    // Over the pixels with a finite value and SD; NaN without.
+    bool hasErrors = false;
+    double meanSD = 0.0;
+    double standardError = 0.0;
+};
+
+// The absorbance of a region at one used row: mean and sample standard
+// deviation (n - 1; 0 for one pixel) over the kept pixels that have a finite
+// absorbance, and how many those are. NaN for a row without such pixels.
+struct RegionSpectrumPoint
+{
+    double energy = 0.0;  // eV, the row's
+    double mean = 0.0;
+    double sd = 0.0;
+    qint64 pixels = 0;
 };
 
 namespace Methods {
@@ -56,7 +75,8 @@ const double* kindPlane(const MapResult& result, MapKind kind, double& factor);
 
 // The quantities a region is summarised by, in this order: the valence,
 // the fraction of every fitted reference, the edge step (the amount; t for
-// a four-points result). Pixels outside the mask are left out; an empty
+// a four-points result), with the SDs' summary when the map has them.
+// Pixels outside the mask are left out; an empty
 // mask, or one of another size, takes the whole map. Callable from any
 // thread: it reads only its arguments.
 QVector<QuantityStats> regionStatistics(const MapResult& result, const Mask& mask,
@@ -74,10 +94,21 @@ void countKeptPixels(MapResult& result, const Mask& mask, const QVector<double>&
 // (CalcInput::regionMut).
 QVector<double> regionMeans(const CalcInput& in, const Mask& mask);
 
+// One point per used row, in table order, over the pixels the mask keeps
+// (all with an empty mask or one of another size than the row's image).
+QVector<RegionSpectrumPoint> regionSpectrum(const CalcInput& in, const Mask& mask);
+
+// The points as CSV: a title line "energy,mean,sd,pixels", then one line
+// per point, numbers in ten significant digits ("nan" where there are none),
+// CRLF line ends.
+QByteArray regionSpectrumCsv(const QVector<RegionSpectrumPoint>& points);
+
 // The rows as CSV (RFC 4180: CRLF line ends, a field quoted when it holds
 // a comma, a quote or a line break): a title line
 // "quantity,pixels,mean,sd,median,p5,p95", then one line per quantity with
-// the numbers in ten significant digits ("nan" where there are none).
+// the numbers in ten significant digits ("nan" where there are none). When
+// a row has errors, every line ends in two more fields, "pixel_sd_mean" and
+// "se_of_mean".
 QByteArray statisticsCsv(const QVector<QuantityStats>& rows);
 
 }  // namespace Methods

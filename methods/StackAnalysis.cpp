@@ -184,6 +184,11 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
         for (int r = 0; r < m; ++r)
             kinds.push_back(stackFraction(r));
         kinds.insert(kinds.end(), {StackKind::LcfValence, StackKind::LcfResidual, StackKind::LcfRFactor});
+        if (s.errors) {
+            kinds.push_back(StackKind::LcfValenceSD);
+            for (int r = 0; r < m; ++r)
+                kinds.push_back(stackFractionSD(r));
+        }
     }
     for (int c = 0; c < components; ++c)
         kinds.push_back(stackComponent(c));
@@ -281,6 +286,13 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
                                   values[int(StackKind::LcfValence)] = float(weighted / sum);
                                   values[int(StackKind::LcfResidual)] = float(std::sqrt(f.rss / dof));
                                   values[int(StackKind::LcfRFactor)] = float(f.rss / f.yy);
+                                  if (s.errors) {
+                                      double valenceSD = 0.0, fractionSD[kStackMaxReferences];
+                                      model.lcf.errors(f, model.valences.data(), valenceSD, fractionSD);
+                                      values[int(StackKind::LcfValenceSD)] = float(valenceSD);
+                                      for (int r = 0; r < m; ++r)
+                                          values[int(stackFractionSD(r))] = float(fractionSD[r]);
+                                  }
                               }
                           }
                           ++reasons[int(state)];
@@ -298,6 +310,10 @@ bool StackAnalysis::run(const StackSettings& s, const std::vector<double>& frame
                               line[3] = nm.step;
                           }
                           for (int k = 0; k <= int(StackKind::LcfRFactor); ++k)
+                              if (!out.maps[size_t(k)].empty())
+                                  out.maps[size_t(k)][size_t(at)] = values[k];
+                          for (int k = int(StackKind::LcfValenceSD);
+                               s.errors && k <= int(StackKind::LcfFraction4SD); ++k)
                               if (!out.maps[size_t(k)].empty())
                                   out.maps[size_t(k)][size_t(at)] = values[k];
                           if (pca) {

@@ -34,19 +34,49 @@ enum class StackKind {
     Pc10,
     Cluster,
     ClusterDistance,
+    LcfValenceSD,  // the LCF's SDs from its residual, when asked for
+    LcfFraction1SD,
+    LcfFraction2SD,
+    LcfFraction3SD,
+    LcfFraction4SD,
 };
 
-constexpr int kStackKindCount = 25;
+constexpr int kStackKindCount = 30;
 constexpr int kStackMaxReferences = 4;
 constexpr int kStackMaxComponents = 10;
 
 // Indexed by kind.
 constexpr std::array<const char*, kStackKindCount> kStackKindNames = {{
-    "Edge-step",     "E0-half",       "E0-slope",      "WL-energy",     "WL-height",
-    "Pre-edge-mean", "LCF-Fraction1", "LCF-Fraction2", "LCF-Fraction3", "LCF-Fraction4",
-    "LCF-Valence",   "LCF-Residual",  "LCF-R-factor",  "PC1",           "PC2",
-    "PC3",           "PC4",           "PC5",           "PC6",           "PC7",
-    "PC8",           "PC9",           "PC10",          "Cluster",       "Cluster-distance",
+    "Edge-step",
+    "E0-half",
+    "E0-slope",
+    "WL-energy",
+    "WL-height",
+    "Pre-edge-mean",
+    "LCF-Fraction1",
+    "LCF-Fraction2",
+    "LCF-Fraction3",
+    "LCF-Fraction4",
+    "LCF-Valence",
+    "LCF-Residual",
+    "LCF-R-factor",
+    "PC1",
+    "PC2",
+    "PC3",
+    "PC4",
+    "PC5",
+    "PC6",
+    "PC7",
+    "PC8",
+    "PC9",
+    "PC10",
+    "Cluster",
+    "Cluster-distance",
+    "LCF-Valence-SD",
+    "LCF-Fraction1-SD",
+    "LCF-Fraction2-SD",
+    "LCF-Fraction3-SD",
+    "LCF-Fraction4-SD",
 }};
 
 inline QString stackKindName(StackKind kind)
@@ -68,6 +98,11 @@ inline bool stackKindOf(const QString& name, StackKind& kind)
 inline StackKind stackFraction(int reference)
 {
     return StackKind(int(StackKind::Fraction1) + reference);
+}
+
+inline StackKind stackFractionSD(int reference)
+{
+    return StackKind(int(StackKind::LcfFraction1SD) + reference);
 }
 
 inline StackKind stackComponent(int component)

@@ -124,6 +124,15 @@ bool StackLcf::solveSubset(int free, Subset& out) const
         }
         out.c[index[r]] = sumToOne ? u[r] / q : 0.0;
     }
+    out.coefficients = sumToOne ? k - 1 : k;
+    for (int r = 0; r < m; ++r)
+        for (int c = 0; c < m; ++c) {
+            double v = 0.0;
+            for (int i = 0; i < m; ++i)
+                for (int j = 0; j < m; ++j)
+                    v += out.a[r][i] * gram[i][j] * out.a[c][j];
+            out.cov[r][c] = v;
+        }
     return true;
 }
 
@@ -166,6 +175,7 @@ StackLcf::Fit StackLcf::fit(const double* y) const
     double f[kStackMaxReferences] = {};
     const bool feasible = solve(full, f);
     bool found = feasible || !nonNegative;
+    const Subset* chosen = &full;
     if (found) {
         for (int r = 0; r < m; ++r)
             out.fraction[r] = f[r];
@@ -179,6 +189,7 @@ StackLcf::Fit StackLcf::fit(const double* y) const
             if (!found || rss < best) {
                 best = rss;
                 found = true;
+                chosen = &s;
                 for (int r = 0; r < m; ++r)
                     out.fraction[r] = t[r];
             }
@@ -201,5 +212,29 @@ StackLcf::Fit StackLcf::fit(const double* y) const
         rss += r * r;
     }
     out.rss = rss;
+    out.coefficients = chosen->coefficients;
+    for (int r = 0; r < m; ++r)
+        for (int c = 0; c < m; ++c)
+            out.unitCov[r][c] = chosen->cov[r][c];
     return out;
+}
+
+void StackLcf::errors(const Fit& f, const double* valences, double& valenceSD, double* fractionSD) const
+{
+    const double sigma2 = f.ok && n > f.coefficients ? f.rss / double(n - f.coefficients)
+                                                     : std::numeric_limits<double>::quiet_NaN();
+    double sum = 0.0, weighted = 0.0;
+    for (int r = 0; r < m; ++r) {
+        sum += f.fraction[r];
+        weighted += f.fraction[r] * valences[r];
+        fractionSD[r] = std::sqrt(sigma2 * f.unitCov[r][r]);
+    }
+    const double V = weighted / sum;
+    double g[kStackMaxReferences], var = 0.0;
+    for (int r = 0; r < m; ++r)
+        g[r] = (valences[r] - V) / sum;
+    for (int r = 0; r < m; ++r)
+        for (int c = 0; c < m; ++c)
+            var += g[r] * f.unitCov[r][c] * g[c];
+    valenceSD = std::sqrt(sigma2 * var);
 }

@@ -32,9 +32,18 @@ public:
         double rss;  // residual sum of squares
         double yy;   // sum of the squared data
         bool ok;     // false: no subset gave a feasible fit
+        // The fractions' covariance over sigma^2, and the coefficients the
+        // fit was free in, of the subset that gave them.
+        double unitCov[kStackMaxReferences][kStackMaxReferences];
+        int coefficients;
     };
     // y: the pixel's n normalised values over the window.
     Fit fit(const double* y) const;
+
+    // The SDs of a fit's fractions and of its valence sum f v / sum f, from
+    // its residual: sigma^2 = rss / (n - p) times the covariance, carried to
+    // the valence to first order. NaN where n is not above p.
+    void errors(const Fit& f, const double* valences, double& valenceSD, double* fractionSD) const;
 
 private:
     struct Subset
@@ -43,6 +52,10 @@ private:
         // f = A b + c, b = R^T y over every reference (held ones get 0 rows)
         double a[kStackMaxReferences][kStackMaxReferences] = {};
         double c[kStackMaxReferences] = {};
+        // cov(f) / sigma^2 = A G A' (G the references' Gram matrix, the
+        // covariance of b over sigma^2).
+        double cov[kStackMaxReferences][kStackMaxReferences] = {};
+        int coefficients = 0;
     };
     bool solveSubset(int free, Subset& out) const;
 

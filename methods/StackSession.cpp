@@ -45,6 +45,8 @@ bool settingsOf(const SessionFile& s, StackSettings& out, QString& error)
     out.components = st.components.value_or(5);
     out.scores = std::min(st.scores.value_or(3), std::max(1, out.components));
     out.clusters = st.clusters.value_or(4);
+    // The session's errors key asks for SD maps of every kind that has them.
+    out.errors = s.errors.has_value();
     out.references.clear();
     // The used reference rows with a spectrum, in row order, each on its
     // own corrected energies.
@@ -85,6 +87,7 @@ StackInput inputOf(const SessionFile& s)
     in.dark = st.dark.value_or(s.dark.value_or(QString()));
     in.binning = st.binning.value_or(s.binning.value_or(1));
     in.align = st.align.value_or(s.align.value_or(false));
+    in.repair = st.repair.value_or(s.repair.value_or(false));
     return in;
 }
 

@@ -40,6 +40,7 @@ struct StackSettings
     int components = 5;                      // score maps, 0 to 10; 0: no PCA and no clusters
     int scores = 3;                          // scores the clusters are made on
     int clusters = 4;                        // 2 to 12; 0: none
+    bool errors = false;                     // the LCF's SD maps, from each pixel's residual
     std::vector<StackReference> references;  // at most four, in row order
 
     static constexpr double defaultFitBelow = 20.0;

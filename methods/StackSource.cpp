@@ -2,17 +2,23 @@
 
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <new>
 
 #include "EnergyList.h"
 #include "FrameAlign.h"
 #include "FrameAbsorbance.h"
 #include "Hdf5Stack.h"
 #include "Parallel.h"
+#include "StackCounts.h"
 #include "TiffStack.h"
 
 namespace {
@@ -24,95 +30,56 @@ QString orDefault(const QString& text, const QString& fallback)
     return text.isEmpty() ? fallback : text;
 }
 
-// ln x for a positive normal x, to about 1e-12 relative: the logarithms of
-// a stack's counts are most of the work of reading it, and the library's
-// handles every case where these need only one.
-inline double logOf(double x)
+// The median of the valid values, the mean of the middle two for an even
+// count: the rule the rows' repair follows, so that a band and a row give
+// the same value.
+double medianOfValid(double* values, int n)
 {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    // The exponent as a double without an integer conversion (which SSE2
-    // has not for 64 bits): its bits under those of 2^52.
-    const std::uint64_t exponentBits = (bits >> 52) | 0x4330000000000000ULL;
-    double exponent;
-    std::memcpy(&exponent, &exponentBits, sizeof exponent);
-    exponent -= 4503599627370496.0 + 1023.0;
-    const std::uint64_t mantissaBits = (bits & 0x000FFFFFFFFFFFFFULL) | 0x3FF0000000000000ULL;
-    double m;
-    std::memcpy(&m, &mantissaBits, sizeof m);
-    // m in [1, 2) to [sqrt(1/2), sqrt(2)), where the series is short.
-    const double high = m > 1.4142135623730951 ? 1.0 : 0.0;
-    m *= 1.0 - 0.5 * high;
-    exponent += high;
-    // ln m = 2 atanh(t), t = (m - 1) / (m + 1), |t| < 0.172.
-    const double t = (m - 1.0) / (m + 1.0);
-    const double t2 = t * t;
-    const double series =
-        2.0
-        + t2
-              * (2.0 / 3
-                 + t2 * (2.0 / 5 + t2 * (2.0 / 7 + t2 * (2.0 / 9 + t2 * (2.0 / 11 + t2 * (2.0 / 13))))));
-    return t * series + exponent * 0.6931471805599453;
+    if (n == 0)
+        return NaN;
+    std::nth_element(values, values + n / 2, values + n);
+    const double upper = values[n / 2];
+    if (n % 2)
+        return upper;
+    return 0.5 * (upper + *std::max_element(values, values + n / 2));
 }
 
-// Whether logOf serves x: a positive normal number.
-inline bool plainLog(double x)
-{
-    return x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max();
-}
-
-// Rows [row, row + rows) of binned pixels, frame by frame, from raw samples
-// [frame][rawRow][x], into out[frame][r][x].
+// The defective pixels of raw rows [rawRow, rawRow + rawRows) of every
+// frame of the band, each the median of its valid 3 x 3 neighbours (neither
+// defective nor NaN) as read: `raw` holds `rowsRead` rows from rawRow -
+// above on, frame after frame, so that the rows around the band are there.
 template <class T>
-void convert(const unsigned char* rawBytes, int frames, int rawWidth, int rawRows, int bin, int outWidth,
-             int rows, int firstRow, bool divided, const double* darkSum, const double* openLog, float* out)
+std::vector<StackCounts::Fix> repairBand(const unsigned char* rawBytes, int frames, int rawWidth,
+                                         int rawHeight, int rawRow, int rawRows, int above, int rowsRead,
+                                         const DefectMap& defects)
 {
     const T* raw = reinterpret_cast<const T*>(rawBytes);
-    const qint64 frameValues = qint64(rawWidth) * rawRows;
-    const qint64 bandPixels = qint64(outWidth) * rows;
-    const double scale = 1.0 / (double(bin) * bin);
-    std::vector<double> sums(static_cast<size_t>(outWidth));
-    for (int f = 0; f < frames; ++f) {
-        const T* plane = raw + frameValues * f;
-        for (int r = 0; r < rows; ++r) {
-            if (bin == 1) {
-                const T* line = plane + qint64(r) * rawWidth;
-                for (int x = 0; x < outWidth; ++x)
-                    sums[size_t(x)] = double(line[x]);
-            } else {
-                std::fill(sums.begin(), sums.end(), 0.0);
-                for (int dy = 0; dy < bin; ++dy) {
-                    const T* line = plane + (qint64(r) * bin + dy) * rawWidth;
-                    for (int x = 0; x < outWidth; ++x)
-                        for (int dx = 0; dx < bin; ++dx)
-                            sums[size_t(x)] += double(line[qint64(x) * bin + dx]);
+    const qint64 frameValues = qint64(rawWidth) * rowsRead;
+    const auto from =
+        std::lower_bound(defects.pixels.begin(), defects.pixels.end(), qint64(rawRow) * rawWidth);
+    const auto to = std::lower_bound(from, defects.pixels.end(), qint64(rawRow + rawRows) * rawWidth);
+    std::vector<StackCounts::Fix> fixes;
+    fixes.reserve(size_t(to - from) * size_t(frames));
+    for (int j = 0; j < frames; ++j) {
+        const T* plane = raw + frameValues * j;
+        for (auto it = from; it != to; ++it) {
+            const int x = int(*it % rawWidth);
+            const int y = int(*it / rawWidth);
+            double around[8];
+            int m = 0;
+            for (int yy = std::max(0, y - 1); yy <= std::min(rawHeight - 1, y + 1); ++yy)
+                for (int xx = std::max(0, x - 1); xx <= std::min(rawWidth - 1, x + 1); ++xx) {
+                    const qint64 q = qint64(yy) * rawWidth + xx;
+                    if (q == *it || defects.bad[size_t(q)])
+                        continue;
+                    const double v = double(plane[qint64(yy - rawRow + above) * rawWidth + xx]);
+                    if (std::isfinite(v))
+                        around[m++] = v;
                 }
-            }
-            float* to = out + bandPixels * f + qint64(r) * outWidth;
-            const qint64 q = qint64(firstRow + r) * outWidth;
-            if (divided) {
-                const double* dark = darkSum + q;
-                const double* open = openLog + q;
-                double* through = sums.data();
-                int odd = 0;
-                for (int x = 0; x < outWidth; ++x) {
-                    through[x] -= dark[x];
-                    odd += plainLog(through[x]) ? 0 : 1;
-                }
-                if (odd == 0) {
-                    for (int x = 0; x < outWidth; ++x)
-                        to[x] = float(open[x] - logOf(through[x]));
-                } else {
-                    // Written so that NaN fails too.
-                    for (int x = 0; x < outWidth; ++x)
-                        to[x] = through[x] > 0.0 ? float(open[x] - std::log(through[x])) : float(NaN);
-                }
-            } else {
-                for (int x = 0; x < outWidth; ++x)
-                    to[x] = float(bin == 1 ? sums[size_t(x)] : sums[size_t(x)] * scale);
-            }
+            fixes.push_back({j, y - rawRow, x, medianOfValid(around, m)});
         }
     }
+    return fixes;
 }
 
 }  // namespace
@@ -227,6 +194,26 @@ bool StackSource::open(const StackInput& in, QString& error)
         return false;
     }
     divided = hasFlat;
+    defects = DefectMap();
+    if (in.repair && hasFlat) {
+        // Found from the fields as read, then repaired in them as in every
+        // frame, before the fields are summed and logged.
+        defects = FrameDefects::find(flat, hasDark ? &dark : nullptr);
+        FrameDefects::repair(flat, defects);
+        if (hasDark)
+            FrameDefects::repair(dark, defects);
+        qint64 left = 0;
+        for (qint64 p : defects.pixels)
+            left += std::isnan(flat.samples[size_t(p)]) ? 1 : 0;
+        repairing << (left > 0
+                          ? tr("%1 of %2 defective pixels are repaired in every frame; the others have no "
+                               "valid neighbour and are missing")
+                                .arg(defects.count() - left)
+                                .arg(defects.count())
+                          : tr("%1 defective pixels are repaired in every frame").arg(defects.count()));
+        if (defects.pixels.empty())
+            defects = DefectMap();
+    }
     if (divided) {
         // Fields are summed over a block like the counts they divide.
         const qint64 pixels = qint64(outWidth) * outHeight;
@@ -249,9 +236,70 @@ bool StackSource::open(const StackInput& in, QString& error)
     return !in.align || measureShifts(error);
 }
 
+bool StackSource::compressed() const
+{
+    return hdf5 && hdf5->compressed();
+}
+
+bool StackSource::keepSamples(QString& error)
+{
+    if (!kept.empty())
+        return true;
+    const qint64 frameBytes = qint64(rawWidth) * rawHeight * (bits / 8);
+    const qint64 bytes = frameBytes * frameCount;
+    if (bits > 16 || bytes <= 0) {
+        error =
+            tr("%1 holds samples of %2 bits; only 16 bits or fewer are kept in memory").arg(name).arg(bits);
+        return false;
+    }
+    const qint64 memory = qint64(sysconf(_SC_PHYS_PAGES)) * qint64(sysconf(_SC_PAGESIZE));
+    if (memory > 0 && bytes > memory / 2) {
+        error =
+            tr("the %1 MB of samples of %2 would take more than half the memory").arg(bytes >> 20).arg(name);
+        return false;
+    }
+    std::vector<unsigned char> samples;
+    try {
+        samples.resize(size_t(bytes));
+    } catch (const std::bad_alloc&) {
+        error = tr("there is not enough memory for the %1 MB of samples of %2").arg(bytes >> 20).arg(name);
+        return false;
+    }
+    // Frames decoded side by side: decoding, not reading, is what takes
+    // the time.
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex errorLock;
+    Parallel::together(
+        std::max(1, std::min(Parallel::available(), frameCount)),
+        [&] {
+            QString why;
+            for (int k = next++; k < frameCount && !failed; k = next++)
+                if (!readRaw({k}, 0, rawHeight, samples.data() + frameBytes * k, why)) {
+                    const std::lock_guard<std::mutex> lock(errorLock);
+                    if (!failed.exchange(true))
+                        error = why;
+                }
+        },
+        [] {});
+    if (failed)
+        return false;
+    kept = std::move(samples);
+    return true;
+}
+
 bool StackSource::readRaw(const std::vector<int>& frameList, int rawRow, int rawRows, unsigned char* raw,
                           QString& error)
 {
+    if (!kept.empty()) {
+        const qint64 rowBytes = qint64(rawWidth) * (bits / 8);
+        const qint64 bandBytes = rowBytes * rawRows;
+        for (size_t j = 0; j < frameList.size(); ++j)
+            std::memcpy(raw + bandBytes * qint64(j),
+                        kept.data() + (qint64(frameList[j]) * rawHeight + rawRow) * rowBytes,
+                        size_t(bandBytes));
+        return true;
+    }
     if (hdf5)
         return hdf5->readBand(frameList, rawRow, rawRows, raw, error);
     const qint64 bandBytes = qint64(rawWidth) * rawRows * (bits / 8);
@@ -337,9 +385,14 @@ bool StackSource::measureShifts(QString& error)
         for (size_t k = 0; k < measured.size(); ++k)
             found[size_t(first) + k] = measured[k];
     }
+    // Applied as the rows apply theirs: a shift too small, too unsure or
+    // within its noise leaves its frame where it is, and costs no pixel.
     double largest = 0.0;
-    for (const FrameShift& s : found)
+    for (FrameShift& s : found) {
+        if (FrameAlign::use(s) != FrameAlign::Use::Applied)
+            s.dx = s.dy = 0.0;
         largest = std::max(largest, std::hypot(s.dx, s.dy));
+    }
     shifts = found;
     aligning << tr("the frames are aligned to frame %1 (%2 eV); the largest shift is %3 pixels")
                     .arg(reference)
@@ -351,43 +404,52 @@ bool StackSource::measureShifts(QString& error)
 bool StackSource::readFrames(int row, int rows, const std::vector<int>& frameList, float* out, QString& error)
 {
     const int rawRows = rows * bin;
+    const int rawRow = row * bin;
+    // A repair needs the rows on either side of the band for the
+    // neighbours of its first and last rows.
+    const bool fixing = !defects.pixels.empty();
+    const int above = fixing && rawRow > 0 ? 1 : 0;
+    const int below = fixing && rawRow + rawRows < rawHeight ? 1 : 0;
+    const int rowsRead = rawRows + above + below;
+    const qint64 sampleBytes = bits / 8;
     thread_local std::vector<unsigned char> raw;
-    raw.resize(size_t(qint64(rawWidth) * rawRows * (bits / 8) * qint64(frameList.size())));
-    if (!readRaw(frameList, row * bin, rawRows, raw.data(), error))
+    raw.resize(size_t(qint64(rawWidth) * rowsRead * sampleBytes * qint64(frameList.size())));
+    if (!readRaw(frameList, rawRow - above, rowsRead, raw.data(), error))
         return false;
     const int count = int(frameList.size());
-    const auto run = [&](auto sample) {
-        using T = decltype(sample);
-        convert<T>(raw.data(), count, rawWidth, rawRows, bin, outWidth, rows, row, divided, darkSum.data(),
-                   openLog.data(), out);
+    const auto repairAs = [&](auto sample) {
+        return repairBand<decltype(sample)>(raw.data(), count, rawWidth, rawHeight, rawRow, rawRows, above,
+                                            rowsRead, defects);
     };
-    switch (kind) {
-    case SampleKind::Unsigned:
-        if (bits == 8)
-            run(uint8_t());
-        else if (bits == 16)
-            run(uint16_t());
-        else if (bits == 32)
-            run(uint32_t());
-        else
-            run(uint64_t());
-        break;
-    case SampleKind::Signed:
-        if (bits == 8)
-            run(int8_t());
-        else if (bits == 16)
-            run(int16_t());
-        else if (bits == 32)
-            run(int32_t());
-        else
-            run(int64_t());
-        break;
-    case SampleKind::Float:
-        if (bits == 32)
-            run(float());
-        else
-            run(double());
-        break;
+    std::vector<StackCounts::Fix> fixes;
+    if (fixing) {
+        switch (kind) {
+        case SampleKind::Unsigned:
+            fixes = bits == 8    ? repairAs(uint8_t())
+                    : bits == 16 ? repairAs(uint16_t())
+                    : bits == 32 ? repairAs(uint32_t())
+                                 : repairAs(uint64_t());
+            break;
+        case SampleKind::Signed:
+            fixes = bits == 8    ? repairAs(int8_t())
+                    : bits == 16 ? repairAs(int16_t())
+                    : bits == 32 ? repairAs(int32_t())
+                                 : repairAs(int64_t());
+            break;
+        case SampleKind::Float:
+            fixes = bits == 32 ? repairAs(float()) : repairAs(double());
+            break;
+        }
     }
+    StackCounts::Band band;
+    band.frames = count;
+    band.rawWidth = rawWidth;
+    band.frameValues = qint64(rawWidth) * rowsRead;
+    band.bin = bin;
+    band.outWidth = outWidth;
+    band.rows = rows;
+    band.firstRow = row;
+    StackCounts::convert(kind, bits, raw.data() + qint64(above) * rawWidth * sampleBytes, band,
+                         divided ? darkSum.data() : nullptr, divided ? openLog.data() : nullptr, fixes, out);
     return true;
 }

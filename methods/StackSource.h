@@ -10,6 +10,7 @@
 
 #include "DetectorFrame.h"
 #include "FrameAlign.h"
+#include "FrameDefects.h"
 #include "StackAnalysis.h"
 
 class Hdf5Stack;
@@ -33,6 +34,9 @@ struct StackInput
     // Each frame laid over the frame of the highest energy, where the
     // sample's absorption gives most to register, as the rows align theirs.
     bool align = false;
+    // Dead and hot pixels, found from the flat and dark fields, repaired in
+    // every frame and in the fields as the rows repair theirs.
+    bool repair = false;
 };
 
 // A stack's frames turned into absorbance band by band, as float, never
@@ -50,6 +54,19 @@ public:
     const QString& energySource() const { return energiesFrom; }
     // What the alignment did, for the log; empty without one.
     const QStringList& alignmentLog() const { return aligning; }
+    // What the repair of defective pixels found, for the log; empty
+    // without one.
+    const QStringList& repairLog() const { return repairing; }
+
+    // The stack's frames are stored compressed, so that a pixel's spectrum
+    // decodes every frame.
+    bool compressed() const;
+    // Keeps every frame's samples (16 bits or fewer) in memory, so that
+    // reads no longer touch the file; false, with the reason, when they
+    // would take more than half the machine's memory or a read fails.
+    // Before any read from another thread.
+    bool keepSamples(QString& error);
+    qint64 keptBytes() const { return qint64(kept.size()); }
 
     int width() const override { return outWidth; }
     int height() const override { return outHeight; }
@@ -83,6 +100,9 @@ private:
     bool divided = false;
     std::vector<double> darkSum;
     std::vector<double> openLog;
-    std::vector<FrameShift> shifts;  // by frame; empty: not aligned
+    std::vector<FrameShift> shifts;   // by frame; empty: not aligned
+    std::vector<unsigned char> kept;  // frames x rawHeight x rawWidth samples; empty: read from the file
     QStringList aligning;
+    DefectMap defects;  // at the frames' full size; empty: no repair
+    QStringList repairing;
 };

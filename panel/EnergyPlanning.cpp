@@ -55,7 +55,23 @@ bool EnergyPlanning::subPostForRef(const FourPs& panel)
     return checked(panel, "SubPostEforRef");
 }
 
-void EnergyPlanning::apply(FourPs& panel, const QVector<double>& energies)
+int EnergyPlanning::usedVPoint(const FourPs& panel)
+{
+    // Counted as usedEnergies counts its rows.
+    int used = 0, vPoint = -1;
+    for (const AEPoint* row : panel.energyPointRows()) {
+        bool ok = false;
+        const double e = row->Energy->text().toDouble(&ok);
+        if (!row->UseCB->isChecked() || !ok || !std::isfinite(e))
+            continue;
+        if (row->VPointCB->isChecked())
+            vPoint = used;  // the last one counts, as in the four-points method
+        ++used;
+    }
+    return vPoint;
+}
+
+void EnergyPlanning::apply(FourPs& panel, const QVector<double>& energies, int vPoint)
 {
     const FourPs::RecalcHold hold(panel, FourPs::RecalcHold::AtEnd::RunOnce);
     const QVector<AEPoint*>& rows = panel.energyPointRows();
@@ -71,5 +87,7 @@ void EnergyPlanning::apply(FourPs& panel, const QVector<double>& energies)
         }
         if (row->UseCB->isChecked() != wanted)
             row->UseCB->click();
+        if (vPoint >= 0 && row->VPointCB->isChecked() != (k == vPoint))
+            row->VPointCB->click();
     }
 }

@@ -22,5 +22,9 @@ public:
     static bool subPostForRef(const FourPs& panel);
     // Rows 1 .. n take the energies, typed and confirmed, and are used; the
     // other rows are not used. One recalculation at the end.
-    static void apply(FourPs& panel, const QVector<double>& energies);
+    // vPoint: the row of energies to make the V point (a four-points
+    // plan), -1 to leave every V point box as it is.
+    static void apply(FourPs& panel, const QVector<double>& energies, int vPoint = -1);
+    // The V point's index among usedEnergies, -1 for none.
+    static int usedVPoint(const FourPs& panel);
 };

@@ -14,10 +14,12 @@
 #include "ARefFile.h"
 #include "AXafsFileSelect.h"
 #include "FileDialogTitles.h"
+#include "PanelAreas.h"
 #include "PanelFrames.h"
 #include "PanelMasks.h"
 #include "PanelRows.h"
 #include "PanelTips.h"
+#include "PanelWindows.h"
 #include "CalcInput.h"
 #include "DispABase.h"
 #include "DispArea.h"
@@ -110,33 +112,24 @@ namespace {
 constexpr int logLinesShown = 6;
 constexpr int logLinesAtLeast = 3;
 
-int logHeight(const QTextEdit* log, int lines)
-{
-    const int margins = 2 * log->frameWidth() + 2 * int(log->document()->documentMargin());
-    return lines * log->fontMetrics().lineSpacing() + margins;
-}
-
 }  // namespace
 
 void FourPs::setUpLog()
 {
     // The panel scrolls and the log stays in sight below it: the panel is
     // taller than many screens, and the log says why a calculation refused.
-    Message->setMinimumHeight(logHeight(Message, logLinesAtLeast));
-    panelSplitter->setStretchFactor(0, 1);
-    panelSplitter->setStretchFactor(1, 0);
-    panelSplitter->setSizes({panelContents->sizeHint().height(), logHeight(Message, logLinesShown)});
+    areas = new PanelAreas(panelSplitter, panelScroll, FourPsFiles, FourPsAction, Message, logLinesShown,
+                           logLinesAtLeast);
 }
 
 QSize FourPs::preferredSize() const
 {
-    const QSize contents = panelContents->sizeHint();
+    const QSize contents = areas->contentsHint();
     const int scrollBar = panelScroll->verticalScrollBar()->sizeHint().width();
     const QMargins m = gridLayout->contentsMargins();
     const int frames = 2 * frameWidth() + 2 * panelScroll->frameWidth();
     return QSize(contents.width() + scrollBar + m.left() + m.right() + frames,
-                 contents.height() + panelSplitter->handleWidth() + logHeight(Message, logLinesShown)
-                     + m.top() + m.bottom() + frames);
+                 contents.height() + panelSplitter->handleWidth() + m.top() + m.bottom() + 2 * frames);
 }
 
 void FourPs::setUpReferenceRows()
@@ -175,7 +168,6 @@ void FourPs::setUpFileSelectors()
 void FourPs::setUpDisplays()
 {
     displays = new Displays;
-    ScreenFit::fitOnFirstShow(displays, this, [this] { return displays->sizeHint(); });
     connect(ShowDAB, &QPushButton::clicked, displays, [this] { ScreenFit::bringToFront(displays); });
     connect(displays, &Displays::draw, this, &FourPs::draw);
     DispABase* lcfVsMps = displays->disp(Displays::LcfVsMps);
@@ -196,8 +188,9 @@ void FourPs::setUpMaps()
     dataMap->titleLabel()->setText(tr("Data Map"));
     dataMap->setWindowTitle(tr("Data Map"));
 
-    ScreenFit::fitOnFirstShow(resultMap, this);
-    ScreenFit::fitOnFirstShow(dataMap, this);
+    // Beside the panel, clear of its table (the graph window was made just before).
+    windowPlaces = new PanelWindows(this, areas, {displays, resultMap, dataMap},
+                                    {[this] { return displays->sizeHint(); }, {}, {}});
     connect(ShowMap, &QPushButton::clicked, resultMap, [this] { ScreenFit::bringToFront(resultMap); });
     connect(resultMap, &DispMBase::draw, this, &FourPs::drawMap);
     resultMap->exportMap = [this] { askToExportResultMap(); };

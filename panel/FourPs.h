@@ -40,10 +40,12 @@ class Histgram;
 class HistgramEdits;
 class MarkLines;
 class MaskControls;
+class PanelAreas;
 class PanelFrames;
 class PanelMasks;
 class PanelUndo;
 class PanelRows;
+class PanelWindows;
 class MouseC;
 class QButtonGroup;
 class QLineEdit;
@@ -107,6 +109,9 @@ public:
     Displays* displayWindow() const { return displays; }
     DispMBase* resultMapWindow() const { return resultMap; }
     DispMBase* dataMapWindow() const { return dataMap; }
+    // The settings, the table and the log as the window shares its height.
+    const PanelAreas* panelAreas() const { return areas; }
+    const PanelWindows* windowPlacement() const { return windowPlaces; }
     const MapResult& lastMapResult() const { return mapResult; }
     const QStringList& resultHeader() const { return mapResult.header; }
     // A copy, built from the result's planes: for small images.
@@ -290,6 +295,8 @@ private:
     // ---- detector frames ----
     friend class PanelFrames;
     PanelFrames* frameRows = nullptr;
+    PanelAreas* areas = nullptr;
+    PanelWindows* windowPlaces = nullptr;
     // ---- construction (FourPs.cpp), in the order the constructor runs ----
     void setUpReferenceRows();
     void setUpFileSelectors();

@@ -19,6 +19,8 @@
 
 #include <QStylePainter>
 
+#include <limits>
+
 namespace {
 
 const QColor& curveColour(const CColors& colours, int i)
@@ -167,6 +169,16 @@ MutsSnapshot FourPs::mutsSnapshot() const
                 s.targetAtFit.append(TargetFile->valueAt(mode, q.x()));
     }
     s.regionFit = masks->regionPoints();
+    QVector<double> target;
+    for (const RegionSpectrumPoint& r : masks->shownSpectrum()) {
+        s.region.append({r.energy, r.mean, r.sd});
+        target.append(TargetFile && TargetFile->valid ? TargetFile->valueAt(mode, r.energy)
+                                                      : std::numeric_limits<double>::quiet_NaN());
+    }
+    if (!s.region.isEmpty()) {
+        MutsDrawer::fitOnto(s.region, target);
+        s.regionName = tr("Region (%1 px)").arg(masks->shownSpectrumPixels());
+    }
     return s;
 }
 

@@ -312,16 +312,8 @@ void FourPs::drawDMap(QStylePainter* p)
     const MapSnapshot s = dataMapSnapshot();
     DispArea* area = dataMap->area();
     if (MapDrawer::hasMap(s) && !area->scaleSet) {
-        double min = 1e300, max = -1e300;
-        for (qint64 k = 0; k < s.count; ++k) {
-            const double v = s.values[k];
-            if (ColorScale::isNoData(v))
-                continue;
-            if (v < min)
-                min = v;
-            if (v > max)
-                max = v;
-        }
+        double min, max;
+        MapDrawer::valueRange(s, min, max);
         showWhole(area->coord, s.width, s.height, rowOrderOf(dataMapRow()));
         area->scaleSet = true;
         dataMap->setZRange(min, max);

@@ -101,6 +101,15 @@ MaskControls::MaskControls(QWidget* parent)
     fitButton->setToolTip(tr(
         "Fits the mean absorbance of the mask's pixels (the whole map without one) at the rows' energies as the target is fitted, by the chosen method; the result goes to the log and the points to \"Muts\"."));
 
+    spectrumButton = new QPushButton(tr("Show spectrum"), this);
+    named(spectrumButton, "RegionSpectrumB");
+    spectrumButton->setToolTip(tr(
+        "Draws in \"Muts\" the mean absorbance of the region (the pixel clicked with \"No region\", or the mask's pixels, or the whole map) at the used rows' energies, its standard deviation as error bars, scaled onto the target."));
+    exportSpectrumButton = new QPushButton(tr("Export spectrum..."), this);
+    named(exportSpectrumButton, "RegionSpectrumExportB");
+    exportSpectrumButton->setToolTip(tr(
+        "Writes the region's mean absorbance at the used rows as CSV: energy, mean, SD and pixel count, unscaled."));
+
     grid->addWidget(thresholdBox, 0, 0);
     grid->addWidget(thresholdPercent, 0, 1);
     grid->addWidget(percentOf, 0, 2, 1, 2);
@@ -115,6 +124,8 @@ MaskControls::MaskControls(QWidget* parent)
     grid->addWidget(pixelSize, 2, 2);
     grid->addWidget(statsButton, 2, 3);
     grid->addWidget(fitButton, 2, 4);
+    grid->addWidget(spectrumButton, 3, 3);
+    grid->addWidget(exportSpectrumButton, 3, 4);
 }
 
 MaskControls::RegionMode MaskControls::mode() const

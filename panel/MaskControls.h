@@ -20,18 +20,20 @@ public:
     // mouse as it was.
     enum RegionMode { None, Rectangle, Ellipse, Polygon };
 
-    QCheckBox* thresholdBox = nullptr;      // MaskThresholdCB
-    QComboBox* thresholdKind = nullptr;     // MaskThresholdKind: the map kinds, in kind order
-    QLineEdit* thresholdPercent = nullptr;  // MaskThresholdPercent
-    QComboBox* regionMode = nullptr;        // MaskRegionMode: RegionMode order
-    QCheckBox* subtractBox = nullptr;       // MaskSubtractCB
-    QPushButton* loadButton = nullptr;      // MaskLoadB
-    QPushButton* saveButton = nullptr;      // MaskSaveB
-    QPushButton* clearButton = nullptr;     // MaskClearB
-    QCheckBox* writeNanBox = nullptr;       // WriteMaskedNanCB
-    QLineEdit* pixelSize = nullptr;         // PixelSize, micrometres
-    QPushButton* statsButton = nullptr;     // MaskStatsB
-    QPushButton* fitButton = nullptr;       // RegionFitB
+    QCheckBox* thresholdBox = nullptr;            // MaskThresholdCB
+    QComboBox* thresholdKind = nullptr;           // MaskThresholdKind: the map kinds, in kind order
+    QLineEdit* thresholdPercent = nullptr;        // MaskThresholdPercent
+    QComboBox* regionMode = nullptr;              // MaskRegionMode: RegionMode order
+    QCheckBox* subtractBox = nullptr;             // MaskSubtractCB
+    QPushButton* loadButton = nullptr;            // MaskLoadB
+    QPushButton* saveButton = nullptr;            // MaskSaveB
+    QPushButton* clearButton = nullptr;           // MaskClearB
+    QCheckBox* writeNanBox = nullptr;             // WriteMaskedNanCB
+    QLineEdit* pixelSize = nullptr;               // PixelSize, micrometres
+    QPushButton* statsButton = nullptr;           // MaskStatsB
+    QPushButton* fitButton = nullptr;             // RegionFitB
+    QPushButton* spectrumButton = nullptr;        // RegionSpectrumB
+    QPushButton* exportSpectrumButton = nullptr;  // RegionSpectrumExportB
 
     RegionMode mode() const;
 

@@ -37,6 +37,13 @@ bool PanelFollow::rowUsed(const AEPoint* row)
     return row->UseCB->isChecked();
 }
 
+void PanelFollow::setRowEnergy(AEPoint* row, double eV)
+{
+    row->Energy->setText(number(eV));
+    row->Energy->setCursorPosition(0);
+    row->inNewEnergy();
+}
+
 double PanelFollow::rowEnergy(const AEPoint* row)
 {
     if (row->Energy->text().trimmed().isEmpty())
@@ -80,6 +87,7 @@ bool PanelFollow::start(const Settings& chosen, QString& error)
     const QVector<AEPoint*>& rows = panel.energyPointRows();
     rowFrame = QVector<int>(rows.size(), -1);
     rowTemplates = QVector<FrameSource>(rows.size());
+    bool dropped = false;
     {
         const FourPs::RecalcHold hold(panel, FourPs::RecalcHold::AtEnd::Drop);
         for (int r = 0; r < rows.size(); ++r) {
@@ -89,10 +97,15 @@ bool PanelFollow::start(const Settings& chosen, QString& error)
                 t.dark = panel.sessionDark();
             }
             rowTemplates[r] = t;
-            if (!rows[r]->imageFile().isEmpty())
+            if (!rows[r]->imageFile().isEmpty()) {
                 rows[r]->loadData(QString());
+                dropped = true;
+            }
         }
     }
+    // The maps of the images let go go with them.
+    if (dropped)
+        panel.calcBoth();
     say(FourPs::tr("Following [%1]: %2 of the rows are used.").arg(settings.source).arg(rowsUsed()));
     watch->start(followed->watchedPaths(), settings.notices, settings.pollMs);
     takeNow();
@@ -212,7 +225,7 @@ QVector<int> PanelFollow::plan() const
     std::vector<int> live;
     std::vector<double> energies;
     for (int k = 0; k < int(frames.size()); ++k) {
-        if (frames[size_t(k)].replaced)
+        if (frames[size_t(k)].replaced || frames[size_t(k)].released)
             continue;
         live.push_back(k);
         energies.push_back(frames[size_t(k)].frame.eV);
@@ -311,10 +324,20 @@ void PanelFollow::place(std::vector<FollowedFrame> arrived)
                     : FourPs::tr("Frame %1: %2 %3: no row without an energy is left for it, not used.")
                           .arg(t.number)
                           .arg(frameName(t), energy));
-            frames[k].toldUnused = true;
         }
     }
-    if (loadRows(want)) {
+    const bool changed = loadRows(want);
+    // The pixels of HDF5 frames no row holds are let go: a scan of many
+    // frames would otherwise be kept whole in memory. Such a frame takes no
+    // row later.
+    for (size_t k = 0; k < frames.size(); ++k) {
+        Taken& t = frames[k];
+        if (t.frame.kind == FollowedFrame::Kind::Hdf5 && !t.released && !rowFrame.contains(int(k))) {
+            t.frame.pixels = DetectorFrame();
+            t.released = true;
+        }
+    }
+    if (changed) {
         panel.calcBoth();
         emit rowsChanged(framesTaken());
     }
@@ -358,6 +381,9 @@ bool PanelFollow::loadRows(const QVector<int>& want)
         }
         case FollowedFrame::Kind::TextImage:
             row->fileSelector()->newFile(f.file);
+            // An ENERGY line has given the row its energy already.
+            if (withoutEnergy && rowEnergy(row) <= 0)
+                setRowEnergy(row, f.eV);
             break;
         case FollowedFrame::Kind::Hdf5: {
             // The file is still being written: the frame as the follower
@@ -382,11 +408,8 @@ bool PanelFollow::loadRows(const QVector<int>& want)
             }
             FrameImage::fill(map, image);
             row->takeFrame(image, source);
-            if (withoutEnergy) {
-                row->Energy->setText(number(f.eV));
-                row->Energy->setCursorPosition(0);
-                row->inNewEnergy();
-            }
+            if (withoutEnergy)
+                setRowEnergy(row, f.eV);
             break;
         }
         }

@@ -80,11 +80,12 @@ private:
         FollowedFrame frame;
         int number = 0;         // from 1, in the order taken
         bool replaced = false;  // a later frame at its energy took its place
-        bool toldUnused = false;
+        bool released = false;  // HDF5: its pixels were let go when no row held it
     };
     static bool rowUsed(const AEPoint* row);
     // The row's energy in eV; 0 when it has none.
     static double rowEnergy(const AEPoint* row);
+    static void setRowEnergy(AEPoint* row, double eV);
     void say(const QString& text);
     // Row for each frame by the rule; -1 where a row takes none.
     QVector<int> plan() const;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSet>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -148,6 +149,7 @@ QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QM
         panel.showMessage(FourPs::tr("Cancelled: no image is read, and the rows keep what they had."));
         for (int r : fresh.keys())
             panel.energyPoints[r]->keepShownFile();
+        restoreSettings();
         return true;
     };
     // The bar and the dialog stay up from the first read to the alignment.
@@ -301,7 +303,29 @@ QVector<int> PanelFrames::readRows(const QMap<int, FrameSource>& fresh, const QM
     // The key is that of the rows as they now are.
     if (panel.AlignFrames->isChecked())
         alignedFor = alignmentKey();
+    keepSettings();
     return taken;
+}
+
+void PanelFrames::keepSettings()
+{
+    readWith.known = true;
+    readWith.binning = panel.Binning->currentIndex();
+    readWith.align = panel.AlignFrames->isChecked();
+    readWith.repair = panel.RepairCB->isChecked();
+}
+
+void PanelFrames::restoreSettings()
+{
+    if (!readWith.known)
+        return;
+    // Quietly: putting them back reads nothing again.
+    const QSignalBlocker binning(panel.Binning);
+    const QSignalBlocker align(panel.AlignFrames);
+    const QSignalBlocker repair(panel.RepairCB);
+    panel.Binning->setCurrentIndex(readWith.binning);
+    panel.AlignFrames->setChecked(readWith.align);
+    panel.RepairCB->setChecked(readWith.repair);
 }
 
 void PanelFrames::receiveDetectorFile(QString path)
@@ -349,6 +373,10 @@ void PanelFrames::receiveDetectorFile(QString path)
         panel.showMessage(note);
     if (stack.frames > 1) {
         fillRowsFromStack(base, stack);
+        // The row it was chosen on shows what it holds where the stack gave
+        // it nothing (no frame near its energy, or a cancelled read).
+        if (from->frameSource().file != base.file)
+            from->keepShownFile();
     } else {
         // A frame at a known energy goes to the row chosen by the one rule
         // too: its energy replaces no typed energy it lies far from.

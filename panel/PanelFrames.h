@@ -83,4 +83,17 @@ private:
     };
     QMap<int, LackingFlat> lacking;
     QString alignedFor;
+    // The "More Conds" settings the rows' frames were last read with: a
+    // change of them whose reading is cancelled is undone, so that the
+    // controls say what the rows hold.
+    struct ReadWith
+    {
+        bool known = false;
+        int binning = 0;  // index in the list
+        bool align = false;
+        bool repair = false;
+    };
+    ReadWith readWith;
+    void keepSettings();
+    void restoreSettings();
 };

@@ -4,7 +4,10 @@
 
 #include "SessionFile.h"
 
+#include "AtomicFile.h"
+
 #include "ChCoord.h"
+#include "DispABase.h"
 #include "CalcInput.h"
 #include "DispArea.h"
 #include "DispMBase.h"
@@ -16,6 +19,7 @@
 #include "RefChoice.h"
 #include "TargetCalc.h"
 #include "TargetResult.h"
+#include "WidgetExport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,6 +37,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -81,6 +86,13 @@ PanelMasks::PanelMasks(FourPs& owner)
     connect(m->pixelSize, &QLineEdit::textChanged, &panel, [this] { panel.updateMaps(true); });
     connect(m->statsButton, &QPushButton::clicked, this, &PanelMasks::showStatistics);
     connect(m->fitButton, &QPushButton::clicked, this, &PanelMasks::fitRegion);
+    connect(m->spectrumButton, &QPushButton::clicked, this, &PanelMasks::showSpectrum);
+    connect(m->exportSpectrumButton, &QPushButton::clicked, this, [this] {
+        const QString path =
+            WidgetExport::askFileName(&panel, FourPs::tr("Export spectrum"), FourPs::tr("CSV files (*.csv)"));
+        if (!path.isEmpty())
+            exportSpectrum(path);
+    });
     connect(m->regionMode, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         corners.clear();
         panel.resultMap->area()->update();
@@ -225,6 +237,7 @@ void PanelMasks::clear()
     corners.clear();
     drawn.clear();
     replay.clear();
+    marked = -1;
     panel.calcBoth();
     panel.resultMap->area()->update();
 }
@@ -240,6 +253,7 @@ void PanelMasks::addRegion(const MaskRegion& region)
     }
     Masks::applyRegion(base, region);
     drawn << region;
+    marked = -1;
     imagePath.clear();  // drawn: no image holds it until it is saved
     pending = false;
     panel.calcBoth();
@@ -249,10 +263,23 @@ void PanelMasks::addRegion(const MaskRegion& region)
 void PanelMasks::pressed(MouseC* m)
 {
     const MaskControls::RegionMode mode = controlsFrame->mode();
-    if (mode == MaskControls::None || !m || !panel.resultVectorsAvailable())
+    if (!m || !panel.resultVectorsAvailable())
         return;
     const ChCoord& c = panel.resultMap->area()->coord;
     const QPointF at(c.toRealX(m->pressPos.x()), c.toRealY(m->pressPos.y()));
+    if (mode == MaskControls::None) {
+        // Without a region tool a click picks the pixel whose spectrum to show.
+        const int w = panel.mapResult.width, h = panel.mapResult.height;
+        if (at.x() >= 0 && at.x() < w && at.y() >= 0 && at.y() < h) {
+            marked = qint64(at.y()) * w + qint64(at.x());
+            markedWidth = w;
+            markedHeight = h;
+        } else {
+            marked = -1;
+        }
+        panel.resultMap->area()->update();
+        return;
+    }
     if (mode != MaskControls::Polygon) {
         corners = {at, at};
     } else if (corners.size() >= 3
@@ -291,8 +318,65 @@ void PanelMasks::released(MouseC* m)
     addRegion(region);
 }
 
+qint64 PanelMasks::markedPixel() const
+{
+    return marked >= 0 && markedWidth == panel.mapResult.width && markedHeight == panel.mapResult.height
+               ? marked
+               : -1;
+}
+
+Mask PanelMasks::spectrumMask() const
+{
+    const qint64 pixel = markedPixel();
+    if (pixel >= 0) {
+        Mask one = Mask::maskingAll(markedWidth, markedHeight);
+        one.keep[int(pixel)] = 1;
+        return one;
+    }
+    const int w = panel.mapResult.width, h = panel.mapResult.height;
+    return shownOne.fits(w, h) ? shownOne : base;
+}
+
+bool PanelMasks::showSpectrum()
+{
+    const CalcInput in = panel.readCalcInput();
+    const Mask mask = spectrumMask();
+    spectrum = Methods::regionSpectrum(in, mask);
+    // The pixels that gave numbers, as the legend names them.
+    spectrumPixels = 0;
+    for (const RegionSpectrumPoint& p : spectrum)
+        spectrumPixels = std::max(spectrumPixels, p.pixels);
+    const bool any = spectrumPixels > 0;
+    if (!any)
+        panel.showMessage(FourPs::tr("The region has no pixel with an absorbance at the used rows."));
+    // The view fits again, so that the points are in it.
+    if (DispABase* muts = panel.displays->disp(Displays::Muts))
+        muts->clearScale();
+    panel.displays->update();
+    return any;
+}
+
+bool PanelMasks::exportSpectrum(const QString& file)
+{
+    QString error = WriteGuard::refusal(file, panel.sessionInputs());
+    const QByteArray csv =
+        Methods::regionSpectrumCsv(Methods::regionSpectrum(panel.readCalcInput(), spectrumMask()));
+    QString reason;
+    if (error.isEmpty() && !AtomicFile::save(file, csv, reason))
+        error = FourPs::tr("%1 cannot be written: %2").arg(file, reason);
+    if (!error.isEmpty()) {
+        panel.showMessage(error);
+        return false;
+    }
+    panel.showMessage(FourPs::tr("Exported %1").arg(file));
+    return true;
+}
+
 void PanelMasks::outline(MapSnapshot& s) const
 {
+    const qint64 pixel = markedPixel();
+    if (pixel >= 0)
+        s.marked = QRectF(double(pixel % markedWidth), double(pixel / markedWidth), 1, 1);
     s.corners = corners;
     if (corners.isEmpty())
         return;
@@ -319,16 +403,25 @@ QVector<QuantityStats> PanelMasks::statistics() const
 
 QString PanelMasks::statisticsText() const
 {
-    QStringList lines{FourPs::tr("Quantity\tPixels\tMean\tSD\tMedian\t5 %\t95 %")};
-    for (const QuantityStats& s : statistics()) {
-        lines << QStringList{RegionStatsDialog::shownName(panel, s.name),
-                             QString::number(s.count),
-                             number(s.mean),
-                             number(s.sd),
-                             number(s.median),
-                             number(s.p5),
-                             number(s.p95)}
-                     .join(QLatin1Char('\t'));
+    const QVector<QuantityStats> rows = statistics();
+    const bool errors =
+        std::any_of(rows.begin(), rows.end(), [](const QuantityStats& s) { return s.hasErrors; });
+    QString head = FourPs::tr("Quantity\tPixels\tMean\tSD\tMedian\t5 %\t95 %");
+    if (errors)
+        head += QLatin1Char('\t') + FourPs::tr("Pixel SD\tSE of mean");
+    QStringList lines{head};
+    for (const QuantityStats& s : rows) {
+        QStringList cells{RegionStatsDialog::shownName(panel, s.name),
+                          QString::number(s.count),
+                          number(s.mean),
+                          number(s.sd),
+                          number(s.median),
+                          number(s.p5),
+                          number(s.p95)};
+        if (errors)
+            cells << (s.hasErrors ? number(s.meanSD) : QString())
+                  << (s.hasErrors ? number(s.standardError) : QString());
+        lines << cells.join(QLatin1Char('\t'));
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -36,6 +36,16 @@ public:
     QVector<QuantityStats> statistics() const;
     QString statisticsText() const;
     const QVector<QPointF>& regionPoints() const { return regionMuts; }
+    // The pixels a region spectrum is taken over: the pixel clicked on the
+    // result map with no region tool chosen, or else the mask as the region
+    // fit takes it (the whole map without one).
+    Mask spectrumMask() const;
+    // The region's mean absorbance at the used rows, as last shown; empty
+    // until "Show spectrum".
+    const QVector<RegionSpectrumPoint>& shownSpectrum() const { return spectrum; }
+    qint64 shownSpectrumPixels() const { return spectrumPixels; }
+    // The pixel marked by a click, -1 for none.
+    qint64 markedPixel() const;
     // The regions drawn since the mask was last loaded, cleared or saved, in
     // drawing order: what a session keeps of a drawn mask.
     const QVector<MaskRegion>& drawnRegions() const { return drawn; }
@@ -62,6 +72,10 @@ public slots:
     void addRegion(const MaskRegion& region);
     void showStatistics();
     bool fitRegion();
+    // Takes the region's spectrum now and shows it in "Muts".
+    bool showSpectrum();
+    // Writes the region's spectrum as CSV; false, with the reason in the log.
+    bool exportSpectrum(const QString& file);
     void pressed(MouseC* m);
     void dragged(MouseC* m);
     void released(MouseC* m);
@@ -79,4 +93,9 @@ private:
     QVector<QPointF> regionMuts;
     QVector<MaskRegion> drawn;
     QVector<MaskRegion> replay;
+    // The pixel clicked, and the map size it was clicked on.
+    qint64 marked = -1;
+    int markedWidth = 0, markedHeight = 0;
+    QVector<RegionSpectrumPoint> spectrum;
+    qint64 spectrumPixels = 0;
 };

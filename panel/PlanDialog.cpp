@@ -1,5 +1,6 @@
 #include "PlanDialog.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
 
 #include <cmath>
@@ -13,7 +14,10 @@ PlanDialog::PlanDialog(FourPs& owner, QWidget* parent)
     , panel(owner)
 {
     setupUi(this);
-    PlanMethod->setCurrentIndex(EnergyPlanning::victoreen(panel) ? 1 : 0);
+    const auto* nonEquiv = panel.findChild<QAbstractButton*>(QStringLiteral("TypeNonEquiv"));
+    PlanMethod->setCurrentIndex(nonEquiv && !nonEquiv->isChecked() ? 2
+                                : EnergyPlanning::victoreen(panel) ? 1
+                                                                   : 0);
     PlanButtons->button(QDialogButtonBox::Apply)->setEnabled(false);
     PlanButtons->button(QDialogButtonBox::Apply)->setObjectName(QStringLiteral("PlanApply"));
     connect(PlanB, &QPushButton::clicked, this, &PlanDialog::plan);
@@ -49,13 +53,16 @@ void PlanDialog::plan()
         r.thickness = std::nan("");
     if (!okMatrix)
         r.matrix = std::nan("");
-    r.method =
-        PlanMethod->currentIndex() == 1 ? Methods::PlanMethod::NeqVictoreen : Methods::PlanMethod::NeqLinear;
+    r.method = PlanMethod->currentIndex() == 2   ? Methods::PlanMethod::FourPoints
+               : PlanMethod->currentIndex() == 1 ? Methods::PlanMethod::NeqVictoreen
+                                                 : Methods::PlanMethod::NeqLinear;
     r.subPostForRef = EnergyPlanning::subPostForRef(panel);
     const QVector<double> now = EnergyPlanning::usedEnergies(panel);
     r.current = now;
+    r.currentVPoint = EnergyPlanning::usedVPoint(panel);
     const Methods::PlanResult result = Methods::EnergyPlanner::plan(EnergyPlanning::references(panel), r);
     planned = result.ok ? result.energies : QVector<double>();
+    plannedVPoint = result.ok ? result.vPoint : -1;
     showEnergies(now);
     PlanButtons->button(QDialogButtonBox::Apply)->setEnabled(result.ok);
     if (!result.ok) {
@@ -72,6 +79,6 @@ void PlanDialog::applyPlan()
 {
     if (planned.isEmpty())
         return;
-    EnergyPlanning::apply(panel, planned);
+    EnergyPlanning::apply(panel, planned, plannedVPoint);
     showEnergies(EnergyPlanning::usedEnergies(panel));
 }

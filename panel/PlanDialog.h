@@ -27,4 +27,5 @@ private:
 
     FourPs& panel;
     QVector<double> planned;
+    int plannedVPoint = -1;  // a four-points plan's V point in planned
 };

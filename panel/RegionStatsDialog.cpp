@@ -35,9 +35,13 @@ RegionStatsDialog::RegionStatsDialog(FourPs& owner)
         // A log line is one line with its spaces simplified: the table's
         // tabs would leave columns nobody could tell apart.
         for (const QuantityStats& q : panel.regionStatistics()) {
-            panel.showMessage(tr("%1: %2 pixels, mean %3, SD %4, median %5, 5 % %6, 95 % %7")
-                                  .arg(shownName(panel, q.name), QString::number(q.count), number(q.mean),
-                                       number(q.sd), number(q.median), number(q.p5), number(q.p95)));
+            QString line = tr("%1: %2 pixels, mean %3, SD %4, median %5, 5 % %6, 95 % %7")
+                               .arg(shownName(panel, q.name), QString::number(q.count), number(q.mean),
+                                    number(q.sd), number(q.median), number(q.p5), number(q.p95));
+            if (q.hasErrors)
+                line += tr("; pixel SD %1 on average, standard error of the mean %2")
+                            .arg(number(q.meanSD), number(q.standardError));
+            panel.showMessage(line);
         }
     });
 }

@@ -193,6 +193,8 @@ bool write(QIODevice& out, const MapResult& result, const Columns& columns, Prog
     formatRound(0, 0);
     int b = 0;
     for (qint64 start = 0; start < total; start += round, b ^= 1) {
+        if (progress && progress->cancelled())
+            return false;
         Parallel::Background next;
         if (start + round < total)
             next.start([&formatRound, start, round, b] { formatRound(start + round, b ^ 1); });

@@ -1,6 +1,7 @@
 #include "StackWindow.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "DispArea.h"
 #include "DispMBase.h"
 #include "AEPoint.h"
+#include "BusyWork.h"
 #include "FourPs.h"
 #include "FrameImage.h"
 #include "GuardedRead.h"
@@ -95,6 +97,9 @@ StackWindow::StackWindow(FourPs& owner)
     setWindowFlag(Qt::Window);
     setWindowTitle(tr("Stack"));
     analysisProgress->setRange(0, 1000);
+    memoryNote = new QLabel(this);
+    memoryNote->setObjectName(QStringLiteral("memoryNote"));
+    statusLine->addPermanentWidget(memoryNote);
     // Tooltips say what each field is; the labels stay short so that the
     // window fits a laptop's screen.
     const int column = settingsBox->sizeHint().width();
@@ -115,9 +120,11 @@ StackWindow::StackWindow(FourPs& owner)
 
 StackWindow::~StackWindow()
 {
-    // The panel goes first: a field that loses its focus as the window
-    // closes must not reach it.
-    restoring = true;
+    // The fields outlive this part of the window: one that loses its focus
+    // as the window closes must reach neither it nor the panel, which has
+    // gone first.
+    for (QWidget* w : findChildren<QWidget*>())
+        disconnect(w, nullptr, this, nullptr);
     // The thread reads the stack and fills its job: it ends before they go.
     if (worker.joinable()) {
         job->progress.cancel();
@@ -138,7 +145,7 @@ void StackWindow::setUpViews()
     spectrumPlot = new DispABase(this);
     spectrumPlot->setObjectName(QStringLiteral("stackSpectrumGraph"));
     spectrumPlot->titleLabel()->setText(tr("Spectrum"));
-    spectrumPlot->setXYTitle(tr("Energy (eV)"), tr("Absorbance"));
+    spectrumPlot->setXYTitle(tr("Energy (eV)"), tr("Normalised"));
     spectrumHolder->addWidget(spectrumPlot);
     histogramPlot = new DispABase(this);
     histogramPlot->setObjectName(QStringLiteral("stackHistogram"));
@@ -169,6 +176,8 @@ void StackWindow::wire()
     connect(kindMap, &DispMBase::draw, this, &StackWindow::drawMap);
     connect(spectrumPlot, &DispABase::draw, this, &StackWindow::drawSpectrum);
     connect(histogramPlot, &DispABase::draw, this, &StackWindow::drawHistogram);
+    // A range typed into the colour bar's fields counts the histogram over it.
+    connect(kindMap->colorBar(), &cBar::newScale, this, &StackWindow::countHistogram);
     connect(screePlot, &DispABase::draw, this, &StackWindow::drawScree);
     for (DispMBase* view : {frameMap, kindMap}) {
         connect(view, &DispMBase::mPressed, this, [this, view](MouseC* m) { pressed(view, m); });
@@ -184,7 +193,8 @@ void StackWindow::wire()
     connect(analyseButton, &QPushButton::clicked, this, &StackWindow::analyse);
     connect(cancelButton, &QPushButton::clicked, this, &StackWindow::cancel);
     connect(useInPanelButton, &QPushButton::clicked, this, &StackWindow::useInPanel);
-    connect(showNormalised, &QCheckBox::toggled, this, [this] {
+    connect(showNormalised, &QCheckBox::toggled, this, [this](bool normalised) {
+        spectrumPlot->setXYTitle(tr("Energy (eV)"), normalised ? tr("Normalised") : tr("Absorbance"));
         spectrumPlot->clearScale();
         spectrumPlot->update();
     });
@@ -314,6 +324,7 @@ bool StackWindow::openStack(const StackInput& in)
     input = in;
     source = opened;
     results.reset();
+    counted = Counted();
     shownMu.clear();
     spectrum = StackSpectrum();
     picked = QRect();
@@ -340,6 +351,31 @@ bool StackWindow::openStack(const StackInput& in)
     readFrame(frameSlider->value());
     refreshModel();
     storeState();
+    // Where a pixel's spectrum is slow to read because every frame is
+    // decoded whole for it (one row of one frame, timed, tells), the samples
+    // are kept in memory, so that the clicks answer at once.
+    memoryNote->clear();
+    if (source->compressed()) {
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<float> row(size_t(source->width()));
+        QString why;
+        const bool read = source->read(source->height() / 2, 1, {source->frames() / 2}, row.data(), why);
+        if (read && clock.nsecsElapsed() / 1e6 * source->frames() > double(SlowPixelMs)) {
+            bool keptThem = false;
+            BusyWork::run(tr("Keeping the samples of %1 in memory").arg(QFileInfo(in.file).fileName()),
+                          [&] { keptThem = source->keepSamples(why); });
+            if (keptThem) {
+                memoryNote->setText(tr("Samples in memory: %1 MB").arg(source->keptBytes() >> 20));
+                say(tr("The samples of [%1] are kept in memory (%2 MB): its frames are compressed, and a pixel's spectrum would decode every one of them.")
+                        .arg(in.file)
+                        .arg(source->keptBytes() >> 20));
+            } else {
+                say(tr("The samples of [%1] are read from the file for every spectrum: %2")
+                        .arg(in.file, why));
+            }
+        }
+    }
     // A spectrum from the start: the middle pixel's.
     showPixel(source->width() / 2, source->height() / 2);
     spectrumPlot->clearScale();
@@ -534,12 +570,17 @@ bool StackWindow::analyse()
     }
     // Windows without their frames are said at once, not from the thread.
     {
-        StackModel check;
+        auto check = std::make_shared<StackModel>();
         QStringList notes;
-        if (!StackModel::build(j->settings, source->energies(), check, notes, error)) {
+        if (!StackModel::build(j->settings, source->energies(), *check, notes, error)) {
             say(tr("The stack analysis refused to run: %1").arg(error));
             return false;
         }
+        // The shown spectrum follows the panel's references as they are now.
+        model = check;
+        modelProblem.clear();
+        if (!shownMu.empty())
+            showMu(shownMu, spectrumName);
     }
     if (const std::optional<QString>& m = panel.stackSettings.value_or(SessionFile::Stack()).mask;
         m && !m->isEmpty()) {
@@ -612,6 +653,7 @@ void StackWindow::analysisEnded()
         analysisProgress->setValue(1000);
         auto r = std::make_shared<StackResult>(std::move(done->result));
         results = r;
+        counted = Counted();  // a new map may lie where an old one lay
         say(tr("Stack: %1 pixels analysed, %2 masked").arg(r->analysed).arg(r->masked));
         fillKinds();
         screePlot->clearScale();
@@ -646,10 +688,12 @@ void StackWindow::fillKinds()
             at = kindBox->count() > 0 ? 0 : -1;
         kindBox->setCurrentIndex(at);
     }
-    if (kindBox->currentIndex() >= 0)
+    if (kindBox->currentIndex() >= 0) {
         showKind(StackKind(kindBox->currentData().toInt()));
-    else
+    } else {
+        countHistogram();
         kindMap->area()->update();
+    }
 }
 
 bool StackWindow::showKind(StackKind kind)
@@ -681,8 +725,6 @@ bool StackWindow::showKind(StackKind kind)
     kindMap->setZRange(lo, hi);
     kindMap->titleLabel()->setText(tr("Map: %1").arg(stackKindName(kind)));
     kindMap->area()->update();
-    histogramPlot->clearScale();
-    histogramPlot->update();
     spectrumPlot->update();
     storeState();
     return true;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "HistBins.h"
 #include "SessionFile.h"
 #include "StackAnalysis.h"
 #include "StackSource.h"
@@ -21,6 +22,7 @@ class DispABase;
 class DispMBase;
 class FourPs;
 class MouseC;
+class QLabel;
 class QStylePainter;
 class StackModel;
 
@@ -51,6 +53,9 @@ public:
     bool hasStack() const { return bool(source); }
     const StackInput& stackInput() const { return input; }
     int frameCount() const;
+    // Bytes of samples kept in memory for a compressed stack; 0 for none.
+    qint64 keptSampleBytes() const { return source ? source->keptBytes() : 0; }
+    QSize stackSize() const { return source ? QSize(source->width(), source->height()) : QSize(); }
     const std::vector<double>& frameEnergies() const;
 
     // Starts the analysis with the window's settings; false (and why in the
@@ -82,6 +87,9 @@ public:
     bool exportSpectra(const QString& path, QString& error);
     bool exportGraph(const QString& path, QString& error);
     bool exportResults(const QString& path, QString& error);
+
+    // The shown map's histogram over its colour bar's range.
+    const HistBins& histogram() const { return mapBins; }
 
     DispMBase* frameView() const { return frameMap; }
     DispMBase* mapView() const { return kindMap; }
@@ -125,6 +133,17 @@ private:
     void released(DispMBase* view, MouseC* m);
     void readOut(DispMBase* view, double x, double y);
     const std::vector<float>* shownMap() const;
+    // The shown map's values counted over its colour bar's range: what the
+    // histogram draws, made again when the kind or the range changes.
+    void countHistogram();
+    HistBins mapBins;
+    // What mapBins were counted for: a handle dragged along the colour bar
+    // changes none of it.
+    struct Counted
+    {
+        const std::vector<float>* map = nullptr;
+        double lo = 0.0, hi = 0.0;
+    } counted;
 
     FourPs& panel;
     StackInput input;
@@ -150,6 +169,11 @@ private:
     bool dragging = false;
     QPoint dragFrom, dragTo;
     bool restoring = false;
+
+    // A pixel's spectrum slower than this to read from a compressed file
+    // keeps the samples in memory: a click is to answer within 50 ms.
+    static constexpr qint64 SlowPixelMs = 50;
+    QLabel* memoryNote = nullptr;  // in the status bar while samples are kept
 
     DispMBase* frameMap = nullptr;
     DispMBase* kindMap = nullptr;

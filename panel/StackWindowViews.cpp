@@ -273,6 +273,11 @@ void StackWindow::drawSpectrum(QStylePainter* p)
             names << results->referenceNames[r];
             colours << referenceColours[r % 4];
         }
+    if (clustersShown)
+        for (size_t k = 0; k < results->clusterSpectra.size(); ++k) {
+            names << tr("Cluster %1").arg(k + 1);
+            colours << QColor(kindMap->colorBar()->rgbAt(double(k + 1)));
+        }
     if (normalised && !s.fit.empty()) {
         names << tr("LCF fit") << tr("Residual");
         colours << QColor(230, 0, 0) << QColor(120, 120, 120);
@@ -282,16 +287,48 @@ void StackWindow::drawSpectrum(QStylePainter* p)
         colours << QColor(0, 0, 255) << QColor(200, 0, 200);
     }
     const QFontMetrics fm(p->font());
-    double x = c.toScreenX(s.energy.front()) + 6;
-    double top = std::min(c.frameY0, c.frameY1) + 4;
-    if (!ChCoord::isPixel(x) || !ChCoord::isPixel(top))
+    const double left = std::min(c.frameX0, c.frameX1) + 6;
+    const double top = std::min(c.frameY0, c.frameY1) + 4;
+    const double bottom = std::max(c.frameY0, c.frameY1) - 4;
+    if (!ChCoord::isPixel(left) || !ChCoord::isPixel(top) || !ChCoord::isPixel(bottom))
         return;
+    // A column more where the lines would run out of the frame.
+    const int perColumn = std::max(1, int((bottom - top) / fm.height()));
+    double x = left;
+    int widest = 0;
     for (int k = 0; k < names.size(); ++k) {
+        const int row = k % perColumn;
+        if (k > 0 && row == 0) {
+            x += widest + 16;
+            widest = 0;
+        }
+        widest = std::max(widest, fm.horizontalAdvance(names[k]));
         p->setPen(colours[k]);
-        p->drawText(
-            QPointF(std::max(x, std::min(c.frameX0, c.frameX1) + 6), top + fm.ascent() + k * fm.height()),
-            names[k]);
+        p->drawText(QPointF(x, top + fm.ascent() + row * fm.height()), names[k]);
     }
+}
+
+void StackWindow::countHistogram()
+{
+    const std::vector<float>* map = shownMap();
+    const cBar* bar = kindMap->colorBar();
+    const double lo = bar->zmin, hi = bar->zmax;
+    if (map && map == counted.map && lo == counted.lo && hi == counted.hi)
+        return;
+    counted = Counted{map, lo, hi};
+    mapBins = HistBins();
+    histogramPlot->update();
+    if (!map || !(hi > lo))
+        return;
+    constexpr int Bins = 64;
+    const double width = (hi - lo) / Bins;
+    mapBins.resetTo(lo + 0.5 * width, hi - 0.5 * width, Bins);
+    // The range's top value is the last bin's, not beyond it.
+    for (float v : *map)
+        if (std::isfinite(v))
+            mapBins.add(double(v) == hi ? hi - 0.5 * width : double(v));
+    histogramPlot->clearScale();
+    histogramPlot->update();
 }
 
 void StackWindow::drawHistogram(QStylePainter* p)
@@ -299,23 +336,11 @@ void StackWindow::drawHistogram(QStylePainter* p)
     ChCoord& c = histogramPlot->coord();
     c.fitFrame();
     whiten(c, p);
-    const std::vector<float>* map = shownMap();
-    if (!map)
-        return;
-    const cBar* bar = kindMap->colorBar();
-    const double lo = bar->zmin, hi = bar->zmax;
-    if (!(hi > lo))
-        return;
-    constexpr int Bins = 64;
-    HistBins bins;
-    const double width = (hi - lo) / Bins;
-    bins.resetTo(lo + 0.5 * width, hi - 0.5 * width, Bins);
-    for (float v : *map)
-        if (std::isfinite(v))
-            bins.add(double(v));
+    const HistBins& bins = mapBins;
     if (bins.boxes <= 0)
         return;
-    histogramPlot->setScale(lo, 0, hi, std::max(1, bins.maxCount) * 1.05);
+    const cBar* bar = kindMap->colorBar();
+    histogramPlot->setScale(bins.from, 0, bins.to, std::max(1, bins.maxCount) * 1.05);
     for (int b = 0; b < bins.boxes; ++b) {
         const double x0 = bins.from + b * bins.width;
         const double sx0 = c.toScreenX(x0), sx1 = c.toScreenX(x0 + bins.width);

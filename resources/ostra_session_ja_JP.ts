@@ -397,6 +397,14 @@
         <source>No energies in the common range of the references can determine the fit.</source>
         <translation>参照の共通範囲のどのエネルギーでもフィットを決定できません。</translation>
     </message>
+    <message>
+        <source>%1 energies cannot be planned for the four-points method: it takes three or more isosbestic rows and the V point, 4 to %2 energies.</source>
+        <translation>4点法では %1 個のエネルギーを計画できません: 3 個以上の等吸収点の行と V 点、合わせて 4 から %2 個のエネルギーが必要です。</translation>
+    </message>
+    <message>
+        <source>The first two references meet at only %1 energies of their common range (on a grid of %2 eV), fewer than the %3 isosbestic rows asked for.</source>
+        <translation>最初の二つの参照が共通範囲で交わるのは (%2 eV 刻みで) %1 個のエネルギーだけで、求められた等吸収点の行 %3 個に足りません。</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogTitles</name>
@@ -431,6 +439,69 @@
     <message>
         <source>Result: name the result map file</source>
         <translation>結果: 結果マップファイルの名前</translation>
+    </message>
+</context>
+<context>
+    <name>FollowDialog</name>
+    <message>
+        <source>Follow Acquisition</source>
+        <translation>測定の追跡</translation>
+    </message>
+    <message>
+        <source>Each frame that lands in the folder, or is appended to the HDF5 file, goes to the row of its energy, and the maps follow the scan. The rows keep their energies; the images they hold now are let go.</source>
+        <translation>フォルダに届いたフレーム、または HDF5 ファイルに追加されたフレームは、そのエネルギーの行に入り、マップはスキャンに合わせて更新されます。行のエネルギーはそのままで、今の画像は外されます。</translation>
+    </message>
+    <message>
+        <source>&amp;Folder or HDF5 file:</source>
+        <translation>フォルダまたは HDF5 ファイル(&amp;F):</translation>
+    </message>
+    <message>
+        <source>F&amp;older...</source>
+        <translation>フォルダ(&amp;O)...</translation>
+    </message>
+    <message>
+        <source>&amp;HDF5 File...</source>
+        <translation>HDF5 ファイル(&amp;H)...</translation>
+    </message>
+    <message>
+        <source>&amp;Settling time (s):</source>
+        <translation>待ち時間 (s)(&amp;S):</translation>
+    </message>
+    <message>
+        <source>A file in the folder counts as complete when its size and modification time have not changed for this long.</source>
+        <translation>フォルダのファイルは、大きさと更新時刻がこの時間変わらなければ書き終わったとみなします。</translation>
+    </message>
+    <message>
+        <source>&amp;Follow</source>
+        <translation>追跡(&amp;F)</translation>
+    </message>
+    <message>
+        <source>Name the folder or the HDF5 file the scan is written to.</source>
+        <translation>スキャンが書き込まれるフォルダまたは HDF5 ファイルを指定してください。</translation>
+    </message>
+    <message>
+        <source>%1 does not exist (yet): start following once the scan has created it.</source>
+        <translation>%1 は(まだ)存在しません: スキャンが作成してから追跡を始めてください。</translation>
+    </message>
+    <message>
+        <source>%1 is neither a folder nor an HDF5 file.</source>
+        <translation>%1 はフォルダでも HDF5 ファイルでもありません。</translation>
+    </message>
+    <message>
+        <source>The settling time is a number of seconds from 0 to %1.</source>
+        <translation>待ち時間は 0 から %1 までの秒数です。</translation>
+    </message>
+    <message>
+        <source>Follow: choose the folder the frames land in</source>
+        <translation>追跡: フレームが届くフォルダを選択</translation>
+    </message>
+    <message>
+        <source>Follow: choose the HDF5 file being written</source>
+        <translation>追跡: 書き込み中の HDF5 ファイルを選択</translation>
+    </message>
+    <message>
+        <source>HDF5 files (*.h5 *.hdf5 *.nxs);;All files (*)</source>
+        <translation>HDF5 ファイル (*.h5 *.hdf5 *.nxs);;すべてのファイル (*)</translation>
     </message>
 </context>
 <context>
@@ -930,6 +1001,30 @@
         <source>frame %1 of %2</source>
         <translation>%2 のフレーム %1</translation>
     </message>
+    <message>
+        <source>Region (%1 px)</source>
+        <translation>領域 (%1 px)</translation>
+    </message>
+    <message>
+        <source>Export spectrum</source>
+        <translation>スペクトルのエクスポート</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV ファイル (*.csv)</translation>
+    </message>
+    <message>
+        <source>The region has no pixel with an absorbance at the used rows.</source>
+        <translation>領域には、使用する行で吸光度を持つピクセルがありません。</translation>
+    </message>
+    <message>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 を書き込めません: %2</translation>
+    </message>
+    <message>
+        <source>Pixel SD	SE of mean</source>
+        <translation>画素の SD	平均の標準誤差</translation>
+    </message>
 </context>
 <context>
     <name>FrameAbsorbance</name>
@@ -987,6 +1082,10 @@
     <message>
         <source>Row %1 is not shifted: the shift found, dx = %2, dy = %3 pixels, has a confidence of %4, below %5.</source>
         <translation>行 %1 はずらしません: 求めたずれ dx = %2、dy = %3 画素の信頼度 %4 が %5 未満です。</translation>
+    </message>
+    <message>
+        <source>Row %1 is not shifted: its shift of dx = %2, dy = %3 pixels is within what its noise allows (%4 pixels; confidence %5).</source>
+        <translation>行 %1 はずらしません: ずれ dx = %2、dy = %3 画素は雑音で説明できる範囲（%4 画素）内です（信頼度 %5）。</translation>
     </message>
 </context>
 <context>
@@ -1542,6 +1641,22 @@
         <source>Fits the mean absorbance of the mask&apos;s pixels (the whole map without one) at the rows&apos; energies as the target is fitted, by the chosen method; the result goes to the log and the points to &quot;Muts&quot;.</source>
         <translation>マスク内 (マスクがなければマップ全体) のピクセルの各行のエネルギーでの平均吸光度を、選んだ方法でターゲットと同じようにフィットします。結果はログに、点は &quot;Muts&quot; に表示されます。</translation>
     </message>
+    <message>
+        <source>Show spectrum</source>
+        <translation>スペクトル表示</translation>
+    </message>
+    <message>
+        <source>Draws in &quot;Muts&quot; the mean absorbance of the region (the pixel clicked with &quot;No region&quot;, or the mask&apos;s pixels, or the whole map) at the used rows&apos; energies, its standard deviation as error bars, scaled onto the target.</source>
+        <translation>領域（「領域なし」でクリックしたピクセル、マスクのピクセル、またはマップ全体）の平均吸光度を、使用する行のエネルギーで「Muts」に描きます。標準偏差はエラーバーとし、ターゲットに合わせて拡大縮小します。</translation>
+    </message>
+    <message>
+        <source>Export spectrum...</source>
+        <translation>スペクトルのエクスポート...</translation>
+    </message>
+    <message>
+        <source>Writes the region&apos;s mean absorbance at the used rows as CSV: energy, mean, SD and pixel count, unscaled.</source>
+        <translation>使用する行での領域の平均吸光度を CSV で書き出します: エネルギー、平均、標準偏差、ピクセル数（拡大縮小なし）。</translation>
+    </message>
 </context>
 <context>
     <name>MaskFile</name>
@@ -2082,10 +2197,6 @@
         <translation>マトリックスの吸光度(&amp;M):</translation>
     </message>
     <message>
-        <source>&amp;Background of the fit:</source>
-        <translation>フィットのバックグラウンド(&amp;B):</translation>
-    </message>
-    <message>
         <source>Linear</source>
         <translation>Linear</translation>
     </message>
@@ -2112,6 +2223,14 @@
     <message>
         <source>Predicted SD of the valence: %1 planned, %2 now.</source>
         <translation>価数の予測標準偏差: 計画 %1、現在 %2。</translation>
+    </message>
+    <message>
+        <source>Four points (isosbestic rows and V)</source>
+        <translation>4点法 (等吸収点の行と V 点)</translation>
+    </message>
+    <message>
+        <source>Method (&amp;background of the fit):</source>
+        <translation>方法 (フィットのバックグラウンド)(&amp;B):</translation>
     </message>
 </context>
 <context>
@@ -2142,6 +2261,10 @@
     <message>
         <source>%1: %2 pixels, mean %3, SD %4, median %5, 5 % %6, 95 % %7</source>
         <translation>%1: %2 ピクセル、平均 %3、標準偏差 %4、中央値 %5、5 % 点 %6、95 % 点 %7</translation>
+    </message>
+    <message>
+        <source>; pixel SD %1 on average, standard error of the mean %2</source>
+        <translation>; 画素の SD は平均 %1、平均の標準誤差 %2</translation>
     </message>
 </context>
 <context>
@@ -2444,6 +2567,22 @@
         <source>No energy row holds a frame of a stack of several frames: File &gt; Open Stack... opens one.</source>
         <translation>複数フレームのスタックのフレームを持つエネルギー行がありません: ファイル &gt; スタックを開く... で開いてください。</translation>
     </message>
+    <message>
+        <source>&amp;Follow Acquisition...</source>
+        <translation>測定の追跡(&amp;F)...</translation>
+    </message>
+    <message>
+        <source>S&amp;top Following</source>
+        <translation>追跡の停止(&amp;T)</translation>
+    </message>
+    <message>
+        <source>Following [%1] did not start: %2</source>
+        <translation>[%1] の追跡を開始できませんでした: %2</translation>
+    </message>
+    <message>
+        <source>Cancelled: the session [%1] is not opened, and the panel keeps what it had.</source>
+        <translation>取り消しました: セッション [%1] は開かれず、パネルはそれまでの内容を保ちます。</translation>
+    </message>
 </context>
 <context>
     <name>StackAnalysis</name>
@@ -2647,6 +2786,26 @@
     <message>
         <source>the frames are aligned to frame %1 (%2 eV); the largest shift is %3 pixels</source>
         <translation>フレームをフレーム %1 (%2 eV) に位置合わせしました。最大のずれは %3 画素です</translation>
+    </message>
+    <message>
+        <source>%1 of %2 defective pixels are repaired in every frame; the others have no valid neighbour and are missing</source>
+        <translation>欠陥画素 %2 個のうち %1 個を全フレームで補修します。残りは有効な隣接画素がないため欠損です</translation>
+    </message>
+    <message>
+        <source>%1 defective pixels are repaired in every frame</source>
+        <translation>欠陥画素 %1 個を全フレームで補修します</translation>
+    </message>
+    <message>
+        <source>%1 holds samples of %2 bits; only 16 bits or fewer are kept in memory</source>
+        <translation>%1 のサンプルは %2 ビットです。メモリに保持するのは 16 ビット以下だけです</translation>
+    </message>
+    <message>
+        <source>the %1 MB of samples of %2 would take more than half the memory</source>
+        <translation>%2 のサンプル %1 MB はメモリの半分を超えます</translation>
+    </message>
+    <message>
+        <source>there is not enough memory for the %1 MB of samples of %2</source>
+        <translation>%2 のサンプル %1 MB に必要なメモリが足りません</translation>
     </message>
 </context>
 <context>
@@ -3025,6 +3184,26 @@
     <message>
         <source>White line</source>
         <translation>ホワイトライン</translation>
+    </message>
+    <message>
+        <source>Keeping the samples of %1 in memory</source>
+        <translation>%1 のサンプルをメモリに保持しています</translation>
+    </message>
+    <message>
+        <source>Samples in memory: %1 MB</source>
+        <translation>メモリ上のサンプル: %1 MB</translation>
+    </message>
+    <message>
+        <source>The samples of [%1] are kept in memory (%2 MB): its frames are compressed, and a pixel&apos;s spectrum would decode every one of them.</source>
+        <translation>[%1] のサンプルをメモリに保持しています (%2 MB): フレームが圧縮されており、ピクセルのスペクトルごとにすべてのフレームを展開することになるためです。</translation>
+    </message>
+    <message>
+        <source>The samples of [%1] are read from the file for every spectrum: %2</source>
+        <translation>[%1] のサンプルはスペクトルごとにファイルから読み込みます: %2</translation>
+    </message>
+    <message>
+        <source>Cluster %1</source>
+        <translation>クラスター %1</translation>
     </message>
 </context>
 <context>

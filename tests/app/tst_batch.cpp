@@ -113,6 +113,7 @@ private slots:
     void exportsHoldTheMapValues();
     void exportsTheRecordedKindsByDefault();
     void exportsAKindTheSessionDoesNotRecord();
+    void exportsAnSdKind();
     void detectorExportsLieOnTheirFrames();
     void pngExportDrawsTheSessionsScaleBar();
     void statsOverTheSessionsMask_data();
@@ -754,6 +755,37 @@ void TestBatch::exportsTheRecordedKindsByDefault()
     got.sort();
     expected.sort();
     QCOMPARE(got, expected);
+}
+
+// An SD kind the session does not record is made for its export, from the
+// residual (the demo has no `errors` key), with the window's numbers once it
+// is shown there; the result file keeps its columns.
+void TestBatch::exportsAnSdKind()
+{
+    QTemporaryDir out;
+    const Run r = batch({"--export-csv", out.filePath("c"), "--kinds", "valence-sd,ALPHA2-SD", demo});
+    QVERIFY2(r.code == 0, qPrintable(r.err.join('\n')));
+    QVERIFY(fileBytes(data.filePath("result.dat")).contains("\n# x y Valence Total-dMut\n"));
+
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, demo));
+    panel.findChild<QRadioButton*>(QStringLiteral("MapValenceSD"))->setChecked(true);
+    const MapResult& map = panel.lastMapResult();
+    QVERIFY(map.hasKind(MapKind::ValenceSD));
+    for (const auto& [file, kind] :
+         {std::pair<const char*, MapKind>{"c/demo_Valence-SD.csv", MapKind::ValenceSD},
+          std::pair<const char*, MapKind>{"c/demo_alpha2-SD.csv", MapKind::Ratio2SD}}) {
+        const QList<QByteArray> lines = fileBytes(out.filePath(file)).split('\n');
+        QCOMPARE(lines.size(), int(map.count()) + 2);
+        int positive = 0;
+        for (qint64 i = 0; i < map.count(); ++i) {
+            const QList<QByteArray> cells = lines[1 + int(i)].split(',');
+            const double v = map.value(i, map.entryOf(kind));
+            QCOMPARE(cells.value(2).toDouble(), v);
+            positive += v > 0.0 ? 1 : 0;
+        }
+        QVERIFY(positive > map.count() / 2);  // noise gives errors
+    }
 }
 
 // The demo records no fit quality, so its map is made without it: the

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 #include "DemoFixture.h"
@@ -116,6 +117,33 @@ private slots:
         QCOMPARE(lines, w * h);
     }
 
+    // The LCF's SD maps, asked for by --kinds: the size of the valence's
+    // actual error against the demo's truth.
+    void lcfSdMapsMatchTheErrors()
+    {
+        const QString out = path("h5/sd");
+        const Run r = batch({"--no-write", "--export-tiff", out, "--kinds", "LCF-Valence,LCF-Valence-SD",
+                             path("h5/demo.ostra")});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        int w = 0, h = 0;
+        const std::vector<double> valence = tiffValues(out + "/demo_LCF-Valence.tif", w, h);
+        std::vector<double> sd = tiffValues(out + "/demo_LCF-Valence-SD.tif", w, h);
+        QCOMPARE(int(sd.size()), 48 * 48);
+        TDData0 truth(0, 0);
+        QVERIFY(truth.read(path("h5/truth_fraction.2dd")));
+        double ss = 0;
+        for (int p = 0; p < w * h; ++p) {
+            const double d = valence[size_t(p)] - (3.0 - truth.values[p]);
+            ss += d * d;
+            QVERIFY(sd[size_t(p)] > 0.0);
+        }
+        const double rms = std::sqrt(ss / (w * h));
+        std::nth_element(sd.begin(), sd.begin() + long(sd.size() / 2), sd.end());
+        const double median = sd[sd.size() / 2];
+        QVERIFY2(rms > 0.5 * median && rms < 2.0 * median,
+                 qPrintable(QString("error %1, SD %2").arg(rms).arg(median)));
+    }
+
     void alignmentUndoesADrift()
     {
         // The sample drifts 0.1 px right and 0.05 px down per frame, 5.9 and
@@ -149,6 +177,26 @@ private slots:
                  qPrintable(QStringLiteral("%1 %2")
                                 .arg(residual(path("drift/aligned.csv")))
                                 .arg(residual(path("drift/plain.csv")))));
+    }
+
+    void repairIsApplied()
+    {
+        // The stack's repair is applied, said in the log, and changes
+        // nothing where the detector has no defect.
+        QJsonObject s = jsonOf(path("h5/demo.ostra"));
+        QJsonObject stack = s.value("stack").toObject();
+        stack.insert("repair", true);
+        s.insert("stack", stack);
+        QVERIFY(writeJson(path("h5/repaired.ostra"), s));
+        const Run plain = batch({"--summary", path("h5/plain.csv"), path("h5/demo.ostra")});
+        const Run repaired = batch({"--summary", path("h5/repaired.csv"), path("h5/repaired.ostra")});
+        QVERIFY2(plain.status == 0 && repaired.status == 0, qPrintable(plain.err + repaired.err));
+        QVERIFY2(repaired.out.contains("Stack: 0 defective pixels are repaired in every frame"),
+                 qPrintable(repaired.out));
+        QVERIFY2(!repaired.err.contains("repair"), qPrintable(repaired.err));
+        QVERIFY(!plain.out.contains("defective"));
+        QCOMPARE(fileBytes(path("h5/repaired.csv")).replace("repaired", "demo"),
+                 fileBytes(path("h5/plain.csv")).replace("plain", "demo"));
     }
 
     void resultsFileReadsInH5py()

@@ -13,17 +13,21 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTranslator>
 
 #include "TypeInto.h"
 #include "Body.h"
+#include "BusyWork.h"
+#include "Progress.h"
 #include "Translations.h"
 #include "DispMBase.h"
 #include "Displays.h"
 #include "FourPs.h"
 #include "ScreenFit.h"
+#include "StackWindow.h"
 
 namespace {
 
@@ -86,7 +90,9 @@ private slots:
     void closingAsksToSaveChangedInputs();
     void exportMenuNamesEveryGraph();
     void openedSessionReplacesThePanel();
+    void wholeStackActionOpensTheRowsStack();
     void sessionSavedAndReopened();
+    void cancelledOpeningKeepsThePanel();
     void shortcutsPressThePanelsButtons_data();
     void shortcutsPressThePanelsButtons();
     void standardButtonsInTheWindowsLanguage_data();
@@ -133,24 +139,23 @@ void TestBody::panelSitsInBodyLayout()
 void TestBody::fileMenu_data()
 {
     QTest::addColumn<bool>("japanese");
-    QTest::addColumn<QStringList>("texts");  // menu title, then its seven items
+    QTest::addColumn<QStringList>("texts");  // menu title, then its items
     QTest::newRow("English") << false
-                             << QStringList{"&File",
-                                            "&Open Session...",
-                                            "&Save Session...",
-                                            "Open Stac&k...",
-                                            "&Analyse the Whole Stack",
-                                            "&Write Result",
-                                            "&Export",
+                             << QStringList{"&File",          "&Open Session...",         "&Save Session...",
+                                            "Open Stac&k...", "&Analyse the Whole Stack", "&Write Result",
+                                            "&Export",        "&Follow Acquisition...",   "S&top Following",
                                             "&Quit"};
-    QTest::newRow("Japanese") << true << QStringList{"ファイル(&F)",
-                                                     "セッションを開く(&O)...",
-                                                     "セッションを保存(&S)...",
-                                                     "スタックを開く(&K)...",
-                                                     "スタック全体を解析(&A)",
-                                                     "結果を書き出す(&W)",
-                                                     "エクスポート(&E)",
-                                                     "終了(&Q)"};
+    QTest::newRow("Japanese") << true
+                              << QStringList{"ファイル(&F)",
+                                             "セッションを開く(&O)...",
+                                             "セッションを保存(&S)...",
+                                             "スタックを開く(&K)...",
+                                             "スタック全体を解析(&A)",
+                                             "結果を書き出す(&W)",
+                                             "エクスポート(&E)",
+                                             "測定の追跡(&F)...",
+                                             "追跡の停止(&T)",
+                                             "終了(&Q)"};
 }
 
 void TestBody::fileMenu()
@@ -172,9 +177,9 @@ void TestBody::fileMenu()
             if (!a->isSeparator())
                 items << a;
         }
-        QCOMPARE(items.size(), 7);
-        const QStringList keys{"Ctrl+O", "Ctrl+S", "", "", "Ctrl+W", "", "Ctrl+Q"};
-        for (int k = 0; k < 7; ++k) {
+        QCOMPARE(items.size(), texts.size() - 1);
+        const QStringList keys{"Ctrl+O", "Ctrl+S", "", "", "Ctrl+W", "", "", "", "Ctrl+Q"};
+        for (int k = 0; k < items.size(); ++k) {
             QCOMPARE(items[k]->text(), texts[k + 1]);
             QCOMPARE(items[k]->shortcut().toString(QKeySequence::PortableText), keys[k]);
         }
@@ -283,22 +288,26 @@ void TestBody::windowFitsTheScreen()
     QVERIFY(log->height() >= 3 * log->fontMetrics().lineSpacing());
     QVERIFY(body.rect().contains(QRect(log->mapTo(&body, QPoint(0, 0)), log->size())));
 
-    auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("panelScroll"));
-    QVERIFY(body.rect().contains(QRect(scroll->mapTo(&body, QPoint(0, 0)), scroll->size())));
-    QWidget* viewport = scroll->viewport();
-    QList<QWidget*> controls;
-    for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
-        if (w->isVisibleTo(panel)
-            && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
-                || qobject_cast<QComboBox*>(w)))
-            controls << w;
+    // The settings and the table with what follows it scroll each in an
+    // area of its own.
+    QList<QPair<QScrollArea*, QWidget*>> controls;
+    for (const char* name : {"panelScroll", "tableScroll"}) {
+        auto* scroll = panel->findChild<QScrollArea*>(QLatin1String(name));
+        QVERIFY2(scroll, name);
+        QVERIFY(body.rect().contains(QRect(scroll->mapTo(&body, QPoint(0, 0)), scroll->size())));
+        for (QWidget* w : scroll->widget()->findChildren<QWidget*>()) {
+            if (w->isVisibleTo(panel)
+                && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
+                    || qobject_cast<QComboBox*>(w)))
+                controls.append({scroll, w});
+        }
     }
     QVERIFY(controls.size() > 100);
-    for (QWidget* w : qAsConst(controls)) {
+    for (const auto& [scroll, w] : qAsConst(controls)) {
         scroll->ensureWidgetVisible(w, 0, 0);
         // A line edit is scrolled to its cursor, not to its corner.
-        const QRect shown(w->mapTo(viewport, QPoint(0, 0)), w->size());
-        QVERIFY2(viewport->rect().intersects(shown), qPrintable(w->objectName()));
+        const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        QVERIFY2(scroll->viewport()->rect().intersects(shown), qPrintable(w->objectName()));
     }
 }
 
@@ -463,6 +472,41 @@ void TestBody::openedSessionReplacesThePanel()
     QVERIFY(!body.panel()->dataMapWindow()->isVisible());
 }
 
+// The rows take a few frames of a stack; the menu opens the whole of it.
+void TestBody::wholeStackActionOpensTheRowsStack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess demo;
+    demo.start(QStringLiteral(OSTRA_DEMO_EXE),
+               {QStringLiteral("--layout"), QStringLiteral("hdf5"), QStringLiteral("--frames"),
+                QStringLiteral("20"), QStringLiteral("--size"), QStringLiteral("32"), dir.path()});
+    QVERIFY(demo.waitForFinished(60000));
+    QCOMPARE(demo.exitCode(), 0);
+    Body body;
+    QVERIFY(body.openSession(dir.filePath(QStringLiteral("demo.ostra"))));
+    auto* action = body.findChild<QAction*>(QStringLiteral("analyseWholeStackAction"));
+    QVERIFY(action);
+    const auto log = [&] {
+        return body.panel()->findChild<QTextEdit*>(QStringLiteral("Message"))->toPlainText();
+    };
+    action->trigger();
+    QVERIFY(!StackWindow::existing(*body.panel()));
+    QVERIFY(log().contains(QStringLiteral("No energy row holds a frame of a stack")));
+
+    FrameSource stack;
+    stack.file = dir.filePath(QStringLiteral("stack.h5"));
+    stack.hdf5 = true;
+    QVERIFY(body.panel()->takeStackFrames(stack));
+    QVERIFY(log().contains(QStringLiteral("holds 20 frames, of which the rows take")));
+    action->trigger();
+    StackWindow* window = StackWindow::existing(*body.panel());
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->stackInput().file, stack.file);
+    QCOMPARE(window->frameCount(), 20);
+}
+
 void TestBody::sessionSavedAndReopened()
 {
     QTemporaryDir dir;
@@ -478,6 +522,36 @@ void TestBody::sessionSavedAndReopened()
     // Saved with its windows: only the data map was open.
     QVERIFY(body.panel()->dataMapWindow()->isVisible());
     QVERIFY(!body.panel()->displayWindow()->isVisible());
+}
+
+// A cancel while a session's images are read would leave a panel with the
+// session's fields and only some of its images: the panel open so far stays.
+void TestBody::cancelledOpeningKeepsThePanel()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString image = dir.filePath(QStringLiteral("row1.txt"));
+    QVERIFY(writeBytes(image, "0 0 1.5\n1 0 1.5\n0 1 1.5\n1 1 1.5\n"));
+    const QString path = dir.filePath(QStringLiteral("rows.ostra"));
+    QVERIFY(writeBytes(path, QStringLiteral(R"({"ostraSession": 1, "fields": {"EdgeE": "8333"},
+                                "energyPoints": [{"image": "%1", "energy": "8300"}]})")
+                                 .arg(image)
+                                 .toUtf8()));
+    Body body;
+    FourPs* old = body.panel();
+    edgeField(body)->setText(QStringLiteral("8000"));
+    BusyWork::setOnStart([](Progress& p) { p.cancel(); });
+    QString message;
+    const bool opened = body.openSession(path, &message);
+    BusyWork::setOnStart(nullptr);
+    QVERIFY(!opened);
+    QVERIFY2(message.contains(QStringLiteral("is not opened")), qPrintable(message));
+    QCOMPARE(body.panel(), old);
+    QCOMPARE(edgeField(body)->text(), QStringLiteral("8000"));
+    // Nothing stopped: the same session opens.
+    QVERIFY(body.openSession(path));
+    QVERIFY(body.panel() != old);
+    QCOMPARE(edgeField(body)->text(), QStringLiteral("8333"));
 }
 
 void TestBody::shortcutsPressThePanelsButtons_data()

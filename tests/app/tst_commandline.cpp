@@ -11,6 +11,8 @@ private slots:
     void language();
     void session_data();
     void session();
+    void follow_data();
+    void follow();
     void action_data();
     void action();
     void programAnswersWithoutAWindow_data();
@@ -68,6 +70,31 @@ void TestCommandLine::session()
     QFETCH(QStringList, arguments);
     QFETCH(QString, session);
     QCOMPARE(CommandLine::parse(arguments).session, session);
+}
+
+void TestCommandLine::follow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("follow");
+    QTest::addColumn<QString>("session");
+
+    QTest::newRow("none") << QStringList{"ostra", "a.ostra"} << QString() << "a.ostra";
+    QTest::newRow("a folder") << QStringList{"ostra", "a.ostra", "--follow", "/d/scan"} << "/d/scan"
+                              << "a.ostra";
+    QTest::newRow("with =") << QStringList{"ostra", "--follow=/d/scan.h5"} << "/d/scan.h5" << QString();
+    QTest::newRow("its value is no session")
+        << QStringList{"ostra", "--follow", "odd.ostra"} << "odd.ostra" << QString();
+    QTest::newRow("no value") << QStringList{"ostra", "a.ostra", "--follow"} << QString() << "a.ostra";
+}
+
+void TestCommandLine::follow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, follow);
+    QFETCH(QString, session);
+    const CommandLine line = CommandLine::parse(arguments);
+    QCOMPARE(line.follow, follow);
+    QCOMPARE(line.session, session);
 }
 
 void TestCommandLine::action_data()
@@ -193,7 +220,10 @@ void TestCommandLine::batch_data()
                                      << ""
                                      << "" << false << false;
     QTest::newRow("plan, four points")
-        << QStringList{"--plan-energies", "6", "--method", "four-points", "s.ostra"} << bad << ""
+        << QStringList{"--plan-energies", "6", "--method", "four-points", "s.ostra"} << run << "s.ostra"
+        << "" << false << false;
+    QTest::newRow("plan, unknown method")
+        << QStringList{"--plan-energies", "6", "--method", "three-points", "s.ostra"} << bad << ""
         << "" << false << false;
     QTest::newRow("plan writes nothing")
         << QStringList{"--plan-energies", "6", "--write", "o.dat", "s.ostra"} << bad << ""

@@ -2,9 +2,13 @@
 #include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -25,8 +29,10 @@
 #include "FourPs.h"
 #include "MapImage.h"
 #include "MapImageLayout.h"
+#include "MapKind.h"
 #include "PanelSession.h"
 #include "PixelView.h"
+#include "TDData0.h"
 #include "TiffStack.h"
 #include "cBar.h"
 
@@ -251,6 +257,10 @@ class TestPanelSession : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void errorsAndGainSurvive();
+    void countsCoverTheTruth_data();
+    void countsCoverTheTruth();
+    void choosingCountsReadsTheRows();
     void stackSettingsSurviveASave();
     void everyKindOfControlSurvives_data();
     void everyKindOfControlSurvives();
@@ -550,6 +560,11 @@ void TestPanelSession::brokenSessionLosesNothing_data()
         << edited("\"img_8475.dat\"", "\"pipe.fifo\"") << "is not a regular file (a pipe)";
     QTest::newRow("a device for a reference")
         << edited("\"ref_v3.dat\"", "\"/dev/urandom\"") << "is not a regular file (a device)";
+    QTest::newRow("errors neither residual nor counts")
+        << edited("\"ostraSession\": 1", "\"ostraSession\": 3, \"errors\": \"sometimes\"")
+        << "errors is \"sometimes\"";
+    QTest::newRow("gain not positive") << edited("\"ostraSession\": 1", "\"ostraSession\": 3, \"gain\": -2")
+                                       << "gain is not a positive number";
     QTest::newRow("missing display-only file")
         << edited("\"displayOnly\": [", "\"displayOnly\": [\"disp_gone.dat\"") << "disp_gone.dat";
 }
@@ -691,6 +706,128 @@ void TestPanelSession::exportsOnlyTheKindsTheMethodGives()
 
 // The window does not run the full-spectrum analysis, but a session opened
 // there and saved again, or written beside a result, must not lose it.
+// Where the errors come from and the gain are kept once chosen, as are SD
+// kinds that are on; a session that uses none of them is written as before
+// they existed, without their keys or buttons.
+void TestPanelSession::errorsAndGainSurvive()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    FourPs plain;
+    QVERIFY(PanelSession::open(plain, demo));
+    const QString untouched = out.filePath(QStringLiteral("untouched.ostra"));
+    QVERIFY(PanelSession::save(plain, untouched));
+    const QByteArray bytes = fileBytes(untouched);
+    QVERIFY(!bytes.contains("\"errors\"") && !bytes.contains("\"gain\"") && !bytes.contains("SD\""));
+    QVERIFY(bytes.contains("\"ostraSession\": 1"));
+
+    FourPs original;
+    QVERIFY(PanelSession::open(original, demo));
+    original.findChild<QComboBox*>(QStringLiteral("ErrorsFrom"))->setCurrentIndex(1);
+    original.findChild<QLineEdit*>(QStringLiteral("GainE"))->setText(QStringLiteral("2.5"));
+    original.findChild<QAbstractButton*>(QStringLiteral("RecValenceSD"))->setChecked(true);
+    const QString saved = out.filePath(QStringLiteral("saved.ostra"));
+    QVERIFY(PanelSession::save(original, saved));
+    const QJsonObject o = QJsonDocument::fromJson(fileBytes(saved)).object();
+    QCOMPARE(o.value("ostraSession").toInt(), 3);
+    QCOMPARE(o.value("errors").toString(), QStringLiteral("counts"));
+    QCOMPARE(o.value("gain").toDouble(), 2.5);
+    QCOMPARE(o.value("checks").toObject().value("RecValenceSD").toBool(), true);
+    QVERIFY(!o.value("checks").toObject().contains("RecRatio1SD"));
+
+    FourPs reopened;
+    QVERIFY(PanelSession::open(reopened, saved));
+    QCOMPARE(reopened.findChild<QComboBox*>(QStringLiteral("ErrorsFrom"))->currentIndex(), 1);
+    QCOMPARE(reopened.findChild<QLineEdit*>(QStringLiteral("GainE"))->text(), QStringLiteral("2.5"));
+    QVERIFY(reopened.isRecorded(MapKind::ValenceSD));
+    // The demo's plain text images have no counts: the map says which row.
+    QVERIFY(logLines(reopened).filter(QStringLiteral("has no counts to take errors from")).size() > 0);
+}
+
+void TestPanelSession::countsCoverTheTruth_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("intensity pairs") << "pair";
+    QTest::newRow("TIFF frames, one flat and dark field") << "tiff";
+    QTest::newRow("HDF5 frames, fields averaged") << "hdf5";
+}
+
+// Errors from the counts, read through each reader that knows them: on the
+// demo maker's Poisson images the true valence lies within one SD of the
+// mapped one for 68 % of the pixels and within two for 95 %.
+void TestPanelSession::countsCoverTheTruth()
+{
+    QFETCH(QString, layout);
+    QTemporaryDir dir;
+    QProcess demoMaker;
+    demoMaker.start(QStringLiteral(OSTRA_DEMO_EXE),
+                    {"--size", "64", "--layout", layout, "--counts", "10000", "--seed", "3", dir.path()});
+    QVERIFY(demoMaker.waitForFinished(120000) && demoMaker.exitCode() == 0);
+    QString session;
+    for (const QString& name : QDir(dir.path()).entryList({"*.ostra"}))
+        session = dir.filePath(name);
+    QJsonObject o = jsonOf(session);
+    o["ostraSession"] = 3;
+    o["errors"] = QStringLiteral("counts");
+    QJsonObject checks = o["checks"].toObject();
+    checks["RecValenceSD"] = true;
+    o["checks"] = checks;
+    QVERIFY(writeJson(session, o));
+
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, session));
+    const MapResult& map = panel.lastMapResult();
+    QVERIFY2(map.hasKind(MapKind::ValenceSD), qPrintable(logLines(panel).join('\n')));
+    A2DData truth;
+    QVERIFY(loadProcessedImage(dir.filePath("truth_fraction.2dd"), truth));
+    QVector<double> fraction(truth.width * truth.height, qQNaN());
+    for (int k = 0; k < truth.pixelCount(); ++k)
+        fraction[int(truth.pixelY(k)) * truth.width + int(truth.pixelX(k))] = truth.absorbanceAt(k);
+    int n = 0, one = 0, two = 0;
+    for (qint64 i = 0; i < map.count(); ++i) {
+        const double f = fraction.value(int(map.y(i)) * truth.width + int(map.x(i)), qQNaN());
+        const double z = (map.value(i, map.entryOf(MapKind::Valence)) - (2.0 * f + 3.0 * (1.0 - f)))
+                         / map.value(i, map.entryOf(MapKind::ValenceSD));
+        if (!std::isfinite(z))
+            continue;
+        ++n;
+        one += std::fabs(z) < 1.0 ? 1 : 0;
+        two += std::fabs(z) < 2.0 ? 1 : 0;
+    }
+    QVERIFY(n > 4000);
+    qInfo("%s: %.3f within 1 SD, %.3f within 2 SD", qPrintable(layout), double(one) / n, double(two) / n);
+    QVERIFY(std::fabs(double(one) / n - 0.683) <= 0.03);
+    QVERIFY(std::fabs(double(two) / n - 0.955) <= 0.02);
+}
+
+// Choosing counting statistics in the window reads the counts of the rows
+// already held, and choosing the residual again lets them go.
+void TestPanelSession::choosingCountsReadsTheRows()
+{
+    QTemporaryDir dir;
+    QProcess demoMaker;
+    demoMaker.start(QStringLiteral(OSTRA_DEMO_EXE), {"--size", "32", "--layout", "pair", dir.path()});
+    QVERIFY(demoMaker.waitForFinished(60000) && demoMaker.exitCode() == 0);
+    FourPs panel;
+    QVERIFY(PanelSession::open(panel, dir.filePath("demo.ostra")));
+    const auto counted = [&panel] {
+        int n = 0;
+        for (const AEPoint* row : panel.energyPointRows())
+            n += row->loaded && row->absorbanceVariance() ? 1 : 0;
+        return n;
+    };
+    QCOMPARE(counted(), 0);  // nothing read that nobody asked for
+    auto* errors = panel.findChild<QComboBox*>(QStringLiteral("ErrorsFrom"));
+    errors->setCurrentIndex(1);
+    QCOMPARE(counted(), 8);
+    const int before = logLines(panel).size();
+    panel.calcBoth();
+    QCOMPARE(logLines(panel).mid(before).filter(QStringLiteral("has no counts")).size(), 0);
+    QVERIFY(panel.lastMapResult().count() > 0);
+    errors->setCurrentIndex(0);
+    QCOMPARE(counted(), 0);
+}
+
 void TestPanelSession::stackSettingsSurviveASave()
 {
     QTemporaryDir dir;

@@ -53,6 +53,7 @@ class TestAtomicFile : public QObject
     Q_OBJECT
 private slots:
     void replacesWholeFile();
+    void sumFollowsTheBytesInOrder();
     void failedStepKeepsOldFile_data();
     void failedStepKeepsOldFile();
     void keepsPermissionsAndLinks();
@@ -82,6 +83,31 @@ void TestAtomicFile::replacesWholeFile()
     QCOMPARE(bytesOf(path), big);
     QCOMPARE(f.sha1(), QCryptographicHash::hash(big, QCryptographicHash::Sha1).toHex());
     QCOMPARE(entries(dir.path()), QStringList{"out.txt"});
+}
+
+// Blocks of a megabyte and more skip the writer's buffer, smaller ones go
+// through it: a sum taken out of the file's order, or from a block after
+// the caller refilled it, differs from the file's.
+void TestAtomicFile::sumFollowsTheBytesInOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.txt");
+    AtomicFile f(path);
+    f.setHashed(true);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const qint64 sizes[] = {3, 1 << 20, 5000, (1 << 20) + 7, 2 << 20, 1, (3 << 20) - 1};
+    QByteArray block;
+    QByteArray all;
+    for (int k = 0; k < 21; ++k) {
+        block.fill(char('a' + k % 26), int(sizes[k % 7]));
+        block[int(block.size() / 2)] = char(k);
+        QCOMPARE(f.write(block), qint64(block.size()));
+        all += block;
+        block.fill('#');  // the caller reuses its block at once
+    }
+    QVERIFY(f.commit());
+    QCOMPARE(bytesOf(path), all);
+    QCOMPARE(f.sha1(), QCryptographicHash::hash(all, QCryptographicHash::Sha1).toHex());
 }
 
 void TestAtomicFile::failedStepKeepsOldFile_data()

@@ -46,7 +46,9 @@ private slots:
     void dialogCancelsTheWork();
     void dialogOnlyForLongMeasuredWork();
     void dialogStaysAcrossSteps();
+    void cancelStopsTheStepsAfter();
     void startHookStopsAtItsPoint();
+    void measuredBarShowsHowFar();
 
 private:
     QMainWindow* window = nullptr;
@@ -281,6 +283,35 @@ void TestBusyWork::dialogStaysAcrossSteps()
     QVERIFY(!shownDialog());
 }
 
+// Rows read one after another, each with a Progress of its own: a cancel
+// in the second stops the third before it starts, and the next steps
+// start afresh.
+void TestBusyWork::cancelStopsTheStepsAfter()
+{
+    QVector<bool> startedCancelled;
+    {
+        BusyWork::Steps steps(3);
+        for (int k = 0; k < 3; ++k) {
+            Progress own;
+            BusyWork::run(
+                QStringLiteral("row"),
+                [&] {
+                    startedCancelled << own.cancelled();
+                    if (k == 1)
+                        own.cancel();
+                },
+                &own);
+        }
+    }
+    QCOMPARE(startedCancelled, QVector<bool>({false, false, true}));
+    BusyWork::Steps again(1);
+    Progress fresh;
+    bool cancelled = true;
+    BusyWork::run(
+        QStringLiteral("row"), [&] { cancelled = fresh.cancelled(); }, &fresh);
+    QVERIFY(!cancelled);
+}
+
 void TestBusyWork::startHookStopsAtItsPoint()
 {
     BusyWork::setOnStart([](Progress& p) { p.stopAfter(5); });
@@ -297,6 +328,74 @@ void TestBusyWork::startHookStopsAtItsPoint()
         },
         &measure);
     QCOMPARE(done, 5LL);
+}
+
+// The bar of measured steps counts the steps done and the part of the
+// one running: half of the second of four is three eighths.
+void TestBusyWork::measuredBarShowsHowFar()
+{
+    BusyWork::setDialogAfter(0);
+    Progress measure;
+    std::atomic<bool> halfway(false), seen(false);
+    int bar = -1, barMax = -1, dialog = -1, dialogMax = -1;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        BusyDialog* d = shownDialog();
+        if (!halfway || !d || !progress() || !progress()->isVisible())
+            return;
+        bar = progress()->value();
+        barMax = progress()->maximum();
+        auto* inDialog = d->findChild<QProgressBar*>(QStringLiteral("busyDialogProgress"));
+        dialog = inDialog->value();
+        dialogMax = inDialog->maximum();
+        if (bar == 375 && dialog == 375)
+            seen = true;
+    });
+    look.start(5);
+    {
+        BusyWork::Steps steps(4);
+        BusyWork::run(
+            QStringLiteral("first"), [] {}, &measure);
+        BusyWork::run(
+            QStringLiteral("second"),
+            [&] {
+                measure.setTotal(10);
+                measure.advance(5);
+                halfway = true;
+                waitFor(seen);
+            },
+            &measure);
+    }
+    QCOMPARE(barMax, 1000);
+    QCOMPARE(dialogMax, 1000);
+    QCOMPARE(bar, 375);
+    QCOMPARE(dialog, 375);
+
+    // A run on its own, before any dialog: the bar alone, at its half.
+    BusyWork::setDialogAfter(60000);
+    Progress alone;
+    std::atomic<bool> half(false), read(false);
+    int value = -1;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        if (half && progress() && progress()->isVisible() && progress()->maximum() == 1000
+            && progress()->value() == 500) {
+            value = 500;
+            read = true;
+        }
+    });
+    watch.start(5);
+    BusyWork::run(
+        QStringLiteral("alone"),
+        [&] {
+            alone.setTotal(4);
+            alone.advance(2);
+            half = true;
+            waitFor(read);
+        },
+        &alone);
+    QCOMPARE(value, 500);
+    QVERIFY(!shownDialog());
 }
 
 QTEST_MAIN(TestBusyWork)

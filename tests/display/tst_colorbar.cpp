@@ -1,7 +1,6 @@
 #define QTEST_QPA_MOUSE_HANDLING
 #include <QtTest>
 
-#include <algorithm>
 #include <cmath>
 #include <QLabel>
 #include <QLineEdit>
@@ -619,9 +618,7 @@ void TestColorBar::barLabelsStandAtTheirColours()
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     if (stretched) {
         QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(10, 1));
-        QMouseEvent move(QEvent::MouseMove, QPointF(10, 150), QPointF(10, 150), Qt::LeftButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&bar, &move);
+        QTest::mouseMove(&bar, QPoint(10, 150));
         QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, QPoint(10, 150));
         QVERIFY(bar.stretched());
     }
@@ -637,15 +634,17 @@ void TestColorBar::barLabelsStandAtTheirColours()
         // Round values: multiples of a tenth on this range.
         QVERIFY2(std::fabs(v * 10 - std::round(v * 10)) < 1e-9, qPrintable(t.text));
         // Each label beside the row of its value, whose colour the strip
-        // shows there (within a row: 1.2 / 400 of a value).
+        // shows there (within two rows and a half, 1.2 / 400 of a value each).
         const int row = int(std::lround((bar.zmax - v) / (bar.zmax - bar.zmin) * 400));
         QVERIFY2(std::fabs(t.at.y() - row) < t.pixelSize * 1.5,
                  qPrintable(QString("%1 drawn at %2, its row %3").arg(t.text).arg(t.at.y()).arg(row)));
-        // The strip's outermost rows may carry its edge line (Qt 6 draws it
-        // there): the row next to it has the label's colour within two rows.
-        const QRgb at = img.pixel(5, std::clamp(row, 1, 398));
+        // The handles' lines cover the strip at their rows: the row beside.
+        int sample = std::min(row, 399);
+        if (sample == bar.topHandleY || sample == bar.bottomHandleY)
+            sample += sample < 200 ? 1 : -1;
+        const QRgb at = img.pixel(5, sample);
         bool near = false;
-        for (double dv = -0.007; dv <= 0.007; dv += 0.0002)
+        for (double dv = -0.0075; dv <= 0.0075; dv += 0.0002)
             near = near || bar.rgbAt(v + dv) == at;
         QVERIFY2(near, qPrintable(QString("%1 at row %2").arg(t.text).arg(row)));
     }

@@ -78,6 +78,8 @@ private slots:
     void lcfVsMpsAxesIncrease();
     void histogramLegendFollowsShownSeries();
     void mapCellColours();
+    void regionFitOntoTarget_data();
+    void regionFitOntoTarget();
     void mapScaleBar_data();
     void mapScaleBar();
 };
@@ -88,21 +90,30 @@ void TestDrawers::mutsNaturalRange_data()
     QTest::addColumn<bool>("fullRange");
     QTest::addColumn<double>("pre");
     QTest::addColumn<double>("post");
-    QTest::addColumn<QRectF>("view");  // x0, y0 to x1, y1
+    QTest::addColumn<QRectF>("view");              // x0, y0 to x1, y1
+    QTest::addColumn<QVector<QPointF>>("region");  // energy and mean, SD 0.1
     const QVector<QPointF> rising = edge();
     // Between 8320 and 8360 eV the values run 0.3 .. 0.7: 0.02 each way.
-    QTest::newRow("edge range") << rising << false << 8320.0 << 8360.0 << QRectF(8320, 0.28, 40, 0.44);
-    QTest::newRow("whole range") << rising << true << 8320.0 << 8360.0 << QRectF(8300, 0.05, 100, 1.1);
+    QTest::newRow("edge range") << rising << false << 8320.0 << 8360.0 << QRectF(8320, 0.28, 40, 0.44)
+                                << QVector<QPointF>{};
+    QTest::newRow("whole range") << rising << true << 8320.0 << 8360.0 << QRectF(8300, 0.05, 100, 1.1)
+                                 << QVector<QPointF>{};
     // An edge far from the spectrum: the values of all its points.
     QTest::newRow("edge beside the data")
-        << rising << false << 9000.0 << 9100.0 << QRectF(9000, 0.05, 100, 1.1);
+        << rising << false << 9000.0 << 9100.0 << QRectF(9000, 0.05, 100, 1.1) << QVector<QPointF>{};
     QTest::newRow("flat curve") << QVector<QPointF>{{8300, 2.0}, {8400, 2.0}} << false << 8300.0 << 8400.0
-                                << QRectF(8300, 1.9, 100, 0.2);
+                                << QRectF(8300, 1.9, 100, 0.2) << QVector<QPointF>{};
     QTest::newRow("flat at zero") << QVector<QPointF>{{8300, 0.0}, {8400, 0.0}} << false << 8300.0 << 8400.0
-                                  << QRectF(8300, -0.5, 100, 1.0);
+                                  << QRectF(8300, -0.5, 100, 1.0) << QVector<QPointF>{};
     // A normalised value of a zero edge jump would make the range infinite.
-    QTest::newRow("infinite value left out") << QVector<QPointF>{{8300, 1.0}, {8350, HUGE_VAL}, {8400, 2.0}}
-                                             << false << 8300.0 << 8400.0 << QRectF(8300, 0.95, 100, 1.1);
+    QTest::newRow("infinite value left out")
+        << QVector<QPointF>{{8300, 1.0}, {8350, HUGE_VAL}, {8400, 2.0}} << false << 8300.0 << 8400.0
+        << QRectF(8300, 0.95, 100, 1.1) << QVector<QPointF>{};
+    // Its error bars reach 0.1 beyond a region point at 1.5; one outside
+    // the energies shown is no matter.
+    QTest::newRow("region kept in view")
+        << rising << false << 8320.0 << 8360.0 << QRectF(8320, 0.28, 40, 1.32)
+        << QVector<QPointF>{{8340, 1.5}, {8500, -3.0}};
 }
 
 void TestDrawers::mutsNaturalRange()
@@ -112,8 +123,11 @@ void TestDrawers::mutsNaturalRange()
     QFETCH(double, pre);
     QFETCH(double, post);
     QFETCH(QRectF, view);
+    QFETCH(QVector<QPointF>, region);
     MutsSnapshot s;
     s.curves << curve("a", points);
+    for (const QPointF& r : region)
+        s.region.append({r.x(), r.y(), 0.1});
     s.fullRange = fullRange;
     s.preEdgeEnd = pre;
     s.postEdgeStart = post;
@@ -265,6 +279,45 @@ void TestDrawers::mapCellColours()
     QCOMPARE(cell(1, 1), bar.rgbAt(0.25));
     QCOMPARE(cell(2, 1), bar.rgbAt(-1.0));  // beyond the data
     QVERIFY(bar.rgbAt(-1.0) != bar.rgbAt(0.25));
+}
+
+void TestDrawers::regionFitOntoTarget_data()
+{
+    QTest::addColumn<QVector<double>>("means");
+    QTest::addColumn<QVector<double>>("target");
+    QTest::addColumn<QVector<double>>("shown");  // the means as drawn
+    QTest::addColumn<double>("sdFactor");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // A region twice as thick as the target and on a background of 0.3 lies
+    // on the target once scaled.
+    QTest::newRow("scale and offset") << QVector<double>{0.5, 1.3, 2.3} << QVector<double>{0.1, 0.5, 1.0}
+                                      << QVector<double>{0.1, 0.5, 1.0} << 0.5;
+    QTest::newRow("target unknown at a point")
+        << QVector<double>{0.5, 1.3, 2.3, 3.3} << QVector<double>{0.1, 0.5, 1.0, nan}
+        << QVector<double>{0.1, 0.5, 1.0, 1.5} << 0.5;
+    QTest::newRow("one usable point: shifted")
+        << QVector<double>{2.0, 3.0} << QVector<double>{0.5, nan} << QVector<double>{0.5, 1.5} << 1.0;
+    QTest::newRow("no target: as measured")
+        << QVector<double>{2.0, 3.0} << QVector<double>{nan, nan} << QVector<double>{2.0, 3.0} << 1.0;
+    QTest::newRow("flat region: shifted")
+        << QVector<double>{2.0, 2.0} << QVector<double>{0.5, 1.5} << QVector<double>{1.0, 1.0} << 1.0;
+}
+
+void TestDrawers::regionFitOntoTarget()
+{
+    QFETCH(QVector<double>, means);
+    QFETCH(QVector<double>, target);
+    QFETCH(QVector<double>, shown);
+    QFETCH(double, sdFactor);
+    QVector<MutsSnapshot::RegionPoint> region;
+    for (int j = 0; j < means.size(); ++j)
+        region.append({8300.0 + j, means[j], 0.2});
+    MutsDrawer::fitOnto(region, target);
+    for (int j = 0; j < means.size(); ++j) {
+        QVERIFY2(std::fabs(region[j].mean - shown[j]) < 1e-12, qPrintable(QString::number(region[j].mean)));
+        QVERIFY(std::fabs(region[j].sd - 0.2 * sdFactor) < 1e-12);
+        QCOMPARE(region[j].energy, 8300.0 + j);
+    }
 }
 
 void TestDrawers::mapScaleBar_data()

@@ -302,20 +302,29 @@ void TestFrameAlign::message_data()
     QTest::addColumn<double>("dx");
     QTest::addColumn<double>("dy");
     QTest::addColumn<double>("confidence");
+    QTest::addColumn<double>("spread");
     QTest::addColumn<bool>("applied");
     QTest::addColumn<QString>("text");
-    QTest::newRow("applied") << 1.5031 << -0.7514 << 0.93 << true
+    QTest::newRow("applied") << 1.5031 << -0.7514 << 0.93 << 0.0 << true
                              << "Aligned row 2 by dx = 1.503, dy = -0.751 pixels (confidence 0.93).";
+    QTest::newRow("within its noise")
+        << 0.12 << -0.16 << 1.0 << 0.06 << false
+        << "Row 2 is not shifted: its shift of dx = 0.120, dy = -0.160 pixels is within what its noise "
+           "allows (0.240 pixels; confidence 1.00).";
+    QTest::newRow("just beyond its noise")
+        << 0.12 << -0.16 << 1.0 << 0.049 << true
+        << "Aligned row 2 by dx = 0.120, dy = -0.160 pixels (confidence 1.00).";
     QTest::newRow("too small")
-        << 0.03 << -0.035 << 0.9 << false
+        << 0.03 << -0.035 << 0.9 << 0.0 << false
         << "Row 2 is not shifted: its shift of dx = 0.030, dy = -0.035 pixels is below 0.05 "
            "pixels (confidence 0.90).";
     QTest::newRow("unsure")
-        << 4.0 << 1.0 << 0.29 << false
+        << 4.0 << 1.0 << 0.29 << 0.0 << false
         << "Row 2 is not shifted: the shift found, dx = 4.000, dy = 1.000 pixels, has a confidence "
            "of 0.29, below 0.3.";
     QTest::newRow("confidence at the limit")
-        << 4.0 << 1.0 << 0.3 << true << "Aligned row 2 by dx = 4.000, dy = 1.000 pixels (confidence 0.30).";
+        << 4.0 << 1.0 << 0.3 << 0.0 << true
+        << "Aligned row 2 by dx = 4.000, dy = 1.000 pixels (confidence 0.30).";
 }
 
 void TestFrameAlign::message()
@@ -323,9 +332,10 @@ void TestFrameAlign::message()
     QFETCH(double, dx);
     QFETCH(double, dy);
     QFETCH(double, confidence);
+    QFETCH(double, spread);
     QFETCH(bool, applied);
     QFETCH(QString, text);
-    FrameShift shift{dx, dy, confidence};
+    FrameShift shift{dx, dy, confidence, spread};
     QCOMPARE(FrameAlign::use(shift) == FrameAlign::Use::Applied, applied);
     QCOMPARE(FrameAlign::shiftMessage(2, shift), text);
 }

@@ -1,11 +1,16 @@
 #include "FitUncertainty.h"
+#include "EnergyPlan.h"
 #include "Fixtures.h"
 #include "MapCalc.h"
 #include "MapHistogramRanges.h"
 #include "MapKind.h"
+#include "Mask.h"
 #include "Neq.h"
+#include "RegionStats.h"
+#include "StackLcf.h"
 
 #include <Eigen/Core>
+#include <Eigen/LU>
 #include <Eigen/QR>
 
 #include <QtTest>
@@ -128,6 +133,13 @@ private slots:
     void matchesExplicitCovariance();
     void coverage_data();
     void coverage();
+    void plannedEnergiesKeepTheirPromise_data();
+    void plannedEnergiesKeepTheirPromise();
+    void stackLcfErrors_data();
+    void stackLcfErrors();
+    void fourPointsPlan_data();
+    void fourPointsPlan();
+    void regionErrors();
     void countsModeNeedsCounts();
     void undefinedWithoutSpareRows();
 };
@@ -176,7 +188,7 @@ void MapSdTest::matchesExplicitCovariance()
     result.store = plain.store;
     const MapRun run = Methods::calcMap(in, ranges, result);
     QVERIFY2(run.ok, qPrintable(run.log.join('\n')));
-    QVERIFY(result.hasKind(MapKind::ValenceSD) && result.hasKind(MapKind::Residual));
+    QVERIFY(result.hasKind(MapKind::ValenceSD) && !result.hasKind(MapKind::Residual));
 
     const NeqData d = Methods::collectNeqData(in);
     const int n = d.E.size(), m = d.R.size(), p = Methods::neqCoefficients(m, vic);
@@ -344,6 +356,281 @@ void MapSdTest::coverage()
           QTest::currentDataTag(), kept, got1, within1, got2, within2);
     QVERIFY(std::fabs(got1 - within1) <= 0.03);
     QVERIFY(std::fabs(got2 - within2) <= 0.02);
+}
+
+void MapSdTest::plannedEnergiesKeepTheirPromise_data()
+{
+    QTest::addColumn<bool>("vic");
+    QTest::addColumn<int>("energies");
+    QTest::addColumn<double>("photons");
+    QTest::newRow("linear, 6 energies") << false << 6 << 1e4;
+    QTest::newRow("linear, 5 energies, dim") << false << 5 << 2e3;
+    QTest::newRow("Victoreen, 7 energies") << true << 7 << 1e4;
+}
+
+// The planner's predicted SD of the valence is what a map of Poisson images
+// taken at the planned energies shows: the scatter of its valence over
+// pixels of one true mixture, and the SDs it gives them.
+void MapSdTest::plannedEnergiesKeepTheirPromise()
+{
+    QFETCH(bool, vic);
+    QFETCH(int, energies);
+    QFETCH(double, photons);
+
+    CalcInput in = Fixtures::emptyInput();
+    in.refs[0] = {true, &ref1, 2.0};
+    in.refs[1] = {true, &ref2, 3.0};
+    Methods::PlanRequest request;
+    request.method = vic ? Methods::PlanMethod::NeqVictoreen : Methods::PlanMethod::NeqLinear;
+    request.energies = energies;
+    request.counts = photons;
+    request.thickness = 1.0;
+    request.matrix = 0.5;
+    const Methods::PlanResult plan = Methods::EnergyPlanner::plan(in.refs, request);
+    QVERIFY2(plan.ok, qPrintable(plan.error));
+    QCOMPARE(plan.energies.size(), energies);
+
+    in.options.nonEquiv = true;
+    in.options.bgLinear = !vic;
+    in.options.errors = ErrorSource::Counts;
+    in.options.fitSD = true;
+    const int width = 64, height = 64;
+    std::mt19937 random(11);
+    for (int r = 0; r < 8; ++r) {
+        EnergyRow& row = in.rows[r];
+        row.use = r < energies;
+        row.vPoint = false;
+        if (!row.use)
+            continue;
+        row.energy = plan.energies[r];
+        // The planner's sample: equal shares of edge steps summing to T on
+        // the matrix's absorbance.
+        const double mu = request.matrix
+                          + request.thickness * 0.5
+                                * (ref1.valueAt(SubPre, row.energy) / ref1.edgeJump()
+                                   + ref2.valueAt(SubPre, row.energy) / ref2.edgeJump());
+        std::shared_ptr<double[]> var(new double[size_t(width * height)]);
+        images[r] = Fixtures::absorbanceImage(width, height, [&](int x, int y) {
+            std::poisson_distribution<long> through(photons * std::exp(-mu)), open(photons);
+            const double I = double(through(random)), I0 = double(open(random));
+            var[size_t(x + width * y)] = 1.0 / I + 1.0 / I0;
+            return std::log(I0 / I);
+        });
+        images[r].setAbsorbanceVariance(var);
+        row.image = &images[r];
+        row.loaded = true;
+    }
+    MapResult result;
+    const MapRun run = Methods::calcMap(in, ranges, result);
+    QVERIFY2(run.ok, qPrintable(run.log.join('\n')));
+    double sum = 0.0, sum2 = 0.0, given = 0.0;
+    const double n = double(result.count());
+    for (qint64 i = 0; i < result.count(); ++i) {
+        const double v = result.value(i, result.entryOf(MapKind::Valence));
+        sum += v;
+        sum2 += v * v;
+        given += result.value(i, result.entryOf(MapKind::ValenceSD));
+    }
+    const double measured = std::sqrt((sum2 - sum * sum / n) / (n - 1));
+    qInfo("%s: predicted %.5f, measured %.5f, mapped SD %.5f", QTest::currentDataTag(), plan.plannedSD,
+          measured, given / n);
+    QVERIFY(std::fabs(measured / plan.plannedSD - 1.0) < 0.10);
+    QVERIFY(std::fabs(given / n / plan.plannedSD - 1.0) < 0.10);
+}
+
+void MapSdTest::stackLcfErrors_data()
+{
+    QTest::addColumn<bool>("sumToOne");
+    QTest::newRow("free fractions") << false;
+    QTest::newRow("fractions sum to one") << true;
+}
+
+// The stack LCF's SDs against the covariance of the same fit made explicitly:
+// least squares by QR on the references, or with the sum fixed on the
+// differences from the last reference, the last fraction what is left.
+void MapSdTest::stackLcfErrors()
+{
+    QFETCH(bool, sumToOne);
+    const int n = 40, m = 3;
+    std::vector<std::vector<double>> refs(m, std::vector<double>(n));
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    std::vector<double> y(n);
+    const double truth[m] = {0.2, 0.5, 0.3}, valences[m] = {2.0, 3.0, 4.0};
+    for (int i = 0; i < n; ++i) {
+        const double e = i / double(n - 1);
+        refs[0][i] = 1.0 / (1.0 + std::exp(-(e - 0.3) * 20));
+        refs[1][i] = 1.0 / (1.0 + std::exp(-(e - 0.5) * 15)) + 0.3 * std::exp(-std::pow((e - 0.55) * 10, 2));
+        refs[2][i] = 1.0 / (1.0 + std::exp(-(e - 0.7) * 25));
+        y[i] = noise(random);
+        for (int k = 0; k < m; ++k)
+            y[i] += truth[k] * refs[k][i];
+    }
+    StackLcf lcf;
+    QVERIFY(lcf.prepare(refs, sumToOne, false));
+    const StackLcf::Fit fit = lcf.fit(y.data());
+    QVERIFY(fit.ok);
+    double valenceSD = 0.0, fractionSD[kStackMaxReferences];
+    lcf.errors(fit, valences, valenceSD, fractionSD);
+
+    const int q = sumToOne ? m - 1 : m;
+    Eigen::MatrixXd X(n, q);
+    Eigen::VectorXd b(n);
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < q; ++k)
+            X(i, k) = sumToOne ? refs[k][i] - refs[m - 1][i] : refs[k][i];
+        b[i] = sumToOne ? y[i] - refs[m - 1][i] : y[i];
+    }
+    const Eigen::VectorXd z = X.colPivHouseholderQr().solve(b);
+    const double sigma2 = (X * z - b).squaredNorm() / (n - q);
+    // The covariance of all m fractions: T maps the free ones onto them.
+    Eigen::MatrixXd T = Eigen::MatrixXd::Zero(m, q);
+    for (int k = 0; k < q; ++k) {
+        T(k, k) = 1.0;
+        if (sumToOne)
+            T(m - 1, k) = -1.0;
+    }
+    const Eigen::MatrixXd C = sigma2 * T * (X.transpose() * X).inverse() * T.transpose();
+    Eigen::VectorXd f = T * z;
+    if (sumToOne)
+        f[m - 1] += 1.0;
+    for (int k = 0; k < m; ++k) {
+        QVERIFY(std::fabs(fit.fraction[k] - f[k]) < 1e-10);
+        QVERIFY2(near(fractionSD[k], std::sqrt(C(k, k)), 1e-8),
+                 qPrintable(
+                     QString("fraction %1: %2, want %3").arg(k).arg(fractionSD[k]).arg(std::sqrt(C(k, k)))));
+    }
+    // The valence by finite differences of its function of the fractions.
+    Eigen::VectorXd g(m);
+    for (int k = 0; k < m; ++k) {
+        const double h = 1e-6;
+        Eigen::VectorXd up = f, down = f;
+        up[k] += h;
+        down[k] -= h;
+        const auto valenceOf = [&](const Eigen::VectorXd& x) {
+            double w = 0.0;
+            for (int r = 0; r < m; ++r)
+                w += x[r] * valences[r];
+            return w / x.sum();
+        };
+        g[k] = (valenceOf(up) - valenceOf(down)) / (2 * h);
+    }
+    QVERIFY2(near(valenceSD, std::sqrt(g.dot(C * g)), 1e-6),
+             qPrintable(QString("valence SD %1, want %2").arg(valenceSD).arg(std::sqrt(g.dot(C * g)))));
+}
+
+void MapSdTest::fourPointsPlan_data()
+{
+    QTest::addColumn<int>("energies");
+    QTest::newRow("four") << 4;
+    QTest::newRow("six") << 6;
+}
+
+// A four-points plan: isosbestic rows where the normalised references meet,
+// one V point, and the SD it predicts is the scatter of the least-square
+// form's valence over Poisson images taken there.
+void MapSdTest::fourPointsPlan()
+{
+    QFETCH(int, energies);
+    CalcInput in = Fixtures::emptyInput();
+    in.refs[0] = {true, &ref1, 2.0};
+    in.refs[1] = {true, &ref2, 3.0};
+    Methods::PlanRequest request;
+    request.method = Methods::PlanMethod::FourPoints;
+    request.energies = energies;
+    request.counts = 1e4;
+    const Methods::PlanResult plan = Methods::EnergyPlanner::plan(in.refs, request);
+    QVERIFY2(plan.ok, qPrintable(plan.error));
+    QCOMPARE(plan.energies.size(), energies);
+    QVERIFY(plan.vPoint >= 0 && plan.vPoint < energies);
+    const double J1 = ref1.edgeJump(), J2 = ref2.edgeJump();
+    for (int k = 0; k < energies; ++k) {
+        const double e = plan.energies[k];
+        const double contrast = ref1.valueAt(SubPre, e) / J1 - ref2.valueAt(SubPre, e) / J2;
+        QVERIFY2(k == plan.vPoint ? std::fabs(contrast) > 0.1 : std::fabs(contrast) <= 0.01,
+                 qPrintable(QString("%1 eV: %2").arg(e).arg(contrast)));
+    }
+    QVERIFY(near(Methods::EnergyPlanner::predictedFourPointsSD(in.refs, request, plan.energies, plan.vPoint),
+                 plan.plannedSD, 1e-4));
+
+    in.options.nonEquiv = false;
+    in.options.exactForm = false;
+    in.options.leastSquareForm = true;
+    const int width = 64, height = 64;
+    std::mt19937 random(13);
+    for (int r = 0; r < 8; ++r) {
+        EnergyRow& row = in.rows[r];
+        row.use = r < energies;
+        row.vPoint = r == plan.vPoint;
+        if (!row.use)
+            continue;
+        row.energy = plan.energies[r];
+        row.mut[0] = ref1.valueAt(SubPre, row.energy);
+        row.mut[1] = ref2.valueAt(SubPre, row.energy);
+        const double mu = request.matrix + request.thickness * 0.5 * (row.mut[0] / J1 + row.mut[1] / J2);
+        images[r] = Fixtures::absorbanceImage(width, height, [&](int, int) {
+            std::poisson_distribution<long> through(request.counts * std::exp(-mu)), open(request.counts);
+            return std::log(double(open(random)) / double(through(random)));
+        });
+        row.image = &images[r];
+        row.loaded = true;
+    }
+    MapResult result;
+    const MapRun run = Methods::calcMap(in, ranges, result);
+    QVERIFY2(run.ok, qPrintable(run.log.join('\n')));
+    double sum = 0.0, sum2 = 0.0;
+    const double n = double(result.count());
+    for (qint64 i = 0; i < result.count(); ++i) {
+        const double v = 2.0 * result.a(i) + 3.0 * (1.0 - result.a(i));
+        sum += v;
+        sum2 += v * v;
+    }
+    const double measured = std::sqrt((sum2 - sum * sum / n) / (n - 1));
+    qInfo("%s: predicted %.5f, measured %.5f, mean valence %.4f", QTest::currentDataTag(), plan.plannedSD,
+          measured, sum / n);
+    QVERIFY(std::fabs(measured / plan.plannedSD - 1.0) < 0.10);
+    QVERIFY(std::fabs(sum / n - 2.5) < 3 * plan.plannedSD);  // the isosbestic rows hold: no bias to speak of
+}
+
+// A region's mean pixel SD and the standard error of its mean over the
+// pixels the mask keeps; the statistics file has the two columns only for a
+// map with SDs, and otherwise its bytes of before.
+void MapSdTest::regionErrors()
+{
+    CalcInput in = input(2, false, 1e4, true);
+    MapResult plain;
+    QVERIFY(Methods::calcMap(in, ranges, plain).ok);
+    const QVector<double> valences{2.0, 3.0};
+    const QByteArray before = Methods::statisticsCsv(Methods::regionStatistics(plain, Mask(), valences));
+    QVERIFY(before.startsWith("quantity,pixels,mean,sd,median,p5,p95\r\nValence,"));
+    QVERIFY(!before.contains("se_of_mean"));
+
+    in.options.fitSD = true;
+    MapResult result;
+    QVERIFY(Methods::calcMap(in, ranges, result).ok);
+    Mask mask = Mask::keepingAll(result.width, result.height);
+    for (int i = 0; i < mask.keep.size(); i += 3)
+        mask.keep[i] = 0;
+    const QVector<QuantityStats> rows = Methods::regionStatistics(result, mask, valences);
+    double sum = 0.0, squares = 0.0;
+    int n = 0;
+    for (qint64 i = 0; i < result.count(); ++i) {
+        if (!mask.kept(i))
+            continue;
+        const double sd = result.value(i, result.entryOf(MapKind::Ratio2SD));
+        sum += sd;
+        squares += sd * sd;
+        ++n;
+    }
+    QCOMPARE(rows.size(), 4);  // valence, two fractions, the edge step
+    QVERIFY(rows[0].hasErrors && rows[2].hasErrors && !rows[3].hasErrors);
+    QCOMPARE(rows[2].name, QString("alpha2"));
+    QCOMPARE(rows[2].count, qint64(n));
+    QVERIFY(qFuzzyCompare(rows[2].meanSD, sum / n));
+    QVERIFY(qFuzzyCompare(rows[2].standardError, std::sqrt(squares) / n));
+    const QByteArray csv = Methods::statisticsCsv(rows);
+    QVERIFY(csv.startsWith("quantity,pixels,mean,sd,median,p5,p95,pixel_sd_mean,se_of_mean\r\n"));
+    QVERIFY(csv.contains(",nan,nan\r\n"));  // the edge step has no SD
 }
 
 void MapSdTest::countsModeNeedsCounts()

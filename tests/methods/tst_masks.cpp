@@ -123,6 +123,7 @@ private slots:
     void regionFitOfOnePixelIsThatPixel_data();
     void regionFitOfOnePixelIsThatPixel();
     void regionMeansLeaveOutMaskedPixels();
+    void regionSpectrumOfUsedRows();
 };
 
 void MasksTest::quantiles_data()
@@ -509,6 +510,34 @@ void MasksTest::regionMeansLeaveOutMaskedPixels()
     // No image: nothing to average.
     in.rows[3].image = nullptr;
     QVERIFY(std::isnan(Methods::regionMeans(in, two)[3]));
+}
+
+// Unused rows have no line, a row without pixels says so with nan, and one
+// pixel has no spread.
+void MasksTest::regionSpectrumOfUsedRows()
+{
+    CalcInput in = input(true);
+    in.rows[1].use = false;
+    in.rows[3].image = nullptr;
+    Mask one = Mask::maskingAll(9, 7);
+    one.keep[10] = 1;
+    const QVector<RegionSpectrumPoint> single = Methods::regionSpectrum(in, one);
+    int used = 0;
+    for (const EnergyRow& row : in.rows)
+        used += row.use;
+    QCOMPARE(single.size(), used);
+    QCOMPARE(single[0].energy, in.rows[0].energy);
+    QCOMPARE(single[1].energy, in.rows[2].energy);  // row 1 left out
+    QCOMPARE(single[0].mean, PixelView(in.rows[0].image).at(10));
+    QCOMPARE(single[0].sd, 0.0);
+    QCOMPARE(single[0].pixels, qint64(1));
+    QVERIFY(std::isnan(single[2].mean) && std::isnan(single[2].sd));  // row 3: no image
+    QCOMPARE(single[2].pixels, qint64(0));
+
+    const QList<QByteArray> lines = Methods::regionSpectrumCsv(single).split('\n');
+    QCOMPARE(lines[0], QByteArray("energy,mean,sd,pixels\r"));
+    QCOMPARE(lines[3], QByteArray::number(in.rows[3].energy, 'g', 10) + ",nan,nan,0\r");
+    QCOMPARE(lines.size(), used + 2);  // the title, the rows, nothing after the last CRLF
 }
 
 QTEST_APPLESS_MAIN(MasksTest)

@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -124,6 +125,8 @@ private slots:
     void initTestCase();
     void readLeavesTheRows_data();
     void readLeavesTheRows();
+    void settingsComeBack_data();
+    void settingsComeBack();
     void writeLeavesTheFiles_data();
     void writeLeavesTheFiles();
 
@@ -205,6 +208,41 @@ void TestCancel::readLeavesTheRows()
     // Nothing of the stopped work lingers: the same choice reads in full.
     chooseMany(panel.mapFilesSelector(), {file(stack)});
     QVERIFY(rowsAsTheyAre(panel)[1].contains(stack));
+}
+
+void TestCancel::settingsComeBack_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("binning") << "Binning";
+    QTest::newRow("alignment") << "AlignFrames";
+}
+
+// A setting whose reading again is cancelled goes back to what the rows
+// were read with: otherwise the controls (and a session saved from them)
+// would name a binning or an alignment the images do not have.
+void TestCancel::settingsComeBack()
+{
+    QFETCH(QString, control);
+    FourPs panel;
+    chooseMany(panel.mapFilesSelector(), {file(QStringLiteral("drift.tif"))});
+    const QStringList before = rowsAsTheyAre(panel);
+    auto* binning = panel.findChild<QComboBox*>(QStringLiteral("Binning"));
+    auto* align = panel.findChild<QCheckBox*>(QStringLiteral("AlignFrames"));
+    {
+        // The last read, or the alignment after the reads.
+        const StopAt stop(control == QLatin1String("Binning") ? 4 : 5, 0);
+        if (control == QLatin1String("Binning"))
+            binning->setCurrentIndex(binning->findText(QStringLiteral("2")));
+        else
+            align->setChecked(true);
+        QCOMPARE(stop.runs, control == QLatin1String("Binning") ? 4 : 5);
+    }
+    QCOMPARE(rowsAsTheyAre(panel), before);
+    QCOMPARE(binning->currentText(), QStringLiteral("1"));
+    QVERIFY(!align->isChecked());
+    // And the setting chosen again reads.
+    binning->setCurrentIndex(binning->findText(QStringLiteral("2")));
+    QCOMPARE(panel.energyPointRows()[0]->width, kSide / 2);
 }
 
 void TestCancel::writeLeavesTheFiles_data()

@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QScrollArea>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -621,11 +622,32 @@ void TestFourPsForm::tabFollowsTheLayout()
     QVERIFY(stops.size() > 200);
     QCOMPARE(stops.first(), scroll);
     QCOMPARE(stops.last(), log);
+    // The panel's areas scroll on their own: within one, Tab reads its
+    // contents as they lie; from one to the next, it goes down the panel.
+    const auto areaOf = [](const QWidget* w) {
+        const QWidget* area = w->parentWidget();
+        while (area && !qobject_cast<const QScrollArea*>(area))
+            area = area->parentWidget();
+        return area;
+    };
     for (int k = 2; k < stops.size() - 1; ++k) {
         const QWidget* a = stops[k - 1];
         const QWidget* b = stops[k];
-        const QRect ra(a->mapTo(&panel, QPoint(0, 0)), a->size());
-        const QRect rb(b->mapTo(&panel, QPoint(0, 0)), b->size());
+        const QWidget* areaA = areaOf(a);
+        const QWidget* areaB = areaOf(b);
+        if (areaA != areaB) {
+            const QWidget* blockA = areaA ? areaA : a;
+            const QWidget* blockB = areaB ? areaB : b;
+            // Into an area from its own stop (the arrows scroll it), or on
+            // to the next area down.
+            QVERIFY2(blockA == blockB
+                         || blockB->mapTo(&panel, QPoint(0, 0)).y() > blockA->mapTo(&panel, QPoint(0, 0)).y(),
+                     qPrintable(a->objectName() + QStringLiteral(" then ") + b->objectName()));
+            continue;
+        }
+        const QWidget* origin = areaA ? static_cast<const QScrollArea*>(areaA)->widget() : &panel;
+        const QRect ra(a->mapTo(origin, QPoint(0, 0)), a->size());
+        const QRect rb(b->mapTo(origin, QPoint(0, 0)), b->size());
         // Controls of one line differ in height and are centred on it.
         const int slack = qMin(ra.height(), rb.height()) / 2;
         const bool sameLine = qAbs(ra.center().y() - rb.center().y()) <= slack;

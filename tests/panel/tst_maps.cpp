@@ -14,8 +14,10 @@
 #include "AEPoint.h"
 #include "ARefFile.h"
 #include "ChCoord.h"
+#include "DispABase.h"
 #include "DispArea.h"
 #include "DispMBase.h"
+#include "Displays.h"
 #include "FourPs.h"
 #include "GraphFixture.h"
 #include "MapCells.h"
@@ -110,6 +112,7 @@ private slots:
     void titlesNameQuantity();
     void noGridOnFineCells();
     void scaleBarFollowsPixelSize();
+    void titlesFollowTheDataNotThePaint();
     void missingAndMaskedPixelsDrawnAsNoData();
 
 private:
@@ -547,6 +550,28 @@ void TestMaps::scaleBarFollowsPixelSize()
     QVERIFY(texts(panel->dataMapWindow()).contains(bar));
     size->setText(QStringLiteral("none"));
     QVERIFY(!texts(panel->resultMapWindow()).contains(bar));
+}
+
+// Painting set the titles, so a window showed a stale one until its next
+// paint, and a paint could change the layout it was painting.
+void TestMaps::titlesFollowTheDataNotThePaint()
+{
+    auto* energy = qobject_cast<QLineEdit*>(GraphFixture::tableCell(*panel, 0, 4));
+    QVERIFY(energy);
+    energy->setText(QStringLiteral("8315"));
+    QCOMPARE(panel->dataMapWindow()->titleLabel()->text(), FourPs::tr("Data Map: %1 eV").arg("8315"));
+    field<QAbstractButton>(*panel, "MapRatio2")->click();
+    const QString title = panel->resultMapWindow()->titleLabel()->text();
+    QCOMPARE(title, FourPs::tr("Result Map: %1").arg(field<QAbstractButton>(*panel, "MapRatio2")->text()));
+    for (DispMBase* map : {panel->resultMapWindow(), panel->dataMapWindow()}) {
+        map->titleLabel()->setText(QStringLiteral("left alone"));
+        GraphFixture::paint(map->area());
+        QCOMPARE(map->titleLabel()->text(), QStringLiteral("left alone"));
+    }
+    DispABase* muts = panel->displayWindow()->disp(Displays::Muts);
+    muts->setXYTitle(QStringLiteral("x"), QStringLiteral("y"));
+    GraphFixture::paint(muts->area());
+    QCOMPARE(muts->xTitle, QStringLiteral("x"));
 }
 
 QTEST_MAIN(TestMaps)

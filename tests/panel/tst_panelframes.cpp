@@ -470,6 +470,9 @@ void TestPanelFrames::stackOfAnotherEdgeFillsNoRow()
                  qPrintable(log.join('\n')));
     }
     QVERIFY(log.filter(QStringLiteral(" takes frame ")).isEmpty());
+    // The row it was chosen on (through the several-files selector, which
+    // hands it to the first row) does not name a stack it holds nothing of.
+    QCOMPARE(qobject_cast<AFileSelect*>(tableCell(panel, 0, 10))->fileNameText(), QString());
 }
 
 // One frame at a known energy, chosen for a row: the row's typed energy

@@ -24,6 +24,7 @@ private slots:
     void initTestCase();
     void planShowsWithoutTouchingTheRows();
     void applyTypesTheEnergiesWithOneRecalculation();
+    void fourPointsPlanSetsTheVPoint();
     void refusalSaysWhyAndCannotBeApplied_data();
     void refusalSaysWhyAndCannotBeApplied();
 
@@ -103,6 +104,32 @@ void TestPlanDialog::applyTypesTheEnergiesWithOneRecalculation()
     // One full recalculation: the map refuses once, for row 5, which has no image yet.
     const QStringList added = logLines(panel).mid(logSize);
     QCOMPARE(added.filter(QStringLiteral("Row 5 is used but holds no image")).size(), 1);
+}
+
+// A four-points plan is applied with its V point: the box of that row on,
+// every other row's off.
+void TestPlanDialog::fourPointsPlanSetsTheVPoint()
+{
+    FourPs panel;
+    loadSample(panel, dir.path());
+    PlanDialog dialog(panel);
+    dialog.findChild<QComboBox*>(QStringLiteral("PlanMethod"))->setCurrentIndex(2);
+    dialog.findChild<QSpinBox*>(QStringLiteral("PlanCount"))->setValue(4);
+    QTest::mouseClick(button(dialog, "PlanB"), Qt::LeftButton);
+    Methods::PlanRequest r;
+    r.method = Methods::PlanMethod::FourPoints;
+    r.energies = 4;
+    const Methods::PlanResult direct = Methods::EnergyPlanner::plan(EnergyPlanning::references(panel), r);
+    QVERIFY2(direct.ok, qPrintable(direct.error));
+    QCOMPARE(dialog.plannedEnergies(), direct.energies);
+    QTest::mouseClick(button(dialog, "PlanApply"), Qt::LeftButton);
+    QCOMPARE(EnergyPlanning::usedEnergies(panel), direct.energies);
+    QCOMPARE(EnergyPlanning::usedVPoint(panel), direct.vPoint);
+    for (int k = 0; k < 8; ++k) {
+        auto* vPoint = qobject_cast<QAbstractButton*>(tableCell(panel, k, 2));
+        QVERIFY(vPoint);
+        QCOMPARE(vPoint->isChecked(), k == direct.vPoint);
+    }
 }
 
 void TestPlanDialog::refusalSaysWhyAndCannotBeApplied_data()

@@ -459,6 +459,8 @@ private:
     void editField();
     void toggleButton();
     void useFrames();
+    void useFramesNow();
+    QStringList rowStates() const;
     void pressButton();
     void useFileDialog();
     void dropFile();
@@ -758,7 +760,43 @@ void Soak::chooseImages()
     panel->mapFilesSelector()->newFiles(paths);
 }
 
+// What each row holds and the settings it was read with, as a cancelled
+// read must leave them.
+QStringList Soak::rowStates() const
+{
+    QStringList rows;
+    for (int r = 0; r < panel->energyPointRows().size(); ++r) {
+        const AEPoint* row = panel->energyPointRows()[r];
+        const auto* file = qobject_cast<AFileSelect*>(tableCell(r, 10));
+        const auto* energy = qobject_cast<QLineEdit*>(tableCell(r, 4));
+        rows << QStringLiteral("%1 | %2 %3 | %4 x %5 | %6 | %7")
+                    .arg(file ? file->fileNameText() : QString(), row->frameSource().file)
+                    .arg(row->frameSource().frame)
+                    .arg(row->width)
+                    .arg(row->height)
+                    .arg(row->isEmpty() ? QStringLiteral("-")
+                                        : QString::number(row->absorbanceAt(0), 'g', 17))
+                    .arg(energy ? energy->text() : QString());
+    }
+    rows << QStringLiteral("binning %1, align %2")
+                .arg(panel->findChild<QComboBox*>(QStringLiteral("Binning"))->currentText())
+                .arg(panel->findChild<QCheckBox*>(QStringLiteral("AlignFrames"))->isChecked());
+    return rows;
+}
+
 void Soak::useFrames()
+{
+    const QStringList before = rowStates();
+    const int logBefore = logText().size();
+    useFramesNow();
+    if (logText().mid(logBefore).contains(
+            QLatin1String("Cancelled: no image is read, and the rows keep what they had."))
+        && rowStates() != before)
+        fail(QStringLiteral("a cancelled read changed the rows:\n  %1\nwere\n  %2")
+                 .arg(rowStates().join(QStringLiteral("\n  ")), before.join(QStringLiteral("\n  "))));
+}
+
+void Soak::useFramesNow()
 {
     const int kind = below(6);
     if (kind < 2) {
@@ -875,10 +913,12 @@ void Soak::pressButton()
         for (QPushButton* b : root->findChildren<QPushButton*>()) {
             const QString name = b->objectName();
             // Write has its own step with its checks; Sel. and Clear have theirs.
-            // The mask's Load and Save open file dialogs of their own.
+            // The mask's Load and Save and the spectrum's export open file
+            // dialogs of their own.
             if (name != QLatin1String("WriteB") && name != QLatin1String("SelectB")
                 && name != QLatin1String("ClearB") && name != QLatin1String("MaskLoadB")
-                && name != QLatin1String("MaskSaveB") && !insideDialog(b))
+                && name != QLatin1String("MaskSaveB") && name != QLatin1String("RegionSpectrumExportB")
+                && !insideDialog(b))
                 buttons << b;
         }
     QPushButton* b = pick(buttons);
@@ -1186,6 +1226,13 @@ void Soak::writeResult()
         fail(QStringLiteral("writing to \"%1\", which %2, warned %3 times about overwriting")
                  .arg(path, existed ? "existed" : "did not exist")
                  .arg(warned));
+    // A cancelled write leaves the file of before, or none.
+    if (added.contains(
+            QStringLiteral("Cancelled: nothing is written, and [%1] is kept as it was.").arg(path))) {
+        if (existed ? readBytes(path) != bytesBefore : QFileInfo::exists(path))
+            fail(QStringLiteral("a cancelled write to \"%1\" changed it").arg(path));
+        return;
+    }
     if (good) {
         if (added.contains(QLatin1String("Can't open the file"))
             || added.contains(QLatin1String("Can't write the file")))

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "ChCoord.h"
+#include "DispABase.h"
 #include "DispArea.h"
 #include "DispMBase.h"
 #include "FourPs.h"
@@ -25,6 +26,12 @@
 #include "Mask.h"
 #include "MaskControls.h"
 #include "RegionStats.h"
+#include "AEPoint.h"
+#include "PanelMasks.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -71,6 +78,28 @@ void drag(DispArea* area, const QPointF& from, const QPointF& to)
     QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, b);
 }
 
+// The straightforward mean and sample SD of a row's absorbance over the
+// pixels keep holds (0 for a masked one), and their count.
+RegionSpectrumPoint directMean(const AEPoint* row, double energy, const QVector<char>& keep)
+{
+    RegionSpectrumPoint p;
+    p.energy = energy;
+    const double* mu = row->absorbance();
+    double sum = 0;
+    for (qint64 i = 0; i < row->pixelCount(); ++i)
+        if (keep[int(i)] && std::isfinite(mu[i])) {
+            sum += mu[i];
+            ++p.pixels;
+        }
+    p.mean = sum / double(p.pixels);
+    double squares = 0;
+    for (qint64 i = 0; i < row->pixelCount(); ++i)
+        if (keep[int(i)] && std::isfinite(mu[i]))
+            squares += (mu[i] - p.mean) * (mu[i] - p.mean);
+    p.sd = p.pixels > 1 ? std::sqrt(squares / double(p.pixels - 1)) : 0.0;
+    return p;
+}
+
 QStringList logLines(const FourPs& panel)
 {
     auto* log = panel.findChild<QTextEdit*>(QStringLiteral("Message"));
@@ -91,6 +120,9 @@ private slots:
     void statisticsDialogShowsTheDrawnRegion();
     void typedThreshold_data();
     void typedThreshold();
+    void regionSpectrum_data();
+    void regionSpectrum();
+    void spectrumExportRefusesInputs();
 
 private:
     // Strokes: "R x0 y0 x1 y1" and "E ..." drag a rectangle or an ellipse
@@ -353,6 +385,107 @@ void TestRegions::typedThreshold()
             PanelSession::tr("Can't save the session [%1]: the mask threshold \"%2\" is not a number of at "
                              "least 0. Correct it or untick the threshold.")
                 .arg(path, typed));
+}
+
+void TestRegions::regionSpectrum_data()
+{
+    QTest::addColumn<QString>("strokes");  // empty: a click on one pixel
+    QTest::addColumn<QString>("kept");     // the pixels the spectrum is over
+    QTest::newRow("rectangle") << "R 2 1 7 4"
+                               << "";
+    QTest::newRow("rectangle less an ellipse") << "R 0 0 12 8; -E 3 2 9 6"
+                                               << "";
+    QTest::newRow("clicked pixel") << ""
+                                   << "5 3";
+}
+
+// A region's mean spectrum could be neither seen nor saved as numbers.
+void TestRegions::regionSpectrum()
+{
+    QFETCH(QString, strokes);
+    QFETCH(QString, kept);
+    DispArea* area = panel->resultMapWindow()->area();
+    QVector<char> keep(kWidth * kHeight, 0);
+    if (strokes.isEmpty()) {
+        const QStringList xy = kept.split(' ');
+        const int x = xy[0].toInt(), y = xy[1].toInt();
+        QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, screenOf(area, QPointF(x + 0.5, y + 0.5)));
+        keep[y * kWidth + x] = 1;
+    } else {
+        draw(strokes);
+        const Mask& mask = panel->appliedMask();
+        QVERIFY(mask.fits(kWidth, kHeight));
+        for (int i = 0; i < keep.size(); ++i)
+            keep[i] = mask.kept(i);
+    }
+    auto* show = panel->findChild<QPushButton*>(QStringLiteral("RegionSpectrumB"));
+    QVERIFY(show);
+    show->click();
+    const PanelMasks* masks = panel->findChild<PanelMasks*>();
+    QVERIFY(masks);
+    // The table's Use and Energy columns.
+    QVector<const AEPoint*> used;
+    QVector<double> energies;
+    for (int r = 0; r < panel->energyPointRows().size(); ++r)
+        if (qobject_cast<QCheckBox*>(GraphFixture::tableCell(*panel, r, 1))->isChecked()) {
+            used << panel->energyPointRows()[r];
+            energies << qobject_cast<QLineEdit*>(GraphFixture::tableCell(*panel, r, 4))->text().toDouble();
+        }
+    QVERIFY(used.size() >= 4);
+    const QVector<RegionSpectrumPoint>& got = masks->shownSpectrum();
+    QCOMPARE(got.size(), used.size());
+    for (int j = 0; j < used.size(); ++j) {
+        const RegionSpectrumPoint want = directMean(used[j], energies[j], keep);
+        QCOMPARE(got[j].energy, want.energy);
+        QCOMPARE(got[j].pixels, want.pixels);
+        QVERIFY(std::fabs(got[j].mean - want.mean) <= 1e-12 * std::fabs(want.mean));
+        QVERIFY(std::fabs(got[j].sd - want.sd) <= 1e-9 * std::fabs(want.mean));
+    }
+    // Shown in "Muts", named by its pixels.
+    QStringList texts;
+    for (const GraphFixture::DrawnText& t :
+         GraphFixture::drawnTexts(panel->displayWindow()->disp(Displays::Muts)->area()))
+        texts << t.text;
+    QVERIFY2(texts.contains(FourPs::tr("Region (%1 px)").arg(got.first().pixels)),
+             qPrintable(texts.join('|')));
+
+    // The file holds the same numbers, one line per used row.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("spectrum.csv"));
+    QVERIFY(const_cast<PanelMasks*>(masks)->exportSpectrum(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), used.size() + 1);
+    QCOMPARE(lines.first(), QStringLiteral("energy,mean,sd,pixels"));
+    for (int j = 0; j < used.size(); ++j) {
+        const QStringList f4 = lines[j + 1].split(',');
+        QCOMPARE(f4.size(), 4);
+        QCOMPARE(f4[0].toDouble(), got[j].energy);
+        QVERIFY(std::fabs(f4[1].toDouble() - got[j].mean) <= 1e-9 * std::fabs(got[j].mean));
+        QVERIFY(std::fabs(f4[2].toDouble() - got[j].sd) <= 1e-9 * std::fabs(got[j].mean) + 1e-12);
+        QCOMPARE(f4[3].toLongLong(), got[j].pixels);
+    }
+}
+
+void TestRegions::spectrumExportRefusesInputs()
+{
+    PanelMasks* masks = panel->findChild<PanelMasks*>();
+    QVERIFY(masks);
+    const QString image = panel->energyPointRows().first()->imageFile();
+    QFile f(image);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    const int lines = logLines(*panel).size();
+    QVERIFY(!masks->exportSpectrum(image));
+    QVERIFY(logLines(*panel).size() > lines);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    // Nor is a folder that cannot be written to a crash.
+    QVERIFY(!masks->exportSpectrum(QStringLiteral("/nonexistent-folder/spectrum.csv")));
+    QVERIFY(logLines(*panel).last().contains(QStringLiteral("/nonexistent-folder/spectrum.csv")));
 }
 
 QTEST_MAIN(TestRegions)

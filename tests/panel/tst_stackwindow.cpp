@@ -21,6 +21,7 @@
 #include "ChCoord.h"
 #include "DispArea.h"
 #include "DispMBase.h"
+#include "cBar.h"
 #include "FourPs.h"
 #include "FrameImage.h"
 #include "NearestFrame.h"
@@ -64,6 +65,8 @@ private slots:
     void init();
     void cleanup();
     void openingShowsTheFrames();
+    void badFilesAreRefused_data();
+    void badFilesAreRefused();
     void analysingShowsEveryKind();
     void clickedPixelIsTheFilesValues();
     void drawnRectangleIsTheDirectMean();
@@ -157,6 +160,37 @@ void TestStackWindow::openingShowsTheFrames()
              qPrintable(w->frameView()->valEdit()->text()));
 }
 
+void TestStackWindow::badFilesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QFile whole(file("stack.h5"));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text") << QByteArray("8300 1.0\n8310 1.1\n");
+    QTest::newRow("HDF5 cut short") << whole.read(64 * 1024);
+    QTest::newRow("binary noise") << QByteArray(5000, '\xa7');
+}
+
+// A file that is no stack leaves the stack shown as it was.
+void TestStackWindow::badFilesAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    StackWindow* w = openedWindow();
+    QVERIFY(w);
+    const QString bad = file("bad.h5");
+    QFile out(bad);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+    out.close();
+    QVERIFY(!w->openFile(bad));
+    QVERIFY2(w->findChild<QStatusBar*>()->currentMessage().startsWith(
+                 QStringLiteral("The stack [%1] was not opened: ").arg(bad)),
+             qPrintable(w->findChild<QStatusBar*>()->currentMessage()));
+    QCOMPARE(w->stackInput().file, stack);
+    QCOMPARE(w->frameCount(), Frames);
+    QCOMPARE(panel->stackSettings->file.value_or(QString()), stack);
+}
+
 void TestStackWindow::analysingShowsEveryKind()
 {
     StackWindow* w = openedWindow();
@@ -171,6 +205,19 @@ void TestStackWindow::analysingShowsEveryKind()
     QCOMPARE(w->shownKind(), StackKind::LcfValence);
     kinds->setCurrentIndex(kinds->findText(QStringLiteral("E0-half")));
     QCOMPARE(w->shownKind(), StackKind::E0Half);
+    // The histogram is the shown kind's: every pixel with a value in a bin,
+    // the largest in the last (the colour bar spans the map's values).
+    const HistBins& bins = w->histogram();
+    int counted = bins.under + bins.over;
+    for (int c : bins.counts)
+        counted += c;
+    int finite = 0;
+    for (float v : *w->result()->map(StackKind::E0Half))
+        finite += std::isfinite(v) ? 1 : 0;
+    QCOMPARE(counted, finite);
+    QCOMPARE(bins.under, 0);
+    QCOMPARE(bins.over, 0);
+    QCOMPARE(bins.from, double(w->mapView()->colorBar()->zmin));
     // The map's read-out is the kind's value at the pixel.
     QTest::mouseMove(w->mapView()->area(), screenOf(w->mapView(), 3, 4));
     const float e0 = (*w->result()->map(StackKind::E0Half))[size_t(4 * Size + 3)];

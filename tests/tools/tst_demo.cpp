@@ -109,6 +109,8 @@ private slots:
     void cameraFaults();
     void cameraFramesAlign_data();
     void cameraFramesAlign();
+    void cameraFramesHoldTheirPlace_data();
+    void cameraFramesHoldTheirPlace();
 
 private:
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
@@ -829,6 +831,75 @@ void TestDemo::cameraFramesAlign()
             lossy.missing - edges.missing <= defects,
             qPrintable(
                 QStringLiteral("%1 lost to %2 defects").arg(lossy.missing - edges.missing).arg(defects)));
+    }
+}
+
+void TestDemo::cameraFramesHoldTheirPlace_data()
+{
+    QTest::addColumn<quint64>("seed");
+    QTest::addColumn<double>("drift");
+    for (quint64 seed : {1, 2, 3}) {
+        QTest::newRow(qPrintable(QStringLiteral("seed %1, drifting").arg(seed))) << seed << 1.5;
+        QTest::newRow(qPrintable(QStringLiteral("seed %1, still").arg(seed))) << seed << 0.0;
+    }
+}
+
+// Camera-like frames of the size where the fixed pattern, the rows' stripes
+// and the defects weigh as they do on a large detector: each drifted row is
+// placed within a tenth of a pixel, save the pre-edge one, which shows only
+// the sample's smooth thickness and whose vertical place the stripes of the
+// beam leave uncertain by about its spread: it is held to three of them.
+// No still frame is moved at all, so none loses a pixel.
+void TestDemo::cameraFramesHoldTheirPlace()
+{
+    QFETCH(quint64, seed);
+    QFETCH(double, drift);
+    DemoOptions options;
+    options.size = 512;
+    options.seed = seed;
+    options.layouts = DemoOptions::Hdf5;
+    options.drift = drift;
+    options.fixedPattern = 0.03;
+    options.defects = 40;
+    options.outDir = path(QStringLiteral("place%1_%2").arg(seed).arg(drift));
+    QString error;
+    QVERIFY2(DemoDataset::write(options, nullptr, error), qPrintable(error));
+    std::vector<AbsorbanceMap> maps(8);
+    std::vector<const AbsorbanceMap*> frames;
+    FrameImage::FieldCache fields;
+    for (int k = 0; k < 8; ++k) {
+        FrameSource source;
+        source.file = QDir(options.outDir).filePath("stack.h5");
+        source.hdf5 = true;
+        source.frame = k;
+        FrameImage::DefectRepair repair;
+        QVERIFY2(FrameImage::read(source, 1, maps[size_t(k)], error, &fields, &repair), qPrintable(error));
+        QCOMPARE(maps[size_t(k)].missing, qint64(0));
+        frames.push_back(&maps[size_t(k)]);
+    }
+    const int reference = 2;
+    std::vector<FrameShift> shifts;
+    QVERIFY2(FrameAlign::measureShifts(maps[reference], frames, 0, shifts, error), qPrintable(error));
+    for (int k = 0; k < 8; ++k) {
+        const double dx = (reference - k) * drift;
+        const double dy = -dx / 2;
+        const FrameShift& s = shifts[size_t(k)];
+        const double off = std::hypot(s.dx - dx, s.dy - dy);
+        const QString what = QStringLiteral("row %1: %2, %3 (confidence %4, spread %5) for %6, %7")
+                                 .arg(k + 1)
+                                 .arg(s.dx)
+                                 .arg(s.dy)
+                                 .arg(s.confidence)
+                                 .arg(s.spread)
+                                 .arg(dx)
+                                 .arg(dy);
+        const bool applied = FrameAlign::use(s) == FrameAlign::Use::Applied;
+        if (drift == 0 || k == reference) {
+            QVERIFY2(!applied, qPrintable(what));
+            continue;
+        }
+        QVERIFY2(applied, qPrintable(what));
+        QVERIFY2(off < (k == 0 ? std::max(0.1, 3 * s.spread) : 0.1), qPrintable(what));
     }
 }
 

@@ -1,0 +1,216 @@
+#include <QtTest>
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+
+#include "AEPoint.h"
+#include "Body.h"
+#include "FollowDialog.h"
+#include "FourPs.h"
+#include "PanelFollow.h"
+
+// File > Follow Acquisition... in the main window, with frames landing as
+// an acquisition program lands them: written under a temporary name, then
+// renamed into the folder.
+class TestBodyFollow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void followsTheScanIntoRowsAndMaps_data();
+    void followsTheScanIntoRowsAndMaps();
+    void textImagesByTheirEnergyOrFromTheTop();
+    void dialogRefusesWhatCannotBeFollowed_data();
+    void dialogRefusesWhatCannotBeFollowed();
+
+private:
+    QString path(const QString& name) const { return QDir(work.path()).filePath(name); }
+    // As a writer lands a frame: all of it at once under its own name.
+    bool land(const QString& name)
+    {
+        const QString part = path("live/." + name + ".part");
+        return QFile::copy(path("scan/" + name), part) && QFile::rename(part, path("live/" + name));
+    }
+    QTemporaryDir work;
+    QStringList frames;  // in the order of the scan
+};
+
+void TestBodyFollow::initTestCase()
+{
+    QVERIFY(work.isValid());
+    QProcess demo;
+    demo.start(OSTRA_DEMO_EXE, {"--size", "32", "--acquire", path("scan"), "--interval", "0", path("out")});
+    QVERIFY(demo.waitForFinished(60000));
+    QCOMPARE(demo.exitCode(), 0);
+    frames = QDir(path("scan")).entryList({"*.tif"}, QDir::Files);
+    const auto energy = [](QString name) { return name.section('_', 1).remove("eV.tif").toDouble(); };
+    std::sort(frames.begin(), frames.end(),
+              [&](const QString& a, const QString& b) { return energy(a) < energy(b); });
+    QCOMPARE(frames.size(), 8);
+}
+
+void TestBodyFollow::followsTheScanIntoRowsAndMaps_data()
+{
+    QTest::addColumn<bool>("notices");
+    QTest::newRow("system notices") << true;
+    QTest::newRow("steady poll alone") << false;
+}
+
+void TestBodyFollow::followsTheScanIntoRowsAndMaps()
+{
+    QFETCH(bool, notices);
+    QDir(path("live")).removeRecursively();
+    QVERIFY(QDir().mkpath(path("live")));
+    Body body;
+    QVERIFY(body.openSession(path("out/demo.ostra")));
+    FourPs* panel = body.panel();
+    body.askToFollow = [&](PanelFollow::Settings& s) {
+        s.source = path("live");
+        s.settleSeconds = 0.05;
+        s.notices = notices;
+        s.pollMs = notices ? 3600 * 1000 : 50;
+        return true;
+    };
+    auto* start = body.findChild<QAction*>("followAction");
+    auto* stop = body.findChild<QAction*>("stopFollowingAction");
+    QVERIFY(start && stop);
+    QVERIFY(!stop->isEnabled());
+    start->trigger();
+    QVERIFY(body.following() && body.following()->isFollowing());
+    QVERIFY(stop->isEnabled());
+    auto* status = body.findChild<QStatusBar*>("statusbar");
+    QVERIFY(status->currentMessage().contains("0 of 8 rows, no frame yet"));
+    // The session's images are let go: they belong to another scan.
+    for (const AEPoint* row : panel->energyPointRows())
+        QVERIFY(row->imageFile().isEmpty());
+
+    QSignalSpy changed(body.following(), &PanelFollow::rowsChanged);
+    QVERIFY(land(frames[0]));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 10000);
+    QVERIFY2(status->currentMessage().contains("1 of 8 rows, last frame 8313 eV"),
+             qPrintable(status->currentMessage()));
+    QCOMPARE(panel->energyPointRows()[0]->imageFile(), path("live/" + frames[0]));
+    // Frames that land together are taken together: one recalculation.
+    for (int k = 1; k < 8; ++k)
+        QVERIFY(land(frames[k]));
+    QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 2 && body.following()->framesTaken() == 8, 10000);
+    QVERIFY(changed.count() < 8);
+    QVERIFY(status->currentMessage().contains("8 of 8 rows, last frame 8475 eV"));
+    // Each row holds the frame of its energy, and the map is made of them.
+    QCOMPARE(panel->energyPointRows()[3]->imageFile(), path("live/frame_8404.5eV.tif"));
+    QVERIFY(panel->lastMapRefusal().isEmpty());
+    QCOMPARE(panel->resultWidth(), 32);
+
+    stop->trigger();
+    QVERIFY(!body.following()->isFollowing());
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(status->currentMessage().isEmpty());
+    QCOMPARE(panel->energyPointRows()[7]->imageFile(), path("live/frame_8352eV.tif"));
+    QVERIFY(panel->lastMapRefusal().isEmpty());
+}
+
+// Text images name their energy in an ENERGY line; one without an energy
+// goes to the first row that has none, whose energy stays empty.
+void TestBodyFollow::textImagesByTheirEnergyOrFromTheTop()
+{
+    QProcess demo;
+    demo.start(OSTRA_DEMO_EXE, {"--size", "32", path("plain")});
+    QVERIFY(demo.waitForFinished(60000));
+    QCOMPARE(demo.exitCode(), 0);
+    QFile sessionFile(path("plain/demo.ostra"));
+    QVERIFY(sessionFile.open(QIODevice::ReadOnly));
+    QJsonObject session = QJsonDocument::fromJson(sessionFile.readAll()).object();
+    sessionFile.close();
+    QJsonArray rows = session["energyPoints"].toArray();
+    for (int r = 4; r < rows.size(); ++r) {
+        QJsonObject row = rows[r].toObject();
+        row["energy"] = "";
+        rows[r] = row;
+    }
+    session["energyPoints"] = rows;
+    QVERIFY(sessionFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    sessionFile.write(QJsonDocument(session).toJson());
+    sessionFile.close();
+    QByteArray withoutEnergy;
+    {
+        QFile image(path("plain/img_8390.dat"));
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : image.readAll().split('\n'))
+            if (!line.startsWith("# ENERGY"))
+                withoutEnergy += line + '\n';
+    }
+
+    QDir(path("live")).removeRecursively();
+    QVERIFY(QDir().mkpath(path("live")));
+    Body body;
+    QVERIFY(body.openSession(path("plain/demo.ostra")));
+    QString message;
+    PanelFollow::Settings s;
+    s.source = path("live");
+    s.settleSeconds = 0;
+    QVERIFY2(body.startFollowing(s, &message), qPrintable(message));
+    QSignalSpy taken(body.following(), &PanelFollow::taken);
+    QVERIFY(QFile::copy(path("plain/img_8381.dat"), path("live/a.dat")));
+    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 1, 10000);
+    QFile odd(path("live/b.dat"));
+    QVERIFY(odd.open(QIODevice::WriteOnly) && odd.write(withoutEnergy) == withoutEnergy.size());
+    odd.close();
+    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 2, 10000);
+    const QVector<AEPoint*>& rowWidgets = body.panel()->energyPointRows();
+    QCOMPARE(rowWidgets[1]->imageFile(), path("live/a.dat"));  // the row at 8381 eV
+    QCOMPARE(rowWidgets[4]->imageFile(), path("live/b.dat"));  // the first without an energy
+    QVERIFY(rowWidgets[0]->imageFile().isEmpty());
+    QCOMPARE(body.following()->rowsFilled(), 2);
+}
+
+void TestBodyFollow::dialogRefusesWhatCannotBeFollowed_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("settle");
+    QTest::addColumn<QString>("why");  // empty: followed
+    QTest::newRow("a folder") << "scan"
+                              << "0.5"
+                              << "";
+    QTest::newRow("nothing named") << ""
+                                   << "0.5"
+                                   << "Name the folder";
+    QTest::newRow("not there") << "nowhere"
+                               << "0.5"
+                               << "does not exist";
+    QTest::newRow("no HDF5 file") << "out/demo.ostra"
+                                  << "0.5"
+                                  << "neither a folder nor an HDF5 file";
+    QTest::newRow("settling time no number") << "scan"
+                                             << "soon"
+                                             << "settling time";
+    QTest::newRow("settling time negative") << "scan"
+                                            << "-1"
+                                            << "settling time";
+}
+
+void TestBodyFollow::dialogRefusesWhatCannotBeFollowed()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, settle);
+    QFETCH(QString, why);
+    FollowDialog dialog;
+    dialog.findChild<QLineEdit*>("FollowSource")->setText(source.isEmpty() ? QString() : path(source));
+    dialog.findChild<QLineEdit*>("SettleTime")->setText(settle);
+    dialog.accept();
+    auto* problem = dialog.findChild<QLabel*>("FollowProblem");
+    QCOMPARE(dialog.result() == QDialog::Accepted, why.isEmpty());
+    QCOMPARE(problem->isVisibleTo(&dialog), !why.isEmpty());
+    QVERIFY2(problem->text().contains(why), qPrintable(problem->text()));
+    if (why.isEmpty()) {
+        QCOMPARE(dialog.settings().source, path(source));
+        QCOMPARE(dialog.settings().settleSeconds, 0.5);
+    }
+}
+
+QTEST_MAIN(TestBodyFollow)
+#include "tst_bodyfollow.moc"
