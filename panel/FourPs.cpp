@@ -17,6 +17,8 @@
 #include "PanelAreas.h"
 #include "PanelFrames.h"
 #include "PanelMasks.h"
+#include "PanelRows.h"
+#include "PanelTips.h"
 #include "PanelWindows.h"
 #include "CalcInput.h"
 #include "DispABase.h"
@@ -51,6 +53,7 @@ FourPs::FourPs(QWidget* parent)
     setUpEnergyRows();
 
     buildEnergyTable();
+    setUpHistograms();
     FileDialogTitles::apply(*this);
     setEnergyDefaults();
     setEdge();
@@ -239,6 +242,18 @@ void FourPs::setUpEnergyRows()
     }
 }
 
+void FourPs::setUpHistograms()
+{
+    valenceFields.reset(new HistgramEdits(HgAFrom, HgATo, HgABoxes, HgAAuto));
+    thicknessFields.reset(new HistgramEdits(HgTFrom, HgTTo, HgTBoxes, HgTAuto));
+    valenceHist = new Histgram(valenceFields.get(), this);
+    thicknessHist = new Histgram(thicknessFields.get(), this);
+    for (int k = 0; k < refFiles.refs.size(); ++k) {
+        ratioHists.append(new Histgram(valenceFields.get(), this));
+        dMutHists.append(new Histgram(thicknessFields.get(), this));
+    }
+}
+
 void FourPs::wireInputs()
 {
     connect(PreEEndDE, &QLineEdit::editingFinished, this, &FourPs::setEdge);
@@ -367,7 +382,7 @@ void FourPs::allMutMarkerLetGo()
     const RecalcHold hold(*this, RecalcHold::AtEnd::RunOnce);
     const int row = draggedEnergyRow();
     if (row >= 0) {
-        refreshRowMu(energyPoints[row]);
+        energyTable->refreshMu(energyPoints[row]);
         displays->update();
     } else {
         setEdge();
@@ -393,6 +408,11 @@ void FourPs::wireHistogramSeries()
          std::initializer_list<QAbstractButton*>{HgValence, HgRatio1, HgRatio2, HgRatio3, HgRatio4, HgAmount,
                                                  HgdMut1, HgdMut2, HgdMut3, HgdMut4, HgMut0, HgC1, HgC2})
         connect(b, &QAbstractButton::toggled, displays, QOverload<>::of(&QWidget::update));
+}
+
+void FourPs::setUpToolTips()
+{
+    PanelTips::apply(*this);
 }
 
 // ---- queries ----

@@ -44,6 +44,7 @@ class PanelAreas;
 class PanelFrames;
 class PanelMasks;
 class PanelUndo;
+class PanelRows;
 class PanelWindows;
 class MouseC;
 class QButtonGroup;
@@ -304,20 +305,19 @@ private:
     void setUpMaps();
     void setUpButtonGroups();
     void setUpEnergyRows();
+    void setUpHistograms();
     void wireInputs();
     void wireCalculations();
     void setUpConditions();
     void setUpMarkers();
     void wireHistogramSeries();
-    void setUpToolTips();  // FourPsTips.cpp
-    // ---- energy-point table (FourPsTable.cpp) ----
+    void setUpToolTips();  // PanelTips
+    // ---- energy-point table: PanelRows, forwarded (FourPsTable.cpp) ----
+    PanelRows* energyTable = nullptr;
     void buildEnergyTable();
     void setEnergyDefaults();
-    // The mu cells of one row at its energy; a row without an energy shows none.
-    void refreshRowMu(AEPoint* row);
     // A row's image was replaced or dropped: its data map and the results.
     void rowImageChanged();
-    void rowImageRefused(const QString& path, const QString& reason);
     // A spectrum's dE was confirmed: its column of mu cells, then the results.
     void spectrumShifted();
     // A marker line of "Muts" moves or is let go. An energy line changes one
@@ -390,9 +390,8 @@ private:
     std::array<QAbstractButton*, kMapKindCount> mapKindButtons{};
     std::array<QAbstractButton*, kMapKindCount> recordBoxes{};
     QButtonGroup* normGroup = nullptr;
-    QButtonGroup* showMapGroup = nullptr;  // the rows' Show Map buttons
-    MarkLines* markersA = nullptr;         // "Muts"
-    MarkLines* markersB = nullptr;         // "Ref1", "Ref2", "Target"
+    MarkLines* markersA = nullptr;  // "Muts"
+    MarkLines* markersB = nullptr;  // "Ref1", "Ref2", "Target"
     // The range fields the histograms read: HgA* for valence and ratios,
     // HgT* for thickness and dMut.
     std::unique_ptr<HistgramEdits> valenceFields;

@@ -22,6 +22,8 @@ class AEPoint : public QFrame, public A2DData, private Ui_AEPoint
     friend class EnergyPlanning;
     friend class PanelFrames;
     friend class PanelFollow;
+    friend class PanelTips;
+    friend class PanelRows;
 
 public:
     explicit AEPoint(QWidget* parent = nullptr);

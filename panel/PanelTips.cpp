@@ -1,4 +1,4 @@
-#include "FourPs.h"
+#include "PanelTips.h"
 
 #include <QCoreApplication>
 
@@ -7,6 +7,7 @@
 #include "ARefFile.h"
 #include "DispMBase.h"
 #include "Displays.h"
+#include "FourPs.h"
 #include "MapKind.h"
 
 // Every control says what its term means: the panel is read by scientists
@@ -303,6 +304,20 @@ const Tip mapTips[] = {
          "P/D (pop out / dock): move this map into a window of its own, or back; closing that window docks it too.")},
 };
 
+// A control of the panel's form, which names each of them once.
+QWidget* named(const FourPs& panel, const char* name)
+{
+    QWidget* w = panel.findChild<QWidget*>(QLatin1String(name));
+    Q_ASSERT(w);
+    return w;
+}
+
+// The name field of one of the form's file selectors.
+QWidget* fileNameOf(const FourPs& panel, const char* selector)
+{
+    return named(panel, selector)->findChild<QWidget*>(QStringLiteral("FileName"));
+}
+
 template <std::size_t N>
 void setTips(QWidget* root, const Tip (&tips)[N])
 {
@@ -312,22 +327,23 @@ void setTips(QWidget* root, const Tip (&tips)[N])
 
 }  // namespace
 
-void FourPs::setUpToolTips()
+void PanelTips::apply(FourPs& panel)
 {
-    setTips(this, formTips);
-    SaveFSelect->findChild<QWidget*>(QStringLiteral("FileName"))
+    setTips(&panel, formTips);
+    fileNameOf(panel, "SaveFSelect")
         ->setToolTip(tipText(QT_TRANSLATE_NOOP(
             "PanelTips",
             "Name of the result map file to write; \".dat\" is added when the name has another suffix.")));
-    FlatField->findChild<QWidget*>(QStringLiteral("FileName"))
+    fileNameOf(panel, "FlatField")
         ->setToolTip(tipText(QT_TRANSLATE_NOOP(
             "PanelTips",
             "Flat field: a TIFF frame of the beam without the sample, for every TIFF row of counts that names none of its own; the absorbance is ln((flat - dark) / (data - dark)). Choosing or clearing it reads those rows again.")));
-    DarkField->findChild<QWidget*>(QStringLiteral("FileName"))
+    fileNameOf(panel, "DarkField")
         ->setToolTip(tipText(QT_TRANSLATE_NOOP(
             "PanelTips",
             "Dark field: a TIFF frame taken without the beam, subtracted from the frames and the flat field of every TIFF row that names none of its own; none counts as zero. Choosing or clearing it reads those rows again.")));
-    mapFilesSelect->findChild<QWidget*>(QStringLiteral("FileName"))
+    panel.mapFilesSelector()
+        ->findChild<QWidget*>(QStringLiteral("FileName"))
         ->setToolTip(tipText(QT_TRANSLATE_NOOP(
             "PanelTips",
             "Several images at once, one per row from the top. TIFF files of one frame each whose names carry their energies (scan_7121.5eV.tif, scan_7.1215keV.tif), or their folder dropped here, fill the rows by energy instead.")));
@@ -336,27 +352,28 @@ void FourPs::setUpToolTips()
     const QString writeIt =
         tipText(QT_TRANSLATE_NOOP("PanelTips", "Write as a column of the result map file. %1"));
     static_assert(sizeof kindTexts / sizeof kindTexts[0] == kMapKindCount, "one text per map kind");
-    for (int kind = 0; kind < kMapKindCount; ++kind) {
-        mapKindButtons[std::size_t(kind)]->setToolTip(showIt.arg(tipText(kindTexts[kind])));
-        recordBoxes[std::size_t(kind)]->setToolTip(writeIt.arg(tipText(kindTexts[kind])));
+    for (const MapKindInfo& k : kMapKinds) {
+        const QString what = tipText(kindTexts[int(k.kind)]);
+        named(panel, k.mapButton)->setToolTip(showIt.arg(what));
+        named(panel, k.recordBox)->setToolTip(writeIt.arg(what));
     }
     const QString inA =
         tipText(QT_TRANSLATE_NOOP("PanelTips", "Draw its histogram in \"Histgram of a\". %1"));
     const QString inDMut =
         tipText(QT_TRANSLATE_NOOP("PanelTips", "Draw its histogram in \"Histgram of dMut\". %1"));
-    const QList<QAbstractButton*> ratioSeries = {HgRatio1, HgRatio2, HgRatio3, HgRatio4};
-    const QList<QAbstractButton*> dMutSeries = {HgdMut1, HgdMut2, HgdMut3, HgdMut4};
+    const char* const ratioSeries[] = {"HgRatio1", "HgRatio2", "HgRatio3", "HgRatio4"};
+    const char* const dMutSeries[] = {"HgdMut1", "HgdMut2", "HgdMut3", "HgdMut4"};
     for (int k = 0; k < 4; ++k) {
-        ratioSeries[k]->setToolTip(inA.arg(tipText(kindTexts[int(MapKind::Ratio1) + k])));
-        dMutSeries[k]->setToolTip(inDMut.arg(tipText(kindTexts[int(MapKind::DMut1) + k])));
+        named(panel, ratioSeries[k])->setToolTip(inA.arg(tipText(kindTexts[int(MapKind::Ratio1) + k])));
+        named(panel, dMutSeries[k])->setToolTip(inDMut.arg(tipText(kindTexts[int(MapKind::DMut1) + k])));
     }
-    HgValence->setToolTip(inA.arg(tipText(kindTexts[int(MapKind::Valence)])));
-    HgAmount->setToolTip(inDMut.arg(tipText(kindTexts[int(MapKind::Amount)])));
+    named(panel, "HgValence")->setToolTip(inA.arg(tipText(kindTexts[int(MapKind::Valence)])));
+    named(panel, "HgAmount")->setToolTip(inDMut.arg(tipText(kindTexts[int(MapKind::Amount)])));
 
-    for (ARefFile* row : qAsConst(refFiles.refs))
+    for (ARefFile* row : panel.referenceRows())
         setTips(row, referenceTips);
     const QString mutOf = tipText(energyPointMutTip);
-    for (AEPoint* row : qAsConst(energyPoints)) {
+    for (AEPoint* row : panel.energyPointRows()) {
         // The row's widgets live in the table's grid, so they are named here
         // rather than found in the row.
         const QList<QWidget*> widgets = {row->UseCB,  row->VPointCB, row->LCFCB,
@@ -368,7 +385,7 @@ void FourPs::setUpToolTips()
             muts[k]->setToolTip(mutOf.arg(k + 1));
     }
 
-    setTips(displays, graphTips);
-    setTips(resultMap, mapTips);
-    setTips(dataMap, mapTips);
+    setTips(panel.displayWindow(), graphTips);
+    setTips(panel.resultMapWindow(), mapTips);
+    setTips(panel.dataMapWindow(), mapTips);
 }
