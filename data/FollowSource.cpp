@@ -158,7 +158,8 @@ FolderFollow::Read FolderFollow::readFrame(const QString& file, FollowedFrame& f
     }
     if (!std::isfinite(eV) && !FileNameEnergy::parse(file, eV))
         eV = std::numeric_limits<double>::quiet_NaN();
-    if (!std::isfinite(eV) && QFileInfo::exists(listPath())) {
+    // A list named for the scan may be created only after its first frame.
+    if (!std::isfinite(eV) && (!options.energyList.isEmpty() || QFileInfo::exists(listPath()))) {
         if (listUsed >= listEnergies.size())
             readList();
         if (listUsed >= listEnergies.size())
@@ -272,6 +273,12 @@ bool FollowSource::open(const QString& source, const Options& options, QString& 
     }
     if (!info.exists()) {
         error = FollowSource::tr("%1 does not exist").arg(path);
+        return false;
+    }
+    if (!options.energyList.isEmpty() && DetectorFile::kindOf(path) == DetectorFile::Kind::Hdf5) {
+        error = FollowSource::tr("an energy list serves a folder of frames; the HDF5 file %1 holds its own "
+                                 "energies")
+                    .arg(path);
         return false;
     }
     d = FollowSourceKinds::hdf5(path, options, error);

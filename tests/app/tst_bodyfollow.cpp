@@ -172,24 +172,44 @@ void TestBodyFollow::dialogRefusesWhatCannotBeFollowed_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("settle");
+    QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("why");  // empty: followed
     QTest::newRow("a folder") << "scan"
                               << "0.5"
+                              << ""
                               << "";
+    // The acquisition program may create its list only with the first frame.
+    QTest::newRow("a folder and a list still to come") << "scan"
+                                                       << "0.5"
+                                                       << "scan-energies.txt"
+                                                       << "";
+    QTest::newRow("a list for an HDF5 file") << "fake.h5"
+                                             << "0.5"
+                                             << "scan-energies.txt"
+                                             << "HDF5 file holds its own energies";
+    QTest::newRow("a folder for a list") << "scan"
+                                         << "0.5"
+                                         << "out"
+                                         << "is a folder, not an energy list";
     QTest::newRow("nothing named") << ""
                                    << "0.5"
+                                   << ""
                                    << "Name the folder";
     QTest::newRow("not there") << "nowhere"
                                << "0.5"
+                               << ""
                                << "does not exist";
     QTest::newRow("no HDF5 file") << "out/demo.ostra"
                                   << "0.5"
+                                  << ""
                                   << "neither a folder nor an HDF5 file";
     QTest::newRow("settling time no number") << "scan"
                                              << "soon"
+                                             << ""
                                              << "settling time";
     QTest::newRow("settling time negative") << "scan"
                                             << "-1"
+                                            << ""
                                             << "settling time";
 }
 
@@ -197,10 +217,15 @@ void TestBodyFollow::dialogRefusesWhatCannotBeFollowed()
 {
     QFETCH(QString, source);
     QFETCH(QString, settle);
+    QFETCH(QString, list);
     QFETCH(QString, why);
+    QFile h5(path("fake.h5"));
+    QVERIFY(h5.open(QIODevice::WriteOnly) && h5.write("\x89HDF\r\n\x1a\n", 8) == 8);
+    h5.close();
     FollowDialog dialog;
     dialog.findChild<QLineEdit*>("FollowSource")->setText(source.isEmpty() ? QString() : path(source));
     dialog.findChild<QLineEdit*>("SettleTime")->setText(settle);
+    dialog.findChild<QLineEdit*>("EnergyListFile")->setText(list.isEmpty() ? QString() : path(list));
     dialog.accept();
     auto* problem = dialog.findChild<QLabel*>("FollowProblem");
     QCOMPARE(dialog.result() == QDialog::Accepted, why.isEmpty());
@@ -209,6 +234,7 @@ void TestBodyFollow::dialogRefusesWhatCannotBeFollowed()
     if (why.isEmpty()) {
         QCOMPARE(dialog.settings().source, path(source));
         QCOMPARE(dialog.settings().settleSeconds, 0.5);
+        QCOMPARE(dialog.settings().energyList, list.isEmpty() ? QString() : path(list));
     }
 }
 
