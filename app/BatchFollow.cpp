@@ -56,7 +56,8 @@ int parseOption(const QStringList& arguments, int& k, BatchOptions& o, QString& 
     const QString& a = arguments[k];
     const QString name = a.section(QLatin1Char('='), 0, 0);
     if (name != QLatin1String("--follow") && name != QLatin1String("--until")
-        && name != QLatin1String("--idle") && name != QLatin1String("--settle"))
+        && name != QLatin1String("--idle") && name != QLatin1String("--settle")
+        && name != QLatin1String("--follow-energies"))
         return 0;
     QString value;
     if (a.contains(QLatin1Char('=')))
@@ -69,6 +70,14 @@ int parseOption(const QStringList& arguments, int& k, BatchOptions& o, QString& 
             return -1;
         }
         o.follow = value;
+        return 1;
+    }
+    if (name == QLatin1String("--follow-energies")) {
+        if (value.isEmpty()) {
+            error = QStringLiteral("--follow-energies needs the energy list file");
+            return -1;
+        }
+        o.followEnergies = QFileInfo(value).absoluteFilePath();
         return 1;
     }
     bool number = false;
@@ -100,8 +109,8 @@ int parseOption(const QStringList& arguments, int& k, BatchOptions& o, QString& 
 bool check(const BatchOptions& o, int sessions, QString& error)
 {
     if (o.follow.isEmpty()) {
-        if (o.followUntil > 0 || o.followIdle > 0 || o.followSettleGiven) {
-            error = QStringLiteral("--until, --idle and --settle belong to --follow");
+        if (o.followUntil > 0 || o.followIdle > 0 || o.followSettleGiven || !o.followEnergies.isEmpty()) {
+            error = QStringLiteral("--until, --idle, --settle and --follow-energies belong to --follow");
             return false;
         }
         return true;
@@ -139,8 +148,14 @@ int run(const BatchOptions& options)
     // The rows' images are the scan's to give: those it names need not be
     // there yet.
     bool loaded = SessionFile::read(sessionPath, session, message);
+    // A row's own flat and dark fields would go with its image.
+    QVector<FrameSource> rowFields;
     if (loaded) {
         for (SessionFile::EnergyPoint& p : session.energyPoints) {
+            FrameSource fields;
+            fields.flat = p.flat.value_or(session.flat.value_or(QString()));
+            fields.dark = p.dark.value_or(session.dark.value_or(QString()));
+            rowFields << fields;
             p.image.reset();
             p.frame.reset();
         }
@@ -203,6 +218,8 @@ int run(const BatchOptions& options)
     PanelFollow::Settings settings;
     settings.source = options.follow;
     settings.settleSeconds = options.followSettle;
+    settings.rowFields = rowFields;
+    settings.energyList = options.followEnergies;
     settings.ownOutput = [&options, result, base](const QString& file) {
         return isOwnOutput(options, result, base, file);
     };

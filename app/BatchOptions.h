@@ -44,12 +44,14 @@ struct BatchOptions
     QString planMethod;       // neq-linear or neq-victoreen; empty: the session's background
     QVector<int> stackKinds;  // the stack kinds exported; empty: the usual few
     QString stackResults;     // the stack analysis's results file of the one session
-    // --follow SOURCE [--until N | --idle S] [--settle S] (BatchFollow).
+    // --follow SOURCE [--until N | --idle S] [--settle S] [--follow-energies FILE]
+    // (BatchFollow).
     QString follow;
     int followUntil = 0;        // frames; 0: no limit
     double followIdle = 0.0;    // seconds; 0: no limit
     double followSettle = 0.5;  // seconds
     bool followSettleGiven = false;
+    QString followEnergies;  // the folder's energy list; empty: its energies.txt
 
     // arguments without the program name; error says what is wrong for Bad.
     static Parsed parse(const QStringList& arguments, BatchOptions& options, QString& error);

@@ -20,6 +20,7 @@
 #include "Displays.h"
 #include "FollowDialog.h"
 #include "FourPs.h"
+#include "FrameSource.h"
 #include "HelpPages.h"
 #include "PanelSession.h"
 #include "PanelUndo.h"
@@ -386,6 +387,13 @@ bool Body::startFollowing(const PanelFollow::Settings& chosen, QString* message)
     follow = new PanelFollow(*fourPs);
     connect(follow, &PanelFollow::statusChanged, this, &Body::showFollowStatus);
     connect(follow, &PanelFollow::stopped, this, &Body::showFollowStatus);
+    // An HDF5 file being written is a stack too: an open stack window
+    // follows it. A folder of frames is none.
+    connect(follow, &PanelFollow::taken, this, [this] {
+        StackWindow* stack = StackWindow::existing(*fourPs);
+        if (stack && follow && DetectorFile::kindOf(follow->source()) == DetectorFile::Kind::Hdf5)
+            stack->followFrames(follow->source());
+    });
     QString error;
     if (!follow->start(settings, error)) {
         const QString why = QCoreApplication::translate("SessionMenu", "Following [%1] did not start: %2")

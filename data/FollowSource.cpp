@@ -109,7 +109,8 @@ FolderFollow::Read FolderFollow::readFrame(const QString& file, FollowedFrame& f
         frame.kind = FollowedFrame::Kind::Tiff;
         // A frame that waits for its line of the list is not read until it is there.
         double named = 0;
-        if (!FileNameEnergy::parse(file, named) && QFileInfo::exists(listPath()) && !listHas(listUsed))
+        if (!FileNameEnergy::parse(file, named)
+            && (!options.energyList.isEmpty() || QFileInfo::exists(listPath())) && !listHas(listUsed))
             return Read::Waiting;
         TiffStack stack;
         DetectorFrame pixels;
@@ -171,7 +172,8 @@ FolderFollow::Read FolderFollow::readFrame(const QString& file, FollowedFrame& f
     }
     if (!std::isfinite(eV) && !FileNameEnergy::parse(file, eV))
         eV = std::numeric_limits<double>::quiet_NaN();
-    if (!std::isfinite(eV) && QFileInfo::exists(listPath())) {
+    // A list named for the scan may be created only after its first frame.
+    if (!std::isfinite(eV) && (!options.energyList.isEmpty() || QFileInfo::exists(listPath()))) {
         if (!listHas(listUsed))
             return Read::Waiting;
         eV = listEnergies[listUsed++];
@@ -283,6 +285,12 @@ bool FollowSource::open(const QString& source, const Options& options, QString& 
     }
     if (!info.exists()) {
         error = FollowSource::tr("%1 does not exist").arg(path);
+        return false;
+    }
+    if (!options.energyList.isEmpty() && DetectorFile::kindOf(path) == DetectorFile::Kind::Hdf5) {
+        error = FollowSource::tr("an energy list serves a folder of frames; the HDF5 file %1 holds its own "
+                                 "energies")
+                    .arg(path);
         return false;
     }
     d = FollowSourceKinds::hdf5(path, options, error);

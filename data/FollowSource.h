@@ -64,7 +64,8 @@ public:
     {
         double settleSeconds = 0.5;
         // The energy list of a folder, one energy per frame; empty: the
-        // folder's energies.txt when it has one.
+        // folder's energies.txt when it has one. Frames without an energy
+        // wait for a named list's line even while the list is not there.
         QString energyList;
         // HDF5 datasets; empty: /exchange/data and /exchange/energy.
         QString dataset;

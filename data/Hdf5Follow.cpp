@@ -116,6 +116,7 @@ bool Hdf5Follow::reopen(QString& why)
         why = FollowSource::tr("the file cannot be opened now");
         return false;
     }
+    setHdf5Unlocked(path);
     data = Hdf5Handle(H5Dopen2(file, dataName().toUtf8().constData(), H5P_DEFAULT), H5Dclose);
     energy = Hdf5Handle(H5Dopen2(file, energyName().toUtf8().constData(), H5P_DEFAULT), H5Dclose);
     if (!data.valid() || !energy.valid()) {

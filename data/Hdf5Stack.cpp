@@ -244,7 +244,10 @@ bool Hdf5Stack::Private::openLocked(const QString& path, const QString& dataset,
         error = tr("%1 is not an HDF5 file").arg(path);
         return false;
     }
-    file = Hdf5Handle(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    const Hdf5Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+    if (hdf5Unlocked(path))
+        H5Pset_file_locking(access, false, true);
+    file = Hdf5Handle(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, access), H5Fclose);
     if (!file.valid()) {
         error = tr("%1 is not an HDF5 file that can be read (%2)").arg(path, libraryMessage());
         return false;

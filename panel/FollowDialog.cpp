@@ -19,12 +19,14 @@ FollowDialog::FollowDialog(QWidget* parent)
     connect(FollowButtons, &QDialogButtonBox::rejected, this, &FollowDialog::reject);
     connect(ChooseFolderB, &QPushButton::clicked, this, &FollowDialog::chooseFolder);
     connect(ChooseFileB, &QPushButton::clicked, this, &FollowDialog::chooseFile);
+    connect(ChooseEnergyListB, &QPushButton::clicked, this, &FollowDialog::chooseEnergyList);
 }
 
 void FollowDialog::setSettings(const PanelFollow::Settings& s)
 {
     FollowSource->setText(QDir::toNativeSeparators(s.source));
     SettleTime->setText(QString::number(s.settleSeconds, 'g', 6));
+    EnergyListFile->setText(QDir::toNativeSeparators(s.energyList));
 }
 
 PanelFollow::Settings FollowDialog::settings() const
@@ -32,6 +34,9 @@ PanelFollow::Settings FollowDialog::settings() const
     PanelFollow::Settings s;
     s.source = QDir::fromNativeSeparators(FollowSource->text().trimmed());
     s.settleSeconds = SettleTime->text().trimmed().toDouble();
+    const QString list = QDir::fromNativeSeparators(EnergyListFile->text().trimmed());
+    if (!list.isEmpty())
+        s.energyList = QFileInfo(list).absoluteFilePath();
     return s;
 }
 
@@ -50,6 +55,12 @@ QString FollowDialog::problem() const
     if (!number || !std::isfinite(settle) || settle < 0 || settle > PanelFollow::MaxSettleSeconds)
         return tr("The settling time is a number of seconds from 0 to %1.")
             .arg(PanelFollow::MaxSettleSeconds);
+    // The list may be written only once the scan has begun.
+    const QString list = EnergyListFile->text().trimmed();
+    if (!list.isEmpty() && !info.isDir())
+        return tr("An energy list serves a folder of frames; an HDF5 file holds its own energies.");
+    if (!list.isEmpty() && QFileInfo(list).isDir())
+        return tr("%1 is a folder, not an energy list.").arg(list);
     return QString();
 }
 
@@ -77,4 +88,14 @@ void FollowDialog::chooseFile()
                                                       tr("HDF5 files (*.h5 *.hdf5 *.nxs);;All files (*)"));
     if (!file.isEmpty())
         FollowSource->setText(QDir::toNativeSeparators(file));
+}
+
+void FollowDialog::chooseEnergyList()
+{
+    const QString from = EnergyListFile->text().isEmpty() ? FollowSource->text() : EnergyListFile->text();
+    const QString file =
+        QFileDialog::getOpenFileName(this, tr("Follow: choose the list of the frames' energies"), from,
+                                     tr("Text files (*.txt *.dat);;All files (*)"));
+    if (!file.isEmpty())
+        EnergyListFile->setText(QDir::toNativeSeparators(file));
 }

@@ -5,8 +5,8 @@
 #include "PanelFollow.h"
 #include "ui_FollowDialog.h"
 
-// File > Follow Acquisition...: the folder or HDF5 file to follow and the
-// settling time. Follow is refused, with the reason under the fields, for
+// File > Follow Acquisition...: the folder or HDF5 file to follow, the
+// settling time and the folder's energy list. Follow is refused, with the reason under the fields, for
 // a source that is not there or a settling time that is no number of
 // seconds; nothing starts until the dialog is accepted.
 class FollowDialog : public QDialog, private Ui_FollowDialog
@@ -23,6 +23,7 @@ public slots:
     void accept() override;
     void chooseFolder();
     void chooseFile();
+    void chooseEnergyList();
 
 private:
     // Empty when the fields can be followed.

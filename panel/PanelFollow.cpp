@@ -92,6 +92,10 @@ bool PanelFollow::start(const Settings& chosen, QString& error)
         const FourPs::RecalcHold hold(panel, FourPs::RecalcHold::AtEnd::Drop);
         for (int r = 0; r < rows.size(); ++r) {
             FrameSource t = rows[r]->frameSource();
+            if (!t.isSet() && r < chosen.rowFields.size()) {
+                t.flat = chosen.rowFields[r].flat;
+                t.dark = chosen.rowFields[r].dark;
+            }
             if (t.flat.isEmpty() && t.dark.isEmpty()) {
                 t.flat = panel.sessionFlat();
                 t.dark = panel.sessionDark();

@@ -42,6 +42,11 @@ public:
         bool notices = true;  // false: the steady poll alone
         int pollMs = 1000;
         QString energyList;  // empty: the folder's energies.txt, if any
+        // By row, what turns a TIFF frame's counts into absorbance where the
+        // row holds no image to take it from (a session read without its
+        // images); a row beyond these, or one without fields, takes the
+        // session's.
+        QVector<FrameSource> rowFields;
         // Files the program writes while it follows (results, exports).
         std::function<bool(const QString&)> ownOutput;
     };

@@ -99,6 +99,12 @@ public:
     // detector file that holds more frames than one; false for none.
     static bool rowsStack(const FourPs& panel, StackInput& out);
 
+public slots:
+    // A scan followed into this HDF5 file brought frames: the stack is read
+    // again and analysed once the running analysis has ended; frames that
+    // come meanwhile are taken together after it (StackWindowFollow.cpp).
+    void followFrames(const QString& stackFile);
+
 signals:
     // An analysis ended: ran (results replaced), cancelled or refused
     // (results kept).
@@ -169,6 +175,8 @@ private:
     bool dragging = false;
     QPoint dragFrom, dragTo;
     bool restoring = false;
+    QString followNext;  // the followed stack to read again once the analysis ends
+    void followedAnalysisEnded();
 
     // A pixel's spectrum slower than this to read from a compressed file
     // keeps the samples in memory: a click is to answer within 50 ms.

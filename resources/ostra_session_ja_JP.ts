@@ -503,6 +503,38 @@
         <source>HDF5 files (*.h5 *.hdf5 *.nxs);;All files (*)</source>
         <translation>HDF5 ファイル (*.h5 *.hdf5 *.nxs);;すべてのファイル (*)</translation>
     </message>
+    <message>
+        <source>&amp;Energy list:</source>
+        <translation>エネルギーリスト(&amp;E):</translation>
+    </message>
+    <message>
+        <source>The file the acquisition program writes the frames&apos; energies to, one line per frame, for frames whose name and contents give none. Empty: energies.txt in the folder.</source>
+        <translation>測定プログラムがフレームのエネルギーを1フレーム1行で書き込むファイルです。名前にも内容にもエネルギーのないフレームに使います。空欄: フォルダ内の energies.txt。</translation>
+    </message>
+    <message>
+        <source>energies.txt in the folder</source>
+        <translation>フォルダ内の energies.txt</translation>
+    </message>
+    <message>
+        <source>&amp;List...</source>
+        <translation>リスト(&amp;L)...</translation>
+    </message>
+    <message>
+        <source>An energy list serves a folder of frames; an HDF5 file holds its own energies.</source>
+        <translation>エネルギーリストはフレームのフォルダに使います。HDF5 ファイルは自らエネルギーを持っています。</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, not an energy list.</source>
+        <translation>%1 はフォルダで、エネルギーリストではありません。</translation>
+    </message>
+    <message>
+        <source>Follow: choose the list of the frames&apos; energies</source>
+        <translation>追跡: フレームのエネルギーのリストを選択</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt *.dat);;All files (*)</source>
+        <translation>テキストファイル (*.txt *.dat);;すべてのファイル (*)</translation>
+    </message>
 </context>
 <context>
     <name>FollowSource</name>
@@ -585,6 +617,10 @@
     <message>
         <source>%1 is neither a folder nor an HDF5 file</source>
         <translation>%1 はフォルダでも HDF5 ファイルでもありません</translation>
+    </message>
+    <message>
+        <source>an energy list serves a folder of frames; the HDF5 file %1 holds its own energies</source>
+        <translation>エネルギーリストはフレームのフォルダに使います。HDF5 ファイル %1 は自らエネルギーを持っています</translation>
     </message>
 </context>
 <context>

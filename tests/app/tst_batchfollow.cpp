@@ -15,6 +15,8 @@ private slots:
     }
     void followedScanGivesTheResultOfTheFinishedFiles_data();
     void followedScanGivesTheResultOfTheFinishedFiles();
+    void rowFieldsAreKept();
+    void namedEnergyList();
     void badFramesAreRefusedAndTheScanGoesOn();
     void endsWhenIdleOrWhenTheSourceGoes();
     void badCommandLines_data();
@@ -87,6 +89,98 @@ void TestBatchFollow::followedScanGivesTheResultOfTheFinishedFiles()
     QCOMPARE(contents(path("maps/demo_Valence.tif")), contents(path("wholemaps/demo_Valence.tif")));
 }
 
+// The session names its flat and dark fields on the rows rather than once:
+// the rows let go of their images when following starts, and the fields must
+// not go with them.
+void TestBatchFollow::rowFieldsAreKept()
+{
+    QProcess writer;
+    QVERIFY(demo({"--acquire", path("scan"), "--interval", "0"}, writer));
+    QVERIFY(ended(writer));
+    QFile file(path("out/demo.ostra"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject session = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    const QJsonValue flat = session.take("flat");
+    const QJsonValue dark = session.take("dark");
+    QVERIFY(flat.isString() && dark.isString());
+    QJsonArray rows = session.value("energyPoints").toArray();
+    QVERIFY(rows.size() >= 8);
+    for (int k = 0; k < rows.size(); ++k) {
+        QJsonObject row = rows[k].toObject();
+        row.insert("flat", flat);
+        row.insert("dark", dark);
+        rows[k] = row;
+    }
+    session.insert("energyPoints", rows);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(QJsonDocument(session).toJson()) > 0);
+    file.close();
+
+    QProcess follow;
+    follow.start(OSTRA_BATCH_EXE, {"--follow", path("scan"), "--until", "8", "--settle", "0", "--write",
+                                   path("followed.dat"), path("out/demo.ostra")});
+    QVERIFY(ended(follow));
+    QVERIFY2(follow.exitCode() == 0, follow.readAllStandardError().constData());
+    QProcess whole;
+    whole.start(OSTRA_BATCH_EXE, {"--write", path("whole.dat"), path("out/demo.ostra")});
+    QVERIFY(whole.waitForFinished(60000));
+    QCOMPARE(whole.exitCode(), 0);
+    QVERIFY(!contents(path("whole.dat")).isEmpty());
+    QCOMPARE(contents(path("followed.dat")), contents(path("whole.dat")));
+}
+
+// Frames named without energies take theirs from the list named on the
+// command line, not from the folder's energies.txt (here a wrong one).
+void TestBatchFollow::namedEnergyList()
+{
+    QProcess writer;
+    QVERIFY(demo({"--acquire", path("scan"), "--interval", "0"}, writer));
+    QVERIFY(ended(writer));
+    QStringList frames = QDir(path("scan")).entryList({"*.tif"}, QDir::Files);
+    QCOMPARE(frames.size(), 8);
+    const auto energy = [](QString name) { return name.section('_', 1).remove("eV.tif").toDouble(); };
+    std::sort(frames.begin(), frames.end(),
+              [&](const QString& a, const QString& b) { return energy(a) < energy(b); });
+    QVERIFY(QDir().mkpath(path("shots")));
+    QByteArray list;
+    for (int k = 0; k < frames.size(); ++k) {
+        QVERIFY(QFile::copy(path("scan/" + frames[k]), path(QString("shots/shot_%1.tif").arg(k + 1))));
+        list += QByteArray::number(energy(frames[k]), 'g', 8) + '\n';
+    }
+    QFile named(path("list.txt"));
+    QVERIFY(named.open(QIODevice::WriteOnly) && named.write(list) == list.size());
+    named.close();
+    QFile decoy(path("shots/energies.txt"));
+    QVERIFY(decoy.open(QIODevice::WriteOnly)
+            && decoy.write("7000\n7001\n7002\n7003\n7004\n7005\n7006\n7007\n") > 0);
+    decoy.close();
+
+    QProcess follow;
+    follow.start(OSTRA_BATCH_EXE,
+                 {"--follow", path("shots"), "--follow-energies", path("list.txt"), "--until", "8",
+                  "--settle", "0", "--write", path("followed.dat"), path("out/demo.ostra")});
+    QVERIFY(ended(follow));
+    const QByteArray log = follow.readAllStandardOutput();
+    QVERIFY2(follow.exitCode() == 0, follow.readAllStandardError().constData());
+    QVERIFY2(log.contains("shot_6.tif] at 8404.5 eV, to row 4."), log.constData());
+    QProcess whole;
+    whole.start(OSTRA_BATCH_EXE, {"--write", path("whole.dat"), path("out/demo.ostra")});
+    QVERIFY(whole.waitForFinished(60000));
+    QCOMPARE(whole.exitCode(), 0);
+    QCOMPARE(contents(path("followed.dat")), contents(path("whole.dat")));
+
+    // An HDF5 file holds its own energies.
+    QFile h5(path("scan.h5"));
+    QVERIFY(h5.open(QIODevice::WriteOnly) && h5.write("\x89HDF\r\n\x1a\n", 8) == 8);
+    h5.close();
+    follow.start(OSTRA_BATCH_EXE, {"--follow", path("scan.h5"), "--follow-energies", path("list.txt"),
+                                   "--until", "1", path("out/demo.ostra")});
+    QVERIFY(ended(follow));
+    QCOMPARE(follow.exitCode(), 2);
+    QVERIFY(follow.readAllStandardError().contains("holds its own energies"));
+}
+
 void TestBatchFollow::badFramesAreRefusedAndTheScanGoesOn()
 {
     QProcess writer;
@@ -148,6 +242,7 @@ void TestBatchFollow::badCommandLines_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("until and idle") << QStringList{"--follow", "d", "--until", "3", "--idle", "2", "s.ostra"};
     QTest::newRow("until without follow") << QStringList{"--until", "3", "s.ostra"};
+    QTest::newRow("energy list without follow") << QStringList{"--follow-energies", "e.txt", "s.ostra"};
     QTest::newRow("two sessions") << QStringList{"--follow", "d", "a.ostra", "b.ostra"};
     QTest::newRow("no frames") << QStringList{"--follow", "d", "--until", "0", "s.ostra"};
     QTest::newRow("settle too long") << QStringList{"--follow", "d", "--settle", "100", "s.ostra"};

@@ -13,6 +13,7 @@
 #include "FollowDialog.h"
 #include "FourPs.h"
 #include "PanelFollow.h"
+#include "StackWindow.h"
 
 // File > Follow Acquisition... in the main window, with frames landing as
 // an acquisition program lands them: written under a temporary name, then
@@ -25,6 +26,7 @@ private slots:
     void followsTheScanIntoRowsAndMaps_data();
     void followsTheScanIntoRowsAndMaps();
     void textImagesByTheirEnergyOrFromTheTop();
+    void stackWindowFollowsAnHdf5Scan();
     void dialogRefusesWhatCannotBeFollowed_data();
     void dialogRefusesWhatCannotBeFollowed();
 
@@ -168,28 +170,88 @@ void TestBodyFollow::textImagesByTheirEnergyOrFromTheTop()
     QCOMPARE(body.following()->rowsFilled(), 2);
 }
 
+// The scan simulator appends to an HDF5 file while the window follows it;
+// the stack window, open beside, analyses the stack again as it grows.
+void TestBodyFollow::stackWindowFollowsAnHdf5Scan()
+{
+    QProcess writer;
+    writer.start(OSTRA_DEMO_EXE, {"--size", "32", "--layout", "hdf5", "--frames", "40", "--acquire",
+                                  path("h5scan.h5"), "--interval", "0.1", path("h5out")});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path("h5out/demo.ostra")) && QFile::exists(path("h5scan.h5")),
+                             20000);
+    Body body;
+    QVERIFY(body.openSession(path("h5out/demo.ostra")));
+    QStringList log;
+    body.panel()->messageSink = [&log](const QString& line) { log << line; };
+    StackWindow* stack = StackWindow::of(*body.panel());
+    stack->show();
+    QSignalSpy analysed(stack, &StackWindow::finished);
+    PanelFollow::Settings settings;
+    settings.source = path("h5scan.h5");
+    settings.pollMs = 50;
+    QString why;
+    QVERIFY2(body.startFollowing(settings, &why), qPrintable(why));
+    QSignalSpy looks(body.following(), &PanelFollow::taken);
+    // The event loop runs meanwhile: the frames are taken as they come.
+    QTRY_VERIFY_WITH_TIMEOUT(writer.state() == QProcess::NotRunning, 60000);
+    QCOMPARE(writer.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(body.following()->framesTaken(), 40, 20000);
+    auto* said = stack->findChild<QStatusBar*>("statusLine");
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        !stack->analysing() && stack->frameCount() == 40 && stack->result(),
+        qPrintable(QString("%1 frames: %2").arg(stack->frameCount()).arg(said->currentMessage())), 30000);
+    // One analysis at a time, and never more than the looks that brought frames.
+    QVERIFY(!analysed.isEmpty());
+    QVERIFY(analysed.count() <= looks.count() + 1);
+    QVERIFY(stack->result()->analysed > 0);
+    // Early in the scan the edge's windows lack frames: nothing is shown, and
+    // the window says why.
+    QVERIFY2(!log.filter("fewer than the 10 a full-spectrum analysis needs").isEmpty(),
+             qPrintable(log.join('\n')));
+}
+
 void TestBodyFollow::dialogRefusesWhatCannotBeFollowed_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("settle");
+    QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("why");  // empty: followed
     QTest::newRow("a folder") << "scan"
                               << "0.5"
+                              << ""
                               << "";
+    // The acquisition program may create its list only with the first frame.
+    QTest::newRow("a folder and a list still to come") << "scan"
+                                                       << "0.5"
+                                                       << "scan-energies.txt"
+                                                       << "";
+    QTest::newRow("a list for an HDF5 file") << "fake.h5"
+                                             << "0.5"
+                                             << "scan-energies.txt"
+                                             << "HDF5 file holds its own energies";
+    QTest::newRow("a folder for a list") << "scan"
+                                         << "0.5"
+                                         << "out"
+                                         << "is a folder, not an energy list";
     QTest::newRow("nothing named") << ""
                                    << "0.5"
+                                   << ""
                                    << "Name the folder";
     QTest::newRow("not there") << "nowhere"
                                << "0.5"
+                               << ""
                                << "does not exist";
     QTest::newRow("no HDF5 file") << "out/demo.ostra"
                                   << "0.5"
+                                  << ""
                                   << "neither a folder nor an HDF5 file";
     QTest::newRow("settling time no number") << "scan"
                                              << "soon"
+                                             << ""
                                              << "settling time";
     QTest::newRow("settling time negative") << "scan"
                                             << "-1"
+                                            << ""
                                             << "settling time";
 }
 
@@ -197,10 +259,15 @@ void TestBodyFollow::dialogRefusesWhatCannotBeFollowed()
 {
     QFETCH(QString, source);
     QFETCH(QString, settle);
+    QFETCH(QString, list);
     QFETCH(QString, why);
+    QFile h5(path("fake.h5"));
+    QVERIFY(h5.open(QIODevice::WriteOnly) && h5.write("\x89HDF\r\n\x1a\n", 8) == 8);
+    h5.close();
     FollowDialog dialog;
     dialog.findChild<QLineEdit*>("FollowSource")->setText(source.isEmpty() ? QString() : path(source));
     dialog.findChild<QLineEdit*>("SettleTime")->setText(settle);
+    dialog.findChild<QLineEdit*>("EnergyListFile")->setText(list.isEmpty() ? QString() : path(list));
     dialog.accept();
     auto* problem = dialog.findChild<QLabel*>("FollowProblem");
     QCOMPARE(dialog.result() == QDialog::Accepted, why.isEmpty());
@@ -209,6 +276,7 @@ void TestBodyFollow::dialogRefusesWhatCannotBeFollowed()
     if (why.isEmpty()) {
         QCOMPARE(dialog.settings().source, path(source));
         QCOMPARE(dialog.settings().settleSeconds, 0.5);
+        QCOMPARE(dialog.settings().energyList, list.isEmpty() ? QString() : path(list));
     }
 }
 

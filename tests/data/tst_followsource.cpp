@@ -45,6 +45,7 @@ private slots:
     void refusedOnceAndTheScanGoesOn();
     void energyFromTheHeaderBeforeTheName();
     void energiesFromAGrowingList();
+    void aNamedListIsWaitedFor();
     void framesWithoutEnergy();
     void folderGone();
     void hdf5SharedMode();
@@ -236,6 +237,27 @@ void TestFollowSource::energiesFromAGrowingList()
     QCOMPARE(int(p.frames.size()), 1);
     QCOMPARE(p.frames[0].file, path("scan_002.tif"));
     QCOMPARE(p.frames[0].eV, 8400.0);
+}
+
+// A list named for the scan may be created only after its first frame has
+// landed: the frame waits rather than fill a row from the top. The folder's
+// energies.txt is then no list.
+void TestFollowSource::aNamedListIsWaitedFor()
+{
+    FollowSource::Options o;
+    o.energyList = path("lists/scan.txt");
+    QVERIFY(open(o));
+    QVERIFY(text("energies.txt", "7000\n"));
+    QVERIFY(tiff("scan_001.tif"));
+    later(0);
+    FollowSource::Poll p = later(600);
+    QVERIFY(p.frames.empty());
+    QVERIFY(QDir().mkpath(path("lists")));
+    QVERIFY(text("lists/scan.txt", "8390\n"));
+    p = later(600);
+    QCOMPARE(int(p.frames.size()), 1);
+    QCOMPARE(p.frames[0].file, path("scan_001.tif"));
+    QCOMPARE(p.frames[0].eV, 8390.0);
 }
 
 void TestFollowSource::framesWithoutEnergy()

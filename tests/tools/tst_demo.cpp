@@ -372,8 +372,8 @@ void TestDemo::badCommandLineExits2_data()
     QTest::newRow("negative seed") << QStringList{"--seed", "-1", "out"};
     QTest::newRow("nine energies") << QStringList{"--energies", "9", "out"};
     QTest::newRow("acquire text images") << QStringList{"--layout", "plain", "--acquire", "f", "out"};
-    QTest::newRow("acquire a full stack")
-        << QStringList{"--layout", "hdf5", "--frames", "20", "--acquire", "f.h5", "out"};
+    QTest::newRow("acquire a TIFF full stack")
+        << QStringList{"--layout", "tiffstack", "--frames", "20", "--acquire", "f", "out"};
     QTest::newRow("negative interval") << QStringList{"--acquire", "f", "--interval", "-1", "out"};
     QTest::newRow("partial without acquire") << QStringList{"--layout", "tiff", "--partial", "out"};
     QTest::newRow("partial HDF5") << QStringList{"--layout", "hdf5", "--acquire", "f.h5", "--partial", "out"};

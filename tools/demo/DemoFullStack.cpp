@@ -1,6 +1,9 @@
 #include "DemoFullStack.h"
 
+#include "DemoAcquire.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +119,34 @@ bool write(const DemoOptions& options, const DemoScene& scene, const DemoSpectru
                              .arg(e.size())
                              .arg(w)
                              .arg(h);
+    const auto asFrame = [&](const std::vector<std::uint16_t>& v) {
+        DetectorFrame f;
+        f.width = w;
+        f.height = h;
+        f.kind = SampleKind::Unsigned;
+        f.bits = 16;
+        f.samples.assign(v.begin(), v.end());
+        return f;
+    };
+    if ((options.layouts & DemoOptions::Hdf5) && !options.acquire.isEmpty()) {
+        // The session first, naming the stack where it will be written.
+        stack.file = QFileInfo(options.acquire).absoluteFilePath();
+        s.stack = stack;
+        if (!s.write(dir.filePath("demo.ostra"), error))
+            return false;
+        done("demo.ostra", "session with the full stack still to be taken");
+        std::vector<DetectorFrame> frames, flatFrames, darkFrames;
+        std::vector<std::uint16_t> one;
+        for (int k = 0; k < e.size(); ++k) {
+            frameAt(k, one);
+            frames.push_back(asFrame(one));
+        }
+        for (int j = 0; j < FieldFrames; ++j) {
+            flatFrames.push_back(asFrame(flats[size_t(j)]));
+            darkFrames.push_back(asFrame(darks[size_t(j)]));
+        }
+        return DemoAcquire::run(options, e, frames, flatFrames, darkFrames, done, error);
+    }
     if (options.layouts & DemoOptions::Hdf5) {
         CountStack c;
         c.width = w;
@@ -130,15 +161,6 @@ bool write(const DemoOptions& options, const DemoScene& scene, const DemoSpectru
              QStringLiteral("HDF5 full stack: %1, %2 flat and %2 dark frames").arg(what).arg(FieldFrames));
         stack.file = dir.absoluteFilePath(QStringLiteral("stack.h5"));
     } else {
-        const auto asFrame = [&](const std::vector<std::uint16_t>& v) {
-            DetectorFrame f;
-            f.width = w;
-            f.height = h;
-            f.kind = SampleKind::Unsigned;
-            f.bits = 16;
-            f.samples.assign(v.begin(), v.end());
-            return f;
-        };
         std::vector<DetectorFrame> frames;
         std::vector<std::uint16_t> one;
         for (int k = 0; k < e.size(); ++k) {

@@ -50,7 +50,8 @@ QString DemoOptions::usage()
                "                by one in the order of their energies, as a scan writes them, into DIR\n"
                "                (each under a temporary name, then renamed) or appended to FILE.h5 in\n"
                "                HDF5's single-writer/multiple-reader mode, flushed after each frame;\n"
-               "                the rest, and a session naming the frames, go to OUTDIR first\n"
+               "                the rest, and a session naming the frames, go to OUTDIR first; with\n"
+               "                --frames N and --layout hdf5, the full stack is so appended\n"
                "  --interval S  seconds between two frames, 0 to %7 (default 1)\n"
                "  --partial     TIFF frames written in place, in four pieces a tenth of a second apart\n")
         .arg(minSize)
@@ -163,10 +164,6 @@ DemoOptions::Parsed DemoOptions::parse(const QStringList& arguments, DemoOptions
         o.layouts = Tiff;
     if (!o.acquire.isEmpty() && o.layouts != Tiff && o.layouts != Hdf5) {
         error = QStringLiteral("--acquire needs --layout tiff or --layout hdf5");
-        return Bad;
-    }
-    if (!o.acquire.isEmpty() && o.frames > 0) {
-        error = QStringLiteral("--acquire writes the energy points, not a full stack: leave out --frames");
         return Bad;
     }
     if (o.partial && (o.acquire.isEmpty() || o.layouts != Tiff)) {
