@@ -3205,6 +3205,26 @@
         <source>Cluster %1</source>
         <translation>クラスター %1</translation>
     </message>
+    <message>
+        <source>Maps of the standard deviation of the LCF&apos;s valence and fractions, from each pixel&apos;s fit residual</source>
+        <translation>各ピクセルのフィット残差から求めた、LCF の価数と各成分比の標準偏差のマップ</translation>
+    </message>
+    <message>
+        <source>Standard deviations</source>
+        <translation>標準偏差</translation>
+    </message>
+    <message>
+        <source>Use planned energies...</source>
+        <translation>計画したエネルギーを使う...</translation>
+    </message>
+    <message>
+        <source>No energies were planned: %1</source>
+        <translation>エネルギーは計画されませんでした: %1</translation>
+    </message>
+    <message>
+        <source>Plans energies for the panel&apos;s references and method, as many as it uses rows (at least as many as the method takes), then fills the rows with the frames nearest them</source>
+        <translation>パネルの参照スペクトルと手法に合わせて、使用中の行の数（手法が必要とする数以上）だけエネルギーを計画し、各行にそのエネルギーに最も近いフレームを入れます</translation>
+    </message>
 </context>
 <context>
     <name>StepGuard</name>
