@@ -46,6 +46,10 @@ bool StackWindow::usePlannedEnergies()
     r.current = EnergyPlanning::usedEnergies(panel);
     r.currentVPoint = EnergyPlanning::usedVPoint(panel);
     r.subPostForRef = EnergyPlanning::subPostForRef(panel);
+    // Chosen among the frames, so that no two rows share one and each row
+    // takes the very frame the plan was made for.
+    for (double e : source->energies())
+        r.candidates << e;
     const QVector<RefRow> refs = EnergyPlanning::references(panel);
     r.energies = plannedCount(panel, refs, r.method, int(r.current.size()));
     const Methods::PlanResult plan = Methods::EnergyPlanner::plan(refs, r);

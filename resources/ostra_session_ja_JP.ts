@@ -405,6 +405,10 @@
         <source>The first two references meet at only %1 energies of their common range (on a grid of %2 eV), fewer than the %3 isosbestic rows asked for.</source>
         <translation>最初の二つの参照が共通範囲で交わるのは (%2 eV 刻みで) %1 個のエネルギーだけで、求められた等吸収点の行 %3 個に足りません。</translation>
     </message>
+    <message>
+        <source>The common range of the references holds only %1 of the energies to choose from, fewer than the %2 asked for.</source>
+        <translation>参照スペクトルの共通範囲には選べるエネルギーが %1 個しかなく、求められた %2 個に足りません。</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogTitles</name>

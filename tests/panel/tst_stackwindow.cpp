@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -444,6 +445,8 @@ void TestStackWindow::plannedEnergiesFillTheRows()
     QCOMPARE(EnergyPlanning::usedEnergies(*panel).size(), 4);
     r.energies = 5;
     r.subPostForRef = EnergyPlanning::subPostForRef(*panel);
+    for (double e : w->frameEnergies())
+        r.candidates << e;
     const Methods::PlanResult plan = Methods::EnergyPlanner::plan(EnergyPlanning::references(*panel), r);
     QVERIFY2(plan.ok, qPrintable(plan.error));
     QVERIFY(plan.energies != EnergyPlanning::usedEnergies(*panel));
@@ -451,18 +454,19 @@ void TestStackWindow::plannedEnergiesFillTheRows()
     const int logSize = PanelFixtures::logLines(*panel).size();
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("usePlannedButton")), Qt::LeftButton);
     const SessionFile after = PanelSession::capture(*panel);
-    int filled = 0;
+    // Every row takes the frame planned for it, each a frame of its own.
+    QSet<int> frames;
     for (int k = 0; k < plan.energies.size(); ++k) {
         const SessionFile::EnergyPoint& p = after.energyPoints[k];
         QVERIFY(p.use.value_or(false));
         const NearestFrame::Match m = NearestFrame::find(plan.energies[k], w->frameEnergies());
-        if (!m.within)
-            continue;
+        QVERIFY(m.within);
+        QCOMPARE(w->frameEnergies()[size_t(m.frame)], plan.energies[k]);
         QCOMPARE(p.image.value_or(QString()), stack);
         QCOMPARE(p.frame.value_or(-1), m.frame);
-        ++filled;
+        frames.insert(m.frame);
     }
-    QVERIFY(filled >= 3);
+    QCOMPARE(frames.size(), plan.energies.size());
     for (int k = plan.energies.size(); k < after.energyPoints.size(); ++k)
         QVERIFY(!after.energyPoints[k].use.value_or(false));
     // One recalculation for the energies and the frames: the target's fit,
