@@ -131,6 +131,9 @@ public:
         std::optional<int> components;
         std::optional<int> scores;
         std::optional<int> clusters;
+        // The LCF's SD maps, asked for by the stack window; the session's
+        // errors key asks for them too.
+        std::optional<bool> sdMaps;
         std::optional<QString> mask;
         // What the stack window shows: a kind's name and a frame in file order.
         std::optional<QString> kind;

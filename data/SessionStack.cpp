@@ -137,6 +137,7 @@ bool SessionFile::parseStack(const QJsonValue& value, const QString& baseDir, St
     rd.whole("clusters", 0, 12, s.clusters);
     if (!rd.failed() && s.clusters && *s.clusters == 1)
         rd.fail(tr("stack.clusters is 1; the clusters are 2 to 12, or 0 for none"));
+    rd.flag("sdMaps", s.sdMaps);
     rd.path("mask", s.mask);
     rd.text("kind", s.kind);
     rd.whole("frame", 0, 1 << 30, s.frame);
@@ -192,6 +193,7 @@ QJsonObject SessionFile::stackJson(const Stack& s, const QString& baseDir)
     whole("components", s.components);
     whole("scores", s.scores);
     whole("clusters", s.clusters);
+    flag("sdMaps", s.sdMaps);
     path("mask", s.mask);
     text("kind", s.kind);
     whole("frame", s.frame);

@@ -373,6 +373,25 @@ int EnergyPlanner::coefficients(int references, PlanMethod method)
 
 namespace {
 
+// The energies a plan chooses from inside [lo, hi], ascending: the
+// request's own, or its grid.
+std::vector<double> candidatesIn(const PlanRequest& r, double lo, double hi)
+{
+    std::vector<double> out;
+    if (!r.candidates.isEmpty()) {
+        for (double e : r.candidates)
+            if (std::isfinite(e) && e >= lo && e <= hi)
+                out.push_back(e);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+    const double g = r.grid;
+    for (double k = std::ceil(lo / g); k * g <= hi; k += 1)
+        out.push_back(k * g);
+    return out;
+}
+
 // The four-points form of the first two references on the planner's sample
 // (equal shares): the least-square solution's a as a function of the
 // absorbances at the chosen rows, whose photon statistics carry to a and
@@ -486,8 +505,7 @@ static PlanResult planFourPoints(const QVector<RefRow>& refs, const PlanRequest&
     const FourPointsModel fp(model);
     const double g = request.grid;
     std::vector<double> iso, all;
-    for (double k = std::ceil(lo / g); k * g <= hi; k += 1) {
-        const double e = k * g;
+    for (double e : candidatesIn(request, lo, hi)) {
         const double c = fp.contrast(e);
         if (!std::isfinite(c) || !std::isfinite(fp.sample(e)))
             continue;
@@ -636,11 +654,10 @@ PlanResult EnergyPlanner::plan(const QVector<RefRow>& refs, const PlanRequest& r
         return out;
     }
 
-    // Candidates on the grid, inside the common range.
+    // Candidates on the grid (or the request's own), inside the common range.
     const double g = request.grid;
     std::vector<double> energies, rows, weights;
-    for (double k = std::ceil(lo / g); k * g <= hi; k += 1) {
-        const double e = k * g;
+    for (double e : candidatesIn(request, lo, hi)) {
         std::vector<double> x(static_cast<size_t>(p));
         double w = 0;
         if (!model.row(e, x.data(), w))
@@ -651,11 +668,16 @@ PlanResult EnergyPlanner::plan(const QVector<RefRow>& refs, const PlanRequest& r
     }
     const int count = int(energies.size());
     if (count < n) {
-        out.error = tr("The common range of the references holds only %1 energies on a grid of %2 eV, "
-                       "fewer than the %3 asked for.")
-                        .arg(count)
-                        .arg(g)
-                        .arg(n);
+        out.error = request.candidates.isEmpty()
+                        ? tr("The common range of the references holds only %1 energies on a grid of %2 eV, "
+                             "fewer than the %3 asked for.")
+                              .arg(count)
+                              .arg(g)
+                              .arg(n)
+                        : tr("The common range of the references holds only %1 of the energies to choose "
+                             "from, fewer than the %2 asked for.")
+                              .arg(count)
+                              .arg(n);
         return out;
     }
 

@@ -23,7 +23,11 @@ struct PlanRequest
     double counts = 10000.0;
     double thickness = 1.0;
     double matrix = 0.5;
-    double grid = 0.25;          // eV between candidate energies
+    double grid = 0.25;  // eV between candidate energies
+    // When not empty, the only energies to choose from (a stack's frames,
+    // eV, any order) in place of the grid: a plan then needs no frame
+    // matched to it afterwards.
+    QVector<double> candidates;
     bool subPostForRef = false;  // the references with the post-edge line taken off
     QVector<double> current;     // the energies the session uses now, for comparison
     int currentVPoint = -1;      // FourPoints: the V point's index in current (-1: none)

@@ -46,7 +46,7 @@ bool settingsOf(const SessionFile& s, StackSettings& out, QString& error)
     out.scores = std::min(st.scores.value_or(3), std::max(1, out.components));
     out.clusters = st.clusters.value_or(4);
     // The session's errors key asks for SD maps of every kind that has them.
-    out.errors = s.errors.has_value();
+    out.errors = s.errors.has_value() || st.sdMaps.value_or(false);
     out.references.clear();
     // The used reference rows with a spectrum, in row order, each on its
     // own corrected energies.

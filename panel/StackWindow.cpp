@@ -103,8 +103,8 @@ StackWindow::StackWindow(FourPs& owner)
     // Tooltips say what each field is; the labels stay short so that the
     // window fits a laptop's screen.
     const int column = settingsBox->sizeHint().width();
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{settingsBox, exportBox, useInPanelButton, stackFileLabel})
+    for (QWidget* w : std::initializer_list<QWidget*>{settingsBox, exportBox, useInPanelButton,
+                                                      usePlannedButton, stackFileLabel})
         w->setMaximumWidth(column);
     cancelButton->setEnabled(false);
     setUpViews();
@@ -193,6 +193,7 @@ void StackWindow::wire()
     connect(analyseButton, &QPushButton::clicked, this, &StackWindow::analyse);
     connect(cancelButton, &QPushButton::clicked, this, &StackWindow::cancel);
     connect(useInPanelButton, &QPushButton::clicked, this, &StackWindow::useInPanel);
+    connect(usePlannedButton, &QPushButton::clicked, this, &StackWindow::usePlannedEnergies);
     connect(showNormalised, &QCheckBox::toggled, this, [this](bool normalised) {
         spectrumPlot->setXYTitle(tr("Energy (eV)"), normalised ? tr("Normalised") : tr("Absorbance"));
         spectrumPlot->clearScale();
@@ -213,6 +214,7 @@ void StackWindow::wire()
     connect(linesBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, changed);
     connect(sumToOne, &QCheckBox::toggled, this, changed);
     connect(nonNegative, &QCheckBox::toggled, this, changed);
+    connect(sdMaps, &QCheckBox::toggled, this, changed);
     for (QSpinBox* box : {components, scores, clusters})
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, [this] {
             if (!restoring)
@@ -466,6 +468,9 @@ SessionFile::Stack StackWindow::stateOf() const
     s.lines = linesBox->currentIndex() == 1 ? QStringLiteral("victoreen") : QStringLiteral("linear");
     s.sumToOne = sumToOne->isChecked();
     s.nonNegative = nonNegative->isChecked();
+    // Off is left out, so that a session without them reads as before.
+    if (sdMaps->isChecked())
+        s.sdMaps = true;
     s.components = components->value();
     s.scores = scores->value();
     // One cluster is no clustering, which the session writes as none.
@@ -494,6 +499,7 @@ void StackWindow::restoreState()
     linesBox->setCurrentIndex(s.lines.value_or(QString()) == QLatin1String("victoreen") ? 1 : 0);
     sumToOne->setChecked(s.sumToOne.value_or(true));
     nonNegative->setChecked(s.nonNegative.value_or(false));
+    sdMaps->setChecked(s.sdMaps.value_or(false));
     components->setValue(s.components.value_or(5));
     scores->setValue(s.scores.value_or(3));
     clusters->setValue(s.clusters.value_or(4));

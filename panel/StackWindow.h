@@ -81,6 +81,12 @@ public:
 
     // The panel's energy rows take the frames nearest their energies.
     bool useInPanel();
+    // The same with the frames' energies the planner chooses for the
+    // panel's references and method, as many as the panel uses rows (or the
+    // least the method takes): the rows take the planned energies, then
+    // those frames, in one recalculation. False, with the planner's
+    // reason, when it cannot plan.
+    bool usePlannedEnergies();
 
     // Exports, each through the atomic writer; false with the reason.
     bool exportMap(const QString& path, StackKind kind, QString& error);

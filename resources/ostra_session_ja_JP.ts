@@ -405,6 +405,10 @@
         <source>The first two references meet at only %1 energies of their common range (on a grid of %2 eV), fewer than the %3 isosbestic rows asked for.</source>
         <translation>最初の二つの参照が共通範囲で交わるのは (%2 eV 刻みで) %1 個のエネルギーだけで、求められた等吸収点の行 %3 個に足りません。</translation>
     </message>
+    <message>
+        <source>The common range of the references holds only %1 of the energies to choose from, fewer than the %2 asked for.</source>
+        <translation>参照スペクトルの共通範囲には選べるエネルギーが %1 個しかなく、求められた %2 個に足りません。</translation>
+    </message>
 </context>
 <context>
     <name>FileDialogTitles</name>
@@ -3240,6 +3244,26 @@
     <message>
         <source>Cluster %1</source>
         <translation>クラスター %1</translation>
+    </message>
+    <message>
+        <source>Maps of the standard deviation of the LCF&apos;s valence and fractions, from each pixel&apos;s fit residual</source>
+        <translation>各ピクセルのフィット残差から求めた、LCF の価数と各成分比の標準偏差のマップ</translation>
+    </message>
+    <message>
+        <source>Standard deviations</source>
+        <translation>標準偏差</translation>
+    </message>
+    <message>
+        <source>Use planned energies...</source>
+        <translation>計画したエネルギーを使う...</translation>
+    </message>
+    <message>
+        <source>No energies were planned: %1</source>
+        <translation>エネルギーは計画されませんでした: %1</translation>
+    </message>
+    <message>
+        <source>Plans energies for the panel&apos;s references and method, as many as it uses rows (at least as many as the method takes), then fills the rows with the frames nearest them</source>
+        <translation>パネルの参照スペクトルと手法に合わせて、使用中の行の数（手法が必要とする数以上）だけエネルギーを計画し、各行にそのエネルギーに最も近いフレームを入れます</translation>
     </message>
 </context>
 <context>

@@ -124,6 +124,7 @@ private slots:
     void planBeatsEveryRandomChoice_data();
     void planBeatsEveryRandomChoice();
     void planIsOnTheGridInsideTheRange();
+    void planChoosesOnlyAmongTheCandidates();
     void moreCountsLowerTheSdAsTheirRoot();
     void refusals_data();
     void refusals();
@@ -216,6 +217,35 @@ void TestEnergyPlan::planIsOnTheGridInsideTheRange()
     const Methods::PlanResult again = EnergyPlanner::plan(pair.rows(), r);
     QCOMPARE(again.energies, first.energies);
     QCOMPARE(again.plannedSD, first.plannedSD);
+}
+
+// A stack's frames as the only energies: the plan takes some of them and
+// nothing between, whatever their order and repeats; too few inside the
+// references' range is refused.
+void TestEnergyPlan::planChoosesOnlyAmongTheCandidates()
+{
+    Pair pair;
+    PlanRequest r;
+    r.energies = 6;
+    for (double e = 8580; e >= 8150; e -= 5.3)
+        r.candidates << e;
+    r.candidates << 8367.1 << 8367.1;
+    const Methods::PlanResult plan = EnergyPlanner::plan(pair.rows(), r);
+    QVERIFY2(plan.ok, qPrintable(plan.error));
+    QCOMPARE(plan.energies.size(), 6);
+    for (int k = 0; k < plan.energies.size(); ++k) {
+        QVERIFY(r.candidates.contains(plan.energies[k]));
+        QVERIFY(plan.energies[k] >= 8200);
+        if (k > 0)
+            QVERIFY(plan.energies[k] > plan.energies[k - 1]);
+    }
+    QCOMPARE(plan.plannedSD, EnergyPlanner::predictedSD(pair.rows(), r, plan.energies));
+
+    r.candidates = {8100, 8300, 8350, 8400, 8450, 8700};
+    const Methods::PlanResult few = EnergyPlanner::plan(pair.rows(), r);
+    QVERIFY(!few.ok);
+    QVERIFY2(few.error.startsWith(QStringLiteral("The common range of the references holds only 4 of the")),
+             qPrintable(few.error));
 }
 
 // Photon noise alone: four times the photons halve every SD.

@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -19,14 +21,18 @@
 
 #include "AEPoint.h"
 #include "ChCoord.h"
+#include "EnergyPlan.h"
+#include "EnergyPlanning.h"
 #include "DispArea.h"
 #include "DispMBase.h"
 #include "cBar.h"
 #include "FourPs.h"
 #include "FrameImage.h"
 #include "NearestFrame.h"
+#include "PanelFixtures.h"
 #include "PanelSession.h"
 #include "StackKind.h"
+#include "StackSession.h"
 #include "StackWindow.h"
 
 namespace {
@@ -74,6 +80,9 @@ private slots:
     void refusedSettings();
     void cancelKeepsThePreviousResults();
     void useInThePanelFillsTheRows();
+    void sdMapsAreTheEnginesOwn();
+    void plannedEnergiesFillTheRows();
+    void noPlanLeavesTheRows();
     void sessionKeepsTheWindowsState();
     void exports();
 
@@ -368,6 +377,141 @@ void TestStackWindow::useInThePanelFillsTheRows()
     StackInput rows;
     QVERIFY(StackWindow::rowsStack(*panel, rows));
     QCOMPARE(rows.file, stack);
+}
+
+// The window's SD maps are the ones the batch computes of the same
+// session: one engine, asked the same way.
+void TestStackWindow::sdMapsAreTheEnginesOwn()
+{
+    StackWindow* w = openedWindow();
+    QVERIFY(w);
+    StackSettings settings;
+    QString error;
+    QVERIFY2(StackSession::settingsOf(PanelSession::capture(*panel), settings, error), qPrintable(error));
+    QVERIFY(!settings.errors);
+    auto* sd = w->findChild<QCheckBox*>(QStringLiteral("sdMaps"));
+    QVERIFY(sd);
+    QTest::mouseClick(sd, Qt::LeftButton);
+    QVERIFY(sd->isChecked());
+    QVERIFY(analyseAndWait(w));
+    auto* kinds = w->findChild<QComboBox*>(QStringLiteral("kindBox"));
+    for (StackKind k : {StackKind::LcfValenceSD, StackKind::LcfFraction1SD, StackKind::LcfFraction2SD})
+        QVERIFY2(kinds->findText(stackKindName(k)) >= 0, qPrintable(stackKindName(k)));
+    QVERIFY(w->showKind(StackKind::LcfValenceSD));
+
+    const SessionFile session = PanelSession::capture(*panel);
+    QVERIFY2(StackSession::settingsOf(session, settings, error), qPrintable(error));
+    QVERIFY(settings.errors);
+    StackSource source;
+    QVERIFY2(source.open(StackSession::inputOf(session), error), qPrintable(error));
+    StackResult direct;
+    QVERIFY2(StackAnalysis::run(settings, source.energies(), source, QByteArray(), 1, direct, error),
+             qPrintable(error));
+    for (StackKind k : {StackKind::LcfValenceSD, StackKind::LcfFraction1SD}) {
+        const std::vector<float>* mine = w->result()->map(k);
+        const std::vector<float>* theirs = direct.map(k);
+        QVERIFY(mine && theirs);
+        QCOMPARE(mine->size(), theirs->size());
+        int finite = 0;
+        for (size_t i = 0; i < mine->size(); ++i) {
+            const float a = (*mine)[i], b = (*theirs)[i];
+            QVERIFY2((std::isnan(a) && std::isnan(b)) || a == b, qPrintable(QString::number(i)));
+            finite += std::isfinite(a) && a > 0.0f ? 1 : 0;
+        }
+        QVERIFY(finite > Size * Size / 2);
+    }
+    QVERIFY2(w->exportMap(file("valence-sd.tif"), StackKind::LcfValenceSD, error), qPrintable(error));
+
+    // Kept by the session, so that the batch computes them too.
+    const QString path = file("sdmaps.ostra");
+    QVERIFY(PanelSession::save(*panel, path));
+    SessionFile reread;
+    QVERIFY2(SessionFile::read(path, reread, error), qPrintable(error));
+    QCOMPARE(reread.stack->sdMaps, std::optional<bool>(true));
+    QVERIFY(StackSession::settingsOf(reread, settings, error));
+    QVERIFY(settings.errors);
+}
+
+void TestStackWindow::plannedEnergiesFillTheRows()
+{
+    StackWindow* w = openedWindow();
+    QVERIFY(w);
+    // What the planner chooses for the panel as it is now.
+    Methods::PlanRequest r;
+    r.method = EnergyPlanning::victoreen(*panel) ? Methods::PlanMethod::NeqVictoreen
+                                                 : Methods::PlanMethod::NeqLinear;
+    // Four used rows are fewer than two references and a line take: the
+    // least they take is planned.
+    QCOMPARE(EnergyPlanning::usedEnergies(*panel).size(), 4);
+    r.energies = 5;
+    r.subPostForRef = EnergyPlanning::subPostForRef(*panel);
+    for (double e : w->frameEnergies())
+        r.candidates << e;
+    const Methods::PlanResult plan = Methods::EnergyPlanner::plan(EnergyPlanning::references(*panel), r);
+    QVERIFY2(plan.ok, qPrintable(plan.error));
+    QVERIFY(plan.energies != EnergyPlanning::usedEnergies(*panel));
+
+    const int logSize = PanelFixtures::logLines(*panel).size();
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("usePlannedButton")), Qt::LeftButton);
+    const SessionFile after = PanelSession::capture(*panel);
+    // Every row takes the frame planned for it, each a frame of its own.
+    QSet<int> frames;
+    for (int k = 0; k < plan.energies.size(); ++k) {
+        const SessionFile::EnergyPoint& p = after.energyPoints[k];
+        QVERIFY(p.use.value_or(false));
+        const NearestFrame::Match m = NearestFrame::find(plan.energies[k], w->frameEnergies());
+        QVERIFY(m.within);
+        QCOMPARE(w->frameEnergies()[size_t(m.frame)], plan.energies[k]);
+        QCOMPARE(p.image.value_or(QString()), stack);
+        QCOMPARE(p.frame.value_or(-1), m.frame);
+        frames.insert(m.frame);
+    }
+    QCOMPARE(frames.size(), plan.energies.size());
+    for (int k = plan.energies.size(); k < after.energyPoints.size(); ++k)
+        QVERIFY(!after.energyPoints[k].use.value_or(false));
+    // One recalculation for the energies and the frames: the target's fit,
+    // which has no energy range in this session, says so once.
+    QCOMPARE(PanelFixtures::logLines(*panel)
+                 .mid(logSize)
+                 .filter(QStringLiteral("Energy Range is not selected"))
+                 .size(),
+             1);
+}
+
+// A plan that cannot be made changes nothing: the rows stay as they were.
+void TestStackWindow::noPlanLeavesTheRows()
+{
+    // One used reference: nothing to tell valences apart by.
+    QFile demo(file("demo.ostra"));
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    QJsonObject session = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonArray refs = session.value("references").toArray();
+    QJsonObject second = refs[1].toObject();
+    second.insert("use", false);
+    refs[1] = second;
+    session.insert("references", refs);
+    const QString path = file("one-reference.ostra");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(session).toJson());
+    out.close();
+    panel = std::make_unique<FourPs>();
+    QVERIFY(PanelSession::open(*panel, path));
+
+    StackWindow* w = openedWindow();
+    QVERIFY(w && w->hasStack());
+    const SessionFile before = PanelSession::capture(*panel);
+    QVERIFY(!w->usePlannedEnergies());
+    QVERIFY2(w->findChild<QStatusBar*>()->currentMessage().startsWith(
+                 QStringLiteral("No energies were planned: ")),
+             qPrintable(w->findChild<QStatusBar*>()->currentMessage()));
+    const SessionFile after = PanelSession::capture(*panel);
+    QCOMPARE(after.energyPoints.size(), before.energyPoints.size());
+    for (int k = 0; k < before.energyPoints.size(); ++k) {
+        QCOMPARE(after.energyPoints[k].energy, before.energyPoints[k].energy);
+        QCOMPARE(after.energyPoints[k].use, before.energyPoints[k].use);
+        QCOMPARE(after.energyPoints[k].frame, before.energyPoints[k].frame);
+    }
 }
 
 void TestStackWindow::sessionKeepsTheWindowsState()
