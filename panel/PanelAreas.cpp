@@ -127,8 +127,13 @@ int PanelAreas::tableHeight(int rows) const
     const QMargins frameMargins = frameLayout ? frameLayout->contentsMargins() : QMargins();
     const QMargins outer = tableArea->widget()->layout()->contentsMargins();
     const auto* frame = qobject_cast<const QFrame*>(tableFrame.data());
-    // A table wider than its area has a scroll bar under it.
-    const bool sideways = tableArea->widget()->minimumSizeHint().width() > tableArea->viewport()->width();
+    // A table wider than its area has a scroll bar under it. The rows kept
+    // in sight are fewer than the table holds, so the area also scrolls
+    // down, and that bar narrows it: counting the viewport as it is now
+    // would miss a sideways bar that comes with the downward one.
+    const int across =
+        tableArea->width() - 2 * tableArea->frameWidth() - tableArea->verticalScrollBar()->sizeHint().width();
+    const bool sideways = tableArea->widget()->minimumSizeHint().width() > across;
     return sum + inner.top() + frameMargins.top() + outer.top() + (frame ? frame->frameWidth() : 0)
            + 2 * tableArea->frameWidth()
            + (sideways ? tableArea->horizontalScrollBar()->sizeHint().height() : 0);

@@ -97,7 +97,7 @@
     </message>
     <message>
         <source>Ref %1</source>
-        <translation>Ref %1</translation>
+        <translation>標準%1</translation>
     </message>
     <message>
         <source>%1 is empty: type a number there.</source>
@@ -153,11 +153,11 @@
     </message>
     <message>
         <source>Valence of Ref %1</source>
-        <translation>Ref %1 の価数</translation>
+        <translation>標準%1 の価数</translation>
     </message>
     <message>
         <source>dE[eV] of Ref %1</source>
-        <translation>Ref %1 の dE[eV]</translation>
+        <translation>標準%1 の dE[eV]</translation>
     </message>
     <message>
         <source>dE[eV] of the target</source>
@@ -355,7 +355,7 @@
     <name>EnergyPlanner</name>
     <message>
         <source>Ref %1 has no edge jump: its pre-edge and post-edge lines meet at the edge, so no energies can be planned for it.</source>
-        <translation>Ref %1 にエッジジャンプがありません: プレエッジ線とポストエッジ線がエッジで交わるため、エネルギーを計画できません。</translation>
+        <translation>標準%1 にエッジジャンプがありません: プレエッジ線とポストエッジ線がエッジで交わるため、エネルギーを計画できません。</translation>
     </message>
     <message>
         <source>Planning energies needs at least two used references that hold a spectrum; %1 do.</source>
@@ -414,11 +414,11 @@
     <name>FileDialogTitles</name>
     <message>
         <source>Target: choose the target spectrum</source>
-        <translation>Target: 対象スペクトルを選択</translation>
+        <translation>未知試料: 未知試料のスペクトルを選択</translation>
     </message>
     <message>
         <source>Ref %1: choose a reference spectrum</source>
-        <translation>Ref %1: 参照スペクトルを選択</translation>
+        <translation>標準%1: 標準スペクトルを選択</translation>
     </message>
     <message>
         <source>Row %1: choose an image</source>
@@ -1538,7 +1538,7 @@
     </message>
     <message>
         <source>Fraction of Ref %1 = %2 +- %3</source>
-        <translation>Ref %1 の割合 = %2 +- %3</translation>
+        <translation>標準%1 の割合 = %2 +- %3</translation>
     </message>
     <message>
         <source> (from the fit&apos;s residual)</source>
@@ -2422,7 +2422,7 @@
     </message>
     <message>
         <source>Ref %1</source>
-        <translation>Ref %1</translation>
+        <translation>標準%1</translation>
     </message>
     <message>
         <source>Target</source>
@@ -3297,7 +3297,7 @@
     </message>
     <message>
         <source>Ratio of Ref %1 = %2 +- %3</source>
-        <translation>Ref %1 の割合 = %2 +- %3</translation>
+        <translation>標準%1 の割合 = %2 +- %3</translation>
     </message>
     <message>
         <source> (from the fit&apos;s residual; %1 reference(s) held at 0)</source>

@@ -86,6 +86,7 @@ class TestSessionCatalogue : public QObject
 private slots:
     void everyEntryTranslatedAndEmbedded();
     void holdsNoOriginalText();
+    void namesReferencesAsThePanelDoes();
     void everySourceTextHasAnEntry_data();
     void everySourceTextHasAnEntry();
 };
@@ -126,6 +127,26 @@ void TestSessionCatalogue::holdsNoOriginalText()
     for (const Entry& e : readCatalogue(error))
         QVERIFY2(!original.contains(e.context + QLatin1Char('/') + e.source),
                  qPrintable(e.context + QStringLiteral(": ") + e.source));
+}
+
+// The Japanese panel labels its reference rows 標準1 ... 標準4; a message
+// that says "Ref 1" there names a row the user cannot find.
+void TestSessionCatalogue::namesReferencesAsThePanelDoes()
+{
+    QString error;
+    const QRegularExpression english(QStringLiteral("\\bRef %\\d"));
+    int named = 0;
+    for (const Entry& e : readCatalogue(error)) {
+        if (!e.source.contains(english))
+            continue;
+        ++named;
+        QVERIFY2(!e.translation.contains(english),
+                 qPrintable(e.context + QStringLiteral(": ") + e.translation));
+        QVERIFY2(e.translation.contains(QString::fromUtf8("標準")),
+                 qPrintable(e.context + QStringLiteral(": ") + e.translation));
+    }
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(named > 0);
 }
 
 void TestSessionCatalogue::everySourceTextHasAnEntry_data()
