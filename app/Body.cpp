@@ -239,11 +239,12 @@ void Body::quit()
         qApp->closeAllWindows();
 }
 
-bool Body::openSession(const QString& path, QString* message)
+bool Body::openSession(const QString& path, QString* message, bool forScan)
 {
     SessionFile session;
     QString problem;
-    if (!PanelSession::read(path, session, problem)) {
+    if (!(forScan ? PanelSession::readForScan(path, session, problem)
+                  : PanelSession::read(path, session, problem))) {
         fourPs->showMessage(problem);
         if (message)
             *message = problem;

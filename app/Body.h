@@ -27,7 +27,9 @@ public:
     // leaves the panel as it is and says why in its log (and in message).
     // Otherwise a new panel set up from the session takes the place of the
     // old one, so that nothing of the old work mixes into it.
-    bool openSession(const QString& path, QString* message = nullptr);
+    // With forScan, the rows' images are left for a scan to fill (see
+    // PanelSession::readForScan).
+    bool openSession(const QString& path, QString* message = nullptr, bool forScan = false);
     bool saveSession(const QString& path);
 
     // Whether the panel's inputs differ from the last session opened or

@@ -42,9 +42,14 @@ int main(int argc, char* argv[])
         Body body;
         body.show();
         QString message;
-        if (!line.session.isEmpty() && !body.openSession(line.session, &message))
+        // A session set up for a scan names frames still to come.
+        const bool following = !line.follow.isEmpty();
+        bool opened = true;
+        if (!line.session.isEmpty() && !(opened = body.openSession(line.session, &message, following)))
             std::fprintf(stderr, "ostra: %s\n", message.toLocal8Bit().constData());
-        if (!line.follow.isEmpty() && !body.startFollowing(line.follow, &message))
+        // Following into a panel that is not the session asked for would
+        // fill rows the user did not set up.
+        if (following && opened && !body.startFollowing(line.follow, &message))
             std::fprintf(stderr, "ostra: %s\n", message.toLocal8Bit().constData());
         code = app.exec();
     }

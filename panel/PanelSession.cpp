@@ -268,6 +268,24 @@ bool PanelSession::read(const QString& path, SessionFile& out, QString& message)
     return true;
 }
 
+bool PanelSession::readForScan(const QString& path, SessionFile& out, QString& message)
+{
+    SessionFile s;
+    QString problem;
+    if (!SessionFile::read(path, s, problem)) {
+        message = tr("Can't read the session file [%1]: %2").arg(path, problem);
+        return false;
+    }
+    for (SessionFile::EnergyPoint& p : s.energyPoints) {
+        p.image.reset();
+        p.frame.reset();
+    }
+    if (!checkFiles(s, path, message))
+        return false;
+    out = s;
+    return true;
+}
+
 bool PanelSession::checkFiles(const SessionFile& s, const QString& path, QString& message)
 {
     // An image that is there but cannot be read leaves its row empty, which

@@ -10,6 +10,7 @@
 
 #include "AEPoint.h"
 #include "Body.h"
+#include "PanelSession.h"
 #include "FollowDialog.h"
 #include "FourPs.h"
 #include "PanelFollow.h"
@@ -26,6 +27,7 @@ private slots:
     void followsTheScanIntoRowsAndMaps_data();
     void followsTheScanIntoRowsAndMaps();
     void textImagesByTheirEnergyOrFromTheTop();
+    void sessionForAScanToCome();
     void stackWindowFollowsAnHdf5Scan();
     void dialogRefusesWhatCannotBeFollowed_data();
     void dialogRefusesWhatCannotBeFollowed();
@@ -114,6 +116,36 @@ void TestBodyFollow::followsTheScanIntoRowsAndMaps()
     QVERIFY(status->currentMessage().isEmpty());
     QCOMPARE(panel->energyPointRows()[7]->imageFile(), path("live/frame_8352eV.tif"));
     QVERIFY(panel->lastMapRefusal().isEmpty());
+}
+
+// A session set up before the scan names frames that are not there yet:
+// opened for following it is taken without them, opened as such refused.
+void TestBodyFollow::sessionForAScanToCome()
+{
+    QFile from(path("out/demo.ostra"));
+    QVERIFY(from.open(QIODevice::ReadOnly));
+    QByteArray text = from.readAll();
+    QVERIFY(text.contains("/scan/frame_"));
+    text.replace("/scan/frame_", "/later/frame_");
+    QFile to(path("out/later.ostra"));
+    QVERIFY(to.open(QIODevice::WriteOnly) && to.write(text) == text.size());
+    to.close();
+    Body body;
+    FourPs* first = body.panel();
+    QString message;
+    QVERIFY(!body.openSession(path("out/later.ostra"), &message));
+    QVERIFY2(message.contains("later"), qPrintable(message));
+    QCOMPARE(body.panel(), first);
+    QVERIFY(body.openSession(path("out/later.ostra"), &message, true));
+    QVERIFY(body.panel() != first);
+    const QVector<AEPoint*> rows = body.panel()->energyPointRows();
+    QVERIFY(rows.size() >= 8);
+    for (const AEPoint* row : rows)
+        QVERIFY(row->imageFile().isEmpty());
+    // The rows keep the energies the session set up for the scan.
+    const SessionFile taken = PanelSession::capture(*body.panel());
+    QVERIFY(taken.energyPoints.size() >= 8);
+    QCOMPARE(taken.energyPoints[3].energy.value_or(QString()), QStringLiteral("8404.5"));
 }
 
 // Text images name their energy in an ENERGY line; one without an energy
