@@ -143,7 +143,7 @@ int weightedFit(int rows, int nc, int m, const double* phi, const double* y, con
     // when singular or, for a constrained search, infeasible.
     const auto solveOn = [&](int held, double* trial, double* inverse, int* kept, int& q, bool feasibleOnly) {
         q = freeOf(nc, m, held, kept);
-        double a[K * K];
+        double a[K * K] = {};  // q x q of it is filled and read; cleared so that the optimiser sees it set
         restrict(nc, M, kept, q, a);
         if (!invertNormal(q, a, inverse))
             return false;
