@@ -1403,8 +1403,17 @@ void Soak::useSession()
     QPointer<Displays> oldGraphs = graphs;
     QPointer<DispMBase> oldResult = resultMap, oldData = dataMap;
     const QString logBefore = logText();
+    const int cancelsBefore = BusyWork::cancels();
     const bool opened = body->openSession(path);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A read cancelled on the way keeps the panel that was open.
+    if (BusyWork::cancels() != cancelsBefore) {
+        if (opened || body->panel() != old)
+            fail(QStringLiteral("a cancelled opening of \"%1\" replaced the panel").arg(path));
+        else if (!logText().mid(logBefore.size()).contains(QStringLiteral("Cancelled")))
+            fail(QStringLiteral("a cancelled opening of \"%1\" said nothing of it").arg(path));
+        return;
+    }
     if (opened) {
         if (old || oldGraphs || oldResult || oldData)
             fail(QStringLiteral("opening \"%1\" kept the old panel or one of its windows").arg(path));
