@@ -40,13 +40,42 @@ double whiteLine(double e)
     return 0.3 * s * s;
 }
 
+}  // namespace
+
 bool writeText(const QString& path, const QByteArray& text)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
 }
 
-}  // namespace
+DetectorFrame absorbanceFrame(int k, double shiftX, double shiftY)
+{
+    DetectorFrame f;
+    f.width = kFrameSide;
+    f.height = kFrameSide;
+    f.kind = SampleKind::Float;
+    f.bits = 64;
+    for (int y = 0; y < kFrameSide; ++y)
+        for (int x = 0; x < kFrameSide; ++x) {
+            const double u = x - k * shiftX;
+            const double v = y - k * shiftY;
+            f.samples.push_back(k + 1 + 0.2 * std::exp(-((u - 14) * (u - 14) + (v - 17) * (v - 17)) / 18.0)
+                                + 0.05 * std::sin(u / 3.0) * std::cos(v / 4.0));
+        }
+    return f;
+}
+
+DetectorFrame countFrame(double level)
+{
+    DetectorFrame f;
+    f.width = kFrameSide;
+    f.height = kFrameSide;
+    f.kind = SampleKind::Unsigned;
+    f.bits = 16;
+    for (int p = 0; p < kFrameSide * kFrameSide; ++p)
+        f.samples.push_back(level + p % 7);
+    return f;
+}
 
 double ref1At(double e)
 {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include "DetectorFrame.h"
 
 class AFileSelect;
 class FourPs;
@@ -63,5 +66,16 @@ void loadSample(FourPs& panel, const QString& dir);
 
 // The message log, one entry per line.
 QStringList logLines(const FourPs& panel);
+
+// The bytes of a file, written whole.
+bool writeText(const QString& path, const QByteArray& text);
+
+// Detector frames of kFrameSide x kFrameSide pixels. Frame k of a stack:
+// floating-point absorbance whose level tells the frame apart (k + 1), with
+// a smooth pattern moved by (shiftX, shiftY) pixels per frame.
+constexpr int kFrameSide = 32;
+DetectorFrame absorbanceFrame(int k, double shiftX = 0, double shiftY = 0);
+// 16-bit counts around `level`.
+DetectorFrame countFrame(double level);
 
 }  // namespace PanelFixtures

@@ -22,45 +22,6 @@ using namespace PanelFixtures;
 
 namespace {
 
-constexpr int kSide = 32;
-
-// Frame k: floating-point absorbance at level k + 1 with a pattern that
-// drifts by (1, -0.5) pixels per frame when `drift` is set.
-DetectorFrame absorbanceFrame(int k, bool drift = false)
-{
-    DetectorFrame f;
-    f.width = kSide;
-    f.height = kSide;
-    f.kind = SampleKind::Float;
-    f.bits = 64;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const double u = x - (drift ? k : 0);
-            const double v = y + (drift ? 0.5 * k : 0);
-            f.samples.push_back(k + 1 + 0.2 * std::exp(-((u - 14) * (u - 14) + (v - 17) * (v - 17)) / 18.0)
-                                + 0.05 * std::sin(u / 3.0) * std::cos(v / 4.0));
-        }
-    return f;
-}
-
-DetectorFrame countFrame(double level)
-{
-    DetectorFrame f;
-    f.width = kSide;
-    f.height = kSide;
-    f.kind = SampleKind::Unsigned;
-    f.bits = 16;
-    for (int p = 0; p < kSide * kSide; ++p)
-        f.samples.push_back(level + p % 7);
-    return f;
-}
-
-bool writeText(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-}
-
 QByteArray contents(const QString& path)
 {
     QFile f(path);
@@ -143,7 +104,7 @@ void TestCancel::initTestCase()
     std::vector<DetectorFrame> frames, drifting;
     for (int k = 0; k < 4; ++k) {
         frames.push_back(absorbanceFrame(k));
-        drifting.push_back(absorbanceFrame(k + 4, true));
+        drifting.push_back(absorbanceFrame(k + 4, 1.0, -0.5));
     }
     const QByteArray energies = "8313\n8381\n8390\n8404.5\n";
     QVERIFY2(writeTiffStack(file("before.tif"), frames, TiffLayout(), error), qPrintable(error));
@@ -242,7 +203,7 @@ void TestCancel::settingsComeBack()
     QVERIFY(!align->isChecked());
     // And the setting chosen again reads.
     binning->setCurrentIndex(binning->findText(QStringLiteral("2")));
-    QCOMPARE(panel.energyPointRows()[0]->width, kSide / 2);
+    QCOMPARE(panel.energyPointRows()[0]->width, kFrameSide / 2);
 }
 
 void TestCancel::writeLeavesTheFiles_data()

@@ -22,45 +22,6 @@ using namespace PanelFixtures;
 
 namespace {
 
-constexpr int kSide = 32;
-
-// Frame k of a stack: floating-point absorbance whose level tells the frame
-// apart (k + 1) with a smooth pattern moved by `shift` pixels per frame.
-DetectorFrame absorbanceFrame(int k, double shiftX = 0, double shiftY = 0)
-{
-    DetectorFrame f;
-    f.width = kSide;
-    f.height = kSide;
-    f.kind = SampleKind::Float;
-    f.bits = 64;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const double u = x - k * shiftX;
-            const double v = y - k * shiftY;
-            f.samples.push_back(k + 1 + 0.2 * std::exp(-((u - 14) * (u - 14) + (v - 17) * (v - 17)) / 18.0)
-                                + 0.05 * std::sin(u / 3.0) * std::cos(v / 4.0));
-        }
-    return f;
-}
-
-DetectorFrame countFrame(double level)
-{
-    DetectorFrame f;
-    f.width = kSide;
-    f.height = kSide;
-    f.kind = SampleKind::Unsigned;
-    f.bits = 16;
-    for (int p = 0; p < kSide * kSide; ++p)
-        f.samples.push_back(level + p % 7);
-    return f;
-}
-
-bool writeText(const QString& path, const QByteArray& text)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-}
-
 AEPoint* row(const FourPs& panel, int r)
 {
     return panel.energyPointRows()[r];
@@ -173,8 +134,8 @@ void TestPanelFrames::initTestCase()
     QVERIFY2(writeTiffStack(file("odd/c_8390eV.tif"), {countFrame(10)}, TiffLayout(), error),
              qPrintable(error));
     DetectorFrame small = absorbanceFrame(2);
-    small.height = kSide / 2;
-    small.samples.resize(size_t(kSide * kSide / 2));
+    small.height = kFrameSide / 2;
+    small.samples.resize(size_t(kFrameSide * kFrameSide / 2));
     QVERIFY2(writeTiffStack(file("odd/d_8404.5eV.tif"), {small}, TiffLayout(), error), qPrintable(error));
 
     ExchangeContent edge;
@@ -248,7 +209,7 @@ void TestPanelFrames::singleFrameGoesToItsRow()
     FourPs panel;
     choose(qobject_cast<AFileSelect*>(tableCell(panel, 5, 10)), file("one.tif"));
     QCOMPARE(frameLevel(row(panel, 5)), 6);
-    QCOMPARE(row(panel, 5)->width, kSide);
+    QCOMPARE(row(panel, 5)->width, kFrameSide);
     for (int r = 0; r < 8; ++r) {
         if (r != 5)
             QCOMPARE(row(panel, r)->pixelCount(), 0);
@@ -307,9 +268,9 @@ void TestPanelFrames::binningRereadsEveryFrameRow()
     QVERIFY(binning);
     binning->setCurrentIndex(binning->findText(QStringLiteral("4")));
     for (int r = 0; r < 3; ++r) {
-        QCOMPARE(row(panel, r)->width, kSide / 4);
-        QCOMPARE(row(panel, r)->height, kSide / 4);
-        QCOMPARE(row(panel, r)->pixelCount(), (kSide / 4) * (kSide / 4));
+        QCOMPARE(row(panel, r)->width, kFrameSide / 4);
+        QCOMPARE(row(panel, r)->height, kFrameSide / 4);
+        QCOMPARE(row(panel, r)->pixelCount(), (kFrameSide / 4) * (kFrameSide / 4));
     }
     QCOMPARE(frameLevel(row(panel, 2)), 1);
     QCOMPARE(row(panel, 4)->width, 2);  // not a frame: as it was
@@ -393,7 +354,7 @@ void TestPanelFrames::sessionKeepsFrames()
     QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("Binning"))->currentText(), QStringLiteral("2"));
     for (int r = 0; r < 4; ++r) {
         QCOMPARE(row(again, r)->frameSource().frame, r);
-        QCOMPARE(row(again, r)->width, kSide / 2);
+        QCOMPARE(row(again, r)->width, kFrameSide / 2);
         QCOMPARE(row(again, r)->pixelCount(), row(panel, r)->pixelCount());
         for (int k = 0; k < row(panel, r)->pixelCount(); ++k) {
             const double a = row(panel, r)->absorbanceAt(k);
@@ -624,8 +585,8 @@ void TestPanelFrames::folderOfTwoSizesRefused()
                     "The sequence in [%1] was not read: %1/d_8404.5eV.tif is %2 x %3 pixels, the other frames of "
                     "the sequence %2 x %2")
                     .arg(file("odd"))
-                    .arg(kSide)
-                    .arg(kSide / 2)));
+                    .arg(kFrameSide)
+                    .arg(kFrameSide / 2)));
     QCOMPARE(row(panel, 0)->imageFile(), file("mine.dat"));
     for (int r = 1; r < 8; ++r)
         QCOMPARE(row(panel, r)->pixelCount(), 0);
