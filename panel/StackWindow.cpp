@@ -134,30 +134,22 @@ StackWindow::~StackWindow()
 
 void StackWindow::setUpViews()
 {
-    frameMap = new DispMBase(this);
-    frameMap->setObjectName(QStringLiteral("stackFrameView"));
-    frameMap->titleLabel()->setText(tr("Frame"));
-    frameHolder->addWidget(frameMap);
-    kindMap = new DispMBase(this);
-    kindMap->setObjectName(QStringLiteral("stackMapView"));
-    kindMap->titleLabel()->setText(tr("Map"));
-    mapHolder->addWidget(kindMap);
-    spectrumPlot = new DispABase(this);
-    spectrumPlot->setObjectName(QStringLiteral("stackSpectrumGraph"));
-    spectrumPlot->titleLabel()->setText(tr("Spectrum"));
+    // Each view in its place of the form, named and titled.
+    const auto place = [this](auto* view, QLayout* holder, const char* name, const QString& title) {
+        view->setObjectName(QLatin1String(name));
+        view->titleLabel()->setText(title);
+        holder->addWidget(view);
+        return view;
+    };
+    frameMap = place(new DispMBase(this), frameHolder, "stackFrameView", tr("Frame"));
+    kindMap = place(new DispMBase(this), mapHolder, "stackMapView", tr("Map"));
+    spectrumPlot = place(new DispABase(this), spectrumHolder, "stackSpectrumGraph", tr("Spectrum"));
     spectrumPlot->setXYTitle(tr("Energy (eV)"), tr("Normalised"));
-    spectrumHolder->addWidget(spectrumPlot);
-    histogramPlot = new DispABase(this);
-    histogramPlot->setObjectName(QStringLiteral("stackHistogram"));
-    histogramPlot->titleLabel()->setText(tr("Histogram"));
-    histogramHolder->addWidget(histogramPlot);
-    screePlot = new DispABase(this);
-    screePlot->setObjectName(QStringLiteral("stackScree"));
-    screePlot->titleLabel()->setText(tr("Components"));
-    screePlot->setXYTitle(tr("PC"), tr("Variance"));
-    screeHolder->addWidget(screePlot);
-    screePlot->setMaximumWidth(settingsBox->maximumWidth());
+    histogramPlot = place(new DispABase(this), histogramHolder, "stackHistogram", tr("Histogram"));
     histogramPlot->setXYTitle(tr("Value"), tr("Pixels"));
+    screePlot = place(new DispABase(this), screeHolder, "stackScree", tr("Components"));
+    screePlot->setXYTitle(tr("PC"), tr("Variance"));
+    screePlot->setMaximumWidth(settingsBox->maximumWidth());
     viewsGrid->setRowStretch(0, 3);
     viewsGrid->setRowStretch(1, 2);
     viewsGrid->setColumnStretch(0, 1);
