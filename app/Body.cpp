@@ -243,8 +243,7 @@ bool Body::openSession(const QString& path, QString* message, bool forScan)
 {
     SessionFile session;
     QString problem;
-    if (!(forScan ? PanelSession::readForScan(path, session, problem)
-                  : PanelSession::read(path, session, problem))) {
+    if (!PanelSession::read(path, session, problem, forScan)) {
         fourPs->showMessage(problem);
         if (message)
             *message = problem;

@@ -28,7 +28,7 @@ public:
     // Otherwise a new panel set up from the session takes the place of the
     // old one, so that nothing of the old work mixes into it.
     // With forScan, the rows' images are left for a scan to fill (see
-    // PanelSession::readForScan).
+    // PanelSession::read).
     bool openSession(const QString& path, QString* message = nullptr, bool forScan = false);
     bool saveSession(const QString& path);
 

@@ -243,7 +243,7 @@ SessionFile PanelSession::capture(const FourPs& panel)
     return s;
 }
 
-bool PanelSession::read(const QString& path, SessionFile& out, QString& message)
+bool PanelSession::read(const QString& path, SessionFile& out, QString& message, bool forScan)
 {
     // A session written beside its result, whose set a killed run left half
     // renamed: completed before it is read.
@@ -262,23 +262,11 @@ bool PanelSession::read(const QString& path, SessionFile& out, QString& message)
         message = tr("Can't read the session file [%1]: %2").arg(path, problem);
         return false;
     }
-    if (!checkFiles(s, path, message))
-        return false;
-    out = s;
-    return true;
-}
-
-bool PanelSession::readForScan(const QString& path, SessionFile& out, QString& message)
-{
-    SessionFile s;
-    QString problem;
-    if (!SessionFile::read(path, s, problem)) {
-        message = tr("Can't read the session file [%1]: %2").arg(path, problem);
-        return false;
-    }
-    for (SessionFile::EnergyPoint& p : s.energyPoints) {
-        p.image.reset();
-        p.frame.reset();
+    if (forScan) {
+        for (SessionFile::EnergyPoint& p : s.energyPoints) {
+            p.image.reset();
+            p.frame.reset();
+        }
     }
     if (!checkFiles(s, path, message))
         return false;

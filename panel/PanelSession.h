@@ -31,11 +31,10 @@ public:
     // Reads the file and checks that every file it names is there, before
     // anything of a panel is touched. On failure message is one line for the
     // message log that names the session and the problem.
-    static bool read(const QString& path, SessionFile& out, QString& message);
-    // The same for a session a scan is to fill: the rows' images and frames
-    // are the scan's to give, so those it names need not be there yet and
-    // are left out.
-    static bool readForScan(const QString& path, SessionFile& out, QString& message);
+    // With forScan, the session is one a scan is to fill: the rows' images
+    // and frames are the scan's to give, so those it names need not be there
+    // yet and are left out.
+    static bool read(const QString& path, SessionFile& out, QString& message, bool forScan = false);
     // The checks of read() on a session already in memory, path being where
     // it is or would be.
     static bool checkFiles(const SessionFile& s, const QString& path, QString& message);
