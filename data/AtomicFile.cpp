@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,6 +78,24 @@ private:
     unsigned char sum[EVP_MAX_MD_SIZE] = {};
     bool done = false;
 };
+
+QByteArray AtomicFile::sha1Of(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    Digest digest;
+    std::vector<char> block(size_t(1) << 20);
+    for (;;) {
+        const qint64 n = file.read(block.data(), qint64(block.size()));
+        if (n < 0)
+            return QByteArray();
+        if (n == 0)
+            break;
+        digest.add(block.data(), n);
+    }
+    return digest.hex();
+}
 
 AtomicFile::AtomicFile(const QString& target, QObject* parent)
     : QIODevice(parent)

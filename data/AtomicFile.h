@@ -51,6 +51,9 @@ public:
     // files of hundreds of megabytes, so only the files that need it do.
     void setHashed(bool on) { hashed = on; }
     QByteArray sha1() const;
+    // The same sum of a file as it is now, read whole; empty when it cannot
+    // be read.
+    static QByteArray sha1Of(const QString& path);
     // Starts the disk writing the bytes from..to (without waiting for it),
     // so that the sync in finish() waits only for the last of a large file.
     void startWriteBack(qint64 from, qint64 to);

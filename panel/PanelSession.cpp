@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -15,6 +14,7 @@
 #include <QRadioButton>
 
 #include "AEPoint.h"
+#include "AtomicFile.h"
 #include "AFileSelect.h"
 #include "ARefFile.h"
 #include "AXafsFileSelect.h"
@@ -723,11 +723,8 @@ bool PanelSession::checkOutputs(FourPs& panel, const SessionFile& session, const
     const QDir dir = QFileInfo(*session.output).absoluteDir();
     for (auto it = session.outputSums.begin(); it != session.outputSums.end(); ++it) {
         const QString file = dir.filePath(it.key());
-        QFile f(file);
-        QCryptographicHash sum(QCryptographicHash::Sha1);
-        const bool same =
-            f.open(QIODevice::ReadOnly) && sum.addData(&f) && sum.result().toHex() == it.value().toLatin1();
-        if (!same) {
+        const QByteArray sum = AtomicFile::sha1Of(file);
+        if (sum.isEmpty() || sum != it.value().toLatin1()) {
             const QString line = tr(
                 "The result files beside the session [%1] are not those it was written with: [%2] is not the file written with it.");
             panel.showMessage(line.arg(path, file));
